@@ -30,3 +30,28 @@ function(tivoro_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# tivoro_bench(NAME [DEPS ...]): one Google Benchmark executable of every *.cpp in the current folder.
+function(tivoro_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main
+                                        Threads::Threads)
+  target_compile_definitions(${name} PRIVATE TIVORO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             TIVORO_BUNDLE_DIR="${TIVORO_BUNDLE_DIR}")
+endfunction()
+
+# tivoro_fuzzers([DEPS ...]): one libFuzzer executable per *.cpp in the current folder, named after
+# the file (built only with -DTIVORO_FUZZ=ON and clang).
+function(tivoro_fuzzers)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(fuzz_${name} ${source})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  endforeach()
+endfunction()
