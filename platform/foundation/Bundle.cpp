@@ -1,0 +1,77 @@
+#include "Bundle.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <plist/plist.h>
+
+#include "FileManager.h"
+
+#ifndef TIVORO_DEFAULT_BUNDLE_DIR
+#error "TIVORO_DEFAULT_BUNDLE_DIR must name the build's bundle folder"
+#endif
+
+namespace fnd {
+
+namespace {
+
+std::string& pathGivenBySetMainPath() {
+    static std::string path;
+    return path;
+}
+
+std::string mainPath() {
+    if (const char* fromEnvironment = std::getenv("TIVOROWIFI_BUNDLE");
+        fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        return fromEnvironment;
+    }
+    if (!pathGivenBySetMainPath().empty()) {
+        return pathGivenBySetMainPath();
+    }
+    return TIVORO_DEFAULT_BUNDLE_DIR;
+}
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)) {}
+
+Bundle& Bundle::main() {
+    static Bundle bundle(mainPath());
+    return bundle;
+}
+
+void Bundle::setMainPath(const std::string& path) {
+    pathGivenBySetMainPath() = path;
+    main().path_ = mainPath();
+}
+
+const std::string& Bundle::path() const { return path_; }
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type) const {
+    std::string path = path_ + "/" + name + (type.empty() ? "" : "." + type);
+    if (!FileManager::exists(path) || FileManager::isDirectory(path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::string Bundle::infoString(const std::string& key) const {
+    std::optional<std::string> text = FileManager::readFile(path_ + "/Info.plist");
+    if (!text) {
+        return {};
+    }
+    plist_t root = nullptr;
+    plist_from_memory(text->data(), static_cast<uint32_t>(text->size()), &root);
+    std::string result;
+    if (root != nullptr && plist_get_node_type(root) == PLIST_DICT) {
+        plist_t node = plist_dict_get_item(root, key.c_str());
+        if (node != nullptr && plist_get_node_type(node) == PLIST_STRING) {
+            uint64_t length = 0;
+            const char* value = plist_get_string_ptr(node, &length);
+            result.assign(value, length);
+        }
+    }
+    plist_free(root);
+    return result;
+}
+
+}  // namespace fnd

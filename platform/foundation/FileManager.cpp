@@ -1,0 +1,233 @@
+#include "FileManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace fnd {
+
+namespace {
+
+bool fail(std::string* error, const std::string& what, const std::string& path, const std::string& cause) {
+    if (error != nullptr) {
+        *error = what + " \"" + path + "\": " + cause;
+    }
+    return false;
+}
+
+bool fail(std::string* error, const std::string& what, const std::string& path, const std::error_code& code) {
+    return fail(error, what, path, code.message());
+}
+
+bool failErrno(std::string* error, const std::string& what, const std::string& path) {
+    return fail(error, what, path, std::strerror(errno));
+}
+
+bool existsNoFollow(const fs::path& path) {
+    std::error_code code;
+    return fs::symlink_status(path, code).type() != fs::file_type::not_found && !code;
+}
+
+// Writes all of `bytes` to `fd`, resuming after interrupted or partial writes.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+std::string temporarySibling(const fs::path& path) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + suffix)).string();
+}
+
+}  // namespace
+
+bool FileManager::exists(const std::string& path) {
+    std::error_code code;
+    return fs::exists(path, code);
+}
+
+bool FileManager::isDirectory(const std::string& path) {
+    std::error_code code;
+    return fs::is_directory(path, code);
+}
+
+bool FileManager::copy(const std::string& from, const std::string& to, std::string* error) {
+    if (!exists(from)) {
+        return fail(error, "Cannot copy", from, "no such file or folder");
+    }
+    if (existsNoFollow(to)) {
+        return fail(error, "Cannot copy to", to, "it already exists");
+    }
+    std::error_code code;
+    fs::copy(from, to, fs::copy_options::recursive, code);
+    return code ? fail(error, "Cannot copy to", to, code) : true;
+}
+
+bool FileManager::move(const std::string& from, const std::string& to, std::string* error) {
+    if (!existsNoFollow(from)) {
+        return fail(error, "Cannot move", from, "no such file or folder");
+    }
+    std::error_code code;
+    fs::rename(from, to, code);
+    if (!code) {
+        return true;
+    }
+    if (code != std::errc::cross_device_link) {
+        return fail(error, "Cannot move to", to, code);
+    }
+    // Another file system: copy beside the target, then swap it in and drop the source.
+    std::string staging = temporarySibling(to);
+    fs::copy(from, staging, fs::copy_options::recursive, code);
+    if (!code) {
+        fs::rename(staging, to, code);
+    }
+    if (code) {
+        std::error_code cleanup;
+        fs::remove_all(staging, cleanup);
+        return fail(error, "Cannot move to", to, code);
+    }
+    fs::remove_all(from, code);
+    return code ? fail(error, "Moved but cannot remove", from, code) : true;
+}
+
+bool FileManager::remove(const std::string& path, std::string* error) {
+    if (!existsNoFollow(path)) {
+        return fail(error, "Cannot remove", path, "no such file or folder");
+    }
+    std::error_code code;
+    fs::remove_all(path, code);
+    return code ? fail(error, "Cannot remove", path, code) : true;
+}
+
+bool FileManager::createDirectories(const std::string& path, std::string* error) {
+    std::error_code code;
+    fs::create_directories(path, code);
+    if (code) {
+        return fail(error, "Cannot create folder", path, code);
+    }
+    return isDirectory(path) ? true : fail(error, "Cannot create folder", path, "a file is in the way");
+}
+
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path,
+                                                                         std::string* error) {
+    std::error_code code;
+    fs::directory_iterator entries(path, code);
+    if (code) {
+        fail(error, "Cannot list folder", path, code);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : entries) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::uint64_t> FileManager::fileSize(const std::string& path, std::string* error) {
+    std::error_code code;
+    std::uintmax_t size = fs::file_size(path, code);
+    if (code) {
+        fail(error, "Cannot get the size of", path, code);
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size);
+}
+
+std::optional<std::string> FileManager::readFile(const std::string& path, std::string* error) {
+    if (isDirectory(path)) {
+        fail(error, "Cannot read", path, "it is a folder");
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        failErrno(error, "Cannot read", path);
+        return std::nullopt;
+    }
+    std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        failErrno(error, "Cannot read", path);
+        return std::nullopt;
+    }
+    return contents;
+}
+
+std::optional<std::vector<std::uint8_t>> FileManager::readBytes(const std::string& path, std::string* error) {
+    std::optional<std::string> contents = readFile(path, error);
+    if (!contents) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(contents->begin(), contents->end());
+}
+
+bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
+                                  std::string* error) {
+    fs::path target(path);
+    std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    std::string temporary = temporarySibling(target);
+    mode_t mode = ownerOnly ? 0600 : 0644;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return failErrno(error, "Cannot write", path);
+    }
+    // The umask may have narrowed the mode; set it exactly.
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int cause = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return fail(error, "Cannot write", path, std::strerror(cause));
+    }
+    if (!syncFolder(folder)) {
+        return failErrno(error, "Written but cannot flush the folder of", path);
+    }
+    return true;
+}
+
+bool FileManager::writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                  bool ownerOnly, std::string* error) {
+    return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                           ownerOnly, error);
+}
+
+}  // namespace fnd

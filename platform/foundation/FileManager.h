@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fnd {
+
+// File system operations. None of them throws: each reports failure by its result (false or an
+// empty optional) and, when `error` is given, a message naming the path and the cause.
+class FileManager {
+public:
+    static bool exists(const std::string& path);
+    static bool isDirectory(const std::string& path);
+
+    // Copies a file or a whole folder. Fails when `to` already exists.
+    static bool copy(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Moves a file or folder, replacing a file (or empty folder) already at `to`; works across
+    // file systems.
+    static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Removes a file or a folder with everything in it. A missing path is an error.
+    static bool remove(const std::string& path, std::string* error = nullptr);
+    // Creates the folder and every missing parent (an existing folder is fine).
+    static bool createDirectories(const std::string& path, std::string* error = nullptr);
+
+    // The names (not paths) of the entries of a folder, sorted.
+    static std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                                       std::string* error = nullptr);
+    static std::optional<std::uint64_t> fileSize(const std::string& path, std::string* error = nullptr);
+
+    static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+    static std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path,
+                                                              std::string* error = nullptr);
+
+    // Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old
+    // file or the whole new one: writes a temporary file in the same folder, flushes it to disk,
+    // renames it over `path` and flushes the folder. With `ownerOnly` the file gets mode 0600,
+    // else 0644. The folder must exist.
+    static bool writeAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
+                                std::string* error = nullptr);
+    static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                bool ownerOnly, std::string* error = nullptr);
+};
+
+}  // namespace fnd

@@ -1,0 +1,144 @@
+#include "FileManager.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fnd::FileManager;
+
+class FileManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tivoro-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+    std::string put(const std::string& name, const std::string& text) const {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        std::ofstream(path(name), std::ios::binary) << text;
+        return path(name);
+    }
+    std::string read(const std::string& name) const { return FileManager::readFile(path(name)).value_or("<none>"); }
+    std::vector<std::string> names() const { return FileManager::contentsOfDirectory(root_).value(); }
+
+    std::string root_;
+};
+
+TEST_F(FileManagerTest, CopyDuplicatesFilesAndFoldersButNeverOverwrites) {
+    put("tree/a.txt", "A");
+    put("tree/sub/b.txt", "B");
+    std::string error;
+    ASSERT_TRUE(FileManager::copy(path("tree"), path("copy"), &error)) << error;
+    EXPECT_EQ(read("copy/a.txt"), "A");
+    EXPECT_EQ(read("copy/sub/b.txt"), "B");
+    EXPECT_EQ(read("tree/a.txt"), "A");
+
+    put("other.txt", "other");
+    EXPECT_FALSE(FileManager::copy(path("tree/a.txt"), path("other.txt"), &error));
+    EXPECT_NE(error.find(path("other.txt")), std::string::npos) << error;
+    EXPECT_EQ(read("other.txt"), "other");
+    EXPECT_FALSE(FileManager::copy(path("absent"), path("x"), &error));
+    EXPECT_NE(error.find(path("absent")), std::string::npos) << error;
+}
+
+TEST_F(FileManagerTest, MoveReplacesTheTarget) {
+    put("new.txt", "new");
+    put("old.txt", "old");
+    std::string error;
+    ASSERT_TRUE(FileManager::move(path("new.txt"), path("old.txt"), &error)) << error;
+    EXPECT_EQ(read("old.txt"), "new");
+    EXPECT_FALSE(FileManager::exists(path("new.txt")));
+    EXPECT_FALSE(FileManager::move(path("new.txt"), path("old.txt"), &error));
+    EXPECT_EQ(read("old.txt"), "new");
+}
+
+TEST_F(FileManagerTest, RemoveDeletesWholeFoldersAndReportsMissingOnes) {
+    put("tree/sub/deep/c.txt", "C");
+    std::string error;
+    ASSERT_TRUE(FileManager::remove(path("tree"), &error)) << error;
+    EXPECT_FALSE(FileManager::exists(path("tree")));
+    EXPECT_FALSE(FileManager::remove(path("tree"), &error));
+    EXPECT_NE(error.find(path("tree")), std::string::npos) << error;
+}
+
+TEST_F(FileManagerTest, CreateDirectoriesMakesParentsAndRefusesAFileInTheWay) {
+    std::string error;
+    ASSERT_TRUE(FileManager::createDirectories(path("a/b/c"), &error)) << error;
+    EXPECT_TRUE(FileManager::isDirectory(path("a/b/c")));
+    EXPECT_TRUE(FileManager::createDirectories(path("a/b/c"), &error)) << error;
+    put("file", "x");
+    EXPECT_FALSE(FileManager::createDirectories(path("file"), &error));
+    EXPECT_FALSE(FileManager::createDirectories(path("file/sub"), &error));
+    EXPECT_FALSE(FileManager::isDirectory(path("file")));
+}
+
+TEST_F(FileManagerTest, ListsSizesAndReadsFiles) {
+    put("b.bin", std::string("\0\1\2", 3));
+    put("a.txt", "hello");
+    fs::create_directory(path("c"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.bin", "c"}));
+    EXPECT_EQ(FileManager::fileSize(path("b.bin")), 3u);
+    EXPECT_EQ(FileManager::readBytes(path("b.bin")), (std::vector<std::uint8_t>{0, 1, 2}));
+    EXPECT_EQ(read("a.txt"), "hello");
+
+    std::string error;
+    EXPECT_FALSE(FileManager::readFile(path("absent"), &error));
+    EXPECT_NE(error.find(path("absent")), std::string::npos) << error;
+    EXPECT_FALSE(FileManager::readFile(path("c"), &error));
+    EXPECT_FALSE(FileManager::fileSize(path("absent"), &error));
+    EXPECT_FALSE(FileManager::contentsOfDirectory(path("absent"), &error));
+}
+
+TEST_F(FileManagerTest, AtomicWriteSetsTheModeAndLeavesNoTemporaryFile) {
+    ::umask(022);
+    std::string error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("secret"), "one", true, &error)) << error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("secret"), "two", true, &error)) << error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("public"), std::vector<std::uint8_t>{'p'}, false, &error)) << error;
+    EXPECT_EQ(read("secret"), "two");
+    EXPECT_EQ(read("public"), "p");
+    EXPECT_EQ(fs::status(path("secret")).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(fs::status(path("public")).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(names(), (std::vector<std::string>{"public", "secret"}));
+}
+
+// A write that fails part-way (here: the file size limit is hit, as on a full disk) leaves the old
+// file whole and no temporary file behind.
+TEST_F(FileManagerTest, FailedAtomicWriteKeepsTheOldFile) {
+    std::string error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("record"), "old contents", true, &error)) << error;
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit oldLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit small = oldLimit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = FileManager::writeAtomically(path("record"), std::string(4096, 'n'), true, &error);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(path("record")), std::string::npos) << error;
+    EXPECT_EQ(read("record"), "old contents");
+    EXPECT_EQ(names(), std::vector<std::string>{"record"});
+
+    EXPECT_FALSE(FileManager::writeAtomically(path("no/such/folder/file"), "x", true, &error));
+    EXPECT_NE(error.find("no/such/folder/file"), std::string::npos) << error;
+}
+
+}  // namespace
