@@ -1,0 +1,165 @@
+#include "KeyedArchiveReader.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace fnd {
+
+namespace {
+
+std::optional<std::string_view> stringOf(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    std::uint64_t length = 0;
+    const char* s = plist_get_string_ptr(node, &length);
+    if (!s) return std::nullopt;
+    return std::string_view(s, length);
+}
+
+// A reference: a UID node, or {"CF$UID": n} as XML archives spell it.
+std::optional<std::uint64_t> uidOf(plist_t node) {
+    if (!node) return std::nullopt;
+    std::uint64_t uid = 0;
+    switch (plist_get_node_type(node)) {
+    case PLIST_UID: plist_get_uid_val(node, &uid); return uid;
+    case PLIST_DICT: {
+        plist_t number = plist_dict_get_item(node, "CF$UID");
+        if (plist_dict_get_size(node) != 1 || !number || plist_get_node_type(number) != PLIST_UINT) {
+            return std::nullopt;
+        }
+        plist_get_uint_val(number, &uid);
+        return uid;
+    }
+    default: return std::nullopt;
+    }
+}
+
+bool isArray(plist_t node) { return node && plist_get_node_type(node) == PLIST_ARRAY; }
+
+}  // namespace
+
+KeyedArchiveReader::KeyedArchiveReader(plist_t archive) : archive_(archive) {}
+
+std::nullopt_t KeyedArchiveReader::fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return std::nullopt;
+}
+
+std::optional<Value> KeyedArchiveReader::root() {
+    if (!archive_ || plist_get_node_type(archive_) != PLIST_DICT) return fail("not a keyed archive");
+    if (stringOf(plist_dict_get_item(archive_, "$archiver")) != "NSKeyedArchiver") {
+        return fail("not a keyed archive: no \"$archiver\"");
+    }
+    objects_ = plist_dict_get_item(archive_, "$objects");
+    plist_t top = plist_dict_get_item(archive_, "$top");
+    if (!isArray(objects_) || !top || plist_get_node_type(top) != PLIST_DICT) {
+        return fail("keyed archive without \"$objects\" or \"$top\"");
+    }
+    const std::optional<std::uint64_t> rootUid = uidOf(plist_dict_get_item(top, "root"));
+    if (!rootUid) return fail("keyed archive without a root reference");
+    count_ = plist_array_get_size(objects_);
+    state_.assign(count_, State::Fresh);
+    decoded_.assign(count_, Value());
+    std::optional<Value> root = object(*rootUid, 0);
+    if (root && root->isNull()) return fail("the archived root object is nil");
+    return root;
+}
+
+// Each object is decoded once and shared by every reference to it; a reference back to an object
+// still being decoded is a cycle, which a Value cannot hold.
+std::optional<Value> KeyedArchiveReader::object(std::uint64_t uid, int depth) {
+    if (uid == 0) return Value();  // "$null", the nil reference
+    if (uid >= count_) return fail("keyed archive reference out of range");
+    if (depth > plistnode::kMaxDepth) return fail("keyed archive nested too deeply");
+    switch (state_[uid]) {
+    case State::Done: return decoded_[uid];
+    case State::Decoding: return fail("keyed archive with a cyclic reference");
+    case State::Fresh: break;
+    }
+    state_[uid] = State::Decoding;
+    std::optional<Value> value = decode(plist_array_get_item(objects_, static_cast<std::uint32_t>(uid)), depth);
+    if (!value) return std::nullopt;
+    state_[uid] = State::Done;
+    decoded_[uid] = *value;
+    return value;
+}
+
+std::optional<Value> KeyedArchiveReader::decode(plist_t node, int depth) {
+    if (!node) return fail("keyed archive object missing");
+    if (plist_get_node_type(node) == PLIST_DICT && !uidOf(node)) return decodeInstance(node, depth);
+    if (std::optional<Value> scalar = plistnode::fromScalar(node)) return scalar;
+    return fail("keyed archive object of an unexpected kind");
+}
+
+std::optional<std::string> KeyedArchiveReader::className(plist_t instance) {
+    const std::optional<std::uint64_t> uid = uidOf(plist_dict_get_item(instance, "$class"));
+    if (!uid || *uid == 0 || *uid >= count_) return std::nullopt;
+    plist_t description = plist_array_get_item(objects_, static_cast<std::uint32_t>(*uid));
+    if (!description || plist_get_node_type(description) != PLIST_DICT) return std::nullopt;
+    const std::optional<std::string_view> name = stringOf(plist_dict_get_item(description, "$classname"));
+    if (!name) return std::nullopt;
+    return std::string(*name);
+}
+
+std::optional<Value> KeyedArchiveReader::decodeInstance(plist_t instance, int depth) {
+    const std::optional<std::string> name = className(instance);
+    if (!name) return fail("keyed archive instance without a class");
+    if (*name == "NSDictionary" || *name == "NSMutableDictionary") return dictionary(instance, depth);
+    if (*name == "NSArray" || *name == "NSMutableArray") {
+        return objectArray(plist_dict_get_item(instance, "NS.objects"), depth);
+    }
+    if (*name == "NSString" || *name == "NSMutableString") {
+        if (const std::optional<std::string_view> s = stringOf(plist_dict_get_item(instance, "NS.string"))) {
+            return Value(*s);
+        }
+        return fail("keyed archive string without \"NS.string\"");
+    }
+    if (*name == "NSData" || *name == "NSMutableData") {
+        plist_t data = plist_dict_get_item(instance, "NS.data");
+        if (data && plist_get_node_type(data) == PLIST_DATA) return plistnode::fromScalar(data);
+        if (const std::optional<std::uint64_t> uid = uidOf(data)) {
+            std::optional<Value> referenced = object(*uid, depth + 1);
+            if (referenced && referenced->isData()) return referenced;
+        }
+        return fail("keyed archive data without \"NS.data\"");
+    }
+    if (*name == "NSDate") {
+        const std::optional<Value> time = plistnode::fromScalar(plist_dict_get_item(instance, "NS.time"));
+        if (time && (time->isReal() || time->isInteger())) {
+            return Value::date(time->doubleValue() + plistnode::kSeconds1970To2001);
+        }
+        return fail("keyed archive date without \"NS.time\"");
+    }
+    if (*name == "NSNull") return Value();
+    return fail("keyed archive holds an instance of unsupported class " + *name);
+}
+
+std::optional<Value> KeyedArchiveReader::objectArray(plist_t references, int depth) {
+    if (!isArray(references)) return fail("keyed archive collection without its objects");
+    const std::uint32_t size = plist_array_get_size(references);
+    Value::Array items;
+    items.reserve(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const std::optional<std::uint64_t> uid = uidOf(plist_array_get_item(references, i));
+        if (!uid) return fail("keyed archive collection holds something other than a reference");
+        std::optional<Value> item = object(*uid, depth + 1);
+        if (!item) return std::nullopt;
+        items.push_back(std::move(*item));
+    }
+    return Value(std::move(items));
+}
+
+std::optional<Value> KeyedArchiveReader::dictionary(plist_t instance, int depth) {
+    const std::optional<Value> keys = objectArray(plist_dict_get_item(instance, "NS.keys"), depth);
+    if (!keys) return std::nullopt;
+    const std::optional<Value> values = objectArray(plist_dict_get_item(instance, "NS.objects"), depth);
+    if (!values) return std::nullopt;
+    if (keys->size() != values->size()) return fail("keyed archive dictionary with unpaired keys");
+    Value::Dictionary items;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        if (!keys->at(i).isString()) return fail("keyed archive dictionary with a key that is not a string");
+        items.insert_or_assign(keys->at(i).string(), values->at(i));
+    }
+    return Value(std::move(items));
+}
+
+}  // namespace fnd

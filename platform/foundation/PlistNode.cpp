@@ -1,0 +1,117 @@
+#include "PlistNode.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace fnd::plistnode {
+
+namespace {
+
+template <typename Char>
+struct FreeC {
+    void operator()(Char* p) const { std::free(p); }
+};
+
+// libplist keeps dates as whole seconds since 2001 (int32) plus microseconds.
+plist_t newDate(double secondsSince1970) {
+    const double since2001 = secondsSince1970 - kSeconds1970To2001;
+    if (!std::isfinite(since2001)) return nullptr;
+    double whole = std::trunc(since2001);
+    if (whole < std::numeric_limits<std::int32_t>::min() ||
+        whole > std::numeric_limits<std::int32_t>::max()) {
+        return nullptr;
+    }
+    std::int64_t micros = std::llround((since2001 - whole) * 1e6);
+    if (micros >= 1000000 || micros <= -1000000) {
+        whole += micros > 0 ? 1 : -1;
+        micros = 0;
+        if (whole > std::numeric_limits<std::int32_t>::max()) return nullptr;
+    }
+    return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micros));
+}
+
+double dateSeconds1970(plist_t node) {
+    std::int32_t seconds = 0;
+    std::int32_t micros = 0;
+    plist_get_date_val(node, &seconds, &micros);
+    // libplist hands the microseconds without sign; they share the sign of the seconds.
+    const double fraction = std::abs(micros) / 1e6;
+    return kSeconds1970To2001 + seconds + (seconds < 0 ? -fraction : fraction);
+}
+
+}  // namespace
+
+Owned parse(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+    return Owned(root);
+}
+
+std::string toXml(plist_t node) {
+    char* text = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(node, &text, &length);
+    std::unique_ptr<char, FreeC<char>> owned(text);
+    return text ? std::string(text, length) : std::string();
+}
+
+std::string toBinary(plist_t node) {
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    std::unique_ptr<char, FreeC<char>> owned(bytes);
+    return bytes ? std::string(bytes, length) : std::string();
+}
+
+std::optional<Value> fromScalar(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        // Property-list integers are signed 64-bit; libplist hands their bits as unsigned.
+        return Value(static_cast<std::int64_t>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+    }
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(s ? std::string(s, length) : std::string());
+    }
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char* d = plist_get_data_ptr(node, &length);
+        return Value::data(d, d ? length : 0);
+    }
+    case PLIST_DATE: return Value::date(dateSeconds1970(node));
+    default: return std::nullopt;
+    }
+}
+
+plist_t toScalar(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::Bool: return plist_new_bool(*value.asBool() ? 1 : 0);
+    case Value::Type::Integer: return plist_new_uint(static_cast<std::uint64_t>(*value.asInteger()));
+    case Value::Type::Real: return plist_new_real(*value.asReal());
+    case Value::Type::String: return plist_new_string(value.string().c_str());
+    case Value::Type::Data: {
+        const Value::Bytes& bytes = value.bytes();
+        return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    case Value::Type::Date: return newDate(*value.asDate());
+    default: return nullptr;
+    }
+}
+
+}  // namespace fnd::plistnode

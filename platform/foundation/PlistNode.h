@@ -1,0 +1,42 @@
+#pragma once
+
+// Private helpers of the property-list and keyed-archive codecs over libplist's C nodes. Included
+// only by their .cpp files.
+
+#include <plist/plist.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Value.h"
+
+namespace fnd::plistnode {
+
+// Nesting beyond this depth is refused by the readers and writers, so hostile input cannot exhaust
+// the stack.
+inline constexpr int kMaxDepth = 512;
+
+struct Free {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+// A node tree that owns its children.
+using Owned = std::unique_ptr<void, Free>;
+
+// Parses an XML or binary property list (detected from its first bytes); empty when the bytes are
+// not one.
+Owned parse(std::string_view bytes);
+std::string toXml(plist_t node);
+std::string toBinary(plist_t node);
+
+// The scalar kinds (bool, integer, real, string, data, date) in both directions. fromScalar gives
+// nothing for other kinds, toScalar gives nullptr for other kinds and for dates that libplist cannot
+// hold (more than 68 years from 2001).
+std::optional<Value> fromScalar(plist_t node);
+plist_t toScalar(const Value& value);
+
+// Seconds between 1970-01-01 and 2001-01-01, the reference date of property lists.
+inline constexpr double kSeconds1970To2001 = 978307200.0;
+
+}  // namespace fnd::plistnode

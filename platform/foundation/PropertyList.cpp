@@ -1,0 +1,180 @@
+#include "PropertyList.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "FileManager.h"
+#include "PlistNode.h"
+
+namespace fnd {
+
+namespace {
+
+using plistnode::Owned;
+
+void report(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+}
+
+std::optional<Value> fromNode(plist_t node, int depth, std::string* error) {
+    if (depth > plistnode::kMaxDepth) {
+        report(error, "property list nested too deeply");
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_ARRAY: {
+        Value::Array items;
+        const std::uint32_t count = plist_array_get_size(node);
+        items.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::optional<Value> item = fromNode(plist_array_get_item(node, i), depth + 1, error);
+            if (!item) return std::nullopt;
+            items.push_back(std::move(*item));
+        }
+        return Value(std::move(items));
+    }
+    case PLIST_DICT: {
+        Value::Dictionary items;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        std::optional<Value> result;
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                std::free(key);
+                result = Value(std::move(items));
+                break;
+            }
+            std::string name = key ? key : "";
+            std::free(key);
+            std::optional<Value> converted = fromNode(item, depth + 1, error);
+            if (!converted) break;
+            items.insert_or_assign(std::move(name), std::move(*converted));
+        }
+        std::free(it);
+        return result;
+    }
+    case PLIST_UID: {
+        std::uint64_t uid = 0;
+        plist_get_uid_val(node, &uid);
+        return Value::dictionary({{"CF$UID", static_cast<std::int64_t>(uid)}});
+    }
+    default: {
+        std::optional<Value> scalar = plistnode::fromScalar(node);
+        if (!scalar) report(error, "property list holds an unknown kind of node");
+        return scalar;
+    }
+    }
+}
+
+Owned toNode(const Value& value, int depth, std::string* error) {
+    if (depth > plistnode::kMaxDepth) {
+        report(error, "value nested too deeply for a property list");
+        return nullptr;
+    }
+    switch (value.type()) {
+    case Value::Type::Null:
+        report(error, "a property list cannot hold a null value");
+        return nullptr;
+    case Value::Type::Array: {
+        Owned array(plist_new_array());
+        for (const Value& item : value.arrayItems()) {
+            Owned node = toNode(item, depth + 1, error);
+            if (!node) return nullptr;
+            plist_array_append_item(array.get(), node.release());
+        }
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        Owned dictionary(plist_new_dict());
+        for (const auto& [key, item] : value.dictionaryItems()) {
+            Owned node = toNode(item, depth + 1, error);
+            if (!node) return nullptr;
+            plist_dict_set_item(dictionary.get(), key.c_str(), node.release());
+        }
+        return dictionary;
+    }
+    default: {
+        Owned node(plistnode::toScalar(value));
+        if (!node) report(error, "date out of the range of property lists");
+        return node;
+    }
+    }
+}
+
+// Writes the file in place (truncating it), for callers that do not ask for an atomic write.
+bool writeInPlace(const std::string& path, const std::string& bytes, bool ownerOnly,
+                  std::string* error) {
+    const mode_t mode = ownerOnly ? 0600 : 0644;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        report(error, path + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = !ownerOnly || ::fchmod(fd, mode) == 0;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (!ok) report(error, path + ": " + std::strerror(errno));
+    if (::close(fd) != 0 && ok) {
+        report(error, path + ": " + std::strerror(errno));
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* error) {
+    const Owned root = plistnode::parse(bytes);
+    if (!root) {
+        report(error, "not a property list");
+        return std::nullopt;
+    }
+    return fromNode(root.get(), 0, error);
+}
+
+std::optional<std::string> PropertyList::serialize(const Value& value, Format format,
+                                                   std::string* error) {
+    const Owned root = toNode(value, 0, error);
+    if (!root) return std::nullopt;
+    std::string bytes =
+        format == Format::Xml ? plistnode::toXml(root.get()) : plistnode::toBinary(root.get());
+    if (bytes.empty()) {
+        report(error, "the property list could not be encoded");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<Value> PropertyList::readFile(const std::string& path, std::string* error) {
+    const std::optional<std::string> bytes = FileManager::readFile(path, error);
+    if (!bytes) return std::nullopt;
+    std::optional<Value> value = parse(*bytes, error);
+    if (!value && error) *error = path + ": " + *error;
+    return value;
+}
+
+bool PropertyList::writeFile(const std::string& path, const Value& value,
+                             const WriteOptions& options, std::string* error) {
+    const std::optional<std::string> bytes = serialize(value, options.format, error);
+    if (!bytes) return false;
+    if (options.atomic) return FileManager::writeAtomically(path, *bytes, options.ownerOnly, error);
+    return writeInPlace(path, *bytes, options.ownerOnly, error);
+}
+
+}  // namespace fnd

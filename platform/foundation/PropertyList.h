@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Value.h"
+
+namespace fnd {
+
+// Property lists in XML or binary form (libplist). Values map one to one, with these limits:
+// - null has no property-list form: writing a value that holds one fails;
+// - dates keep whole seconds in XML and microseconds in binary, and must lie within 68 years of
+//   2001 (other dates fail to write);
+// - a keyed-archive reference (UID) read from a binary list becomes the dictionary
+//   {"CF$UID": n}, as XML lists spell it.
+// Nothing here throws; failures come back as an empty result or false with a message in `error`.
+class PropertyList {
+public:
+    enum class Format { Xml, Binary };
+
+    struct WriteOptions {
+        Format format = Format::Xml;
+        // Write a temporary file, flush it and rename it over the target.
+        bool atomic = true;
+        // Mode 0600 instead of 0644.
+        bool ownerOnly = false;
+    };
+
+    // Reads either form (detected from the first bytes).
+    static std::optional<Value> parse(std::string_view bytes, std::string* error = nullptr);
+    static std::optional<std::string> serialize(const Value& value, Format format,
+                                                std::string* error = nullptr);
+
+    // A missing, unreadable or damaged file gives nothing.
+    static std::optional<Value> readFile(const std::string& path, std::string* error = nullptr);
+    static bool writeFile(const std::string& path, const Value& value, const WriteOptions& options,
+                          std::string* error = nullptr);
+    static bool writeFile(const std::string& path, const Value& value, std::string* error = nullptr) {
+        return writeFile(path, value, WriteOptions{}, error);
+    }
+};
+
+}  // namespace fnd

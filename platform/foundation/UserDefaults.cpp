@@ -1,0 +1,111 @@
+#include "UserDefaults.h"
+
+#include "Bundle.h"
+#include "Paths.h"
+#include "PropertyList.h"
+
+namespace fnd {
+
+UserDefaults& UserDefaults::standardUserDefaults() {
+    static UserDefaults shared(standardPath());
+    return shared;
+}
+
+void UserDefaults::resetStandard() {
+    UserDefaults& shared = standardUserDefaults();
+    std::lock_guard lock(shared.mutex_);
+    shared.path_ = standardPath();
+    shared.load();
+}
+
+std::string UserDefaults::standardPath() {
+    std::string identifier = Bundle::main().infoString("CFBundleIdentifier");
+    if (identifier.empty()) identifier = "tivorowifi";
+    return Paths::preferences() + "/" + identifier + ".plist";
+}
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
+
+void UserDefaults::load() {
+    std::optional<Value> stored = PropertyList::readFile(path_);
+    values_ = stored && stored->isDictionary() ? std::move(*stored) : Value(Value::Dictionary());
+    dirty_ = false;
+}
+
+Value UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.get(key);
+}
+
+bool UserDefaults::hasKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.contains(key);
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    const Value value = objectForKey(key);
+    if (value.isString() || value.isNumber()) return value.stringValue();
+    return std::nullopt;
+}
+
+std::optional<Value::Bytes> UserDefaults::dataForKey(const std::string& key) const {
+    return objectForKey(key).asData();
+}
+
+std::optional<Value::Array> UserDefaults::arrayForKey(const std::string& key) const {
+    const Value value = objectForKey(key);
+    if (!value.isArray()) return std::nullopt;
+    return value.arrayItems();
+}
+
+std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
+    const Value value = objectForKey(key);
+    if (!value.isDictionary()) return std::nullopt;
+    return value.dictionaryItems();
+}
+
+long UserDefaults::integerForKey(const std::string& key) const {
+    return static_cast<long>(objectForKey(key).integerValue());
+}
+
+std::int64_t UserDefaults::int64ForKey(const std::string& key) const {
+    return objectForKey(key).integerValue();
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    return objectForKey(key).doubleValue();
+}
+
+float UserDefaults::floatForKey(const std::string& key) const {
+    return static_cast<float>(objectForKey(key).doubleValue());
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const { return objectForKey(key).boolValue(); }
+
+void UserDefaults::setObject(const std::string& key, Value value) {
+    if (value.isNull()) {
+        removeObjectForKey(key);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    values_.set(key, std::move(value));
+    dirty_ = true;
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (values_.remove(key)) dirty_ = true;
+}
+
+bool UserDefaults::synchronize(std::string* error) {
+    std::lock_guard lock(mutex_);
+    if (!dirty_) return true;
+    PropertyList::WriteOptions options;
+    options.format = PropertyList::Format::Binary;
+    options.ownerOnly = true;
+    if (!PropertyList::writeFile(path_, values_, options, error)) return false;
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace fnd
