@@ -1,0 +1,278 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "Regex.h"
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <array>
+
+namespace fnd {
+
+namespace {
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using CodePointer = std::unique_ptr<pcre2_code, CodeDeleter>;
+using MatchDataPointer = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+std::string errorText(int code) {
+    std::array<PCRE2_UCHAR, 256> buffer{};
+    int length = pcre2_get_error_message(code, buffer.data(), buffer.size());
+    return length < 0 ? "error " + std::to_string(code)
+                      : std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length));
+}
+
+// Strict UTF-8 check (no overlong forms, no surrogates, nothing above U+10FFFF), the same rule as
+// PCRE2's own.
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t minimum = 0;
+        if ((byte & 0xE0) == 0xC0) {
+            length = 2, code = byte & 0x1F, minimum = 0x80;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3, code = byte & 0x0F, minimum = 0x800;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4, code = byte & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+CodePointer compileCode(std::string_view pattern, uint32_t flags, std::string* error) {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    CodePointer code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                                   &errorCode, &errorOffset, nullptr));
+    if (!code) {
+        *error = errorText(errorCode) + " at offset " + std::to_string(errorOffset);
+        return nullptr;
+    }
+    // Without JIT support the interpreter serves; that is slower, not wrong.
+    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+}  // namespace
+
+struct Regex::Compiled {
+    CodePointer utf;    // for subjects that are valid UTF-8
+    CodePointer bytes;  // for every other subject
+    std::string error;
+
+    // Runs one match; returns the number of groups set (> 0) or a PCRE2 result (<= 0).
+    int run(std::string_view subject, std::size_t offset, uint32_t options, bool utfSubject,
+            pcre2_match_data* data) const {
+        pcre2_code* code = utfSubject ? utf.get() : bytes.get();
+        if (utfSubject) {
+            options |= PCRE2_NO_UTF_CHECK;
+        }
+        auto start = reinterpret_cast<PCRE2_SPTR>(subject.data());
+        int result = pcre2_match(code, start, subject.size(), offset, options, data, nullptr);
+        if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
+            // The interpreter keeps its backtracking state on the heap, with a far larger limit.
+            result = pcre2_match(code, start, subject.size(), offset, options | PCRE2_NO_JIT, data, nullptr);
+        }
+        return result;
+    }
+
+    Match matchFrom(std::string_view subject, pcre2_match_data* data) const {
+        Match match;
+        uint32_t count = pcre2_get_ovector_count(data);
+        PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
+        uint32_t groups = 0;
+        pcre2_pattern_info(bytes.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+        match.groups_.resize(std::min<std::size_t>(groups + 1, count));
+        for (std::size_t i = 0; i < match.groups_.size(); ++i) {
+            if (vector[2 * i] == PCRE2_UNSET || vector[2 * i + 1] < vector[2 * i]) {
+                continue;
+            }
+            match.groups_[i].start = vector[2 * i];
+            match.groups_[i].end = vector[2 * i + 1];
+            match.groups_[i].text = std::string(subject.substr(vector[2 * i], vector[2 * i + 1] - vector[2 * i]));
+        }
+        return match;
+    }
+
+    MatchDataPointer newMatchData() const {
+        return MatchDataPointer(pcre2_match_data_create_from_pattern(bytes.get(), nullptr));
+    }
+};
+
+bool Regex::Match::hasGroup(std::size_t index) const {
+    return index < groups_.size() && groups_[index].start != std::string::npos;
+}
+
+std::string Regex::Match::group(std::size_t index) const {
+    return hasGroup(index) ? groups_[index].text : std::string();
+}
+
+std::size_t Regex::Match::start(std::size_t index) const {
+    return hasGroup(index) ? groups_[index].start : std::string::npos;
+}
+
+std::size_t Regex::Match::end(std::size_t index) const {
+    return hasGroup(index) ? groups_[index].end : std::string::npos;
+}
+
+Regex::Regex(std::string_view pattern, unsigned options) {
+    auto compiled = std::make_shared<Compiled>();
+    uint32_t flags = 0;
+    flags |= (options & IgnoreCase) ? PCRE2_CASELESS : 0;
+    flags |= (options & DotMatchesNewline) ? PCRE2_DOTALL : 0;
+    flags |= (options & Multiline) ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    compiled->utf = compileCode(pattern, flags | PCRE2_UTF, &compiled->error);
+    if (compiled->utf) {
+        compiled->bytes = compileCode(pattern, flags, &compiled->error);
+        if (!compiled->bytes) {
+            compiled->utf.reset();
+        }
+    }
+    compiled_ = std::move(compiled);
+}
+
+Regex::Regex(const Regex&) = default;
+Regex& Regex::operator=(const Regex&) = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
+
+bool Regex::valid() const { return compiled_ && compiled_->utf; }
+
+const std::string& Regex::error() const {
+    static const std::string movedFrom = "moved-from regular expression";
+    return compiled_ ? compiled_->error : movedFrom;
+}
+
+std::optional<Regex::Match> Regex::search(std::string_view subject, std::size_t offset) const {
+    if (!valid() || offset > subject.size()) {
+        return std::nullopt;
+    }
+    bool utfSubject = isValidUtf8(subject);
+    while (utfSubject && offset < subject.size() && isContinuationByte(subject[offset])) {
+        ++offset;
+    }
+    MatchDataPointer data = compiled_->newMatchData();
+    if (!data || compiled_->run(subject, offset, 0, utfSubject, data.get()) <= 0) {
+        return std::nullopt;
+    }
+    return compiled_->matchFrom(subject, data.get());
+}
+
+bool Regex::contains(std::string_view subject) const { return search(subject).has_value(); }
+
+bool Regex::matchesWhole(std::string_view subject) const {
+    if (!valid()) {
+        return false;
+    }
+    MatchDataPointer data = compiled_->newMatchData();
+    return data && compiled_->run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, isValidUtf8(subject),
+                                  data.get()) > 0;
+}
+
+std::vector<Regex::Match> Regex::searchAll(std::string_view subject) const {
+    std::vector<Match> matches;
+    if (!valid()) {
+        return matches;
+    }
+    bool utfSubject = isValidUtf8(subject);
+    MatchDataPointer data = compiled_->newMatchData();
+    if (!data) {
+        return matches;
+    }
+    std::size_t offset = 0;
+    uint32_t options = 0;
+    while (offset <= subject.size()) {
+        int result = compiled_->run(subject, offset, options, utfSubject, data.get());
+        if (result == PCRE2_ERROR_NOMATCH && options != 0) {
+            // No non-empty match at the place of the last empty one: step over one character.
+            options = 0;
+            ++offset;
+            while (utfSubject && offset < subject.size() && isContinuationByte(subject[offset])) {
+                ++offset;
+            }
+            continue;
+        }
+        if (result <= 0) {
+            break;
+        }
+        matches.push_back(compiled_->matchFrom(subject, data.get()));
+        const Match& last = matches.back();
+        offset = last.end();
+        // After an empty match, look for a non-empty one at the same place before moving on.
+        options = last.start() == last.end() ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    }
+    return matches;
+}
+
+std::optional<std::string> Regex::replace(std::string_view subject, std::string_view replacement, bool all,
+                                          std::string* error) const {
+    if (!valid()) {
+        if (error != nullptr) {
+            *error = "invalid regular expression: " + this->error();
+        }
+        return std::nullopt;
+    }
+    bool utfSubject = isValidUtf8(subject);
+    pcre2_code* code = utfSubject ? compiled_->utf.get() : compiled_->bytes.get();
+    uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | (all ? PCRE2_SUBSTITUTE_GLOBAL : 0) |
+                       (utfSubject ? PCRE2_NO_UTF_CHECK : 0);
+    std::string output(subject.size() + replacement.size() + 64, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PCRE2_SIZE length = output.size();
+        int result = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
+                                      nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(replacement.data()),
+                                      replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
+        if (result == PCRE2_ERROR_NOMEMORY) {
+            output.resize(length);  // the length needed, told by OVERFLOW_LENGTH
+            continue;
+        }
+        if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
+            options |= PCRE2_NO_JIT;
+            continue;
+        }
+        if (result < 0) {
+            if (error != nullptr) {
+                *error = errorText(result);
+            }
+            return std::nullopt;
+        }
+        output.resize(length);
+        return output;
+    }
+    if (error != nullptr) {
+        *error = "replacement result did not fit";
+    }
+    return std::nullopt;
+}
+
+}  // namespace fnd
