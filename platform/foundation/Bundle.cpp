@@ -1,10 +1,10 @@
 #include "Bundle.h"
 
 #include <cstdlib>
-#include <mutex>
-#include <plist/plist.h>
 
 #include "FileManager.h"
+#include "PropertyList.h"
+#include "Value.h"
 
 #ifndef TIVORO_DEFAULT_BUNDLE_DIR
 #error "TIVORO_DEFAULT_BUNDLE_DIR must name the build's bundle folder"
@@ -55,23 +55,11 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
 }
 
 std::string Bundle::infoString(const std::string& key) const {
-    std::optional<std::string> text = FileManager::readFile(path_ + "/Info.plist");
-    if (!text) {
+    std::optional<Value> info = PropertyList::readFile(path_ + "/Info.plist");
+    if (!info) {
         return {};
     }
-    plist_t root = nullptr;
-    plist_from_memory(text->data(), static_cast<uint32_t>(text->size()), &root);
-    std::string result;
-    if (root != nullptr && plist_get_node_type(root) == PLIST_DICT) {
-        plist_t node = plist_dict_get_item(root, key.c_str());
-        if (node != nullptr && plist_get_node_type(node) == PLIST_STRING) {
-            uint64_t length = 0;
-            const char* value = plist_get_string_ptr(node, &length);
-            result.assign(value, length);
-        }
-    }
-    plist_free(root);
-    return result;
+    return info->get(key).asString().value_or(std::string());
 }
 
 }  // namespace fnd
