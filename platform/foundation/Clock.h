@@ -8,7 +8,8 @@ class Clock {
 public:
     static double now();
 
-    // Switches to virtual time starting at `start` (seconds since 1970).
+    // Switches to virtual time starting at `start` (seconds since 1970). Calling it again while
+    // virtual moves time to `start` at once, without stepping through timers (a "late wake").
     static void useVirtualTime(double start = 1.7e9);
     static void useRealTime();
     static bool isVirtual();
@@ -19,6 +20,10 @@ public:
     // fire on their own threads, and advance() does not go on to a later step until those loops
     // are idle again, serving calls posted to the calling thread's loop meanwhile (so a timer
     // thread that waits on performOnMain does not dead-lock). Returns with now() == old + seconds.
+    // Before the first step and after the last one every loop is let settle the same way, so calls
+    // posted to the calling thread's loop by the fired timers have run when advance() returns.
+    // A thread that is still setting up (not yet in its run loop, no timer scheduled) is not
+    // waited for. Throws std::logic_error on real time, std::invalid_argument for seconds < 0.
     static void advance(double seconds);
 };
 

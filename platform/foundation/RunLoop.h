@@ -10,9 +10,12 @@ namespace fnd {
 class Timer;
 
 // One event loop per thread (epoll): timers, file descriptors, posted calls and a wake-up fd.
-// RunLoop::current() creates the calling thread's loop on first use. The main loop is the loop of
-// the thread that first calls RunLoop::main() (the process's main thread in the program; a test's
-// thread in tests).
+// RunLoop::current() creates the calling thread's loop on first use; it lives until the thread
+// ends. The main loop is the loop of the thread that first calls RunLoop::main() (the process's
+// main thread in the program; a test's thread in tests).
+//
+// Every member may be called from any thread except run(), runOnce() and runUntil(), which belong
+// to the loop's own thread. Callbacks always run on the loop's thread, outside any internal lock.
 class RunLoop {
 public:
     static constexpr double kForever = std::numeric_limits<double>::infinity();
@@ -23,6 +26,7 @@ public:
 
     static RunLoop& current();
     static RunLoop& main();
+    // True on the main loop's thread; false everywhere while no main loop exists yet.
     static bool isMainThread();
 
     RunLoop(const RunLoop&) = delete;
@@ -31,11 +35,18 @@ public:
 
     // Serves sources until stop() is called on this loop (from any thread).
     void run();
+    // Makes the innermost run() or runUntil() of this loop return after the source it is serving;
+    // a stop() that comes while neither runs makes the next one return at once.
     void stop();
 
     // Serves at most one source (the earliest due timer, else one posted call, else one ready fd),
     // waiting up to `timeout` seconds for one to become ready. Nestable: a callback may call it
-    // again to spin the loop while it waits for something. Returns true when a source was served.
+    // again to spin the loop while it waits for something. Returns true when a source was served;
+    // false when the time ran out or wakeUp() was called with nothing to serve.
+    // A source being served is not served again by a nested call (a repeating timer does not fire
+    // inside its own callout; an fd callback is not re-entered for the same watch).
+    // With virtual time the wait is real time (virtual time passes only through Clock::advance,
+    // which wakes every loop), so a virtual timer never ends a wait by itself.
     bool runOnce(double timeout = kForever);
 
     // Serves sources until Clock::now() reaches `deadline` or stop() is called.
@@ -46,6 +57,8 @@ public:
 
     // Watches `fd` for the given FdEvent bits; `cb` runs on this loop's thread with the events that
     // happened. Unwatching (also from inside the callback) stops every later call.
+    // One watch per fd at a time (std::system_error otherwise). Errors and hang-ups are reported
+    // whenever `events` is not 0; a watch with no events is not polled at all.
     WatchId watchFd(int fd, unsigned events, FdCallback cb);
     void updateFd(WatchId id, unsigned events);
     void unwatchFd(WatchId id);
@@ -53,18 +66,43 @@ public:
     // Wakes a loop blocked in runOnce(), from any thread.
     void wakeUp();
 
-    // True while no timer is due and no posted call is waiting (used by Clock::advance).
+    // True while no timer is due and no posted call is waiting (used by Clock::advance), and the
+    // loop's thread is not busy serving a source (a callback that spins the loop and is waiting in
+    // a nested runOnce() counts as idle).
     bool idle() const;
 
+    // Only RunLoop::current() makes loops; the key keeps the constructor private in effect.
+    class ConstructionKey {
+        friend class RunLoop;
+        ConstructionKey() = default;
+    };
+    explicit RunLoop(ConstructionKey);
+
 private:
+    struct Impl;
     friend class Timer;
     friend class Clock;
-    RunLoop();
     void addTimer(std::shared_ptr<Timer> timer);
-    void removeTimer(const Timer* timer);
-    void timerMoved();
+    void removeTimer(Timer* timer);
+    void moveTimer(Timer* timer, double fireDate);
+    double fireDateOf(const Timer& timer) const;
 
-    struct Impl;
+    // Clock::advance support: wakes every loop; the earliest fire date over every loop's timers
+    // (kForever when there are none); waits until every loop is idle and `caller` has no due timer
+    // nor posted call left, serving `caller` meanwhile.
+    static void wakeAll();
+    static double earliestFireDate();
+    static void settleAll(RunLoop& caller);
+
+    bool serveDueTimer();
+    void finishTimer(const std::shared_ptr<Timer>& timer);
+    bool servePostedCall();
+    bool serveReadyFd(int timeoutMs, bool& woken);
+    int waitMilliseconds(double timeout, double elapsed) const;
+    bool hasDueTimerOrPostedCall() const;
+    bool isOwnerThread() const;
+    static void notifySettlers(const RunLoop* except);
+
     std::unique_ptr<Impl> impl_;
 };
 

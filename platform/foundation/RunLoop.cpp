@@ -1,0 +1,601 @@
+#include "RunLoop.h"
+
+#include "Clock.h"
+#include "Timer.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace fnd {
+
+namespace {
+
+constexpr std::uint64_t kWakeUpToken = 0;
+
+std::system_error systemError(const char* what) {
+    return std::system_error(errno, std::generic_category(), what);
+}
+
+// Every loop of the process, for Clock::advance and the main loop.
+struct Registry {
+    std::mutex mutex;
+    std::vector<RunLoop*> loops;
+    std::vector<RunLoop*> settlers;  // loops whose thread waits in RunLoop::settleAll
+    std::atomic<int> settlerCount{0};
+    // Bumped whenever a loop gets or finishes work, so a settler can tell that a pass over every
+    // loop saw one consistent state.
+    std::atomic<std::uint64_t> activity{0};
+    std::atomic<RunLoop*> main{nullptr};
+    std::atomic<bool> mainEnded{false};
+    std::atomic<unsigned long long> timerSequence{0};
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+thread_local std::unique_ptr<RunLoop> currentLoop;
+
+// Timers ordered by fire date, then by scheduling sequence.
+struct TimerKey {
+    double fireDate;
+    unsigned long long sequence;
+    bool operator<(const TimerKey& other) const {
+        if (fireDate != other.fireDate)
+            return fireDate < other.fireDate;
+        return sequence < other.sequence;
+    }
+};
+
+struct Watch {
+    int fd;
+    unsigned events;
+    RunLoop::FdCallback callback;
+    bool inEpoll = false;
+    bool inCallback = false;
+};
+
+std::uint32_t toEpoll(unsigned events) {
+    std::uint32_t bits = 0;
+    if (events & RunLoop::Readable)
+        bits |= EPOLLIN;
+    if (events & RunLoop::Writable)
+        bits |= EPOLLOUT;
+    return bits;
+}
+
+unsigned fromEpoll(std::uint32_t bits) {
+    unsigned events = 0;
+    if (bits & (EPOLLIN | EPOLLPRI))
+        events |= RunLoop::Readable;
+    if (bits & EPOLLOUT)
+        events |= RunLoop::Writable;
+    if (bits & EPOLLERR)
+        events |= RunLoop::Error;
+    if (bits & EPOLLHUP)
+        events |= RunLoop::Hangup;
+    return events;
+}
+
+// Runs `fn` when the scope ends, also while an exception leaves it.
+template <typename Fn>
+struct AtScopeEnd {
+    Fn fn;
+    ~AtScopeEnd() { fn(); }
+};
+template <typename Fn>
+AtScopeEnd(Fn) -> AtScopeEnd<Fn>;
+
+}  // namespace
+
+struct RunLoop::Impl {
+    int epollFd = -1;
+    int wakeFd = -1;
+    std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> stopRequested{false};
+
+    mutable std::mutex mutex;
+    std::map<TimerKey, std::shared_ptr<Timer>> timers;
+    std::deque<std::function<void()>> posted;
+    std::unordered_map<WatchId, std::shared_ptr<Watch>> watches;
+    std::unordered_map<int, WatchId> watchedFds;
+    WatchId nextWatchId = 1;
+    int serving = 0;       // depth of sources being served on the loop's thread
+    bool waiting = false;  // blocked in epoll_wait
+
+    bool dueTimerLocked() const { return !timers.empty() && timers.begin()->first.fireDate <= Clock::now(); }
+
+    // Adds, changes or removes the epoll registration of a watch to match its events.
+    void arm(Watch& watch, WatchId id) {
+        if (watch.events == 0) {
+            if (watch.inEpoll && epoll_ctl(epollFd, EPOLL_CTL_DEL, watch.fd, nullptr) != 0)
+                throw systemError("epoll_ctl(DEL)");
+            watch.inEpoll = false;
+            return;
+        }
+        epoll_event event{};
+        event.events = toEpoll(watch.events) | EPOLLONESHOT;
+        event.data.u64 = id;
+        if (epoll_ctl(epollFd, watch.inEpoll ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, watch.fd, &event) != 0)
+            throw systemError("epoll_ctl");
+        watch.inEpoll = true;
+    }
+};
+
+RunLoop::RunLoop(ConstructionKey) : impl_(std::make_unique<Impl>()) {
+    impl_->epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (impl_->epollFd < 0)
+        throw systemError("epoll_create1");
+    impl_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl_->wakeFd < 0) {
+        auto error = systemError("eventfd");
+        close(impl_->epollFd);
+        throw error;
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kWakeUpToken;
+    if (epoll_ctl(impl_->epollFd, EPOLL_CTL_ADD, impl_->wakeFd, &event) != 0) {
+        auto error = systemError("epoll_ctl(wake-up)");
+        close(impl_->wakeFd);
+        close(impl_->epollFd);
+        throw error;
+    }
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    reg.loops.push_back(this);
+}
+
+RunLoop::~RunLoop() {
+    Registry& reg = registry();
+    {
+        std::lock_guard lock(reg.mutex);
+        std::erase(reg.loops, this);
+        RunLoop* self = this;
+        if (reg.main.compare_exchange_strong(self, nullptr))
+            reg.mainEnded = true;
+    }
+    std::map<TimerKey, std::shared_ptr<Timer>> timers;
+    std::deque<std::function<void()>> posted;
+    std::unordered_map<WatchId, std::shared_ptr<Watch>> watches;
+    std::vector<Timer::Callback> callbacks;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (auto& [key, timer] : impl_->timers) {
+            timer->valid_ = false;
+            timer->scheduled_ = false;
+            timer->loop_ = nullptr;
+            callbacks.push_back(std::move(timer->callback_));
+        }
+        timers.swap(impl_->timers);
+        posted.swap(impl_->posted);
+        watches.swap(impl_->watches);
+    }
+    close(impl_->wakeFd);
+    close(impl_->epollFd);
+    notifySettlers(this);
+}
+
+RunLoop& RunLoop::current() {
+    if (!currentLoop)
+        currentLoop = std::make_unique<RunLoop>(ConstructionKey{});
+    return *currentLoop;
+}
+
+RunLoop& RunLoop::main() {
+    Registry& reg = registry();
+    if (RunLoop* loop = reg.main.load())
+        return *loop;
+    if (reg.mainEnded)
+        throw std::logic_error("the main run loop has ended");
+    RunLoop* expected = nullptr;
+    RunLoop& mine = current();
+    if (reg.main.compare_exchange_strong(expected, &mine))
+        return mine;
+    return *expected;
+}
+
+bool RunLoop::isMainThread() {
+    RunLoop* loop = registry().main.load();
+    return loop != nullptr && loop == currentLoop.get();
+}
+
+bool RunLoop::isOwnerThread() const {
+    return impl_->owner == std::this_thread::get_id();
+}
+
+void RunLoop::run() {
+    for (;;) {
+        if (impl_->stopRequested.exchange(false))
+            return;
+        runOnce();
+    }
+}
+
+void RunLoop::stop() {
+    impl_->stopRequested = true;
+    wakeUp();
+}
+
+void RunLoop::runUntil(double deadline) {
+    while (Clock::now() < deadline) {
+        if (impl_->stopRequested.exchange(false))
+            return;
+        // Virtual time moves only through Clock::advance, which wakes every loop.
+        runOnce(Clock::isVirtual() ? kForever : deadline - Clock::now());
+    }
+}
+
+bool RunLoop::runOnce(double timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    bool woken = false;
+    bool polled = false;
+    for (;;) {
+        if (serveDueTimer() || servePostedCall())
+            return true;
+        if (woken)
+            return false;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int waitMs = waitMilliseconds(timeout, elapsed);
+        if (waitMs == 0 && polled)
+            return false;
+        polled = true;
+        if (serveReadyFd(waitMs, woken))
+            return true;
+    }
+}
+
+int RunLoop::waitMilliseconds(double timeout, double elapsed) const {
+    double wait = timeout - elapsed;
+    if (!Clock::isVirtual()) {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->timers.empty())
+            wait = std::min(wait, impl_->timers.begin()->first.fireDate - Clock::now());
+    }
+    if (!(wait > 0))
+        return 0;
+    if (std::isinf(wait) || wait * 1000 >= INT_MAX)
+        return -1;
+    return static_cast<int>(std::ceil(wait * 1000));
+}
+
+bool RunLoop::serveDueTimer() {
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->dueTimerLocked())
+            return false;
+        auto first = impl_->timers.begin();
+        timer = std::move(first->second);
+        impl_->timers.erase(first);
+        timer->scheduled_ = false;
+        timer->firing_ = true;
+        timer->movedWhileFiring_ = false;
+        ++impl_->serving;
+    }
+    AtScopeEnd finish{[&] { finishTimer(timer); }};
+    timer->fire();
+    return true;
+}
+
+void RunLoop::finishTimer(const std::shared_ptr<Timer>& timer) {
+    Timer::Callback released;
+    {
+        std::lock_guard lock(impl_->mutex);
+        --impl_->serving;
+        timer->firing_ = false;
+        if (timer->valid_) {
+            if (timer->movedWhileFiring_ || timer->repeats_) {
+                if (!timer->movedWhileFiring_) {
+                    // Keep the phase: the next fire is the first multiple of the interval after now.
+                    const double late = Clock::now() - timer->fireDate_;
+                    const double periods = std::max(1.0, std::floor(late / timer->interval_) + 1);
+                    timer->fireDate_ += periods * timer->interval_;
+                }
+                timer->sequence_ = ++registry().timerSequence;
+                impl_->timers.emplace(TimerKey{timer->fireDate_, timer->sequence_}, timer);
+                timer->scheduled_ = true;
+            } else {
+                timer->valid_ = false;
+            }
+        }
+        if (!timer->valid_)
+            released = std::move(timer->callback_);
+    }
+    ++registry().activity;
+    notifySettlers(this);
+}
+
+bool RunLoop::servePostedCall() {
+    std::function<void()> call;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->posted.empty())
+            return false;
+        call = std::move(impl_->posted.front());
+        impl_->posted.pop_front();
+        ++impl_->serving;
+    }
+    AtScopeEnd finish{[&] {
+        {
+            std::lock_guard lock(impl_->mutex);
+            --impl_->serving;
+        }
+        ++registry().activity;
+        notifySettlers(this);
+    }};
+    call();
+    return true;
+}
+
+bool RunLoop::serveReadyFd(int timeoutMs, bool& woken) {
+    if (timeoutMs != 0) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            impl_->waiting = true;
+        }
+        notifySettlers(this);
+    }
+    epoll_event event{};
+    const int count = epoll_wait(impl_->epollFd, &event, 1, timeoutMs);
+    const int waitError = errno;
+    if (timeoutMs != 0) {
+        std::lock_guard lock(impl_->mutex);
+        impl_->waiting = false;
+    }
+    if (count < 0) {
+        if (waitError == EINTR)
+            return false;
+        errno = waitError;
+        throw systemError("epoll_wait");
+    }
+    if (count == 0)
+        return false;
+    if (event.data.u64 == kWakeUpToken) {
+        std::uint64_t counter = 0;
+        if (read(impl_->wakeFd, &counter, sizeof counter) < 0 && errno != EAGAIN)
+            throw systemError("read(wake-up)");
+        woken = true;
+        return false;
+    }
+    const WatchId id = event.data.u64;
+    std::shared_ptr<Watch> watch;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto found = impl_->watches.find(id);
+        if (found == impl_->watches.end())
+            return false;
+        watch = found->second;
+        watch->inCallback = true;
+        ++impl_->serving;
+    }
+    // The one-shot registration fired; it is armed again after the callback unless the watch
+    // is gone by then (a nested runOnce() therefore never re-enters the callback).
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(impl_->mutex);
+            --impl_->serving;
+            watch->inCallback = false;
+            if (impl_->watches.count(id) != 0)
+                impl_->arm(*watch, id);
+        }
+        ++registry().activity;
+        notifySettlers(this);
+    };
+    try {
+        watch->callback(fromEpoll(event.events));
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return true;
+}
+
+void RunLoop::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->posted.push_back(std::move(fn));
+    }
+    ++registry().activity;
+    if (!isOwnerThread())
+        wakeUp();
+}
+
+RunLoop::WatchId RunLoop::watchFd(int fd, unsigned events, FdCallback cb) {
+    auto watch = std::make_shared<Watch>(Watch{fd, events, std::move(cb)});
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->watchedFds.count(fd) != 0)
+        throw std::system_error(EEXIST, std::generic_category(), "RunLoop::watchFd: fd already watched");
+    const WatchId id = impl_->nextWatchId++;
+    impl_->arm(*watch, id);
+    impl_->watches.emplace(id, watch);
+    impl_->watchedFds.emplace(fd, id);
+    return id;
+}
+
+void RunLoop::updateFd(WatchId id, unsigned events) {
+    std::lock_guard lock(impl_->mutex);
+    auto found = impl_->watches.find(id);
+    if (found == impl_->watches.end())
+        throw std::invalid_argument("RunLoop::updateFd: unknown watch");
+    Watch& watch = *found->second;
+    watch.events = events;
+    if (!watch.inCallback)
+        impl_->arm(watch, id);
+}
+
+void RunLoop::unwatchFd(WatchId id) {
+    std::shared_ptr<Watch> removed;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto found = impl_->watches.find(id);
+        if (found == impl_->watches.end())
+            return;
+        removed = std::move(found->second);
+        impl_->watches.erase(found);
+        impl_->watchedFds.erase(removed->fd);
+        // A closed fd has already left the epoll set by itself.
+        if (removed->inEpoll && epoll_ctl(impl_->epollFd, EPOLL_CTL_DEL, removed->fd, nullptr) != 0 &&
+            errno != EBADF && errno != ENOENT)
+            throw systemError("epoll_ctl(DEL)");
+    }
+}
+
+void RunLoop::wakeUp() {
+    const std::uint64_t one = 1;
+    if (write(impl_->wakeFd, &one, sizeof one) < 0 && errno != EAGAIN)
+        throw systemError("write(wake-up)");
+}
+
+bool RunLoop::idle() const {
+    std::lock_guard lock(impl_->mutex);
+    return !impl_->dueTimerLocked() && impl_->posted.empty() && (impl_->serving == 0 || impl_->waiting);
+}
+
+bool RunLoop::hasDueTimerOrPostedCall() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->dueTimerLocked() || !impl_->posted.empty();
+}
+
+void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        timer->sequence_ = ++registry().timerSequence;
+        timer->scheduled_ = true;
+        const TimerKey key{timer->fireDate_, timer->sequence_};
+        impl_->timers.emplace(key, std::move(timer));
+    }
+    ++registry().activity;
+    if (!isOwnerThread())
+        wakeUp();
+}
+
+void RunLoop::removeTimer(Timer* timer) {
+    std::shared_ptr<Timer> keptUntilUnlocked;
+    Timer::Callback released;
+    {
+        std::lock_guard lock(impl_->mutex);
+        timer->valid_ = false;
+        if (timer->scheduled_) {
+            auto found = impl_->timers.find(TimerKey{timer->fireDate_, timer->sequence_});
+            keptUntilUnlocked = std::move(found->second);
+            impl_->timers.erase(found);
+            timer->scheduled_ = false;
+        }
+        if (!timer->firing_)
+            released = std::move(timer->callback_);
+    }
+}
+
+void RunLoop::moveTimer(Timer* timer, double fireDate) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (timer->scheduled_) {
+            auto found = impl_->timers.find(TimerKey{timer->fireDate_, timer->sequence_});
+            std::shared_ptr<Timer> kept = std::move(found->second);
+            impl_->timers.erase(found);
+            timer->fireDate_ = fireDate;
+            timer->sequence_ = ++registry().timerSequence;
+            impl_->timers.emplace(TimerKey{fireDate, timer->sequence_}, std::move(kept));
+        } else {
+            timer->fireDate_ = fireDate;
+            if (timer->firing_)
+                timer->movedWhileFiring_ = true;
+        }
+    }
+    ++registry().activity;
+    if (!isOwnerThread())
+        wakeUp();
+}
+
+double RunLoop::fireDateOf(const Timer& timer) const {
+    std::lock_guard lock(impl_->mutex);
+    return timer.fireDate_;
+}
+
+void RunLoop::wakeAll() {
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    for (RunLoop* loop : reg.loops)
+        loop->wakeUp();
+}
+
+double RunLoop::earliestFireDate() {
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    double earliest = kForever;
+    for (RunLoop* loop : reg.loops) {
+        std::lock_guard loopLock(loop->impl_->mutex);
+        if (!loop->impl_->timers.empty())
+            earliest = std::min(earliest, loop->impl_->timers.begin()->first.fireDate);
+    }
+    return earliest;
+}
+
+void RunLoop::notifySettlers(const RunLoop* except) {
+    Registry& reg = registry();
+    if (reg.settlerCount.load() == 0)
+        return;
+    std::lock_guard lock(reg.mutex);
+    for (RunLoop* settler : reg.settlers)
+        if (settler != except)
+            settler->wakeUp();
+}
+
+void RunLoop::settleAll(RunLoop& caller) {
+    Registry& reg = registry();
+    {
+        std::lock_guard lock(reg.mutex);
+        reg.settlers.push_back(&caller);
+        ++reg.settlerCount;
+        for (RunLoop* loop : reg.loops)
+            if (loop != &caller && !loop->idle())
+                loop->wakeUp();
+    }
+    AtScopeEnd leave{[&] {
+        std::lock_guard lock(reg.mutex);
+        reg.settlers.erase(std::find(reg.settlers.begin(), reg.settlers.end(), &caller));
+        --reg.settlerCount;
+    }};
+    for (;;) {
+        if (caller.serveDueTimer() || caller.servePostedCall())
+            continue;
+        const std::uint64_t before = reg.activity.load();
+        bool settled = true;
+        {
+            std::lock_guard lock(reg.mutex);
+            for (RunLoop* loop : reg.loops)
+                if (loop != &caller && !loop->idle()) {
+                    settled = false;
+                    break;
+                }
+        }
+        if (settled && !caller.hasDueTimerOrPostedCall() && reg.activity.load() == before)
+            return;
+        if (settled)
+            continue;
+        caller.runOnce(kForever);
+    }
+}
+
+}  // namespace fnd

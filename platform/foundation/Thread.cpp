@@ -1,0 +1,57 @@
+#include "Thread.h"
+
+#include "RunLoop.h"
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace fnd {
+
+void Thread::detach(std::function<void()> fn) {
+    RunLoop::main();
+    std::thread(std::move(fn)).detach();
+}
+
+void Thread::performOnMain(std::function<void()> fn, bool wait) {
+    RunLoop& main = RunLoop::main();
+    if (!wait) {
+        main.post(std::move(fn));
+        return;
+    }
+    if (RunLoop::isMainThread()) {
+        fn();
+        return;
+    }
+    struct Completion {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    auto completion = std::make_shared<Completion>();
+    main.post([fn = std::move(fn), completion] {
+        std::exception_ptr error;
+        try {
+            fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(completion->mutex);
+        completion->error = error;
+        completion->finished = true;
+        completion->done.notify_all();
+    });
+    std::unique_lock lock(completion->mutex);
+    completion->done.wait(lock, [&] { return completion->finished; });
+    if (completion->error)
+        std::rethrow_exception(completion->error);
+}
+
+bool Thread::isMainThread() {
+    return RunLoop::isMainThread();
+}
+
+}  // namespace fnd
