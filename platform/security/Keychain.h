@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "Result.h"
+
+namespace sec {
+
+// Outcome of a keychain operation, numbered like the platform's status codes.
+enum class KeychainStatus : int {
+    success = 0,
+    ioError = -36,           // the store could not be read or written, or is damaged
+    param = -50,             // an attribute that cannot be stored (text that is not UTF-8)
+    duplicateItem = -25299,  // add: an item with the same identity exists
+    itemNotFound = -25300,   // update, copy, delete: no item with that identity
+};
+
+// A generic-password item. Its identity is service, account and access group (an empty group is
+// the application's own); description and generic are further attributes kept with it.
+struct KeychainItem {
+    std::string service;
+    std::string account;
+    std::string accessGroup;
+    std::string description;
+    std::string generic;
+};
+
+// The keychain: generic-password items in an owner-only store (folder 0700, file 0600) under the
+// application container, replaced atomically at every change; writers of one store, in this or
+// another process, take turns. Item data never appears in messages or logs.
+class Keychain {
+public:
+    // The store of the container: <home>/Library/Keychains.
+    Keychain();
+    // The store in `folder` (created when missing).
+    explicit Keychain(std::string folder);
+
+    // The file that holds the items.
+    std::string storePath() const;
+
+    KeychainStatus add(const KeychainItem& item, std::span<const std::uint8_t> data);
+    // Replaces the data, description and generic attribute of the item with the same identity.
+    KeychainStatus update(const KeychainItem& item, std::span<const std::uint8_t> data);
+    // The data of the item with the same identity as `item` (other attributes are ignored).
+    struct Copied {
+        KeychainStatus status;
+        Bytes data;
+    };
+    Copied copy(const KeychainItem& item) const;
+    KeychainStatus deleteItem(const KeychainItem& item);
+
+    // A short English name of a status ("item not found").
+    static std::string describe(KeychainStatus status);
+
+private:
+    std::string folder_;
+};
+
+}  // namespace sec

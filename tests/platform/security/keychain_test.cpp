@@ -1,0 +1,164 @@
+#include "Keychain.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "FileManager.h"
+#include "Fixtures.h"
+#include "Paths.h"
+
+namespace sec {
+namespace {
+
+using test::bytes;
+
+class KeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/keychain-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fnd::Paths::setHome(root_);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    static unsigned modeOf(const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    }
+
+    std::string root_;
+};
+
+const KeychainItem urlItem{"com.tivoro.url", "com.tivoro.url", "", "", ""};
+const KeychainItem uuidItem{"", "", "TEAM.com.tivoro.group", "UUID", "UUID"};
+
+TEST_F(KeychainTest, AddCopyUpdateDelete) {
+    Keychain keychain;
+    const Bytes archive = {0x62, 0x70, 0x6c, 0x00, 0xff, 0x10};  // binary data, zero byte included
+
+    EXPECT_EQ(keychain.add(urlItem, archive), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).data, archive);
+    EXPECT_EQ(keychain.add(urlItem, bytes("other")), KeychainStatus::duplicateItem);
+    EXPECT_EQ(keychain.copy(urlItem).data, archive);
+
+    EXPECT_EQ(keychain.update(urlItem, bytes("http://gw/logoff")), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).data, bytes("http://gw/logoff"));
+
+    EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::success);
+    auto gone = keychain.copy(urlItem);
+    EXPECT_EQ(gone.status, KeychainStatus::itemNotFound);
+    EXPECT_TRUE(gone.data.empty());
+}
+
+TEST_F(KeychainTest, MissingItemsAreReportedAsNotFound) {
+    Keychain keychain;
+    EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);  // no store yet
+    EXPECT_EQ(keychain.update(urlItem, bytes("x")), KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(Keychain::describe(KeychainStatus::itemNotFound), "item not found");
+    EXPECT_EQ(static_cast<int>(KeychainStatus::itemNotFound), -25300);
+    EXPECT_EQ(static_cast<int>(KeychainStatus::duplicateItem), -25299);
+}
+
+TEST_F(KeychainTest, IdentityIsServiceAccountAndAccessGroup) {
+    Keychain keychain;
+    const KeychainItem variants[] = {
+        {"svc", "acct", "", "", ""},
+        {"svc", "other", "", "", ""},
+        {"other", "acct", "", "", ""},
+        {"svc", "acct", "group", "", ""},
+        uuidItem,
+    };
+    for (std::size_t i = 0; i < std::size(variants); ++i) {
+        EXPECT_EQ(keychain.add(variants[i], bytes("value " + std::to_string(i))), KeychainStatus::success) << i;
+    }
+    for (std::size_t i = 0; i < std::size(variants); ++i) {
+        EXPECT_EQ(keychain.copy(variants[i]).data, bytes("value " + std::to_string(i))) << i;
+    }
+    // Description and generic attribute are not part of the identity.
+    const KeychainItem describedOtherwise{"svc", "acct", "", "a description", "generic"};
+    EXPECT_EQ(keychain.add(describedOtherwise, bytes("x")), KeychainStatus::duplicateItem);
+    EXPECT_EQ(keychain.copy(describedOtherwise).data, bytes("value 0"));
+}
+
+TEST_F(KeychainTest, StoreIsOwnerOnlyAndOutlivesTheInstance) {
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    EXPECT_EQ(Keychain().add(uuidItem, bytes(uuid)), KeychainStatus::success);
+
+    const std::string folder = root_ + "/Library/Keychains";
+    EXPECT_EQ(Keychain().storePath().rfind(folder + "/", 0), 0u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(Keychain().storePath()), 0600u);
+
+    EXPECT_EQ(Keychain().copy(uuidItem).data, bytes(uuid));
+    EXPECT_EQ(Keychain().update(uuidItem, bytes("changed")), KeychainStatus::success);
+    EXPECT_EQ(modeOf(Keychain().storePath()), 0600u);
+    EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("changed"));
+}
+
+TEST_F(KeychainTest, ADamagedStoreIsAnIoErrorAndIsNotOverwritten) {
+    Keychain keychain;
+    ASSERT_EQ(keychain.add(urlItem, bytes("kept")), KeychainStatus::success);
+    for (const std::string damage : {"{\"version\":1,\"items\":[{\"service\":1}]}", "not json", "{\"version\":99}",
+                                     "{\"version\":1,\"items\":[{\"service\":\"s\",\"account\":\"a\","
+                                     "\"accessGroup\":\"\",\"description\":\"\",\"generic\":\"\",\"data\":\"zz\"}]}"}) {
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(keychain.storePath(), damage, true));
+        EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::ioError) << damage;
+        EXPECT_EQ(keychain.add(uuidItem, bytes("new")), KeychainStatus::ioError) << damage;
+        EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::ioError) << damage;
+        EXPECT_EQ(fnd::FileManager::readFile(keychain.storePath()).value_or(""), damage);
+    }
+}
+
+TEST_F(KeychainTest, ConcurrentWritersLoseNoItem) {
+    constexpr int writers = 8;
+    constexpr int itemsEach = 10;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([w] {
+            Keychain keychain;
+            for (int i = 0; i < itemsEach; ++i) {
+                const KeychainItem item{"svc", std::to_string(w) + "/" + std::to_string(i), "", "", ""};
+                EXPECT_EQ(keychain.add(item, bytes(item.account)), KeychainStatus::success);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    Keychain keychain;
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < itemsEach; ++i) {
+            const std::string account = std::to_string(w) + "/" + std::to_string(i);
+            EXPECT_EQ(keychain.copy({"svc", account, "", "", ""}).data, bytes(account));
+        }
+    }
+}
+
+TEST_F(KeychainTest, AStoreThatCannotBeOpenedIsAnIoError) {
+    // The store's folder is a file, or the store file is a folder.
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/plain-file", std::string("x"), true));
+    Keychain underAFile(root_ + "/plain-file/Keychains");
+    Keychain storeIsAFolder(root_ + "/folder-store");
+    ASSERT_TRUE(fnd::FileManager::createDirectories(storeIsAFolder.storePath()));
+
+    for (Keychain* keychain : {&underAFile, &storeIsAFolder}) {
+        EXPECT_EQ(keychain->add(urlItem, bytes("x")), KeychainStatus::ioError) << keychain->storePath();
+        EXPECT_EQ(keychain->update(urlItem, bytes("x")), KeychainStatus::ioError) << keychain->storePath();
+        EXPECT_EQ(keychain->deleteItem(urlItem), KeychainStatus::ioError) << keychain->storePath();
+    }
+    EXPECT_EQ(storeIsAFolder.copy(urlItem).status, KeychainStatus::ioError);
+}
+
+}  // namespace
+}  // namespace sec
