@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace fnd {
+
+// A repeating timer on the global queue (Dispatch::globalQueue()): `handler` runs there every
+// `interval` seconds, the first time at once unless `firstTickAtOnce` is false (then after one
+// interval). It keeps running until cancel() or destruction. cancel() is safe from any thread,
+// the handler included; no handler starts after cancel() has returned (one already running
+// finishes). Work the handler hands to the main queue may still arrive there after cancel().
+class DispatchTimer {
+public:
+    using Handler = std::function<void()>;
+
+    DispatchTimer(double interval, Handler handler, bool firstTickAtOnce = true);
+    ~DispatchTimer();
+    DispatchTimer(const DispatchTimer&) = delete;
+    DispatchTimer& operator=(const DispatchTimer&) = delete;
+
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace fnd
