@@ -1,0 +1,158 @@
+#include "CurlMulti.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace fnd {
+
+CurlMulti& CurlMulti::current() {
+    // Built after the thread's run loop, so it is torn down before that loop.
+    thread_local CurlMulti instance;
+    return instance;
+}
+
+CurlMulti::CurlMulti() : loop_(RunLoop::current()) {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl cannot start");
+    multi_ = curl_multi_init();
+    if (!multi_) throw std::runtime_error("libcurl cannot create a multi handle");
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timerFd_ < 0) {
+        curl_multi_cleanup(multi_);
+        throw std::runtime_error(std::string("timerfd_create: ") + std::strerror(errno));
+    }
+    timerWatch_ = loop_.watchFd(timerFd_, RunLoop::Readable, [this](unsigned) { timerFired(); });
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketCallback);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+CurlMulti::~CurlMulti() {
+    closing_ = true;
+    auto transfers = std::move(transfers_);
+    transfers_.clear();
+    pending_.clear();
+    for (auto& [easy, transfer] : transfers) curl_multi_remove_handle(multi_, easy);
+    transfers.clear();
+    for (auto& [fd, watch] : sockets_) loop_.unwatchFd(watch);
+    sockets_.clear();
+    loop_.unwatchFd(timerWatch_);
+    close(timerFd_);
+    curl_multi_cleanup(multi_);
+}
+
+void CurlMulti::add(CURL* easy, std::shared_ptr<CurlTransfer> transfer) {
+    transfers_[easy] = std::move(transfer);
+    CURLMcode code = curl_multi_add_handle(multi_, easy);
+    if (code != CURLM_OK) {
+        transfers_.erase(easy);
+        throw std::runtime_error(std::string("curl_multi_add_handle: ") + curl_multi_strerror(code));
+    }
+}
+
+void CurlMulti::remove(CURL* easy) {
+    auto found = transfers_.find(easy);
+    if (found == transfers_.end()) return;
+    // Keep the transfer alive until this call is over: the caller may be one of its own methods.
+    auto transfer = std::move(found->second);
+    transfers_.erase(found);
+    curl_multi_remove_handle(multi_, easy);
+}
+
+void CurlMulti::deliverAfterAction(CURL* easy) {
+    auto found = transfers_.find(easy);
+    if (found == transfers_.end()) return;
+    if (std::find(pending_.begin(), pending_.end(), found->second) == pending_.end()) {
+        pending_.push_back(found->second);
+    }
+}
+
+int CurlMulti::socketCallback(CURL*, curl_socket_t fd, int what, void* userp, void*) {
+    auto* self = static_cast<CurlMulti*>(userp);
+    if (self->closing_) return 0;
+    auto found = self->sockets_.find(fd);
+    if (what == CURL_POLL_REMOVE) {
+        if (found != self->sockets_.end()) {
+            self->loop_.unwatchFd(found->second);
+            self->sockets_.erase(found);
+        }
+        return 0;
+    }
+    unsigned events = ((what & CURL_POLL_IN) ? RunLoop::Readable : 0u) |
+                      ((what & CURL_POLL_OUT) ? RunLoop::Writable : 0u);
+    if (found != self->sockets_.end()) {
+        self->loop_.updateFd(found->second, events);
+    } else {
+        self->sockets_[fd] = self->loop_.watchFd(fd, events, [self, fd](unsigned ready) {
+            self->socketReady(fd, ready);
+        });
+    }
+    return 0;
+}
+
+int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* userp) {
+    auto* self = static_cast<CurlMulti*>(userp);
+    itimerspec spec{};
+    if (timeoutMs == 0) {
+        spec.it_value.tv_nsec = 1;  // as soon as the loop comes round, never inside libcurl
+    } else if (timeoutMs > 0) {
+        spec.it_value.tv_sec = timeoutMs / 1000;
+        spec.it_value.tv_nsec = (timeoutMs % 1000) * 1000000L;
+    }
+    return timerfd_settime(self->timerFd_, 0, &spec, nullptr) == 0 ? 0 : -1;
+}
+
+void CurlMulti::socketReady(curl_socket_t fd, unsigned events) {
+    int mask = 0;
+    if (events & (RunLoop::Readable | RunLoop::Hangup)) mask |= CURL_CSELECT_IN;
+    if (events & RunLoop::Writable) mask |= CURL_CSELECT_OUT;
+    // An error alone would make libcurl fail the transfer without looking; with both directions
+    // it reads the socket and reports the real cause.
+    if (events & RunLoop::Error) mask |= CURL_CSELECT_ERR | CURL_CSELECT_IN | CURL_CSELECT_OUT;
+    act(fd, mask);
+}
+
+void CurlMulti::timerFired() {
+    std::uint64_t expirations = 0;
+    while (read(timerFd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    }
+    act(CURL_SOCKET_TIMEOUT, 0);
+}
+
+void CurlMulti::act(curl_socket_t fd, int mask) {
+    int running = 0;
+    CURLMcode code = curl_multi_socket_action(multi_, fd, mask, &running);
+    if (code != CURLM_OK) throw std::runtime_error(std::string("curl_multi_socket_action: ") + curl_multi_strerror(code));
+    readMessages();
+    deliverPending();
+}
+
+void CurlMulti::readMessages() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        CURLcode result = message->data.result;
+        auto found = transfers_.find(easy);
+        if (found == transfers_.end()) continue;
+        auto transfer = found->second;
+        transfer->curlTransferDone(result);
+        if (std::find(pending_.begin(), pending_.end(), transfer) == pending_.end()) pending_.push_back(transfer);
+    }
+}
+
+void CurlMulti::deliverPending() {
+    while (!pending_.empty()) {
+        auto batch = std::move(pending_);
+        pending_.clear();
+        for (auto& transfer : batch) transfer->curlDeliver();
+    }
+}
+
+}  // namespace fnd

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct ssl_ctx_st;
+struct ssl_st;
+
+namespace fnd {
+
+// Which certificates a TLS client trusts: the system store plus the extra CA file named in the
+// deployment settings under "tls.extraCAFile" (absent or empty: the system store only). Every TLS
+// client of the platform (URL loading, the engine's streams) sets its peers' checks up here; none
+// accepts a certificate that does not chain to these authorities or does not name the host.
+class TlsTrust {
+public:
+    static constexpr const char* kExtraCAFileKey = "tls.extraCAFile";
+
+    static TlsTrust& shared();
+
+    // The path under "tls.extraCAFile", or empty when none is named.
+    static std::string extraCAFile();
+
+    // Makes `context` verify its peer against the trusted authorities. Returns false with `error`
+    // filled when the trust store cannot be built (the extra CA file is named but unreadable).
+    bool configure(ssl_ctx_st* context, std::string& error);
+
+    // Sets the name sent as SNI (for a host name) and makes the handshake fail unless the peer's
+    // certificate is for `host` (a DNS name or an IP address literal).
+    static bool expectHost(ssl_st* ssl, const std::string& host);
+
+    TlsTrust();
+    ~TlsTrust();
+    TlsTrust(const TlsTrust&) = delete;
+    TlsTrust& operator=(const TlsTrust&) = delete;
+
+private:
+    struct Store;
+    std::shared_ptr<Store> storeFor(const std::string& extraFile, std::string& error);
+
+    std::mutex mutex_;
+    std::shared_ptr<Store> cached_;
+};
+
+}  // namespace fnd

@@ -1,0 +1,541 @@
+#include "URLConnection.h"
+
+#include "Bundle.h"
+#include "Clock.h"
+#include "CookieStore.h"
+#include "CurlMulti.h"
+#include "RunLoop.h"
+#include "Timer.h"
+#include "TlsTrust.h"
+#include "URLConnectionDelegate.h"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cctype>
+#include <charconv>
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace fnd {
+
+namespace {
+
+bool isFollowedStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// The status code of a line such as "HTTP/1.1 404 Not Found" or "HTTP/2 200", or 0.
+int statusOfStatusLine(std::string_view line) {
+    auto space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    auto rest = trimmed(line.substr(space + 1));
+    int status = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + std::min<size_t>(rest.size(), 3), status);
+    return error == std::errc() && end == rest.data() + 3 ? status : 0;
+}
+
+// Why libcurl could not load the address; `verifyResult` is OpenSSL's verdict on the peer.
+URLError errorForCurlCode(CURLcode code, long verifyResult, std::string description) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return {URLError::UnsupportedURL, std::move(description)};
+    case CURLE_URL_MALFORMAT:
+        return {URLError::BadURL, std::move(description)};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {URLError::CannotFindHost, std::move(description)};
+    case CURLE_COULDNT_CONNECT:
+        return {URLError::CannotConnectToHost, std::move(description)};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {URLError::TimedOut, std::move(description)};
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return {URLError::NetworkConnectionLost, std::move(description)};
+    case CURLE_WEIRD_SERVER_REPLY:
+        return {URLError::BadServerResponse, std::move(description)};
+    case CURLE_BAD_CONTENT_ENCODING:
+        return {URLError::CannotDecodeContentData, std::move(description)};
+    case CURLE_TOO_MANY_REDIRECTS:
+        return {URLError::HTTPTooManyRedirects, std::move(description)};
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (verifyResult == X509_V_ERR_CERT_HAS_EXPIRED || verifyResult == X509_V_ERR_CERT_NOT_YET_VALID)
+            return {URLError::ServerCertificateHasBadDate, std::move(description)};
+        return {URLError::ServerCertificateUntrusted, std::move(description)};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_INITFAILED:
+        return {URLError::SecureConnectionFailed, std::move(description)};
+    default:
+        return {URLError::Unknown, std::move(description)};
+    }
+}
+
+}  // namespace
+
+struct URLConnection::Impl {
+    enum class State { Running, Ended, Cancelled };
+
+    struct Event {
+        enum Kind { Response, Data, Finish, Fail } kind;
+        URLResponse response;
+        std::string data;
+        std::optional<URLError> error;
+    };
+
+    Impl(const URLRequest& request, URLConnectionDelegate* delegate)
+        : original(request), hop(request), delegate(delegate), multi(CurlMulti::current()) {}
+
+    ~Impl() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+
+    URLRequest original;
+    URLRequest hop;  // what the current step of a redirect chain asks for
+    URLConnectionDelegate* delegate;
+    CurlMulti& multi;
+    State state = State::Running;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    bool inMulti = false;
+    std::shared_ptr<Timer> timeout;
+    double lastProgress = 0;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string tlsSetupError;
+    int redirects = 0;
+
+    // The answer of the current step.
+    int status = 0;
+    std::vector<URLHeaders::Field> fields;
+    bool headComplete = false;
+    bool responseQueued = false;
+    std::string redirectTarget;
+
+    std::deque<Event> events;
+    bool delivering = false;
+
+    void resetAnswer() {
+        status = 0;
+        fields.clear();
+        headComplete = false;
+        responseQueued = false;
+        redirectTarget.clear();
+    }
+
+    void queueResponse() {
+        URLHeaders headers;
+        for (auto& [name, value] : fields) headers.add(name, value);
+        events.push_back({Event::Response, URLResponse(hop.url(), status, std::move(headers)), {}, std::nullopt});
+        responseQueued = true;
+    }
+};
+
+namespace {
+
+size_t headerCallback(char* buffer, size_t size, size_t count, void* userdata);
+size_t writeCallback(char* buffer, size_t size, size_t count, void* userdata);
+CURLcode sslContextCallback(CURL*, void* sslContext, void* userdata);
+
+}  // namespace
+
+URLConnection::URLConnection(Passkey, const URLRequest& request, URLConnectionDelegate* delegate)
+    : impl_(std::make_unique<Impl>(request, delegate)) {}
+
+URLConnection::~URLConnection() {
+    if (impl_->inMulti) impl_->multi.remove(impl_->easy);
+    if (impl_->timeout) impl_->timeout->invalidate();
+}
+
+std::shared_ptr<URLConnection> URLConnection::start(const URLRequest& request, URLConnectionDelegate* delegate) {
+    auto connection = std::make_shared<URLConnection>(Passkey{}, request, delegate);
+    connection->begin();
+    return connection;
+}
+
+const URLRequest& URLConnection::originalRequest() const {
+    return impl_->original;
+}
+
+const std::string& URLConnection::currentURL() const {
+    return impl_->hop.url();
+}
+
+std::string URLConnection::defaultUserAgent() {
+    std::string name = Bundle::main().infoString("CFBundleName");
+    std::string version = Bundle::main().infoString("CFBundleVersion");
+    std::string product;
+    for (char c : name) {
+        if (c == ' ') product += "%20";
+        else product += c;
+    }
+    if (product.empty()) product = "tivorowifi";
+    if (!version.empty()) product += "/" + version;
+    return product + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
+}
+
+void URLConnection::begin() {
+    CURLU* parsed = curl_url();
+    CURLUcode parseResult = curl_url_set(parsed, CURLUPART_URL, impl_->original.url().c_str(), 0);
+    char* scheme = nullptr;
+    if (parseResult == CURLUE_OK) curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+    std::string schemeText = scheme ? scheme : "";
+    curl_free(scheme);
+    curl_url_cleanup(parsed);
+
+    if (parseResult != CURLUE_OK) {
+        failLater(URLError::BadURL, "\"" + impl_->original.url() + "\" is not a valid URL: " + curl_url_strerror(parseResult));
+        return;
+    }
+    if (schemeText != "http" && schemeText != "https") {
+        failLater(URLError::UnsupportedURL, "the scheme \"" + schemeText + "\" is not supported");
+        return;
+    }
+
+    impl_->lastProgress = Clock::now();
+    std::weak_ptr<URLConnection> weak = weak_from_this();
+    impl_->timeout = Timer::schedule(
+        impl_->original.timeoutInterval(), false,
+        [weak](Timer&) {
+            if (auto self = weak.lock()) self->timedOut();
+        },
+        impl_->multi.loop());
+    startHop();
+}
+
+void URLConnection::startHop() {
+    Impl& d = *impl_;
+    d.resetAnswer();
+    if (d.easy) {
+        curl_easy_reset(d.easy);
+    } else {
+        d.easy = curl_easy_init();
+        if (!d.easy) throw std::runtime_error("libcurl cannot create a handle");
+    }
+    curl_slist_free_all(d.headerList);
+    d.headerList = nullptr;
+    d.errorBuffer[0] = '\0';
+
+    CURL* easy = d.easy;
+    const URLRequest& request = d.hop;
+    curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, d.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // Bodies are decoded whatever Accept-Encoding the caller sends; a caller's own header wins.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::shared().shareHandle());
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &sslContextCallback);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+
+    const std::string& method = request.httpMethod();
+    const std::string& body = request.httpBody();
+    if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method == "POST") {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (method == "POST" || !body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        }
+    }
+
+    for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
+        // "Name;" is libcurl's way of sending a field with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        d.headerList = curl_slist_append(d.headerList, line.c_str());
+    }
+    if (!request.allHTTPHeaderFields().contains("Expect")) d.headerList = curl_slist_append(d.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, d.headerList);
+    if (!request.allHTTPHeaderFields().contains("User-Agent")) {
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, defaultUserAgent().c_str());
+    }
+
+    d.multi.add(easy, std::shared_ptr<CurlTransfer>(shared_from_this(), static_cast<CurlTransfer*>(this)));
+    d.inMulti = true;
+}
+
+void URLConnection::failLater(int code, std::string description) {
+    auto self = shared_from_this();
+    impl_->multi.loop().post([self, code, description = std::move(description)]() mutable {
+        if (self->impl_->state != Impl::State::Running) return;
+        self->finishWith(URLError(code, std::move(description)));
+        self->curlDeliver();
+    });
+}
+
+void URLConnection::timedOut() {
+    Impl& d = *impl_;
+    if (d.state != Impl::State::Running) return;
+    // The interval counts from the last sign of progress; data that arrived meanwhile moves it on.
+    const double due = d.lastProgress + d.original.timeoutInterval();
+    if (Clock::now() < due) {
+        std::weak_ptr<URLConnection> weak = weak_from_this();
+        d.timeout = Timer::scheduleAt(
+            due, 0, false,
+            [weak](Timer&) {
+                if (auto self = weak.lock()) self->timedOut();
+            },
+            d.multi.loop());
+        return;
+    }
+    if (d.inMulti) {
+        d.multi.remove(d.easy);
+        d.inMulti = false;
+    }
+    finishWith(URLError(URLError::TimedOut, "The request timed out."));
+    curlDeliver();
+}
+
+void URLConnection::finishWith(std::optional<URLError> error) {
+    Impl& d = *impl_;
+    d.state = Impl::State::Ended;
+    if (d.timeout) {
+        d.timeout->invalidate();
+        d.timeout.reset();
+    }
+    if (error) {
+        d.events.push_back({Impl::Event::Fail, {}, {}, std::move(error)});
+    } else {
+        d.events.push_back({Impl::Event::Finish, {}, {}, std::nullopt});
+    }
+}
+
+bool URLConnection::followRedirect() {
+    Impl& d = *impl_;
+    if (++d.redirects > kMaximumRedirects) {
+        finishWith(URLError(URLError::HTTPTooManyRedirects, "too many HTTP redirects"));
+        return true;
+    }
+    URLRequest next = d.hop;
+    next.setURL(d.redirectTarget);
+    const std::string& method = next.httpMethod();
+    const bool becomesGet = (d.status == 303 && method != "HEAD" && method != "GET") ||
+                            ((d.status == 301 || d.status == 302) && method == "POST");
+    if (becomesGet) {
+        next.setHTTPMethod("GET");
+        next.setHTTPBody("");
+        next.removeHTTPHeaderField("Content-Type");
+        next.removeHTTPHeaderField("Content-Length");
+    }
+    d.hop = std::move(next);
+    startHop();
+    return true;
+}
+
+void URLConnection::curlTransferDone(int curlCode) {
+    Impl& d = *impl_;
+    if (d.inMulti) {
+        d.multi.remove(d.easy);
+        d.inMulti = false;
+    }
+    if (d.state != Impl::State::Running) return;
+    const auto code = static_cast<CURLcode>(curlCode);
+    if (code == CURLE_OK && !d.redirectTarget.empty()) {
+        followRedirect();
+        return;
+    }
+    if (code == CURLE_OK) {
+        if (!d.responseQueued) {
+            long status = 0;
+            curl_easy_getinfo(d.easy, CURLINFO_RESPONSE_CODE, &status);
+            d.status = static_cast<int>(status);
+            d.queueResponse();
+        }
+        finishWith(std::nullopt);
+        return;
+    }
+    long verifyResult = X509_V_OK;
+    curl_easy_getinfo(d.easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    std::string description = !d.tlsSetupError.empty() ? d.tlsSetupError
+                              : d.errorBuffer[0] != '\0' ? std::string(d.errorBuffer)
+                                                         : std::string(curl_easy_strerror(code));
+    finishWith(errorForCurlCode(code, verifyResult, std::move(description)));
+}
+
+void URLConnection::curlDeliver() {
+    Impl& d = *impl_;
+    if (d.delivering) return;  // an outer call further up the stack goes on with the queue
+    auto self = shared_from_this();
+    d.delivering = true;
+    while (!d.events.empty() && d.state != Impl::State::Cancelled) {
+        Impl::Event event = std::move(d.events.front());
+        d.events.pop_front();
+        URLConnectionDelegate* delegate = d.delegate;
+        if (!delegate) continue;
+        switch (event.kind) {
+        case Impl::Event::Response:
+            delegate->connectionDidReceiveResponse(*this, event.response);
+            break;
+        case Impl::Event::Data:
+            delegate->connectionDidReceiveData(*this, event.data);
+            break;
+        case Impl::Event::Finish:
+            delegate->connectionDidFinishLoading(*this);
+            break;
+        case Impl::Event::Fail:
+            delegate->connectionDidFailWithError(*this, *event.error);
+            break;
+        }
+    }
+    d.delivering = false;
+}
+
+void URLConnection::cancel() {
+    Impl& d = *impl_;
+    if (d.state == Impl::State::Cancelled) return;
+    auto self = shared_from_this();
+    d.state = Impl::State::Cancelled;
+    d.delegate = nullptr;
+    d.events.clear();
+    if (d.timeout) {
+        d.timeout->invalidate();
+        d.timeout.reset();
+    }
+    if (d.inMulti) {
+        d.multi.remove(d.easy);
+        d.inMulti = false;
+    }
+}
+
+URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URLRequest& request) {
+    struct Collector : URLConnectionDelegate {
+        SynchronousResult result;
+        bool done = false;
+        void connectionDidReceiveResponse(URLConnection&, const URLResponse& response) override {
+            result.response = response;
+            result.data.clear();
+        }
+        void connectionDidReceiveData(URLConnection&, std::string_view data) override { result.data.append(data); }
+        void connectionDidFinishLoading(URLConnection&) override { done = true; }
+        void connectionDidFailWithError(URLConnection&, const URLError& error) override {
+            result.error = error;
+            done = true;
+        }
+    };
+    struct CancelAtExit {
+        std::shared_ptr<URLConnection> connection;
+        ~CancelAtExit() { connection->cancel(); }
+    };
+
+    Collector collector;
+    CancelAtExit guard{start(request, &collector)};
+    RunLoop& loop = RunLoop::current();
+    while (!collector.done) loop.runOnce();
+    return std::move(collector.result);
+}
+
+namespace {
+
+URLConnection& connectionOf(void* userdata) {
+    return *static_cast<URLConnection*>(userdata);
+}
+
+}  // namespace
+
+// libcurl callbacks only record what arrived; the delegate hears of it once libcurl has returned.
+struct URLConnectionCallbacks {
+    static void header(URLConnection& connection, std::string_view line) {
+        auto& d = *connection.impl_;
+        d.lastProgress = Clock::now();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.substr(0, 5) == "HTTP/") {
+            d.resetAnswer();
+            d.status = statusOfStatusLine(line);
+            return;
+        }
+        if (d.headComplete) return;  // trailer fields after a chunked body
+        if (line.empty()) {
+            if (d.status >= 100 && d.status < 200) return;  // an interim answer; the real one follows
+            d.headComplete = true;
+            if (d.hop.followsRedirects() && isFollowedStatus(d.status)) {
+                char* target = nullptr;
+                if (curl_easy_getinfo(d.easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+                    d.redirectTarget = target;
+                    return;
+                }
+            }
+            d.queueResponse();
+            d.multi.deliverAfterAction(d.easy);
+            return;
+        }
+        if ((line.front() == ' ' || line.front() == '\t') && !d.fields.empty()) {
+            d.fields.back().second.append(" ").append(trimmed(line));  // a folded line continues the field
+            return;
+        }
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        d.fields.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+    }
+
+    static void data(URLConnection& connection, std::string_view bytes) {
+        auto& d = *connection.impl_;
+        d.lastProgress = Clock::now();
+        if (!d.redirectTarget.empty() || d.state != URLConnection::Impl::State::Running) return;
+        if (!d.responseQueued) d.queueResponse();
+        if (!d.events.empty() && d.events.back().kind == URLConnection::Impl::Event::Data) {
+            d.events.back().data.append(bytes);
+        } else {
+            d.events.push_back({URLConnection::Impl::Event::Data, {}, std::string(bytes), std::nullopt});
+        }
+        d.multi.deliverAfterAction(d.easy);
+    }
+
+    static CURLcode sslContext(URLConnection& connection, void* sslContext) {
+        auto& d = *connection.impl_;
+        std::string error;
+        if (!TlsTrust::shared().configure(static_cast<ssl_ctx_st*>(sslContext), error)) {
+            d.tlsSetupError = error;
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        return CURLE_OK;
+    }
+};
+
+namespace {
+
+size_t headerCallback(char* buffer, size_t size, size_t count, void* userdata) {
+    URLConnectionCallbacks::header(connectionOf(userdata), std::string_view(buffer, size * count));
+    return size * count;
+}
+
+size_t writeCallback(char* buffer, size_t size, size_t count, void* userdata) {
+    URLConnectionCallbacks::data(connectionOf(userdata), std::string_view(buffer, size * count));
+    return size * count;
+}
+
+CURLcode sslContextCallback(CURL*, void* sslContext, void* userdata) {
+    return URLConnectionCallbacks::sslContext(connectionOf(userdata), sslContext);
+}
+
+}  // namespace
+
+}  // namespace fnd

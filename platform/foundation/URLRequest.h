@@ -1,0 +1,67 @@
+#pragma once
+
+#include "URLHeaders.h"
+
+#include <optional>
+#include <string>
+
+namespace fnd {
+
+// What one HTTP exchange asks for: the address, method, header fields, body, time-out, cache policy
+// and whether HTTP redirects are followed.
+class URLRequest {
+public:
+    // No response cache is kept, so every policy loads from the network; callers still say which
+    // one they meant.
+    enum class CachePolicy {
+        UseProtocolCachePolicy,
+        ReloadIgnoringLocalCacheData,
+        ReturnCacheDataElseLoad,
+        ReturnCacheDataDontLoad,
+    };
+
+    static constexpr double kDefaultTimeoutInterval = 60.0;
+
+    URLRequest() = default;
+    explicit URLRequest(std::string url, CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy,
+                        double timeoutInterval = kDefaultTimeoutInterval);
+
+    const std::string& url() const { return url_; }
+    void setURL(std::string url) { url_ = std::move(url); }
+
+    // "GET" unless set.
+    const std::string& httpMethod() const { return method_; }
+    void setHTTPMethod(std::string method) { method_ = std::move(method); }
+
+    const URLHeaders& allHTTPHeaderFields() const { return headers_; }
+    std::optional<std::string> valueForHTTPHeaderField(const std::string& name) const;
+    // Sets (replaces) the field `name`.
+    void setValueForHTTPHeaderField(const std::string& value, const std::string& name);
+    void removeHTTPHeaderField(const std::string& name) { headers_.remove(name); }
+
+    const std::string& httpBody() const { return body_; }
+    void setHTTPBody(std::string body) { body_ = std::move(body); }
+
+    // Seconds the exchange may stay without progress before it fails as timed out. Values of zero
+    // or less mean the default.
+    double timeoutInterval() const { return timeoutInterval_; }
+    void setTimeoutInterval(double seconds);
+
+    CachePolicy cachePolicy() const { return cachePolicy_; }
+    void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
+
+    // When false a 3xx answer is handed to the caller as the response instead of being followed.
+    bool followsRedirects() const { return followsRedirects_; }
+    void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
+
+private:
+    std::string url_;
+    std::string method_ = "GET";
+    URLHeaders headers_;
+    std::string body_;
+    double timeoutInterval_ = kDefaultTimeoutInterval;
+    CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
+    bool followsRedirects_ = true;
+};
+
+}  // namespace fnd
