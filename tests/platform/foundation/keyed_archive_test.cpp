@@ -1,0 +1,222 @@
+#include "KeyedArchive.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "FileManager.h"
+#include "PropertyList.h"
+
+namespace fnd {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = std::string(TIVORO_SOURCE_DIR) + "/tests/platform/foundation/fixtures/";
+
+Value uid(std::int64_t n) { return Value::dictionary({{"CF$UID", n}}); }
+
+Value classDescription(const char* name) {
+    return Value::dictionary({{"$classname", name}, {"$classes", Value::array({name, "NSObject"})}});
+}
+
+// An archive in XML form (UIDs spelled {"CF$UID": n}), for building damaged layouts by hand.
+std::string xmlArchive(Value::Array objects, Value root = uid(1)) {
+    objects.insert(objects.begin(), Value("$null"));
+    return *PropertyList::serialize(Value::dictionary({{"$archiver", "NSKeyedArchiver"},
+                                                       {"$version", 100000},
+                                                       {"$top", Value::dictionary({{"root", root}})},
+                                                       {"$objects", Value(std::move(objects))}}),
+                                    PropertyList::Format::Xml);
+}
+
+Value everyKind() {
+    return Value::dictionary({
+        {"CFG_UserName", "13800138000"},
+        {"CFG_Password", "pass\xe5\xaf\x86\xe7\xa0\x81"},
+        {"CFG_LEFTTIME", 3600},
+        {"CFG_lefttime_date", std::int64_t(1700000000123)},
+        {"negative", -1},
+        {"real", 0.1},
+        {"whole real", 2.0},
+        {"yes", true},
+        {"no", false},
+        {"data", Value(Value::Bytes{0, 0xff, 0x10})},
+        {"empty data", Value(Value::Bytes{})},
+        {"date", Value::date(1388534400.5)},
+        {"old date", Value::date(-1e9)},
+        {"far date", Value::date(1e10)},
+        {"null", Value()},
+        {"list", Value::array({"13800138000", "13800138000", Value::array({}), Value::dictionary({})})},
+        {"empty", ""},
+    });
+}
+
+TEST(KeyedArchive, RoundTripsEveryKind) {
+    const std::vector<Value> cases = {
+        everyKind(),
+        Value::array({everyKind(), everyKind()}),
+        Value("a plain string root"),
+        Value(12),
+        Value::date(0),
+        Value(Value::Bytes{1}),
+        Value::array({}),
+    };
+    for (const Value& value : cases) {
+        SCOPED_TRACE(value.description());
+        std::string error;
+        const std::optional<std::string> bytes = KeyedArchive::archivedData(value, &error);
+        ASSERT_TRUE(bytes) << error;
+        const std::optional<Value> back = KeyedArchive::unarchiveObject(*bytes, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, value);
+    }
+}
+
+TEST(KeyedArchive, WritesThePhoneLayout) {
+    const std::string bytes = *KeyedArchive::archivedData(
+        Value::dictionary({{"CFG_UserName", "u"}, {"when", Value::date(978307200 + 10)}}));
+    ASSERT_EQ(bytes.rfind("bplist00", 0), 0u);
+    const Value archive = *PropertyList::parse(bytes);
+    EXPECT_EQ(archive["$archiver"], Value("NSKeyedArchiver"));
+    EXPECT_EQ(archive["$version"], Value(100000));
+    const Value& objects = archive["$objects"];
+    EXPECT_EQ(objects[0], Value("$null"));
+
+    auto object = [&](const Value& reference) { return objects[int(reference["CF$UID"].integerValue())]; };
+    const Value root = object(archive["$top"]["root"]);
+    EXPECT_EQ(object(root["$class"])["$classname"], Value("NSMutableDictionary"));
+    EXPECT_EQ(object(root["$class"])["$classes"],
+              Value::array({"NSMutableDictionary", "NSDictionary", "NSObject"}));
+    ASSERT_EQ(root["NS.keys"].size(), 2u);
+    EXPECT_EQ(object(root["NS.keys"][0]), Value("CFG_UserName"));
+    EXPECT_EQ(object(root["NS.objects"][0]), Value("u"));
+    const Value date = object(root["NS.objects"][1]);
+    EXPECT_EQ(object(date["$class"])["$classname"], Value("NSDate"));
+    EXPECT_EQ(date["NS.time"], Value(10.0));
+}
+
+TEST(KeyedArchive, ReadsArchivesMadeInThePhoneLayout) {
+    std::string error;
+    const std::optional<Value> account =
+        KeyedArchive::unarchiveObjectWithFile(kFixtures + "account_record.data", &error);
+    ASSERT_TRUE(account) << error;
+    EXPECT_EQ(*account, Value::dictionary({
+                            {"CFG_City", "440000"},
+                            {"CFG_EXPIRETIME", 1735660800},
+                            {"CFG_LEFTTIME", -3600},
+                            {"CFG_Password", "pass\xe5\xaf\x86\xe7\xa0\x81"},
+                            {"CFG_UserName", "13800138000"},
+                            {"checked", true},
+                            {"history", Value::array({"440000", Value(Value::Bytes{0x10, 0x20}), "440000"})},
+                            {"ratio", 0.75},
+                            {"token", Value(Value::Bytes{0, 1, 0xfe, 0xff})},
+                            {"updated", Value::date(1388534400.5)},
+                        }));
+
+    const std::optional<Value> trust = KeyedArchive::unarchiveObjectWithFile(kFixtures + "trust_list.data", &error);
+    ASSERT_TRUE(trust) << error;
+    EXPECT_EQ(*trust, Value::array({"13800138000", "0755123456"}));
+}
+
+TEST(KeyedArchive, EveryTruncationReadsAsNothing) {
+    const std::string bytes = *KeyedArchive::archivedData(everyKind());
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        std::string error;
+        EXPECT_FALSE(KeyedArchive::unarchiveObject(std::string_view(bytes).substr(0, length), &error))
+            << "length " << length;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(KeyedArchive, DamagedLayoutsReadAsNothing) {
+    const Value array = classDescription("NSArray");
+    const Value dictionary = classDescription("NSDictionary");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a cycle", xmlArchive({Value::dictionary({{"NS.objects", Value::array({uid(1)})}, {"$class", uid(2)}}), array})},
+        {"a longer cycle",
+         xmlArchive({Value::dictionary({{"NS.objects", Value::array({uid(2)})}, {"$class", uid(3)}}),
+                     Value::dictionary({{"NS.objects", Value::array({uid(1)})}, {"$class", uid(3)}}), array})},
+        {"a member out of range",
+         xmlArchive({Value::dictionary({{"NS.objects", Value::array({uid(99)})}, {"$class", uid(2)}}), array})},
+        {"a root out of range", xmlArchive({Value("x")}, uid(5))},
+        {"a class out of range", xmlArchive({Value::dictionary({{"NS.objects", Value::array({})}, {"$class", uid(7)}})})},
+        {"a nil root", xmlArchive({Value("x")}, uid(0))},
+        {"no root reference", xmlArchive({Value("x")}, Value(1))},
+        {"an unknown class",
+         xmlArchive({Value::dictionary({{"$class", uid(2)}}), classDescription("UIColor")})},
+        {"an instance without class", xmlArchive({Value::dictionary({{"NS.objects", Value::array({})}})})},
+        {"a key that is not a string",
+         xmlArchive({Value::dictionary({{"NS.keys", Value::array({uid(3)})}, {"NS.objects", Value::array({uid(3)})},
+                                        {"$class", uid(2)}}),
+                     dictionary, Value(5)})},
+        {"unpaired keys",
+         xmlArchive({Value::dictionary({{"NS.keys", Value::array({uid(3)})}, {"NS.objects", Value::array({})},
+                                        {"$class", uid(2)}}),
+                     dictionary, Value("k")})},
+        {"members that are not references",
+         xmlArchive({Value::dictionary({{"NS.objects", Value::array({"inline"})}, {"$class", uid(2)}}), array})},
+        {"a plain property list", *PropertyList::serialize(Value::array({1}), PropertyList::Format::Binary)},
+        {"another archiver",
+         *PropertyList::serialize(Value::dictionary({{"$archiver", "Other"}, {"$objects", Value::array({"$null"})},
+                                                     {"$top", Value::dictionary({{"root", uid(0)}})}}),
+                                  PropertyList::Format::Xml)},
+        {"random bytes", std::string("\x01\x02garbage\xff", 11)},
+        {"nothing", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(KeyedArchive::unarchiveObject(c.bytes, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST(KeyedArchive, SharedMembersAreDecodedOnce) {
+    // Each level refers to the one below twice: 2^60 paths, 60 objects.
+    Value::Array objects;
+    for (int i = 1; i <= 60; ++i) {
+        objects.push_back(Value::dictionary({{"NS.objects", Value::array({uid(i + 1), uid(i + 1)})}, {"$class", uid(62)}}));
+    }
+    objects.push_back(Value("leaf"));
+    objects.push_back(classDescription("NSArray"));
+    const std::optional<Value> root = KeyedArchive::unarchiveObject(xmlArchive(objects));
+    ASSERT_TRUE(root);
+    Value level = *root;
+    for (int i = 0; i < 60; ++i) level = level[1];
+    EXPECT_EQ(level, Value("leaf"));
+}
+
+class KeyedArchiveFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tivoro-archive-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string root_;
+};
+
+TEST_F(KeyedArchiveFileTest, FilesAreOwnerOnlyAndMissingOnesReadAsNothing) {
+    const std::string path = root_ + "/Config.data";
+    std::string error;
+    EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(path, &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(everyKind(), path, &error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(KeyedArchive::unarchiveObjectWithFile(path), everyKind());
+
+    ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view(), true));
+    EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(path, &error));
+}
+
+}  // namespace
+}  // namespace fnd

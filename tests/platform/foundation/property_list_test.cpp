@@ -1,0 +1,206 @@
+#include "PropertyList.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FileManager.h"
+
+namespace fnd {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Format = PropertyList::Format;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// One value of every kind, nested in both container kinds. Dates keep whole seconds in XML.
+Value everyKind(double date) {
+    return Value::dictionary({
+        {"bool", true},
+        {"false", false},
+        {"integer", 42},
+        {"negative", -7},
+        {"large", std::int64_t(1) << 53},
+        {"smallest", INT64_MIN},
+        {"real", 0.1},
+        {"tiny", 1.5e-300},
+        {"whole real", 3.0},
+        {"string", "hello, \xe4\xbd\xa0\xe5\xa5\xbd <&> \"'"},
+        {"empty string", ""},
+        {"data", Value(Value::Bytes{0, 1, 2, 0xff})},
+        {"empty data", Value(Value::Bytes{})},
+        {"date", Value::date(date)},
+        {"array", Value::array({1, "two", Value::array({}), Value::dictionary({{"k", 2.5}})})},
+        {"dictionary", Value::dictionary({{"nested", Value::dictionary({})}})},
+    });
+}
+
+TEST(PropertyList, RoundTripsEveryKindInBothForms) {
+    struct Case {
+        Format format;
+        Value value;
+    };
+    const std::vector<Case> cases = {
+        {Format::Xml, everyKind(1700000000)},
+        {Format::Binary, everyKind(1700000000.25)},
+        {Format::Binary, Value::date(978307200.0 - 86400 * 365.25 * 30)},  // before 2001
+        {Format::Xml, Value::array({"top-level array"})},
+        {Format::Binary, Value("top-level string")},
+        {Format::Xml, Value(7)},
+        {Format::Binary, Value::dictionary({})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.description());
+        std::string error;
+        const std::optional<std::string> bytes = PropertyList::serialize(c.value, c.format, &error);
+        ASSERT_TRUE(bytes) << error;
+        EXPECT_EQ(bytes->rfind(c.format == Format::Xml ? "<?xml" : "bplist00", 0), 0u);
+        const std::optional<Value> back = PropertyList::parse(*bytes, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, c.value);
+    }
+}
+
+TEST(PropertyList, ReadsAHandWrittenXmlList) {
+    const std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>UserName</key>
+	<string>13800138000</string>
+	<key>LastDate</key>
+	<date>2014-01-01T00:00:00Z</date>
+	<key>InBytes</key>
+	<integer>123456789012</integer>
+	<key>Rate</key>
+	<real>0.5</real>
+	<key>Connected</key>
+	<true/>
+	<key>Blob</key>
+	<data>AAH+/w==</data>
+	<key>Ids</key>
+	<array><string>10</string><string>7</string></array>
+</dict>
+</plist>
+)";
+    const std::optional<Value> value = PropertyList::parse(text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, Value::dictionary({
+                          {"UserName", "13800138000"},
+                          {"LastDate", Value::date(1388534400)},
+                          {"InBytes", std::int64_t(123456789012)},
+                          {"Rate", 0.5},
+                          {"Connected", true},
+                          {"Blob", Value(Value::Bytes{0, 1, 0xfe, 0xff})},
+                          {"Ids", Value::array({"10", "7"})},
+                      }));
+}
+
+TEST(PropertyList, DamagedInputReadsAsNothing) {
+    const std::string xml = *PropertyList::serialize(everyKind(0), Format::Xml);
+    const std::string binary = *PropertyList::serialize(everyKind(0), Format::Binary);
+    const std::vector<std::string> cases = {
+        "",
+        "not a property list",
+        "{\"json\": true}",
+        xml.substr(0, xml.size() / 2),
+        binary.substr(0, binary.size() - 10),
+        "bplist00",
+        std::string("bplist00\0\0\0\0", 12),
+        "<plist><array></dict></plist>",
+        "<plist><string>unterminated</plist>",
+    };
+    for (const std::string& bytes : cases) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(bytes, &error)) << bytes;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(PropertyList, ValuesWithoutAPropertyListFormFailToWrite) {
+    const std::vector<Value> cases = {
+        Value(),
+        Value::array({1, Value()}),
+        Value::dictionary({{"notices", Value::array({Value::dictionary({{"id", Value()}})})}}),
+        Value::date(1e12),
+    };
+    for (const Value& value : cases) {
+        for (Format format : {Format::Xml, Format::Binary}) {
+            std::string error;
+            EXPECT_FALSE(PropertyList::serialize(value, format, &error)) << value.description();
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+class PropertyListFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tivoro-plist-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string root_;
+};
+
+TEST_F(PropertyListFileTest, WritesAndReadsFilesWithTheAskedModes) {
+    struct Case {
+        PropertyList::WriteOptions options;
+        unsigned mode;
+    };
+    const std::vector<Case> cases = {
+        {{Format::Xml, true, false}, 0644},
+        {{Format::Binary, true, true}, 0600},
+        {{Format::Xml, false, true}, 0600},
+        {{Format::Binary, false, false}, 0644},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = root_ + "/state" + std::to_string(n++) + ".plist";
+        std::string error;
+        ASSERT_TRUE(PropertyList::writeFile(path, everyKind(1700000000), c.options, &error)) << error;
+        EXPECT_EQ(modeOf(path), c.mode);
+        EXPECT_EQ(PropertyList::readFile(path, &error), everyKind(1700000000)) << error;
+    }
+}
+
+TEST_F(PropertyListFileTest, AFailedWriteLeavesTheOldFile) {
+    const std::string path = root_ + "/notice.plist";
+    ASSERT_TRUE(PropertyList::writeFile(path, Value::array({"old"})));
+    const std::string before = fileText(path);
+    std::string error;
+    EXPECT_FALSE(PropertyList::writeFile(path, Value::array({Value()}), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fileText(path), before);
+}
+
+TEST_F(PropertyListFileTest, MissingOrDamagedFilesReadAsNothing) {
+    std::string error;
+    EXPECT_FALSE(PropertyList::readFile(root_ + "/missing.plist", &error));
+    EXPECT_NE(error.find("missing.plist"), std::string::npos);
+    ASSERT_TRUE(FileManager::writeAtomically(root_ + "/bad.plist", std::string_view("<plist><arr"), false));
+    error.clear();
+    EXPECT_FALSE(PropertyList::readFile(root_ + "/bad.plist", &error));
+    EXPECT_NE(error.find("bad.plist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fnd
