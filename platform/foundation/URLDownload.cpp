@@ -1,0 +1,170 @@
+#include "URLDownload.h"
+
+#include "URLConnection.h"
+#include "URLDownloadDelegate.h"
+#include "URLError.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fnd {
+
+namespace {
+
+struct ContentRange {
+    std::int64_t first = -1;
+    std::int64_t total = -1;  // -1 when the server writes "*"
+};
+
+// Reads "bytes FIRST-LAST/TOTAL"; nothing when the field is missing or malformed.
+std::optional<ContentRange> parseContentRange(const std::optional<std::string>& field) {
+    if (!field) return std::nullopt;
+    std::string_view text = *field;
+    if (text.substr(0, 6) != "bytes ") return std::nullopt;
+    text.remove_prefix(6);
+    ContentRange range;
+    auto [afterFirst, firstError] = std::from_chars(text.data(), text.data() + text.size(), range.first);
+    if (firstError != std::errc()) return std::nullopt;
+    auto slash = text.find('/');
+    if (slash == std::string_view::npos || afterFirst >= text.data() + slash) return std::nullopt;
+    std::string_view total = text.substr(slash + 1);
+    if (total != "*") {
+        auto [end, totalError] = std::from_chars(total.data(), total.data() + total.size(), range.total);
+        if (totalError != std::errc() || end != total.data() + total.size()) return std::nullopt;
+    }
+    return range;
+}
+
+std::string systemErrorText(const std::string& what, const std::string& path) {
+    return what + " \"" + path + "\": " + std::strerror(errno);
+}
+
+}  // namespace
+
+URLDownload::URLDownload(URLRequest request, std::string destinationPath, std::string temporaryPath,
+                         URLDownloadDelegate* delegate)
+    : request_(std::move(request)),
+      destinationPath_(std::move(destinationPath)),
+      temporaryPath_(std::move(temporaryPath)),
+      delegate_(delegate) {}
+
+URLDownload::~URLDownload() {
+    cancel();
+}
+
+void URLDownload::start() {
+    struct stat info {};
+    startFrom(stat(temporaryPath_.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0);
+}
+
+void URLDownload::startFrom(std::int64_t offset) {
+    offset_ = offset;
+    received_ = 0;
+    expected_ = -1;
+    URLRequest request = request_;
+    // Byte ranges count the bytes as sent, so the body must travel unencoded.
+    request.setValueForHTTPHeaderField("identity", "Accept-Encoding");
+    if (offset_ > 0) request.setValueForHTTPHeaderField("bytes=" + std::to_string(offset_) + "-", "Range");
+    connection_ = URLConnection::start(request, this);
+}
+
+void URLDownload::cancel() {
+    if (connection_) connection_->cancel();
+    connection_.reset();
+    closeFile();
+}
+
+void URLDownload::closeFile() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+void URLDownload::fail(const URLError& error) {
+    cancel();
+    if (delegate_) delegate_->downloadDidFail(*this, error);
+}
+
+void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse& response) {
+    response_ = response;
+    const int status = response.statusCode();
+    if (status == 416 && offset_ > 0 && !restarted_) {
+        // The partial file does not fit what the server has now: fetch the whole file again.
+        restarted_ = true;
+        connection_->cancel();
+        if (unlink(temporaryPath_.c_str()) != 0 && errno != ENOENT) {
+            fail(URLError(URLError::CannotWriteToFile, systemErrorText("cannot remove", temporaryPath_)));
+            return;
+        }
+        startFrom(0);
+        return;
+    }
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (status == 206) {
+        auto range = parseContentRange(response.valueForHTTPHeaderField("Content-Range"));
+        if (!range || range->first != offset_) {
+            fail(URLError(URLError::BadServerResponse, "the server resumed the download at another place"));
+            return;
+        }
+        flags |= O_APPEND;
+        received_ = offset_;
+        expected_ = range->total;
+    } else if (status == 200) {
+        flags |= O_TRUNC;
+        received_ = 0;
+        expected_ = response.expectedContentLength();
+    }
+    if (status == 200 || status == 206) {
+        fd_ = open(temporaryPath_.c_str(), flags, 0644);
+        if (fd_ < 0) {
+            fail(URLError(URLError::CannotCreateFile, systemErrorText("cannot open", temporaryPath_)));
+            return;
+        }
+    }
+    if (delegate_) delegate_->downloadDidReceiveResponse(*this, response);
+}
+
+void URLDownload::connectionDidReceiveData(URLConnection&, std::string_view data) {
+    if (fd_ < 0) return;  // the body of an answer that is not the file
+    while (!data.empty()) {
+        ssize_t written = write(fd_, data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            fail(URLError(URLError::CannotWriteToFile, systemErrorText("cannot write", temporaryPath_)));
+            return;
+        }
+        data.remove_prefix(static_cast<size_t>(written));
+        received_ += written;
+    }
+    if (delegate_) delegate_->downloadDidProgress(*this, received_, expected_);
+}
+
+void URLDownload::connectionDidFinishLoading(URLConnection&) {
+    const bool wroteFile = fd_ >= 0;
+    if (wroteFile && fsync(fd_) != 0) {
+        fail(URLError(URLError::CannotWriteToFile, systemErrorText("cannot write", temporaryPath_)));
+        return;
+    }
+    closeFile();
+    connection_.reset();
+    if (wroteFile && rename(temporaryPath_.c_str(), destinationPath_.c_str()) != 0) {
+        if (delegate_) {
+            delegate_->downloadDidFail(
+                *this, URLError(URLError::CannotWriteToFile, systemErrorText("cannot move the download to", destinationPath_)));
+        }
+        return;
+    }
+    if (delegate_) delegate_->downloadDidFinish(*this, response_);
+}
+
+void URLDownload::connectionDidFailWithError(URLConnection&, const URLError& error) {
+    closeFile();
+    connection_.reset();
+    if (delegate_) delegate_->downloadDidFail(*this, error);
+}
+
+}  // namespace fnd

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "URLConnectionDelegate.h"
+#include "URLRequest.h"
+#include "URLResponse.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace fnd {
+
+class URLConnection;
+class URLDownloadDelegate;
+
+// Downloads an address into a file, resuming a partial earlier download. Bytes go to
+// `temporaryPath`; when that file already holds some, the request asks for the rest with a Range
+// field: a 206 answer starting there is appended, a 200 answer starts the file over. A completed
+// 200/206 download is moved to `destinationPath` in one step. Runs on the starting thread's run
+// loop; destroying the object cancels it.
+class URLDownload : private URLConnectionDelegate {
+public:
+    URLDownload(URLRequest request, std::string destinationPath, std::string temporaryPath,
+                URLDownloadDelegate* delegate);
+    ~URLDownload() override;
+    URLDownload(const URLDownload&) = delete;
+    URLDownload& operator=(const URLDownload&) = delete;
+
+    void start();
+    // Stops the download; nothing more is reported. The temporary file keeps what arrived.
+    void cancel();
+
+    const std::string& destinationPath() const { return destinationPath_; }
+    const std::string& temporaryPath() const { return temporaryPath_; }
+
+private:
+    void startFrom(std::int64_t offset);
+    void connectionDidReceiveResponse(URLConnection& connection, const URLResponse& response) override;
+    void connectionDidReceiveData(URLConnection& connection, std::string_view data) override;
+    void connectionDidFinishLoading(URLConnection& connection) override;
+    void connectionDidFailWithError(URLConnection& connection, const URLError& error) override;
+    void fail(const URLError& error);
+    void closeFile();
+
+    URLRequest request_;
+    std::string destinationPath_;
+    std::string temporaryPath_;
+    URLDownloadDelegate* delegate_;
+    std::shared_ptr<URLConnection> connection_;
+    URLResponse response_;
+    std::int64_t offset_ = 0;
+    std::int64_t received_ = 0;
+    std::int64_t expected_ = -1;
+    int fd_ = -1;
+    bool restarted_ = false;
+};
+
+}  // namespace fnd
