@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lab {
+
+// What a lab HTTP server does with one request: answer it (status, headers, body), hold the
+// connection without answering (`hang`), or close the connection without any answer (`reset`).
+// Content-Length and Connection are written by the server itself.
+struct Answer {
+    enum class Kind { Respond, Hang, Reset };
+
+    Kind kind = Kind::Respond;
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Sends the body gzip-encoded with "Content-Encoding: gzip".
+    bool gzip = false;
+    // Holds the answer until HttpServer::release() (or closes without it when the server stops).
+    bool held = false;
+
+    static Answer make(int status, std::string body = {}, std::string contentType = "text/plain");
+    static Answer redirect(int status, std::string location);
+    // Holds the connection without answering until the server stops or release() is called,
+    // then closes it.
+    static Answer hang();
+    // Resets the connection (TCP RST) without any answer.
+    static Answer reset();
+
+    Answer withHeader(std::string name, std::string value) const;
+    Answer gzipped() const;
+    Answer heldUntilRelease() const;
+};
+
+} // namespace lab

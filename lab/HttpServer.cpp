@@ -1,0 +1,301 @@
+#include "HttpServer.h"
+
+#include "Gzip.h"
+#include "ServerConnections.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <strings.h>
+#include <thread>
+
+namespace lab {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+
+// Headers cpp-httplib adds to a request for the handler's convenience; not sent by the client.
+bool isAddedByServer(const std::string& name)
+{
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+// Headers the server writes itself from the body and connection state.
+bool isWrittenByServer(const std::string& name)
+{
+    return strcasecmp(name.c_str(), "Content-Length") == 0 || strcasecmp(name.c_str(), "Connection") == 0;
+}
+
+RecordedRequest record(const httplib::Request& request)
+{
+    RecordedRequest recorded;
+    recorded.method = request.method;
+    recorded.target = request.target;
+    const size_t question = request.target.find('?');
+    recorded.path = request.target.substr(0, question);
+    if (question != std::string::npos)
+        recorded.query = request.target.substr(question + 1);
+    recorded.version = request.version;
+    for (const auto& [name, value] : request.headers) {
+        if (!isAddedByServer(name))
+            recorded.headers.emplace_back(name, value);
+    }
+    recorded.body = request.body;
+    recorded.time = std::chrono::system_clock::now();
+    return recorded;
+}
+
+// cpp-httplib slices bodies for Range requests and compresses them for Accept-Encoding on its
+// own, after the handler; the lab sends answers exactly as scripted, so it hides both from it.
+void keepAnswerAsScripted(const httplib::Request& request)
+{
+    auto& editable = const_cast<httplib::Request&>(request);
+    editable.ranges.clear();
+    editable.headers.erase("Accept-Encoding");
+}
+
+void write(const Answer& answer, httplib::Response& response)
+{
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) {
+        if (!isWrittenByServer(name))
+            response.set_header(name, value);
+    }
+    if (answer.gzip) {
+        response.set_header("Content-Encoding", "gzip");
+        response.body = Gzip::compress(answer.body);
+    } else {
+        response.body = answer.body;
+    }
+}
+
+struct Route {
+    HttpServer::Handler handler;
+    std::deque<Answer> scripted;
+};
+
+} // namespace
+
+struct HttpServer::Impl {
+    std::unique_ptr<httplib::Server> server;
+    bool tls = false;
+    int port = 0;
+    std::thread listener;
+
+    mutable std::mutex routesMutex;
+    std::map<std::pair<std::string, std::string>, Route> routes;
+    Handler fallback;
+    std::mutex handlerMutex;
+
+    mutable std::mutex recordMutex;
+    mutable std::condition_variable recorded;
+    std::vector<RecordedRequest> requests;
+
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    unsigned long releases = 0;
+    bool stopping = false;
+    bool stopped = false;
+
+    void start(std::unique_ptr<httplib::Server> created, bool isTls);
+    void serve(const httplib::Request& request, httplib::Response& response);
+    Answer answerFor(const RecordedRequest& request);
+    unsigned long releaseCount();
+    // Waits for a release() after `releasesBefore` of them, or for stop(); true when released.
+    bool hold(unsigned long releasesBefore);
+    void endConnection(const httplib::Request& request, bool reset) const;
+};
+
+void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTls)
+{
+    server = std::move(created);
+    tls = isTls;
+    if (!server->is_valid())
+        throw std::runtime_error("lab: cannot set up the HTTP server (certificate or key unreadable?)");
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        serve(request, response);
+    };
+    server->Get(".*", handler);
+    server->Post(".*", handler);
+    server->Put(".*", handler);
+    server->Patch(".*", handler);
+    server->Delete(".*", handler);
+    server->Options(".*", handler);
+    port = server->bind_to_any_port(kHost);
+    if (port <= 0)
+        throw std::runtime_error("lab: cannot bind an HTTP server on 127.0.0.1");
+    listener = std::thread([this] { server->listen_after_bind(); });
+    while (!server->is_running())
+        std::this_thread::yield();
+}
+
+void HttpServer::Impl::serve(const httplib::Request& request, httplib::Response& response)
+{
+    // A release() that follows the recording must let this request go, however soon it comes.
+    const unsigned long releasesBefore = releaseCount();
+    RecordedRequest recordedRequest = record(request);
+    {
+        std::lock_guard lock(recordMutex);
+        requests.push_back(recordedRequest);
+    }
+    recorded.notify_all();
+
+    const Answer answer = answerFor(recordedRequest);
+    keepAnswerAsScripted(request);
+    switch (answer.kind) {
+    case Answer::Kind::Reset:
+        endConnection(request, true);
+        return;
+    case Answer::Kind::Hang:
+        hold(releasesBefore);
+        endConnection(request, false);
+        return;
+    case Answer::Kind::Respond:
+        if (answer.held && !hold(releasesBefore)) {
+            endConnection(request, false);
+            return;
+        }
+        write(answer, response);
+        return;
+    }
+}
+
+Answer HttpServer::Impl::answerFor(const RecordedRequest& request)
+{
+    Handler handler;
+    {
+        std::lock_guard lock(routesMutex);
+        auto found = routes.find({request.method, request.path});
+        if (found != routes.end() && !found->second.scripted.empty()) {
+            Answer answer = std::move(found->second.scripted.front());
+            found->second.scripted.pop_front();
+            return answer;
+        }
+        handler = found != routes.end() && found->second.handler ? found->second.handler : fallback;
+    }
+    if (!handler)
+        return Answer::make(404, "Not Found");
+    std::lock_guard lock(handlerMutex);
+    return handler(request);
+}
+
+unsigned long HttpServer::Impl::releaseCount()
+{
+    std::lock_guard lock(holdMutex);
+    return releases;
+}
+
+bool HttpServer::Impl::hold(unsigned long releasesBefore)
+{
+    std::unique_lock lock(holdMutex);
+    holdChanged.wait(lock, [&] { return stopping || releases != releasesBefore; });
+    return !stopping;
+}
+
+void HttpServer::Impl::endConnection(const httplib::Request& request, bool reset) const
+{
+    const int descriptor = ServerConnections::find(port, request.remote_port);
+    if (descriptor < 0)
+        throw std::runtime_error("lab: cannot find the connection of a request to end it");
+    ServerConnections::end(descriptor, reset);
+}
+
+HttpServer::HttpServer()
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->start(std::make_unique<httplib::Server>(), false);
+}
+
+HttpServer::HttpServer(const CertificateFiles& leaf)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->start(std::make_unique<httplib::SSLServer>(leaf.certificateFile.c_str(), leaf.keyFile.c_str()), true);
+}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+bool HttpServer::isTls() const { return impl_->tls; }
+std::string HttpServer::host() const { return kHost; }
+int HttpServer::port() const { return impl_->port; }
+
+std::string HttpServer::baseUrl() const
+{
+    return std::string(impl_->tls ? "https://" : "http://") + kHost + ":" + std::to_string(impl_->port);
+}
+
+std::string HttpServer::url(std::string_view pathAndQuery) const
+{
+    return baseUrl() + std::string(pathAndQuery);
+}
+
+void HttpServer::route(std::string method, std::string path, Handler handler)
+{
+    std::lock_guard lock(impl_->routesMutex);
+    impl_->routes[{std::move(method), std::move(path)}].handler = std::move(handler);
+}
+
+void HttpServer::setFallback(Handler handler)
+{
+    std::lock_guard lock(impl_->routesMutex);
+    impl_->fallback = std::move(handler);
+}
+
+void HttpServer::enqueue(std::string method, std::string path, Answer answer)
+{
+    std::lock_guard lock(impl_->routesMutex);
+    impl_->routes[{std::move(method), std::move(path)}].scripted.push_back(std::move(answer));
+}
+
+void HttpServer::release()
+{
+    {
+        std::lock_guard lock(impl_->holdMutex);
+        ++impl_->releases;
+    }
+    impl_->holdChanged.notify_all();
+}
+
+std::vector<RecordedRequest> HttpServer::requests() const
+{
+    std::lock_guard lock(impl_->recordMutex);
+    return impl_->requests;
+}
+
+std::size_t HttpServer::requestCount() const
+{
+    std::lock_guard lock(impl_->recordMutex);
+    return impl_->requests.size();
+}
+
+bool HttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(impl_->recordMutex);
+    return impl_->recorded.wait_for(lock, limit, [&] { return impl_->requests.size() >= count; });
+}
+
+void HttpServer::stop()
+{
+    {
+        std::lock_guard lock(impl_->holdMutex);
+        if (impl_->stopped)
+            return;
+        impl_->stopping = true;
+        impl_->stopped = true;
+    }
+    impl_->holdChanged.notify_all();
+    impl_->server->stop();
+    // Idle keep-alive connections and half-sent requests would otherwise keep the server's
+    // workers waiting for their read time-outs.
+    ServerConnections::shutDownAll(impl_->port);
+    impl_->listener.join();
+}
+
+} // namespace lab

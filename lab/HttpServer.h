@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Answer.h"
+#include "CertificateFiles.h"
+#include "RecordedRequest.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lab {
+
+// An HTTP (or HTTPS) server on 127.0.0.1 with an ephemeral port, running on threads of its own.
+//
+// Requests are routed by method and raw path (without the query). Each route answers first from
+// its FIFO queue of scripted answers, then from its default handler, which may keep state (calls
+// to handlers are serialised). Requests no route matches go to the fallback handler, if any, and
+// are otherwise answered 404. Every request is recorded before it is answered.
+//
+// Answers are sent as scripted: no range slicing or compression of the server's own.
+class HttpServer {
+public:
+    using Handler = std::function<Answer(const RecordedRequest&)>;
+
+    // Plain HTTP.
+    HttpServer();
+    // HTTPS with the given leaf certificate (see LabCA).
+    explicit HttpServer(const CertificateFiles& leaf);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    bool isTls() const;
+    std::string host() const;
+    int port() const;
+    // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT".
+    std::string baseUrl() const;
+    // baseUrl() followed by `pathAndQuery` (which starts with '/').
+    std::string url(std::string_view pathAndQuery) const;
+
+    void route(std::string method, std::string path, Handler handler);
+    void setFallback(Handler handler);
+    void enqueue(std::string method, std::string path, Answer answer);
+
+    // Lets every answer held at this moment go: held answers are sent, hangs are closed.
+    void release();
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount() const;
+    // Waits until at least `count` requests have been recorded; false when `limit` ran out first.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+
+    // Stops listening and ends every connection, held ones included; returns once all the
+    // server's threads are done. Called by the destructor.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace lab
