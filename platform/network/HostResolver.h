@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SocketAddress.h"
+
+namespace fnd {
+class RunLoop;
+}
+
+namespace net {
+
+// Host-name resolution (getaddrinfo). Addresses come IPv4 first, then IPv6.
+class HostResolver {
+public:
+    // `error` is empty on success; then `addresses` holds at least one address.
+    using Completion = std::function<void(std::vector<SocketAddress> addresses, std::string error)>;
+
+    // Resolves `host` at once, blocking the caller while a name server is asked.
+    static std::vector<SocketAddress> lookup(const std::string& host, std::uint16_t port, std::string& error);
+
+    // Resolves `host` without blocking: numeric addresses at once, names on a short-lived thread.
+    // `completion` always runs on `loop` in a later pass, never inside resolve(). A caller that may
+    // go away first lets the completion hold a weak reference to itself.
+    static void resolve(const std::string& host, std::uint16_t port, fnd::RunLoop& loop, Completion completion);
+};
+
+}  // namespace net

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunLoop.h"
+#include "SocketAddress.h"
+#include "StreamEvent.h"
+
+namespace net {
+
+class TlsSession;
+
+// The TCP connection (optionally TLS) behind the two streams of a StreamPair. It lives on the run
+// loop the streams are scheduled on and reports to each side only through calls posted to that
+// loop, so no event ever reaches a client from inside one of these calls.
+class TcpStreamCore : public std::enable_shared_from_this<TcpStreamCore> {
+public:
+    enum Side { Input = 0, Output = 1 };
+    using Handler = std::function<void(StreamEvent)>;
+
+    TcpStreamCore(std::string host, std::uint16_t port);
+    ~TcpStreamCore();
+    TcpStreamCore(const TcpStreamCore&) = delete;
+    TcpStreamCore& operator=(const TcpStreamCore&) = delete;
+
+    bool setTls(bool enabled);
+    bool tls() const { return tls_; }
+
+    void setClient(Side side, unsigned events, Handler handler);
+    void schedule(Side side, fnd::RunLoop& loop);
+    void unschedule(Side side);
+    bool open(Side side);
+    void close(Side side);
+    StreamStatus status(Side side) const;
+    const StreamError& error() const { return error_; }
+
+    long read(std::uint8_t* buffer, std::size_t maxLength);
+    bool hasBytesAvailable() const { return bufferedInput() > 0; }
+    long write(const std::uint8_t* data, std::size_t length);
+    bool canAcceptBytes() const;
+
+private:
+    enum class Phase { Idle, Resolving, Connecting, Handshaking, Open, Failed, Closed };
+    enum class Receive { Got, End, WouldBlock, Failed };
+
+    struct SideState {
+        bool opened = false;
+        bool closed = false;
+        bool scheduled = false;
+        unsigned events = 0;
+        Handler handler;
+        // Changes on unschedule and close so that events posted before are dropped.
+        unsigned generation = 0;
+    };
+
+    bool live(Side side) const { return sides_[side].opened && !sides_[side].closed; }
+    std::size_t bufferedInput() const { return input_.size() - inputStart_; }
+
+    void post(Side side, StreamEvent event);
+    void deliver(Side side, StreamEvent event, unsigned generation);
+
+    void onResolved(std::vector<SocketAddress> addresses, const std::string& error);
+    void connectNext(int lastError);
+    void onConnected();
+    void continueHandshake();
+    void becomeOpen();
+    void announceOpen(Side side);
+    void onSocketEvents(unsigned events);
+
+    Receive receiveIntoTls();
+    void fillInput();
+    bool flushOutput();
+    void takeTlsOutput();
+    // Posts what the state now calls for and watches the socket for what it waits on.
+    void update();
+    void watchSocket(unsigned events);
+    void fail(StreamError error);
+    void failWithErrno(int code, const std::string& what);
+    void closeSocket();
+    void teardown();
+
+    std::string host_;
+    std::uint16_t port_;
+    bool tls_ = false;
+    Phase phase_ = Phase::Idle;
+    SideState sides_[2];
+    std::vector<Side> openOrder_;
+    fnd::RunLoop* loop_ = nullptr;
+
+    std::vector<SocketAddress> addresses_;
+    std::size_t nextAddress_ = 0;
+    int fd_ = -1;
+    fnd::RunLoop::WatchId watch_ = 0;
+    unsigned watchedEvents_ = 0;
+    std::unique_ptr<TlsSession> session_;
+
+    // Bytes received and not yet read by the client, from inputStart_ on.
+    std::string input_;
+    std::size_t inputStart_ = 0;
+    bool inputEnded_ = false;
+    bool readNotified_ = false;
+    bool endNotified_ = false;
+    // Bytes (encrypted with TLS) waiting for the socket.
+    std::string output_;
+    bool canAcceptPending_ = false;
+    StreamError error_;
+};
+
+}  // namespace net

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "RunLoop.h"
+
+namespace nettest {
+
+// Serves the calling thread's run loop until `done` holds; false when `limit` ran out first.
+inline bool spinUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        fnd::RunLoop::current().runOnce(0.02);
+    }
+    return true;
+}
+
+// Serves every source of the calling thread's run loop that is ready now.
+inline void serveReady() {
+    while (fnd::RunLoop::current().runOnce(0)) {
+    }
+}
+
+}  // namespace nettest
