@@ -64,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(AesAndTripleDes, CryptorKnownAnswers,
                                     std::get<1>(info.param);
                          });
 
+// One cipher block of filler ending in `tail`.
+Bytes blockEndingWith(std::size_t block, std::initializer_list<std::uint8_t> tail) {
+    Bytes plain(block - tail.size(), 'x');
+    plain.insert(plain.end(), tail);
+    return plain;
+}
+
 // A ciphertext whose last block deciphers to the given plain block: the first block of the
 // encryption of `plainBlock` followed by anything.
 Bytes cipherOfUnpaddedBlock(const Cipher& c, const Bytes& plainBlock) {
@@ -80,14 +87,9 @@ TEST(Cryptor, RefusesBadInputWithTheMatchingError) {
         Bytes longKey = c.key;
         longKey.push_back(0);
         Bytes truncated(cipher.begin(), cipher.end() - 1);
-        Bytes zeroPadByte(block, 'x');
-        zeroPadByte.back() = 0x00;
-        Bytes oversizedPadByte(block, 'x');
-        oversizedPadByte.back() = static_cast<std::uint8_t>(block + 1);
-        Bytes inconsistentPad(block, 'x');
-        inconsistentPad[block - 1] = 3;
-        inconsistentPad[block - 2] = 3;
-        inconsistentPad[block - 3] = 2;
+        const Bytes zeroPadByte = blockEndingWith(block, {0x00});
+        const Bytes oversizedPadByte = blockEndingWith(block, {static_cast<std::uint8_t>(block + 1)});
+        const Bytes inconsistentPad = blockEndingWith(block, {2, 3, 3});
 
         struct Case {
             const char* what;
