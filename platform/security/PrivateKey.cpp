@@ -65,11 +65,13 @@ Result<Bytes> PrivateKey::signSha1(std::span<const std::uint8_t> data) const {
     }
     std::size_t length = 0;
     if (EVP_DigestSign(context.get(), nullptr, &length, data.data(), data.size()) != 1) {
-        return Result<Bytes>::failure(ErrorCode::crypto, "RSA-SHA1: signing failed (" + openssl::takeErrorReason() + ")");
+        return Result<Bytes>::failure(ErrorCode::crypto,
+                                      "RSA-SHA1: signing failed (" + openssl::takeErrorReason() + ")");
     }
     Bytes signature(length);
     if (EVP_DigestSign(context.get(), signature.data(), &length, data.data(), data.size()) != 1) {
-        return Result<Bytes>::failure(ErrorCode::crypto, "RSA-SHA1: signing failed (" + openssl::takeErrorReason() + ")");
+        return Result<Bytes>::failure(ErrorCode::crypto,
+                                      "RSA-SHA1: signing failed (" + openssl::takeErrorReason() + ")");
     }
     signature.resize(length);
     return Result<Bytes>::success(std::move(signature));
