@@ -34,6 +34,11 @@ struct VerificationCase {
     long expected;
 };
 
+void PrintTo(const VerificationCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
 class LabCAVerification : public testing::TestWithParam<VerificationCase> {};
 
 TEST_P(LabCAVerification, ClientsTrustingTheCAAcceptOnlyTheValidLeafForItsNames)

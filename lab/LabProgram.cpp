@@ -1,0 +1,122 @@
+#include "LabProgram.h"
+
+#include "FakeCatalog.h"
+#include "Lab.h"
+#include "LabCA.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+namespace lab {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tivoro-lab [--settings-out FILE] [--exit-on-stdin-close]\n"
+    "  Starts the lab's fake servers on 127.0.0.1 and prints the deployment settings that point\n"
+    "  at them (or writes them to FILE), then serves until SIGINT/SIGTERM.\n"
+    "  --settings-out FILE      write the settings to FILE (replaced atomically) instead of stdout\n"
+    "  --exit-on-stdin-close    also stop when standard input reaches its end\n";
+
+} // namespace
+
+bool LabProgram::parse(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--settings-out" && i + 1 < arguments.size())
+            settingsOut_ = arguments[++i];
+        else if (argument == "--exit-on-stdin-close")
+            exitOnStdinClose_ = true;
+        else if (argument == "--help" || argument == "-h")
+            help_ = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+void LabProgram::writeSettings(const std::string& text) const
+{
+    if (settingsOut_.empty()) {
+        std::cout << text << std::flush;
+        return;
+    }
+    const std::string partial = settingsOut_ + ".partial";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out)
+            throw std::runtime_error("cannot write " + partial);
+    }
+    std::filesystem::rename(partial, settingsOut_);
+    std::cerr << "tivoro-lab: settings written to " << settingsOut_ << "\n";
+}
+
+void LabProgram::waitForTheEnd(int signals) const
+{
+    pollfd watched[2] = {{signals, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const nfds_t count = exitOnStdinClose_ ? 2 : 1;
+    while (true) {
+        if (poll(watched, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("waiting for a signal failed");
+        }
+        if (watched[0].revents) {
+            signalfd_siginfo received{};
+            if (read(signals, &received, sizeof received) == sizeof received)
+                std::cerr << "tivoro-lab: stopping on " << strsignal(static_cast<int>(received.ssi_signo)) << "\n";
+            return;
+        }
+        if (count == 2 && watched[1].revents) {
+            char buffer[4096];
+            if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+                std::cerr << "tivoro-lab: stopping, standard input closed\n";
+                return;
+            }
+        }
+    }
+}
+
+int LabProgram::run(const std::vector<std::string>& arguments)
+{
+    if (!parse(arguments)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (help_) {
+        std::cout << kUsage;
+        return 0;
+    }
+    // Blocked before any server thread starts, so that only the signal descriptor sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signals < 0)
+        throw std::runtime_error("cannot watch for signals");
+
+    LabCA ca;
+    Lab lab(ca);
+    FakeCatalog::startAll(lab);
+    writeSettings(lab.settings().text());
+    waitForTheEnd(signals);
+    close(signals);
+    return 0;
+}
+
+} // namespace lab

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lab {
+
+// The `tivoro-lab` program: starts the CA and every fake of the catalog, writes the deployment
+// settings that point at them (to standard output, or to the file named by --settings-out),
+// then serves until SIGINT or SIGTERM, or until standard input closes with --exit-on-stdin-close.
+class LabProgram {
+public:
+    // `arguments` without the program name; returns the exit status.
+    int run(const std::vector<std::string>& arguments);
+
+private:
+    bool parse(const std::vector<std::string>& arguments);
+    void writeSettings(const std::string& text) const;
+    void waitForTheEnd(int signals) const;
+
+    std::string settingsOut_;
+    bool exitOnStdinClose_ = false;
+    bool help_ = false;
+};
+
+} // namespace lab
