@@ -1,5 +1,6 @@
 #include "Gzip.h"
 #include "HttpServer.h"
+#include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -133,12 +134,19 @@ TEST(HttpServer, ResetClosesTheConnectionWithoutAnswer)
 {
     HttpServer server;
     server.enqueue("GET", "/reset", Answer::reset());
+    server.enqueue("GET", "/reset", Answer::reset());
     auto client = clientFor(server);
 
     auto result = client.Get("/reset");
     EXPECT_FALSE(result);
     EXPECT_NE(result.error(), httplib::Error::Success);
-    EXPECT_EQ(server.requestCount(), 1u);
+
+    LoopbackClient raw(server.port());
+    raw.send("GET /reset HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(raw.readAll(), "");
+    EXPECT_EQ(raw.lastReadError(), ECONNRESET);
+
+    EXPECT_EQ(server.requestCount(), 2u);
     server.enqueue("GET", "/after", Answer::make(200, "still serving"));
     EXPECT_EQ(client.Get("/after")->body, "still serving");
 }

@@ -8,6 +8,7 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 LoopbackClient::LoopbackClient(int port)
@@ -69,7 +70,9 @@ void LoopbackClient::send(std::string_view bytes)
 std::string LoopbackClient::readOnce()
 {
     char buffer[65536];
+    errno = 0;
     const long count = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : recv(descriptor_, buffer, sizeof buffer, 0);
+    lastReadError_ = count < 0 ? errno : 0;
     ERR_clear_error();
     return count > 0 ? std::string(buffer, static_cast<size_t>(count)) : std::string();
 }
@@ -80,6 +83,11 @@ std::string LoopbackClient::readAll()
     for (std::string part = readOnce(); !part.empty(); part = readOnce())
         all += part;
     return all;
+}
+
+int LoopbackClient::lastReadError() const
+{
+    return lastReadError_;
 }
 
 bool LoopbackClient::hasBufferedRecords() const

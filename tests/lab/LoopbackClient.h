@@ -22,6 +22,8 @@ public:
     std::string readOnce();
     // Everything up to the end of the stream.
     std::string readAll();
+    // errno of the last read that failed (0 when the last read succeeded or met the end).
+    int lastReadError() const;
     // True when TLS records were read from the socket but not yet handed out.
     bool hasBufferedRecords() const;
 
@@ -29,4 +31,5 @@ private:
     int descriptor_ = -1;
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
+    int lastReadError_ = 0;
 };
