@@ -20,9 +20,10 @@ inline bool spinUntil(const std::function<bool()>& done,
     return true;
 }
 
-// Serves every source of the calling thread's run loop that is ready now.
-inline void serveReady() {
-    while (fnd::RunLoop::current().runOnce(0)) {
+// Serves the sources of the calling thread's run loop that are ready now (at most `limit`, so a
+// source that never stops being ready cannot hang a test).
+inline void serveReady(int limit = 1000) {
+    while (limit-- > 0 && fnd::RunLoop::current().runOnce(0)) {
     }
 }
 

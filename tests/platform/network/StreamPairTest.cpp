@@ -1,0 +1,301 @@
+#include "StreamPair.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "LabCA.h"
+#include "LoopSpin.h"
+#include "RawTcpServer.h"
+#include "Settings.h"
+#include "StreamRecorder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nettest::StreamRecorder;
+
+void trustLabCA(bool trusted) {
+    std::string caFile = trusted ? lab::LabCA::shared().caFile() : "";
+    fnd::Settings::loadText(R"({"tls": {"extraCAFile": ")" + caFile + R"("}})");
+}
+
+std::unique_ptr<lab::RawTcpServer> makeServer(bool tls) {
+    return tls ? std::make_unique<lab::RawTcpServer>(lab::LabCA::shared().validLeaf())
+               : std::make_unique<lab::RawTcpServer>();
+}
+
+// The events without the HasBytesAvailable ones, which come as the bytes happen to arrive.
+std::vector<std::string> withoutBytes(std::vector<std::string> events) {
+    std::erase(events, "in:bytes");
+    return events;
+}
+
+class StreamPairTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::RunLoop::main();
+        trustLabCA(true);
+    }
+
+    StreamRecorder client;
+};
+
+struct ExchangeCase {
+    const char* name;
+    bool tls;
+    const char* host;
+};
+
+class StreamExchange : public StreamPairTest, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(StreamExchange, OpensWritesReadsAndEndsInOrder) {
+    auto server = makeServer(GetParam().tls);
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + std::string(5000, 'r');
+    server->enqueue(lab::RawReply::afterHead(reply));
+    client.request = "GET / HTTP/1.0\r\nHost: lab\r\n\r\n";
+
+    client.open(GetParam().host, server->port(), GetParam().tls);
+    EXPECT_TRUE(client.events.empty());
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("in:end") || client.saw("in:error"); }));
+    nettest::serveReady();
+
+    EXPECT_EQ(withoutBytes(client.events),
+              (std::vector<std::string>{"out:open", "in:open", "out:space", "out:space", "in:end"}));
+    EXPECT_GE(client.count("in:bytes"), 1u);
+    EXPECT_EQ(client.received, reply);
+    EXPECT_EQ(server->received().at(0), client.request);
+    EXPECT_FALSE(client.eventInsideCall);
+    EXPECT_EQ(client.pair.input->status(), net::StreamStatus::AtEnd);
+    EXPECT_EQ(client.pair.output->status(), net::StreamStatus::Open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StreamExchange,
+                         ::testing::Values(ExchangeCase{"Plain", false, "127.0.0.1"},
+                                           ExchangeCase{"PlainByName", false, "localhost"},
+                                           ExchangeCase{"Tls", true, "127.0.0.1"},
+                                           ExchangeCase{"TlsByName", true, "localhost"}),
+                         [](const ::testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
+
+TEST_F(StreamPairTest, TlsRecordsSentTogetherAreAllRead) {
+    auto server = makeServer(true);
+    lab::RawReply reply;
+    reply.readUntil = "\r\n\r\n";
+    std::string expected;
+    for (char c = 'a'; c < 'g'; ++c) {
+        reply.parts.push_back(std::string(2000, c));
+        expected += reply.parts.back();
+    }
+    // Held open: no end of stream comes to wake the reader up.
+    reply.hold = true;
+    server->enqueue(reply);
+    client.request = "GET / HTTP/1.0\r\n\r\n";
+
+    client.open("127.0.0.1", server->port(), true);
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.received.size() >= expected.size(); }))
+        << "received " << client.received.size() << " of " << expected.size();
+    EXPECT_EQ(client.received, expected);
+    EXPECT_FALSE(client.saw("in:end"));
+
+    server->release();
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("in:end"); }));
+    EXPECT_FALSE(client.eventInsideCall);
+}
+
+TEST_F(StreamPairTest, CanAcceptBytesComesOnceAfterOpenAndOnceAfterEachWrite) {
+    auto server = makeServer(false);
+    server->setDefaultReply(lab::RawReply{{}, 0, {}, true});
+    client.open("127.0.0.1", server->port(), false);
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("out:space"); }));
+    // The socket stays writable; no further event may come without a write.
+    nettest::serveReady();
+    EXPECT_EQ(client.count("out:space"), 1u);
+
+    const std::string bytes = "ping";
+    client.guarded([&] {
+        EXPECT_EQ(client.pair.output->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 4);
+    });
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.count("out:space") == 2; }));
+    ASSERT_TRUE(server->waitForReceived(0, bytes.size(), 5s));
+    nettest::serveReady();
+    EXPECT_EQ(client.count("out:space"), 2u);
+    EXPECT_FALSE(client.eventInsideCall);
+}
+
+enum class Ending { Close, Destroy };
+
+class EndingInsideCallback : public StreamPairTest, public ::testing::WithParamInterface<std::tuple<bool, Ending>> {};
+
+TEST_P(EndingInsideCallback, NothingFollowsAnEndingInsideHasBytesAvailable) {
+    auto [tls, ending] = GetParam();
+    auto server = makeServer(tls);
+    lab::RawReply reply;
+    reply.readUntil = "\r\n\r\n";
+    reply.parts = {std::string(3000, 'x'), std::string(3000, 'y')};
+    server->enqueue(reply);
+    client.request = "GET / HTTP/1.0\r\n\r\n";
+    std::size_t eventsAtEnding = 0;
+    client.afterEvent = [&, ending = ending](const std::string& event) {
+        if (event != "in:bytes" || eventsAtEnding != 0) {
+            return;
+        }
+        eventsAtEnding = client.events.size();
+        if (ending == Ending::Close) {
+            client.pair.input->close();
+            client.pair.output->close();
+        } else {
+            client.pair.input.reset();
+            client.pair.output.reset();
+        }
+    };
+
+    client.open("127.0.0.1", server->port(), tls);
+    ASSERT_TRUE(nettest::spinUntil([&] { return eventsAtEnding != 0; }));
+    // The server has sent everything and closed: an end and more bytes are on their way.
+    ASSERT_TRUE(server->waitForClosed(1, 5s));
+    nettest::serveReady();
+    EXPECT_EQ(client.events.size(), eventsAtEnding);
+    if (ending == Ending::Close) {
+        EXPECT_EQ(client.pair.input->status(), net::StreamStatus::Closed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndingInsideCallback,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(Ending::Close, Ending::Destroy)));
+
+TEST_F(StreamPairTest, NothingArrivesAfterUnschedule) {
+    auto server = makeServer(false);
+    server->enqueue(lab::RawReply{{}, 0, {"hello"}, false});
+    client.open("127.0.0.1", server->port(), false);
+    client.pair.input->unscheduleFromRunLoop();
+    client.pair.output->unscheduleFromRunLoop();
+
+    ASSERT_TRUE(nettest::spinUntil([&] { return server->waitForClosed(1, 0ms); }));
+    // The connection goes on underneath: the bytes and the end reach the stream, not the client.
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.pair.input->status() == net::StreamStatus::AtEnd ||
+                                                client.pair.input->hasBytesAvailable(); }));
+    nettest::serveReady();
+    EXPECT_TRUE(client.events.empty());
+}
+
+// A port on 127.0.0.1 that refuses connections while the socket lives.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+void expectErrorOnBoth(const StreamRecorder& client, net::StreamError::Domain domain) {
+    std::vector<std::string> sorted = client.events;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"in:error", "out:error"}));
+    EXPECT_EQ(client.pair.input->status(), net::StreamStatus::Error);
+    EXPECT_EQ(client.pair.output->status(), net::StreamStatus::Error);
+    EXPECT_EQ(client.pair.input->error().domain, domain);
+    EXPECT_FALSE(client.pair.input->error().message.empty());
+    EXPECT_FALSE(client.eventInsideCall);
+}
+
+bool bothFailed(const StreamRecorder& client) { return client.saw("in:error") && client.saw("out:error"); }
+
+TEST_F(StreamPairTest, RefusedConnectionIsAnErrorOnBothStreams) {
+    RefusingPort refusing;
+    client.open("127.0.0.1", refusing.port(), false);
+    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
+    nettest::serveReady();
+    expectErrorOnBoth(client, net::StreamError::Domain::Posix);
+    EXPECT_EQ(client.pair.output->error().code, ECONNREFUSED);
+}
+
+TEST_F(StreamPairTest, UnresolvableHostIsAnErrorOnBothStreams) {
+    // An empty name fails at once, without a name server.
+    client.open("", 80, false);
+    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
+    nettest::serveReady();
+    expectErrorOnBoth(client, net::StreamError::Domain::HostResolution);
+}
+
+TEST_F(StreamPairTest, ResetByThePeerIsAnErrorOnBothStreams) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    client.open("127.0.0.1", ntohs(address.sin_port), false);
+    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("out:space"); }));
+    int accepted = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    linger abort{1, 0};
+    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(accepted);
+    ::close(listener);
+
+    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
+    EXPECT_EQ(client.pair.input->error().code, ECONNRESET);
+    EXPECT_EQ(client.count("in:error"), 1u);
+    EXPECT_EQ(client.count("out:error"), 1u);
+}
+
+struct RefusedLeafCase {
+    const char* name;
+    const lab::CertificateFiles& (lab::LabCA::*leaf)() const;
+    bool trustLab;
+    const char* host;
+    const char* reason;
+};
+
+class RefusedLeaf : public StreamPairTest, public ::testing::WithParamInterface<RefusedLeafCase> {};
+
+TEST_P(RefusedLeaf, TlsPeerIsRefusedWithAnErrorOnBothStreams) {
+    const RefusedLeafCase& c = GetParam();
+    trustLabCA(c.trustLab);
+    lab::RawTcpServer server((lab::LabCA::shared().*c.leaf)());
+    client.request = "GET / HTTP/1.0\r\n\r\n";
+    client.open(c.host, server.port(), true);
+    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
+    nettest::serveReady();
+    expectErrorOnBoth(client, net::StreamError::Domain::Tls);
+    EXPECT_NE(client.pair.input->error().message.find(c.reason), std::string::npos)
+        << client.pair.input->error().message;
+    // Nothing of the request reached the refused peer.
+    server.stop();
+    for (const std::string& bytes : server.received()) {
+        EXPECT_EQ(bytes, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaves, RefusedLeaf,
+    ::testing::Values(
+        RefusedLeafCase{"Expired", &lab::LabCA::expiredLeaf, true, "127.0.0.1", "expired"},
+        RefusedLeafCase{"WrongHostByAddress", &lab::LabCA::wrongHostLeaf, true, "127.0.0.1", "mismatch"},
+        RefusedLeafCase{"WrongHostByName", &lab::LabCA::wrongHostLeaf, true, "localhost", "mismatch"},
+        RefusedLeafCase{"UntrustedIssuer", &lab::LabCA::validLeaf, false, "127.0.0.1", "issuer"}),
+    [](const ::testing::TestParamInfo<RefusedLeafCase>& info) { return info.param.name; });
+
+}  // namespace
