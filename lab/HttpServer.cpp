@@ -108,7 +108,7 @@ struct HttpServer::Impl {
     unsigned long releaseCount();
     // Waits for a release() after `releasesBefore` of them, or for stop(); true when released.
     bool hold(unsigned long releasesBefore);
-    void endConnection(const httplib::Request& request, bool reset) const;
+    void endConnection(const httplib::Request& request, bool reset);
 };
 
 void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTls)
@@ -197,11 +197,15 @@ bool HttpServer::Impl::hold(unsigned long releasesBefore)
     return !stopping;
 }
 
-void HttpServer::Impl::endConnection(const httplib::Request& request, bool reset) const
+void HttpServer::Impl::endConnection(const httplib::Request& request, bool reset)
 {
     const int descriptor = ServerConnections::find(port, request.remote_port);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        std::lock_guard lock(holdMutex);
+        if (stopping)
+            return;  // stop() has shut the connection down already
         throw std::runtime_error("lab: cannot find the connection of a request to end it");
+    }
     ServerConnections::end(descriptor, reset);
 }
 
