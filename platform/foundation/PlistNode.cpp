@@ -1,9 +1,13 @@
 #include "PlistNode.h"
 
+#include "PlistInputCheck.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace fnd::plistnode {
 
@@ -41,13 +45,66 @@ double dateSeconds1970(plist_t node) {
     return kSeconds1970To2001 + seconds + (seconds < 0 ? -fraction : fraction);
 }
 
+// Whether every dictionary key is a key node and the nesting stays within kMaxDepth (walked with a
+// stack of its own, so hostile nesting cannot exhaust ours).
+bool wellFormed(plist_t root) {
+    std::vector<std::pair<plist_t, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        const plist_type type = plist_get_node_type(node);
+        if (type != PLIST_ARRAY && type != PLIST_DICT) continue;
+        if (depth >= kMaxDepth) return false;
+        if (type == PLIST_ARRAY) {
+            const std::uint32_t size = plist_array_get_size(node);
+            for (std::uint32_t i = 0; i < size; ++i) pending.emplace_back(plist_array_get_item(node, i), depth + 1);
+            continue;
+        }
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            plist_t value = nullptr;
+            // Asking for the value only: fetching the key would abort on a key of another kind.
+            plist_dict_next_item(node, it, nullptr, &value);
+            if (!value) break;
+            plist_t key = plist_dict_item_get_key(value);
+            if (!key || plist_get_node_type(key) != PLIST_KEY) {
+                std::free(it);
+                return false;
+            }
+            pending.emplace_back(value, depth + 1);
+        }
+        std::free(it);
+    }
+    return true;
+}
+
 }  // namespace
 
 Owned parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    if (!acceptableInput(bytes)) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    return Owned(root);
+    Owned owned(root);
+    if (!owned || !wellFormed(owned.get())) return nullptr;
+    return owned;
+}
+
+std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary) {
+    std::vector<std::pair<std::string, plist_t>> result;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dictionary, &it);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dictionary, it, &key, &value);
+        std::unique_ptr<char, FreeC<char>> ownedKey(key);
+        if (!value) break;
+        result.emplace_back(key ? key : "", value);
+    }
+    std::free(it);
+    return result;
 }
 
 std::string toXml(plist_t node) {

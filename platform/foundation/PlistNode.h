@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Value.h"
 
@@ -25,8 +27,11 @@ struct Free {
 using Owned = std::unique_ptr<void, Free>;
 
 // Parses an XML or binary property list (detected from its first bytes); empty when the bytes are
-// not one.
+// not one, when acceptableInput() refuses them, when a dictionary key is not a key node (libplist's
+// lookups would abort on it) or when the nesting is deeper than kMaxDepth.
 Owned parse(std::string_view bytes);
+// The entries of a dictionary of a tree that parse() accepted or that was built here.
+std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary);
 std::string toXml(plist_t node);
 std::string toBinary(plist_t node);
 

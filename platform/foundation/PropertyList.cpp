@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "FileManager.h"
@@ -21,18 +20,15 @@ void report(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-std::optional<Value> fromNode(plist_t node, int depth, std::string* error) {
-    if (depth > plistnode::kMaxDepth) {
-        report(error, "property list nested too deeply");
-        return std::nullopt;
-    }
+// The tree comes from plistnode::parse, which bounds its depth.
+std::optional<Value> fromNode(plist_t node, std::string* error) {
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
         Value::Array items;
         const std::uint32_t count = plist_array_get_size(node);
         items.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::optional<Value> item = fromNode(plist_array_get_item(node, i), depth + 1, error);
+            std::optional<Value> item = fromNode(plist_array_get_item(node, i), error);
             if (!item) return std::nullopt;
             items.push_back(std::move(*item));
         }
@@ -40,26 +36,12 @@ std::optional<Value> fromNode(plist_t node, int depth, std::string* error) {
     }
     case PLIST_DICT: {
         Value::Dictionary items;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        std::optional<Value> result;
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                std::free(key);
-                result = Value(std::move(items));
-                break;
-            }
-            std::string name = key ? key : "";
-            std::free(key);
-            std::optional<Value> converted = fromNode(item, depth + 1, error);
-            if (!converted) break;
-            items.insert_or_assign(std::move(name), std::move(*converted));
+        for (auto& [key, item] : plistnode::entries(node)) {
+            std::optional<Value> converted = fromNode(item, error);
+            if (!converted) return std::nullopt;
+            items.insert_or_assign(std::move(key), std::move(*converted));
         }
-        std::free(it);
-        return result;
+        return Value(std::move(items));
     }
     case PLIST_UID: {
         std::uint64_t uid = 0;
@@ -145,7 +127,7 @@ std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* er
         report(error, "not a property list");
         return std::nullopt;
     }
-    return fromNode(root.get(), 0, error);
+    return fromNode(root.get(), error);
 }
 
 std::optional<std::string> PropertyList::serialize(const Value& value, Format format,

@@ -134,6 +134,29 @@ TEST(PropertyList, DamagedInputReadsAsNothing) {
     }
 }
 
+// Input on which libplist itself would abort: dictionary keys that are not strings or hold NUL.
+TEST(PropertyList, HostileKeysReadAsNothing) {
+    const std::string binary = *PropertyList::serialize(Value::dictionary({{"a", "x"}}), Format::Binary);
+    const std::size_t key = binary.find("Qa");
+    ASSERT_NE(key, std::string::npos);
+    std::string dataKey = binary;
+    dataKey[key] = 'A';  // a data object of one byte
+    std::string nulKey = binary;
+    nulKey[key + 1] = '\0';
+    const std::vector<std::string> cases = {
+        dataKey,
+        nulKey,
+        "<plist><dict><key>a&#0;b</key><string>x</string></dict></plist>",
+        "<plist><dict><key>a&#x000;</key><string>x</string></dict></plist>",
+        std::string("<plist><dict><key>a\0b</key><string>x</string></dict></plist>", 60),
+    };
+    for (const std::string& bytes : cases) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(bytes, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(PropertyList, ValuesWithoutAPropertyListFormFailToWrite) {
     const std::vector<Value> cases = {
         Value(),

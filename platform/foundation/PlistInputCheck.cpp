@@ -1,0 +1,124 @@
+#include "PlistInputCheck.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace fnd::plistnode {
+
+namespace {
+
+constexpr std::string_view kBinaryMagic = "bplist00";
+constexpr std::size_t kTrailerSize = 32;
+
+std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// The object table of a binary list, read with bounds checks throughout.
+class BinaryList {
+public:
+    explicit BinaryList(std::string_view bytes) : bytes_(bytes) {}
+
+    bool acceptable() {
+        if (bytes_.size() < kBinaryMagic.size() + kTrailerSize) return true;  // libplist refuses it
+        const std::size_t trailer = bytes_.size() - kTrailerSize;
+        offsetSize_ = static_cast<std::uint8_t>(bytes_[trailer + 6]);
+        referenceSize_ = static_cast<std::uint8_t>(bytes_[trailer + 7]);
+        count_ = readBigEndian(bytes_, trailer + 8, 8);
+        tableOffset_ = readBigEndian(bytes_, trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8) return false;
+        if (tableOffset_ > trailer || count_ > (trailer - tableOffset_) / offsetSize_) return false;
+        for (std::uint64_t object = 0; object < count_; ++object) {
+            if (!objectAcceptable(object)) return false;
+        }
+        return true;
+    }
+
+private:
+    std::optional<std::size_t> offsetOf(std::uint64_t object) const {
+        if (object >= count_) return std::nullopt;
+        const std::uint64_t offset = readBigEndian(bytes_, tableOffset_ + object * offsetSize_, offsetSize_);
+        if (offset < kBinaryMagic.size() || offset >= tableOffset_) return std::nullopt;
+        return static_cast<std::size_t>(offset);
+    }
+
+    // The element count of the object at `offset` and where its contents start.
+    std::optional<std::pair<std::uint64_t, std::size_t>> countAt(std::size_t offset) const {
+        const std::uint8_t marker = static_cast<std::uint8_t>(bytes_[offset]);
+        if ((marker & 0x0f) != 0x0f) return std::make_pair(std::uint64_t(marker & 0x0f), offset + 1);
+        if (offset + 2 > tableOffset_) return std::nullopt;
+        const std::uint8_t intMarker = static_cast<std::uint8_t>(bytes_[offset + 1]);
+        if ((intMarker & 0xf0) != 0x10 || (intMarker & 0x0f) > 3) return std::nullopt;
+        const std::size_t size = std::size_t(1) << (intMarker & 0x0f);
+        if (offset + 2 + size > tableOffset_) return std::nullopt;
+        return std::make_pair(readBigEndian(bytes_, offset + 2, size), offset + 2 + size);
+    }
+
+    // Whether `count` elements of `width` bytes fit between `start` and the offset table.
+    bool fits(std::size_t start, std::uint64_t count, std::size_t width) const {
+        return start <= tableOffset_ && count <= (tableOffset_ - start) / width;
+    }
+
+    bool isString(std::uint64_t object) const {
+        const std::optional<std::size_t> offset = offsetOf(object);
+        if (!offset) return false;
+        const std::uint8_t type = static_cast<std::uint8_t>(bytes_[*offset]) >> 4;
+        return type == 0x5 || type == 0x6;
+    }
+
+    bool objectAcceptable(std::uint64_t object) const {
+        const std::optional<std::size_t> offset = offsetOf(object);
+        if (!offset) return false;
+        const std::uint8_t type = static_cast<std::uint8_t>(bytes_[*offset]) >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0xd) return true;
+        const auto counted = countAt(*offset);
+        if (!counted) return false;
+        const auto [count, start] = *counted;
+        if (type == 0x5) {
+            return fits(start, count, 1) && bytes_.substr(start, count).find('\0') == std::string_view::npos;
+        }
+        if (type == 0x6) {
+            if (!fits(start, count, 2)) return false;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                if (readBigEndian(bytes_, start + 2 * i, 2) == 0) return false;
+            }
+            return true;
+        }
+        // A dictionary: `count` key references, then `count` value references.
+        if (!fits(start, count, 2 * std::size_t(referenceSize_))) return false;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (!isString(readBigEndian(bytes_, start + i * referenceSize_, referenceSize_))) return false;
+        }
+        return true;
+    }
+
+    std::string_view bytes_;
+    std::uint8_t offsetSize_ = 0;
+    std::uint8_t referenceSize_ = 0;
+    std::uint64_t count_ = 0;
+    std::uint64_t tableOffset_ = 0;
+};
+
+// "&#0;", "&#x00;" and the like.
+bool holdsNulReference(std::string_view text) {
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const std::size_t digits = i;
+        while (i < text.size() && text[i] == '0') ++i;
+        if (i > digits && i < text.size() && text[i] == ';') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool acceptableInput(std::string_view bytes) {
+    if (bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic) return BinaryList(bytes).acceptable();
+    return bytes.find('\0') == std::string_view::npos && !holdsNulReference(bytes);
+}
+
+}  // namespace fnd::plistnode

@@ -1,0 +1,16 @@
+#pragma once
+
+// Private to the property-list codecs: a screen run before handing outside bytes to libplist.
+// libplist 2.2 aborts (by assertion) when reading a dictionary whose key is not a string or holds a
+// NUL character, which hostile or damaged input can produce; such input is refused up front.
+
+#include <string_view>
+
+namespace fnd::plistnode {
+
+// False when a binary list has a dictionary key that is not a string object, a string object with
+// a NUL character, or an object or reference outside the file; or when an XML list holds a NUL
+// byte or a character reference to NUL. Other damage is left to libplist, which reports it.
+bool acceptableInput(std::string_view bytes);
+
+}  // namespace fnd::plistnode
