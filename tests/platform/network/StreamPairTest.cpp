@@ -54,6 +54,8 @@ struct ExchangeCase {
     const char* host;
 };
 
+void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
+
 class StreamExchange : public StreamPairTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(StreamExchange, OpensWritesReadsAndEndsInOrder) {
@@ -268,6 +270,8 @@ struct RefusedLeafCase {
     const char* host;
     const char* reason;
 };
+
+void PrintTo(const RefusedLeafCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedLeaf : public StreamPairTest, public ::testing::WithParamInterface<RefusedLeafCase> {};
 
