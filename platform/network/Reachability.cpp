@@ -37,12 +37,12 @@ Links currentLinks() {
     for (ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
         unsigned flags = entry->ifa_flags;
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(flags & IFF_UP) ||
-            !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK)) {
+            !(flags & IFF_RUNNING)) {
             continue;
         }
         if (wifi == entry->ifa_name) {
             links.wifi = true;
-        } else {
+        } else if (!(flags & IFF_LOOPBACK)) {
             links.other = true;
         }
     }

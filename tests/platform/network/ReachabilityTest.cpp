@@ -43,9 +43,14 @@ protected:
     void TearDown() override { net::Reachability::setStatusOverride(std::nullopt); }
 };
 
-TEST_F(ReachabilityTest, LocalWiFiIsDownWithoutTheWirelessInterface) {
+TEST_F(ReachabilityTest, WiFiIsTheConfiguredInterfaceUpWithAnAddress) {
     net::Reachability::setStatusOverride(std::nullopt);
     EXPECT_EQ(net::Reachability::forLocalWiFi()->currentStatus(), Status::NotReachable);
+
+    // Loopback is always up with 127.0.0.1: named as the wireless interface it makes Wi-Fi.
+    fnd::Settings::loadText(R"({"network": {"wifiInterface": "lo"}})");
+    EXPECT_EQ(net::Reachability::forLocalWiFi()->currentStatus(), Status::ViaWiFi);
+    EXPECT_EQ(net::Reachability::forInternet("www.example.com")->currentStatus(), Status::ViaWiFi);
 }
 
 TEST_F(ReachabilityTest, OverrideDecidesBothKinds) {
