@@ -1,0 +1,88 @@
+#include "Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "Clock.h"
+#include "DateFormat.h"
+
+namespace fnd {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The one log of the process.
+struct Sink {
+    std::mutex mutex;
+    Log::Level level = Log::Level::Info;
+    std::unique_ptr<std::FILE, FileCloser> file;  // null: standard error
+};
+
+Sink& sink() {
+    static Sink instance;
+    return instance;
+}
+
+const char* nameOf(Log::Level level) {
+    switch (level) {
+    case Log::Level::Debug: return "DEBUG";
+    case Log::Level::Info: return "INFO";
+    case Log::Level::Warning: return "WARNING";
+    case Log::Level::Error: return "ERROR";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void Log::setLevel(Level level) {
+    std::lock_guard lock(sink().mutex);
+    sink().level = level;
+}
+
+Log::Level Log::level() {
+    std::lock_guard lock(sink().mutex);
+    return sink().level;
+}
+
+bool Log::enabled(Level level) { return level >= Log::level(); }
+
+bool Log::setFile(const std::string& path, std::string* error) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "ae"));
+    if (!file) {
+        if (error != nullptr) {
+            *error = "Cannot open the log \"" + path + "\": " + std::strerror(errno);
+        }
+        return false;
+    }
+    std::lock_guard lock(sink().mutex);
+    sink().file = std::move(file);
+    return true;
+}
+
+void Log::useStandardError() {
+    std::lock_guard lock(sink().mutex);
+    sink().file.reset();
+}
+
+void Log::write(Level level, std::string_view message) {
+    if (!enabled(level)) {
+        return;
+    }
+    static const DateFormat timestamp("yyyy-MM-dd HH:mm:ss.SSS");
+    std::string line = timestamp.format(Clock::now()) + " " + nameOf(level) + " ";
+    line.append(message);
+    line += '\n';
+    std::lock_guard lock(sink().mutex);
+    std::FILE* out = sink().file ? sink().file.get() : stderr;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+}
+
+}  // namespace fnd
