@@ -10,8 +10,9 @@ namespace fnd {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                                      "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonths = {"January", "February", "March",     "April",
+                                                      "May",     "June",     "July",      "August",
+                                                      "September", "October", "November", "December"};
 constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                        "Thursday", "Friday", "Saturday"};
 
@@ -141,7 +142,8 @@ bool isNumericField(char letter, int count) {
 std::optional<int> readOffset(std::string_view text, std::size_t& at) {
     std::string_view rest = text.substr(at);
     std::size_t used = 0;
-    if (rest.size() >= 3 && (equalsIgnoringCase(rest.substr(0, 3), "GMT") || equalsIgnoringCase(rest.substr(0, 3), "UTC"))) {
+    std::string_view prefix = rest.substr(0, 3);
+    if (equalsIgnoringCase(prefix, "GMT") || equalsIgnoringCase(prefix, "UTC")) {
         used = 3;
         if (used == rest.size() || (rest[used] != '+' && rest[used] != '-')) {
             at += used;
@@ -163,7 +165,9 @@ std::optional<int> readOffset(std::string_view text, std::size_t& at) {
         }
         return n;
     };
-    auto number = [&](std::size_t from, std::size_t length) { return std::stoi(std::string(rest.substr(from, length))); };
+    auto number = [&](std::size_t from, std::size_t length) {
+        return std::stoi(std::string(rest.substr(from, length)));
+    };
     std::size_t hourDigits = digitsAt(used, 2);
     if (hourDigits == 0) {
         return std::nullopt;
@@ -324,11 +328,14 @@ std::optional<double> DateFormat::parse(std::string_view text) const {
         }
         if (isNumericField(field.letter, field.count)) {
             // Next to another number field a field takes exactly its width ("yyyyMMdd").
-            auto numericAt = [&](std::size_t i) { return i < fields_.size() && isNumericField(fields_[i].letter, fields_[i].count); };
+            auto numericAt = [&](std::size_t i) {
+                return i < fields_.size() && isNumericField(fields_[i].letter, fields_[i].count);
+            };
             bool adjacent = numericAt(index + 1) || (index > 0 && numericAt(index - 1));
             std::size_t most = adjacent ? static_cast<std::size_t>(field.count) : 9;
             std::size_t digits = 0;
-            while (at + digits < text.size() && digits < most && std::isdigit(static_cast<unsigned char>(text[at + digits]))) {
+            while (at + digits < text.size() && digits < most &&
+                   std::isdigit(static_cast<unsigned char>(text[at + digits]))) {
                 ++digits;
             }
             if (digits == 0 || (adjacent && digits != most)) {

@@ -9,12 +9,15 @@ namespace fnd {
 
 // Formats and parses dates with the phone platform's pattern letters, in English names:
 //
-//   yyyy year (yy: two digits; y: as many as needed)     Y..YYYY week-based year (weeks Sunday
-//   MM month 01-12 (M: no padding; MMM "Jan"; MMMM "January")      to Saturday, week 1 holds
-//   dd day of month       HH hour 00-23                         January 1st)
-//   hh hour 01-12         a "AM"/"PM"
-//   mm minute             ss second          S.. fraction of the second (SSS: milliseconds)
-//   EEE "Mon" (EEEE "Monday")                Z time-zone offset "+0800"
+//   yyyy  year (yy: two digits; y: as many as needed)
+//   YYYY  week-based year: weeks run Sunday to Saturday and week 1 holds January 1st, so the
+//         last days of December may belong to the next year
+//   MM    month 01-12 (M: no padding; MMM "Jan"; MMMM "January")
+//   dd    day of the month
+//   HH    hour 00-23;  hh  hour 01-12;  a  "AM" / "PM"
+//   mm    minute;  ss  second;  S..  fraction of the second (SSS: milliseconds)
+//   EEE   "Mon" (EEEE "Monday")
+//   Z     time-zone offset "+0800"
 //
 // A single letter means no padding, two or more pad with zeros. Text in single quotes is literal
 // ('' is a quote); every other character that is not a letter is literal; other letters are
