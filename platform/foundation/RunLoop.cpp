@@ -121,6 +121,12 @@ struct RunLoop::Impl {
     int serving = 0;       // depth of sources being served on the loop's thread
     bool waiting = false;  // blocked in epoll_wait
 
+    void wake() const {
+        const std::uint64_t one = 1;
+        if (write(wakeFd, &one, sizeof one) < 0 && errno != EAGAIN)
+            throw systemError("write(wake-up)");
+    }
+
     bool dueTimerLocked() const { return !timers.empty() && timers.begin()->first.fireDate <= Clock::now(); }
 
     // Adds, changes or removes the epoll registration of a watch to match its events.
@@ -231,8 +237,9 @@ void RunLoop::run() {
 }
 
 void RunLoop::stop() {
+    std::lock_guard lock(impl_->mutex);
     impl_->stopRequested = true;
-    wakeUp();
+    impl_->wake();
 }
 
 void RunLoop::runUntil(double deadline) {
@@ -413,12 +420,14 @@ bool RunLoop::serveReadyFd(int timeoutMs, bool& woken) {
 
 void RunLoop::post(std::function<void()> fn) {
     {
+        // Woken under the lock: once the call is queued the loop's thread may serve it and end,
+        // and a loop is destroyed only after taking the lock.
         std::lock_guard lock(impl_->mutex);
         impl_->posted.push_back(std::move(fn));
+        if (!isOwnerThread())
+            impl_->wake();
     }
     ++registry().activity;
-    if (!isOwnerThread())
-        wakeUp();
 }
 
 RunLoop::WatchId RunLoop::watchFd(int fd, unsigned events, FdCallback cb) {
@@ -462,9 +471,8 @@ void RunLoop::unwatchFd(WatchId id) {
 }
 
 void RunLoop::wakeUp() {
-    const std::uint64_t one = 1;
-    if (write(impl_->wakeFd, &one, sizeof one) < 0 && errno != EAGAIN)
-        throw systemError("write(wake-up)");
+    std::lock_guard lock(impl_->mutex);
+    impl_->wake();
 }
 
 bool RunLoop::idle() const {
@@ -484,10 +492,10 @@ void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
         timer->scheduled_ = true;
         const TimerKey key{timer->fireDate_, timer->sequence_};
         impl_->timers.emplace(key, std::move(timer));
+        if (!isOwnerThread())
+            impl_->wake();
     }
     ++registry().activity;
-    if (!isOwnerThread())
-        wakeUp();
 }
 
 void RunLoop::removeTimer(Timer* timer) {
@@ -522,10 +530,10 @@ void RunLoop::moveTimer(Timer* timer, double fireDate) {
             if (timer->firing_)
                 timer->movedWhileFiring_ = true;
         }
+        if (!isOwnerThread())
+            impl_->wake();
     }
     ++registry().activity;
-    if (!isOwnerThread())
-        wakeUp();
 }
 
 double RunLoop::fireDateOf(const Timer& timer) const {

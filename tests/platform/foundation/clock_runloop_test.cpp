@@ -1,0 +1,231 @@
+#include "Clock.h"
+#include "RunLoop.h"
+#include "Timer.h"
+#include "runloop_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fnd {
+namespace {
+
+using testing::VirtualTimeTest;
+
+TEST(LoopClock, VirtualTimeMovesOnlyThroughAdvance) {
+    RunLoop::main();
+    Clock::useVirtualTime(1000);
+    EXPECT_TRUE(Clock::isVirtual());
+    EXPECT_EQ(Clock::now(), 1000);
+    Clock::advance(2.5);
+    EXPECT_EQ(Clock::now(), 1002.5);
+    Clock::advance(0);
+    EXPECT_EQ(Clock::now(), 1002.5);
+    EXPECT_THROW(Clock::advance(-1), std::invalid_argument);
+    Clock::useRealTime();
+    EXPECT_FALSE(Clock::isVirtual());
+    EXPECT_GT(Clock::now(), 1.6e9);
+    EXPECT_THROW(Clock::advance(1), std::logic_error);
+}
+
+class LoopRunLoopTest : public VirtualTimeTest {
+protected:
+    RunLoop& loop = RunLoop::main();
+};
+
+TEST_F(LoopRunLoopTest, PostedCallsRunLaterInOrderOnePerPass) {
+    std::vector<int> order;
+    loop.post([&] { order.push_back(1); });
+    loop.post([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(loop.idle());
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(loop.runOnce(0));
+    EXPECT_TRUE(loop.idle());
+}
+
+TEST_F(LoopRunLoopTest, DueTimerIsServedBeforePostedCalls) {
+    std::vector<const char*> order;
+    loop.post([&] { order.push_back("post"); });
+    Timer::schedule(0, false, [&](Timer&) { order.push_back("timer"); });
+    drainMain();
+    EXPECT_EQ(order, (std::vector<const char*>{"timer", "post"}));
+}
+
+TEST_F(LoopRunLoopTest, CallsPostedFromManyThreadsAllRunInEachThreadsOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 500;
+    std::array<std::vector<int>, kThreads> seen;
+    int total = 0;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                loop.post([&, t, i] {
+                    seen[t].push_back(i);
+                    ++total;
+                });
+        });
+    EXPECT_TRUE(spinMainUntil([&] { return total == kThreads * kPerThread; }));
+    for (auto& poster : posters)
+        poster.join();
+    for (const auto& values : seen) {
+        ASSERT_EQ(values.size(), static_cast<size_t>(kPerThread));
+        for (int i = 0; i < kPerThread; ++i)
+            EXPECT_EQ(values[i], i);
+    }
+}
+
+TEST_F(LoopRunLoopTest, WakeUpFromAnotherThreadEndsABlockedRunOnce) {
+    std::thread waker([&] { loop.wakeUp(); });
+    EXPECT_FALSE(loop.runOnce());
+    waker.join();
+}
+
+TEST_F(LoopRunLoopTest, StopFromAnotherThreadEndsRun) {
+    std::atomic<bool> served{false};
+    std::thread stopper([&] {
+        loop.post([&] { served = true; });
+        loop.stop();
+    });
+    loop.run();
+    stopper.join();
+    drainMain();
+    EXPECT_TRUE(served);
+}
+
+TEST_F(LoopRunLoopTest, StopInsideACallbackEndsRunAfterThatCallback) {
+    int after = 0;
+    loop.post([&] { loop.stop(); });
+    loop.post([&] { ++after; });
+    loop.run();
+    EXPECT_EQ(after, 0);
+    drainMain();
+    EXPECT_EQ(after, 1);
+}
+
+TEST_F(LoopRunLoopTest, RunUntilServesTimersUntilAnotherThreadAdvancesToTheDeadline) {
+    std::vector<double> fired;
+    for (double offset : {1.0, 2.0, 4.0})
+        Timer::schedule(offset, false, [&](Timer&) { fired.push_back(Clock::now() - kStart); });
+    std::thread advancer([] { Clock::advance(3); });
+    loop.runUntil(kStart + 3);
+    advancer.join();
+    EXPECT_EQ(fired, (std::vector<double>{1, 2}));
+    EXPECT_EQ(Clock::now(), kStart + 3);
+    Clock::advance(1);
+    EXPECT_EQ(fired, (std::vector<double>{1, 2, 4}));
+}
+
+TEST_F(LoopRunLoopTest, RealTimeTimerEndsABlockedRunOnce) {
+    Clock::useRealTime();
+    int fired = 0;
+    Timer::schedule(0.002, false, [&](Timer&) { ++fired; });
+    while (fired == 0)
+        loop.runOnce();  // may also end on a wake-up; the timer itself ends the last wait
+    EXPECT_EQ(fired, 1);
+}
+
+class LoopFdTest : public LoopRunLoopTest {
+protected:
+    void SetUp() override {
+        LoopRunLoopTest::SetUp();
+        ASSERT_EQ(pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC), 0);
+    }
+    void TearDown() override {
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+        LoopRunLoopTest::TearDown();
+    }
+    void writeByte() { ASSERT_EQ(write(fds[1], "x", 1), 1); }
+    bool readByte() {
+        char byte;
+        return read(fds[0], &byte, 1) == 1;
+    }
+    std::array<int, 2> fds{-1, -1};
+};
+
+TEST_F(LoopFdTest, ReadableFdCallsBackUntilUnwatchedInsideTheCallback) {
+    std::vector<unsigned> calls;
+    RunLoop::WatchId id = 0;
+    id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned events) {
+        calls.push_back(events);
+        EXPECT_TRUE(readByte());
+        if (calls.size() == 2)
+            loop.unwatchFd(id);
+    });
+    EXPECT_FALSE(loop.runOnce(0));
+    writeByte();
+    writeByte();
+    writeByte();
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_FALSE(loop.runOnce(0));
+    EXPECT_EQ(calls, (std::vector<unsigned>{RunLoop::Readable, RunLoop::Readable}));
+    EXPECT_TRUE(readByte());  // the third byte was left for nobody
+}
+
+TEST_F(LoopFdTest, NestedRunOnceDoesNotReenterTheSameWatchButServesOthers) {
+    int calls = 0;
+    bool postedRan = false;
+    const auto id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned) {
+        ++calls;
+        loop.post([&] { postedRan = true; });
+        EXPECT_TRUE(loop.runOnce(0));  // the posted call, not this fd again
+        EXPECT_FALSE(loop.runOnce(0));
+        EXPECT_TRUE(readByte());
+    });
+    writeByte();
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(postedRan);
+    writeByte();
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(calls, 2);
+    loop.unwatchFd(id);
+}
+
+TEST_F(LoopFdTest, UpdateChangesTheWatchedEvents) {
+    std::vector<unsigned> calls;
+    const auto id = loop.watchFd(fds[1], 0, [&](unsigned events) { calls.push_back(events); });
+    EXPECT_FALSE(loop.runOnce(0));
+    loop.updateFd(id, RunLoop::Writable);
+    EXPECT_TRUE(loop.runOnce(0));
+    loop.updateFd(id, RunLoop::Readable);
+    EXPECT_FALSE(loop.runOnce(0));
+    EXPECT_EQ(calls, (std::vector<unsigned>{RunLoop::Writable}));
+    loop.unwatchFd(id);
+}
+
+TEST_F(LoopFdTest, ClosedPeerIsReportedAsHangup) {
+    unsigned seen = 0;
+    const auto id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned events) { seen = events; });
+    close(fds[1]);
+    fds[1] = -1;
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_TRUE(seen & RunLoop::Hangup);
+    loop.unwatchFd(id);
+}
+
+TEST_F(LoopFdTest, SecondWatchOfOneFdIsRefused) {
+    const auto id = loop.watchFd(fds[0], RunLoop::Readable, [](unsigned) {});
+    EXPECT_THROW(loop.watchFd(fds[0], RunLoop::Readable, [](unsigned) {}), std::system_error);
+    loop.unwatchFd(id);
+    const auto again = loop.watchFd(fds[0], RunLoop::Readable, [](unsigned) {});
+    loop.unwatchFd(again);
+}
+
+}  // namespace
+}  // namespace fnd

@@ -1,0 +1,220 @@
+#include "Clock.h"
+#include "RunLoop.h"
+#include "Timer.h"
+#include "runloop_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fnd {
+namespace {
+
+class LoopTimerTest : public testing::VirtualTimeTest {
+protected:
+    // Seconds since the test's start.
+    static double elapsed() { return Clock::now() - kStart; }
+};
+
+TEST_F(LoopTimerTest, FiresByDateThenInSchedulingOrderEachAtItsOwnDate) {
+    struct Case {
+        const char* name;
+        double offset;
+    };
+    const std::vector<Case> cases{{"c", 3}, {"a", 1}, {"b1", 2}, {"a2", 1}, {"early", 0.5}, {"c2", 3}};
+    std::vector<std::string> order;
+    std::vector<std::shared_ptr<Timer>> timers;
+    for (const auto& c : cases)
+        timers.push_back(Timer::schedule(c.offset, false, [&, c](Timer& timer) {
+            EXPECT_EQ(Clock::now(), timer.fireDate()) << c.name;
+            EXPECT_EQ(elapsed(), c.offset) << c.name;
+            order.push_back(c.name);
+        }));
+    Clock::advance(2.5);
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "a", "a2", "b1"}));
+    Clock::advance(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "a", "a2", "b1", "c", "c2"}));
+}
+
+TEST_F(LoopTimerTest, NeverFiresInsideSchedule) {
+    int fired = 0;
+    Timer::schedule(0, false, [&](Timer&) { ++fired; });
+    Timer::scheduleAt(kStart - 10, 0, false, [&](Timer&) { ++fired; }, RunLoop::current());
+    EXPECT_EQ(fired, 0);
+    drainMain();
+    EXPECT_EQ(fired, 2);
+}
+
+TEST_F(LoopTimerTest, RepeatingTimerFiresOncePerInterval) {
+    std::vector<double> fires;
+    auto timer = Timer::schedule(1, true, [&](Timer&) { fires.push_back(elapsed()); });
+    Clock::advance(5.5);
+    EXPECT_EQ(fires, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(timer->fireDate(), kStart + 6);
+    timer->invalidate();
+}
+
+TEST_F(LoopTimerTest, RepeatingTimerWakingLateFiresOnceAndKeepsItsPhase) {
+    std::vector<double> fires;
+    auto timer = Timer::schedule(1, true, [&](Timer&) { fires.push_back(elapsed()); });
+    Clock::useVirtualTime(kStart + 3.5);  // the loop slept through three fire dates
+    drainMain();
+    EXPECT_EQ(fires, (std::vector<double>{3.5}));
+    EXPECT_EQ(timer->fireDate(), kStart + 4);
+    Clock::advance(1);
+    EXPECT_EQ(fires, (std::vector<double>{3.5, 4}));
+    timer->invalidate();
+}
+
+TEST_F(LoopTimerTest, InvalidateInsideOwnCalloutStopsItAndReleasesIt) {
+    auto sentinel = std::make_shared<int>(0);
+    int fires = 0;
+    std::weak_ptr<Timer> weak = Timer::schedule(1, true, [&, sentinel](Timer& timer) {
+        if (++fires == 3) {
+            timer.invalidate();
+            EXPECT_FALSE(timer.isValid());
+        }
+    });
+    Clock::advance(10);
+    EXPECT_EQ(fires, 3);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(sentinel.use_count(), 1);  // the callback was released
+}
+
+TEST_F(LoopTimerTest, InvalidateFromAnotherCalloutWithTheSameDate) {
+    std::vector<std::string> order;
+    std::shared_ptr<Timer> second;
+    auto first = Timer::schedule(1, false, [&](Timer&) {
+        order.push_back("first");
+        second->invalidate();
+    });
+    second = Timer::schedule(1, false, [&](Timer&) { order.push_back("second"); });
+    Clock::advance(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+    EXPECT_FALSE(second->isValid());
+}
+
+TEST_F(LoopTimerTest, RunLoopKeepsAValidTimerAliveUntilItsLastFire) {
+    int fires = 0;
+    std::weak_ptr<Timer> weak = Timer::schedule(1, false, [&](Timer& timer) {
+        ++fires;
+        EXPECT_TRUE(timer.isValid());
+    });
+    EXPECT_FALSE(weak.expired());
+    Clock::advance(1);
+    EXPECT_EQ(fires, 1);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(LoopTimerTest, OneShotTimerIsInvalidAfterFiring) {
+    auto timer = Timer::schedule(1, false, [](Timer&) {});
+    EXPECT_TRUE(timer->isValid());
+    Clock::advance(1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(LoopTimerTest, SetFireDatePausesAndResumesWithTheNewPhase) {
+    std::vector<double> fires;
+    auto timer = Timer::schedule(1, true, [&](Timer&) { fires.push_back(elapsed()); });
+    Clock::advance(2);
+    timer->setFireDate(kStart + 1e9);  // pause
+    Clock::advance(5);
+    EXPECT_EQ(fires, (std::vector<double>{1, 2}));
+    timer->setFireDate(Clock::now() + 0.5);  // resume
+    Clock::advance(2);
+    EXPECT_EQ(fires, (std::vector<double>{1, 2, 7.5, 8.5}));
+    timer->invalidate();
+}
+
+TEST_F(LoopTimerTest, SetFireDateInsideOwnCalloutSetsTheNextFire) {
+    std::vector<double> fires;
+    auto timer = Timer::schedule(1, true, [&](Timer& self) {
+        fires.push_back(elapsed());
+        if (fires.size() == 1)
+            self.setFireDate(Clock::now() + 0.25);
+    });
+    Clock::advance(2.5);
+    EXPECT_EQ(fires, (std::vector<double>{1, 1.25, 2.25}));
+    timer->invalidate();
+}
+
+TEST_F(LoopTimerTest, NestedRunOnceInsideACalloutServesAnotherTimer) {
+    std::vector<std::string> order;
+    bool otherFired = false;
+    Timer::schedule(1, false, [&](Timer&) {
+        order.push_back("spin starts");
+        while (!otherFired)
+            RunLoop::current().runOnce();
+        order.push_back("spin ends");
+    });
+    Timer::schedule(1, false, [&](Timer&) {
+        order.push_back("other");
+        otherFired = true;
+    });
+    Clock::advance(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"spin starts", "other", "spin ends"}));
+}
+
+// A callout that spins the loop while it waits (as a blocking exchange does) is idle for
+// Clock::advance on another thread, which then moves time on to the timer it waits for; the
+// spinning timer itself does not fire again inside its own callout.
+TEST_F(LoopTimerTest, SpinningCalloutWaitsForATimerThatAdvanceOnAnotherThreadMakesDue) {
+    std::vector<std::string> order;
+    bool spinDone = false;
+    bool waitedFor = false;
+    auto spinner = Timer::schedule(1, true, [&](Timer& self) {
+        if (spinDone)
+            return;
+        order.push_back("spin at " + std::to_string(static_cast<int>(elapsed())));
+        while (!waitedFor)
+            RunLoop::current().runOnce();
+        order.push_back("spin ends at " + std::to_string(static_cast<int>(elapsed())));
+        spinDone = true;
+        self.invalidate();
+    });
+    Timer::schedule(3, false, [&](Timer&) {
+        order.push_back("waited-for timer");
+        waitedFor = true;
+    });
+    std::thread advancer([] { Clock::advance(3); });
+    EXPECT_TRUE(spinMainUntil([&] { return spinDone; }));
+    advancer.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"spin at 1", "waited-for timer", "spin ends at 3"}));
+    EXPECT_FALSE(spinner->isValid());
+}
+
+TEST_F(LoopTimerTest, TimerOnAnotherThreadsLoopFiresOnThatThread) {
+    RunLoop* workerLoop = nullptr;
+    std::thread::id firedOn;
+    bool started = false;
+    bool fired = false;
+    std::thread worker([&] {
+        RunLoop& mine = RunLoop::current();
+        mine.post([&] {
+            // Hand the loop to the test only once it is running.
+            RunLoop::main().post([&] {
+                workerLoop = &mine;
+                started = true;
+            });
+        });
+        mine.run();
+    });
+    ASSERT_TRUE(spinMainUntil([&] { return started; }));
+    Timer::schedule(2, false, [&](Timer&) {
+        firedOn = std::this_thread::get_id();
+        RunLoop::main().post([&] { fired = true; });
+    }, *workerLoop);
+    Clock::advance(1.5);
+    EXPECT_FALSE(fired);
+    Clock::advance(0.5);
+    EXPECT_TRUE(fired);  // advance() served the call the worker posted to this thread
+    EXPECT_EQ(firedOn, worker.get_id());
+    workerLoop->stop();
+    worker.join();
+}
+
+}  // namespace
+}  // namespace fnd
