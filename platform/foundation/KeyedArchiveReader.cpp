@@ -1,6 +1,5 @@
 #include "KeyedArchiveReader.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace fnd {
@@ -49,16 +48,16 @@ std::optional<Value> KeyedArchiveReader::root() {
     if (stringOf(plist_dict_get_item(archive_, "$archiver")) != "NSKeyedArchiver") {
         return fail("not a keyed archive: no \"$archiver\"");
     }
-    objects_ = plist_dict_get_item(archive_, "$objects");
+    plist_t objects = plist_dict_get_item(archive_, "$objects");
     plist_t top = plist_dict_get_item(archive_, "$top");
-    if (!isArray(objects_) || !top || plist_get_node_type(top) != PLIST_DICT) {
+    if (!isArray(objects) || !top || plist_get_node_type(top) != PLIST_DICT) {
         return fail("keyed archive without \"$objects\" or \"$top\"");
     }
     const std::optional<std::uint64_t> rootUid = uidOf(plist_dict_get_item(top, "root"));
     if (!rootUid) return fail("keyed archive without a root reference");
-    count_ = plist_array_get_size(objects_);
-    state_.assign(count_, State::Fresh);
-    decoded_.assign(count_, Value());
+    objects_ = plistnode::items(objects);
+    state_.assign(objects_.size(), State::Fresh);
+    decoded_.assign(objects_.size(), Value());
     std::optional<Value> root = object(*rootUid, 0);
     if (root && root->isNull()) return fail("the archived root object is nil");
     return root;
@@ -68,7 +67,7 @@ std::optional<Value> KeyedArchiveReader::root() {
 // still being decoded is a cycle, which a Value cannot hold.
 std::optional<Value> KeyedArchiveReader::object(std::uint64_t uid, int depth) {
     if (uid == 0) return Value();  // "$null", the nil reference
-    if (uid >= count_) return fail("keyed archive reference out of range");
+    if (uid >= objects_.size()) return fail("keyed archive reference out of range");
     if (depth > plistnode::kMaxDepth) return fail("keyed archive nested too deeply");
     switch (state_[uid]) {
     case State::Done: return decoded_[uid];
@@ -76,7 +75,7 @@ std::optional<Value> KeyedArchiveReader::object(std::uint64_t uid, int depth) {
     case State::Fresh: break;
     }
     state_[uid] = State::Decoding;
-    std::optional<Value> value = decode(plist_array_get_item(objects_, static_cast<std::uint32_t>(uid)), depth);
+    std::optional<Value> value = decode(objects_[uid], depth);
     if (!value) return std::nullopt;
     state_[uid] = State::Done;
     decoded_[uid] = *value;
@@ -92,9 +91,9 @@ std::optional<Value> KeyedArchiveReader::decode(plist_t node, int depth) {
 
 std::optional<std::string> KeyedArchiveReader::className(plist_t instance) {
     const std::optional<std::uint64_t> uid = uidOf(plist_dict_get_item(instance, "$class"));
-    if (!uid || *uid == 0 || *uid >= count_) return std::nullopt;
-    plist_t description = plist_array_get_item(objects_, static_cast<std::uint32_t>(*uid));
-    if (!description || plist_get_node_type(description) != PLIST_DICT) return std::nullopt;
+    if (!uid || *uid == 0 || *uid >= objects_.size()) return std::nullopt;
+    plist_t description = objects_[*uid];
+    if (plist_get_node_type(description) != PLIST_DICT) return std::nullopt;
     const std::optional<std::string_view> name = stringOf(plist_dict_get_item(description, "$classname"));
     if (!name) return std::nullopt;
     return std::string(*name);
@@ -135,11 +134,11 @@ std::optional<Value> KeyedArchiveReader::decodeInstance(plist_t instance, int de
 
 std::optional<Value> KeyedArchiveReader::objectArray(plist_t references, int depth) {
     if (!isArray(references)) return fail("keyed archive collection without its objects");
-    const std::uint32_t size = plist_array_get_size(references);
+    const std::vector<plist_t> members = plistnode::items(references);
     Value::Array items;
-    items.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const std::optional<std::uint64_t> uid = uidOf(plist_array_get_item(references, i));
+    items.reserve(members.size());
+    for (plist_t member : members) {
+        const std::optional<std::uint64_t> uid = uidOf(member);
         if (!uid) return fail("keyed archive collection holds something other than a reference");
         std::optional<Value> item = object(*uid, depth + 1);
         if (!item) return std::nullopt;

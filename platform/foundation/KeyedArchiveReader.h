@@ -32,8 +32,8 @@ private:
     std::nullopt_t fail(std::string message);
 
     plist_t archive_;
-    plist_t objects_ = nullptr;
-    std::uint32_t count_ = 0;
+    // The members of "$objects", indexed by UID.
+    std::vector<plist_t> objects_;
     std::vector<State> state_;
     std::vector<Value> decoded_;
     std::string error_;

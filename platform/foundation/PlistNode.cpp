@@ -56,8 +56,7 @@ bool wellFormed(plist_t root) {
         if (type != PLIST_ARRAY && type != PLIST_DICT) continue;
         if (depth >= kMaxDepth) return false;
         if (type == PLIST_ARRAY) {
-            const std::uint32_t size = plist_array_get_size(node);
-            for (std::uint32_t i = 0; i < size; ++i) pending.emplace_back(plist_array_get_item(node, i), depth + 1);
+            for (plist_t item : items(node)) pending.emplace_back(item, depth + 1);
             continue;
         }
         plist_dict_iter it = nullptr;
@@ -89,6 +88,21 @@ Owned parse(std::string_view bytes) {
     Owned owned(root);
     if (!owned || !wellFormed(owned.get())) return nullptr;
     return owned;
+}
+
+std::vector<plist_t> items(plist_t array) {
+    std::vector<plist_t> result;
+    result.reserve(plist_array_get_size(array));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, it, &item);
+        if (!item) break;
+        result.push_back(item);
+    }
+    std::free(it);
+    return result;
 }
 
 std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary) {

@@ -30,6 +30,8 @@ using Owned = std::unique_ptr<void, Free>;
 // not one, when acceptableInput() refuses them, when a dictionary key is not a key node (libplist's
 // lookups would abort on it) or when the nesting is deeper than kMaxDepth.
 Owned parse(std::string_view bytes);
+// The members of an array, in order.
+std::vector<plist_t> items(plist_t array);
 // The entries of a dictionary of a tree that parse() accepted or that was built here.
 std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary);
 std::string toXml(plist_t node);

@@ -25,10 +25,8 @@ std::optional<Value> fromNode(plist_t node, std::string* error) {
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
         Value::Array items;
-        const std::uint32_t count = plist_array_get_size(node);
-        items.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::optional<Value> item = fromNode(plist_array_get_item(node, i), error);
+        for (plist_t member : plistnode::items(node)) {
+            std::optional<Value> item = fromNode(member, error);
             if (!item) return std::nullopt;
             items.push_back(std::move(*item));
         }
