@@ -26,6 +26,11 @@ std::string UserDefaults::standardPath() {
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
 
+std::string UserDefaults::path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
 void UserDefaults::load() {
     std::optional<Value> stored = PropertyList::readFile(path_);
     values_ = stored && stored->isDictionary() ? std::move(*stored) : Value(Value::Dictionary());

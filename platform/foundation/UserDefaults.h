@@ -28,7 +28,7 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    const std::string& path() const { return path_; }
+    std::string path() const;
 
     // The stored value; null when missing.
     Value objectForKey(const std::string& key) const;
