@@ -1,0 +1,187 @@
+#include "CWISPrRulesReader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "XMLParserEngin.h"
+
+namespace {
+
+constexpr long kShortestRulesFile = 257;
+constexpr int kBlankedLeadingBytes = 16;
+
+void copyText(char* buffer, int length, const char* text)
+{
+    if (buffer == nullptr || length < 0) return;
+    if (text == nullptr) text = "";
+    std::strncpy(buffer, text, static_cast<size_t>(length));
+    buffer[length] = '\0';
+}
+
+// The whole file, with 4 zero bytes after it; empty when it cannot be read or is too short.
+std::vector<unsigned char> readRulesFile(const char* path)
+{
+    std::vector<unsigned char> contents;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return contents;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size >= kShortestRulesFile && std::fseek(file, 0, SEEK_SET) == 0) {
+        contents.assign(static_cast<size_t>(size) + 4, 0);
+        if (std::fread(contents.data(), 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
+            contents.clear();
+    }
+    std::fclose(file);
+    return contents;
+}
+
+}  // namespace
+
+CWISPrRulesReader::CWISPrRulesReader() : m_Parser(std::make_unique<XMLParserEngin>()) {}
+
+CWISPrRulesReader::~CWISPrRulesReader() = default;
+
+bool CWISPrRulesReader::SetRulesFile(const char* path)
+{
+    copyText(m_strRulesFile, sizeof m_strRulesFile - 1, path);
+    if (m_IsLoaded) {
+        m_Parser->Reuse();
+        m_IsLoaded = false;
+    }
+    return LoadFromFile();
+}
+
+bool CWISPrRulesReader::LoadFromFile()
+{
+    std::vector<unsigned char> contents = readRulesFile(m_strRulesFile);
+    if (contents.empty()) return false;
+    const int length = static_cast<int>(contents.size() - 4);
+    if (m_IsLoaded || !VerfiyDataEx(contents.data(), length)) return false;
+    if (!EncryptData(contents.data(), length)) return false;
+    for (int i = 0; i < kBlankedLeadingBytes && i < length; ++i) {
+        if (contents[i] == '\0') contents[i] = ' ';
+    }
+    char* text = reinterpret_cast<char*>(contents.data());
+    return VerfiyData(text) && ParserData(text);
+}
+
+bool CWISPrRulesReader::VerfiyDataEx(const unsigned char*, int)
+{
+    return true;
+}
+
+bool CWISPrRulesReader::VerfiyData(char* text)
+{
+    return text != nullptr && std::strstr(text, "<rules") != nullptr &&
+           std::strstr(text, "</rules>") != nullptr;
+}
+
+bool CWISPrRulesReader::ParserData(const char* text)
+{
+    m_Parser->XMLInterLoad(text);
+    m_Parser->ParserL();
+    NBElement root = m_Parser->GetRootElement();
+    if (root == nullptr) return false;
+    const char* name = XMLParserEngin::GetElementID(root);
+    if (name == nullptr || std::strcmp(name, "rules") != 0) return false;
+
+    const char* version = XMLParserEngin::GetAttriute(root, "version");
+    copyText(m_strVersion, sizeof m_strVersion - 1, version ? version : "1000");
+    copyText(m_strPhoneBookID, sizeof m_strPhoneBookID - 1, XMLParserEngin::GetAttriute(root, "ID"));
+    m_IsLoaded = true;
+    return true;
+}
+
+iks* CWISPrRulesReader::FindEntry(const char* ssid) const
+{
+    if (!m_IsLoaded || ssid == nullptr) return nullptr;
+    for (NBElement entry = XMLParserEngin::FirstChildElement(m_Parser->GetRootElement());
+         entry != nullptr; entry = XMLParserEngin::GetNextElement(entry)) {
+        const char* entrySsid = XMLParserEngin::GetData(entry, "ssid");
+        if (entrySsid != nullptr && std::strcmp(entrySsid, ssid) == 0) return entry;
+    }
+    return nullptr;
+}
+
+bool CWISPrRulesReader::IsWISPrSSID(const char* ssid) const
+{
+    return FindEntry(ssid) != nullptr;
+}
+
+bool CWISPrRulesReader::GetPrefixAndSuffix(const char* ssid, char* prefix, int prefixLength,
+                                           char* suffix, int suffixLength) const
+{
+    NBElement entry = FindEntry(ssid);
+    if (entry == nullptr) return false;
+    if (const char* text = XMLParserEngin::GetData(entry, "prefix")) copyText(prefix, prefixLength, text);
+    if (const char* text = XMLParserEngin::GetData(entry, "suffix")) copyText(suffix, suffixLength, text);
+    return true;
+}
+
+bool CWISPrRulesReader::GetSecureKey(const char* ssid, char* key, int length) const
+{
+    NBElement entry = FindEntry(ssid);
+    if (entry == nullptr) return false;
+    if (const char* text = XMLParserEngin::GetData(entry, "Key")) copyText(key, length, text);
+    return true;
+}
+
+void CWISPrRulesReader::GetVersion(char* buffer, int length) const
+{
+    copyText(buffer, length, m_strVersion);
+}
+
+void CWISPrRulesReader::GetPhoneBookID(char* buffer, int length) const
+{
+    copyText(buffer, length, m_strPhoneBookID);
+}
+
+void CWISPrRulesReader::Reuse()
+{
+    m_Parser->Reuse();
+    m_IsLoaded = false;
+    m_strRulesFile[0] = '\0';
+}
+
+bool CWISPrRulesReader::EncryptData(unsigned char* buffer, int length) const
+{
+    unsigned char table[CRulesCipherKey::KeyLength];
+    if (!CRulesCipherKey::Load(table)) return false;
+    rc4_key key = {};
+    prepare_key(table, CRulesCipherKey::KeyLength, &key);
+    rc4(buffer, length, &key);
+    return true;
+}
+
+void CWISPrRulesReader::prepare_key(const unsigned char* keyData, int keyLength, rc4_key* key)
+{
+    unsigned char* state = key->state;
+    for (int i = 0; i < 256; ++i) state[i] = static_cast<unsigned char>(i);
+    key->x = 0;
+    key->y = 0;
+    unsigned char index1 = 0;
+    unsigned char index2 = 0;
+    for (int i = 0; i < 256; ++i) {
+        index2 = static_cast<unsigned char>(keyData[index1] + state[i] + index2);
+        std::swap(state[i], state[index2]);
+        index1 = static_cast<unsigned char>((index1 + 1) % keyLength);
+    }
+}
+
+void CWISPrRulesReader::rc4(unsigned char* buffer, int length, rc4_key* key)
+{
+    unsigned char x = key->x;
+    unsigned char y = key->y;
+    unsigned char* state = key->state;
+    for (int i = 0; i < length; ++i) {
+        x = static_cast<unsigned char>(x + 1);
+        y = static_cast<unsigned char>(state[x] + y);
+        std::swap(state[x], state[y]);
+        const unsigned char xorIndex = static_cast<unsigned char>(state[x] + state[y]);
+        buffer[i] ^= state[xorIndex];
+    }
+    key->x = x;
+    key->y = y;
+}

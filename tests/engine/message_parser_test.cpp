@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CWisprMessage.h"
+
+namespace engine_test {
+namespace {
+
+const std::string kDeclaration = R"(<?xml version="1.0" encoding="utf-8" ?>)";
+
+// A whole document as the login client hands it over: declaration, root, one message.
+std::string document(const std::string& message, const std::string& fields)
+{
+    return kDeclaration + "<WISPAccessGatewayParam><" + message + ">" + fields + "</" + message +
+           "></WISPAccessGatewayParam>";
+}
+
+TEST(MessageParserTest, EachMessageElementGivesItsType)
+{
+    const struct {
+        const char* element;
+        int type;
+    } cases[] = {{"Proxy", 1}, {"Redirect", 2}, {"AuthenticationReply", 3},
+                 {"AuthenticationPollReply", 4}, {"LogoffReply", 5}, {"AbortLoginReply", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string text = document(c.element, "<ResponseCode>0</ResponseCode>");
+        CWisprMessage strict;
+        ASSERT_EQ(0, strict.Parser(text.c_str()));
+        EXPECT_EQ(c.type, strict.GetMessageType());
+        CWisprMessage forgiving;
+        ASSERT_EQ(0, forgiving.ParserEx(text.c_str()));
+        EXPECT_EQ(c.type, forgiving.GetMessageType());
+    }
+    CWisprMessage unknown;
+    EXPECT_EQ(-1, unknown.Parser(document("Hello", "<ResponseCode>0</ResponseCode>").c_str()));
+    EXPECT_EQ(-1, unknown.ParserEx(document("Hello", "<ResponseCode>0</ResponseCode>").c_str()));
+}
+
+TEST(MessageParserTest, FieldsAreReadByBothReaders)
+{
+    const std::string text = document("AuthenticationReply",
+                                      "<MessageType>120</MessageType><ResponseCode>50</ResponseCode>"
+                                      "<LogoffURL><![CDATA[http://gw/logoff?a=1&b=2]]></LogoffURL>"
+                                      "<ReplyMessage>R&amp;D</ReplyMessage>"
+                                      "<LoginURL>http://first</LoginURL><LoginURL>http://second</LoginURL>");
+    for (bool forgiving : {false, true}) {
+        SCOPED_TRACE(forgiving ? "ParserEx" : "Parser");
+        CWisprMessage message;
+        ASSERT_EQ(0, forgiving ? message.ParserEx(text.c_str()) : message.Parser(text.c_str()));
+        EXPECT_EQ(3, message.GetMessageType());
+        EXPECT_EQ(50, message.GetResponseCode());
+        EXPECT_EQ(120, message.GetFieldValueInt(std::string("MessageType")));
+        EXPECT_EQ("http://gw/logoff?a=1&b=2", message.GetFieldValueString("LogoffURL"));
+        EXPECT_EQ("R&D", message.GetFieldValueString("ReplyMessage"));
+        EXPECT_EQ("http://first", message.GetFieldValueString("LoginURL"));
+        EXPECT_EQ(5, message.GetFieldCount());
+    }
+}
+
+TEST(MessageParserTest, ARawAmpersandFailsTheXmlReaderButNotTheScanner)
+{
+    const std::string text = document(
+        "Redirect", "<ResponseCode>0</ResponseCode><LoginURL>http://gw/login?a=1&b=2</LoginURL>");
+    CWisprMessage message;
+    EXPECT_EQ(-1, message.Parser(text.c_str()));
+    ASSERT_EQ(0, message.ParserEx(text.c_str()));
+    EXPECT_EQ(2, message.GetMessageType());
+    EXPECT_EQ("http://gw/login?a=1&b=2", message.GetFieldValueString("LoginURL"));
+}
+
+TEST(MessageParserTest, TheScannerNeedsNoRootNorWellFormedText)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        int result;
+        int type;
+    } cases[] = {
+        {"other root", "<Other><Proxy><NextURL>http://n</NextURL></Proxy></Other>", 0, 1},
+        {"no root, text around", "junk <LogoffReply>\n<ResponseCode>150</ResponseCode>\n</LogoffReply> junk", 0, 5},
+        {"unclosed field skipped", "<Proxy><Open>x<NextURL>http://n</NextURL></Proxy>", 0, 1},
+        {"no message", "<WISPAccessGatewayParam><Nothing/></WISPAccessGatewayParam>", -1, -1},
+        {"no closing message tag", "<Redirect><LoginURL>x</LoginURL>", -1, -1},
+        {"no fields", "<Redirect>just text</Redirect>", -1, -1},
+        {"empty", "", -1, -1},
+        // "Redirect" is tried before "AuthenticationReply", wherever each stands.
+        {"both messages", "<AuthenticationReply><ResponseCode>50</ResponseCode></AuthenticationReply>"
+                          "<Redirect><ResponseCode>0</ResponseCode></Redirect>", 0, 2},
+        // A field whose name begins with a message's name is not that message.
+        {"field named like a message", "<AuthenticationReply><RedirectionURL>http://r</RedirectionURL>"
+                                       "<ResponseCode>50</ResponseCode></AuthenticationReply>", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWisprMessage message;
+        EXPECT_EQ(c.result, message.ParserEx(c.text.c_str()));
+        EXPECT_EQ(c.type, message.GetMessageType());
+    }
+}
+
+TEST(MessageParserTest, ASelfClosedFieldIsEmptyAndReadsAsZero)
+{
+    CWisprMessage message;
+    ASSERT_EQ(0, message.ParserEx("<AuthenticationReply><Delay/><ResponseCode>201</ResponseCode>"
+                                  "</AuthenticationReply>"));
+    EXPECT_EQ(2, message.GetFieldCount());
+    EXPECT_EQ("", message.GetFieldValueString("Delay"));
+    EXPECT_EQ(0, message.GetFieldValueInt(std::string("Delay")));
+    EXPECT_EQ(201, message.GetResponseCode());
+}
+
+TEST(MessageParserTest, FieldsAreKeptInNameOrder)
+{
+    CWisprMessage message;
+    ASSERT_EQ(0, message.Parser(document("Redirect", "<LoginURL>http://l</LoginURL>"
+                                                     "<AccessProcedure>1.0</AccessProcedure>"
+                                                     "<Delay> -7</Delay>").c_str()));
+    EXPECT_EQ("AccessProcedure", message.GetFieldValueName(0));
+    EXPECT_EQ("Delay", message.GetFieldValueName(1));
+    EXPECT_EQ("LoginURL", message.GetFieldValueName(2));
+    EXPECT_EQ(-7, message.GetFieldValueInt(1));
+    EXPECT_EQ("http://l", message.GetFieldValueString(2));
+    for (int outside : {-1, 3}) {
+        EXPECT_EQ("", message.GetFieldValueName(outside));
+        EXPECT_EQ(-1, message.GetFieldValueInt(outside));
+        EXPECT_EQ("", message.GetFieldValueString(outside));
+    }
+    // Asking for a missing name as a number reads 0 and adds it, empty; as a text it adds nothing.
+    EXPECT_EQ("", message.GetFieldValueString("ResponseCode"));
+    EXPECT_EQ(3, message.GetFieldCount());
+    EXPECT_EQ(0, message.GetResponseCode());
+    EXPECT_EQ(4, message.GetFieldCount());
+}
+
+TEST(MessageParserTest, TheXmlReaderRefusesLongOrForeignDocuments)
+{
+    const std::string longField(4096, 'x');
+    const std::string longText = document("LogoffReply", "<ResponseCode>150</ResponseCode><ReplyMessage>" +
+                                                             longField + "</ReplyMessage>");
+    CWisprMessage message;
+    EXPECT_EQ(-1, message.Parser(longText.c_str()));
+    ASSERT_EQ(0, message.ParserEx(longText.c_str()));
+    EXPECT_EQ(150, message.GetResponseCode());
+
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"other root", kDeclaration + "<Other><Proxy><NextURL>x</NextURL></Proxy></Other>"},
+        {"root without message", kDeclaration + "<WISPAccessGatewayParam></WISPAccessGatewayParam>"},
+        {"not XML", "<WISPAccessGatewayParam><Proxy>"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(-1, message.Parser(c.text.c_str()));
+    }
+    // The refusals keep what the last successful read left.
+    EXPECT_EQ(5, message.GetMessageType());
+    EXPECT_EQ(150, message.GetResponseCode());
+}
+
+TEST(MessageParserTest, ANewMessageReplacesTheFieldsOfTheLast)
+{
+    CWisprMessage message;
+    ASSERT_EQ(0, message.Parser(document("Redirect", "<LoginURL>http://l</LoginURL>").c_str()));
+    ASSERT_EQ(0, message.Parser(document("LogoffReply", "<ResponseCode>150</ResponseCode>").c_str()));
+    EXPECT_EQ("", message.GetFieldValueString("LoginURL"));
+    EXPECT_EQ(1, message.GetFieldCount());
+}
+
+TEST(XmlEntityTest, EncodeDecodeAndDetect)
+{
+    EXPECT_EQ("a&lt;b&gt;&amp;&apos;&quot;", CWisprMessage::XMLEncode("a<b>&'\""));
+    EXPECT_EQ("a<b>&'\"", CWisprMessage::XMLDecode("a&lt;b&gt;&amp;&apos;&quot;"));
+    // Decoding goes one entity kind after the other, so "&amp;lt;" becomes "&lt;" only.
+    EXPECT_EQ("&lt;", CWisprMessage::XMLDecode("&amp;lt;"));
+    EXPECT_TRUE(CWisprMessage::IsXMLEncoding("x&quot;y"));
+    EXPECT_FALSE(CWisprMessage::IsXMLEncoding("a=1&b=2"));
+
+    std::string text = "aaa";
+    EXPECT_EQ(3, replace_all(text, "a", "aa"));
+    EXPECT_EQ("aaaaaa", text);
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "CWISPrRulesReaderExt.h"
+#include "Settings.h"
+#include "fixtures/RulesFiles.h"
+#include "fixtures/TemporaryHome.h"
+
+namespace engine_test {
+namespace {
+
+// The fixtures rules.dat and rules_v2.dat were enciphered from rules.xml and rules_v2.xml with
+// the independent RC4 of fixtures/rc4.py:
+//   python3 rc4.py rules_key.hex rules.xml > rules.dat
+//   python3 rc4.py rules_key.hex rules_v2.xml > rules_v2.dat
+// so a mistake in the engine's RC4 cannot pass by enciphering and deciphering alike.
+
+struct Entry {
+    bool known;
+    std::string prefix;
+    std::string suffix;
+};
+
+Entry entryOf(const CWISPrRulesReader& reader, const char* ssid)
+{
+    char prefix[256] = {};
+    char suffix[256] = {};
+    Entry entry;
+    entry.known = reader.GetPrefixAndSuffix(ssid, prefix, 255, suffix, 255);
+    entry.prefix = prefix;
+    entry.suffix = suffix;
+    return entry;
+}
+
+std::string versionOf(const CWISPrRulesReader& reader)
+{
+    char version[256] = {};
+    reader.GetVersion(version, 255);
+    return version;
+}
+
+std::string phoneBookIdOf(const CWISPrRulesReader& reader)
+{
+    char id[256] = {};
+    reader.GetPhoneBookID(id, 255);
+    return id;
+}
+
+class RulesReaderTest : public testing::Test {
+protected:
+    void SetUp() override { loadEngineSettings(); }
+
+    // `plain` enciphered with the test key into a file of the temporary home.
+    std::string rulesFile(const std::string& plain, const std::string& name = "rules.dat")
+    {
+        const std::string path = home_.path(name);
+        writeRulesFile(path, plain);
+        return path;
+    }
+
+    TemporaryHome home_;
+    CWISPrRulesReaderExt reader_;
+};
+
+TEST(Rc4Test, MatchesThePublishedTestVectors)
+{
+    // RFC 6229, 128-bit key 0x0102...10, keystream bytes 0 to 15 (the key index wraps at the
+    // key's length, not at 256).
+    const unsigned char keyBytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const unsigned char expected[16] = {0x9a, 0xc7, 0xcc, 0x9a, 0x60, 0x9d, 0x1e, 0xf7,
+                                        0xb2, 0x93, 0x28, 0x99, 0xcd, 0xe4, 0x1b, 0x97};
+    unsigned char stream[16] = {};
+    rc4_key key = {};
+    CWISPrRulesReader::prepare_key(keyBytes, 16, &key);
+    CWISPrRulesReader::rc4(stream, 8, &key);
+    CWISPrRulesReader::rc4(stream + 8, 8, &key);  // goes on from the stored x and y
+    EXPECT_EQ(0, std::memcmp(stream, expected, 16));
+}
+
+TEST_F(RulesReaderTest, TheFixtureDeciphersAndAnswersForItsSsids)
+{
+    ASSERT_TRUE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
+    EXPECT_EQ("3.1.7", versionOf(reader_));
+    EXPECT_EQ("1000", phoneBookIdOf(reader_));
+
+    struct Case {
+        const char* ssid;
+        bool known;
+        const char* prefix;
+        const char* suffix;
+    } cases[] = {
+        {"Skarvent-Free", true, "SKV/", "@skarvent.roam"},  // the first of two equal entries
+        {"Harbour Lounge", true, "", "@harbour"},          // no prefix element
+        {"skarvent-free", false, "", ""},                  // matched with its letter case
+        {"Skarvent", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        EXPECT_EQ(c.known, reader_.IsWISPrSSID(c.ssid));
+        Entry entry = entryOf(reader_, c.ssid);
+        EXPECT_EQ(c.known, entry.known);
+        EXPECT_EQ(c.prefix, entry.prefix);
+        EXPECT_EQ(c.suffix, entry.suffix);
+    }
+
+    char key[256] = {};
+    EXPECT_TRUE(reader_.GetSecureKey("Skarvent-Free", key, 255));
+    EXPECT_STREQ("9f1c-skv", key);
+    char none[256] = {};
+    EXPECT_TRUE(reader_.GetSecureKey("Harbour Lounge", none, 255));
+    EXPECT_STREQ("", none);
+}
+
+TEST_F(RulesReaderTest, ARulesV2RootIsReadAsRulesAndTextAfterItIsDropped)
+{
+    ASSERT_TRUE(reader_.SetRulesFile(fixturePath("rules_v2.dat").c_str()));
+    EXPECT_EQ("4.0.2", versionOf(reader_));
+    EXPECT_EQ("2000", phoneBookIdOf(reader_));
+    EXPECT_EQ("FJ-", entryOf(reader_, "Fjord Net").prefix);
+    EXPECT_EQ("V2/", entryOf(reader_, "Skarvent-Free").prefix);
+
+    CWISPrRulesReader baseReader;
+    EXPECT_FALSE(baseReader.SetRulesFile(fixturePath("rules_v2.dat").c_str()));
+}
+
+TEST_F(RulesReaderTest, ABareRulesV2RootTagIsReadToo)
+{
+    const std::string entries(300, ' ');
+    ASSERT_TRUE(reader_.SetRulesFile(
+        rulesFile("<rules-v2>" + entries + "<a><ssid>Bare</ssid></a></rules-v2>").c_str()));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Bare"));
+    EXPECT_EQ("1000", versionOf(reader_));  // no version attribute
+    EXPECT_EQ("", phoneBookIdOf(reader_));  // no ID attribute
+}
+
+TEST_F(RulesReaderTest, AFileOf256BytesOrLessIsRefusedAndOf257IsRead)
+{
+    // A document padded with blanks after its root to exactly the length wanted.
+    auto document = [](size_t length) {
+        std::string text = "<rules ID=\"7\"><a><ssid>Short</ssid></a></rules>";
+        text.insert(text.size() - std::strlen("</rules>"), length - text.size(), ' ');
+        return text;
+    };
+    CWISPrRulesReaderExt shortReader;
+    EXPECT_FALSE(shortReader.SetRulesFile(rulesFile(document(256), "short.dat").c_str()));
+    EXPECT_FALSE(shortReader.IsWISPrSSID("Short"));
+
+    ASSERT_TRUE(reader_.SetRulesFile(rulesFile(document(257), "long.dat").c_str()));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Short"));
+}
+
+TEST_F(RulesReaderTest, DamagedOrMissingFilesAreRefusedWithoutACrash)
+{
+    std::string fixture = readFile(fixturePath("rules.dat"));
+    std::string flipped = fixture;
+    for (size_t i = 60; i < 90; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    std::string cut = fixture.substr(0, fixture.size() - 40);
+    std::string zeros(fixture.size(), '\0');
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"flipped", flipped},
+        {"cut", cut},
+        {"zeros", zeros},
+        {"plain", readFile(fixturePath("rules.xml"))},  // not enciphered at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home_.path(c.name);
+        writeFile(path, c.bytes);
+        CWISPrRulesReaderExt reader;
+        EXPECT_FALSE(reader.SetRulesFile(path.c_str()));
+        EXPECT_FALSE(reader.IsWISPrSSID("Skarvent-Free"));
+        EXPECT_EQ("1000", versionOf(reader));
+    }
+    EXPECT_FALSE(reader_.SetRulesFile(home_.path("missing.dat").c_str()));
+}
+
+TEST_F(RulesReaderTest, WithoutAKeyTableInTheDeploymentNothingLoads)
+{
+    fnd::Settings::loadText(R"({"engine":{"rulesKeyTable":"00ff"}})");
+    EXPECT_FALSE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
+    fnd::Settings::loadText("{}");
+    EXPECT_FALSE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
+}
+
+TEST_F(RulesReaderTest, LeadingNulBytesReadAsBlanks)
+{
+    std::string text(10, '\0');
+    text += "<rules version=\"9\"><a><ssid>Nul</ssid></a>" + std::string(260, ' ') + "</rules>";
+    ASSERT_TRUE(reader_.SetRulesFile(rulesFile(text).c_str()));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Nul"));
+    EXPECT_EQ("9", versionOf(reader_));
+}
+
+TEST_F(RulesReaderTest, ANewFileReplacesTheOldAndAFailedOneKeepsTheLastVersion)
+{
+    ASSERT_TRUE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
+    ASSERT_TRUE(reader_.SetRulesFile(fixturePath("rules_v2.dat").c_str()));
+    EXPECT_FALSE(reader_.IsWISPrSSID("Harbour Lounge"));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Fjord Net"));
+
+    EXPECT_FALSE(reader_.SetRulesFile(home_.path("missing.dat").c_str()));
+    EXPECT_FALSE(reader_.IsWISPrSSID("Fjord Net"));
+    EXPECT_EQ("4.0.2", versionOf(reader_));
+    EXPECT_EQ("2000", phoneBookIdOf(reader_));
+}
+
+TEST_F(RulesReaderTest, TextsAreCutToTheCallersLength)
+{
+    ASSERT_TRUE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
+    char prefix[4] = {'x', 'x', 'x', 'x'};
+    char suffix[6] = {};
+    ASSERT_TRUE(reader_.GetPrefixAndSuffix("Skarvent-Free", prefix, 3, suffix, 5));
+    EXPECT_STREQ("SKV", prefix);
+    EXPECT_STREQ("@skar", suffix);
+}
+
+}  // namespace
+}  // namespace engine_test
