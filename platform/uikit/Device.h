@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+// The device (the phone's UIDevice): model, system name and version, interface idiom. The defaults
+// describe a phone on system version "7.0"; the shell and tests may change them.
+class Device {
+public:
+    enum class InterfaceIdiom { Phone, Pad };
+
+    static Device& currentDevice();
+
+    const std::string& model() const { return model_; }
+    void setModel(std::string model) { model_ = std::move(model); }
+    const std::string& systemName() const { return systemName_; }
+    const std::string& systemVersion() const { return systemVersion_; }
+    void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
+    // The leading number of the version text ("7.0.4" → 7.0), as the phone's floatValue reads it.
+    double systemVersionNumber() const;
+    InterfaceIdiom userInterfaceIdiom() const { return idiom_; }
+    void setUserInterfaceIdiom(InterfaceIdiom idiom) { idiom_ = idiom; }
+    const std::string& name() const { return name_; }
+
+private:
+    Device() = default;
+    std::string model_ = "iPhone";
+    std::string systemName_ = "iPhone OS";
+    std::string systemVersion_ = "7.0";
+    std::string name_ = "iPhone";
+    InterfaceIdiom idiom_ = InterfaceIdiom::Phone;
+};
+
+}  // namespace ui

@@ -1,0 +1,10 @@
+#include "NavigationBarAppearance.h"
+
+namespace ui {
+
+NavigationBarAppearance& NavigationBarAppearance::shared() {
+    static NavigationBarAppearance appearance;
+    return appearance;
+}
+
+}  // namespace ui

@@ -1,0 +1,142 @@
+#include "TextField.h"
+
+#include "TextFieldDelegate.h"
+
+#include "NotificationCenter.h"
+
+namespace ui {
+
+TextField::TextField() : TextField(Rect{}) {}
+
+TextField::TextField(Rect frame) : Control(frame) { setContentVerticalAlignment(ContentVerticalAlignment::Top); }
+
+void TextField::setLeftView(ViewPtr view) {
+    if (leftView_ && leftView_->superview() == this) {
+        leftView_->removeFromSuperview();
+    }
+    leftView_ = std::move(view);
+    if (leftView_) {
+        addSubview(leftView_);
+    }
+}
+
+void TextField::setRightView(ViewPtr view) {
+    if (rightView_ && rightView_->superview() == this) {
+        rightView_->removeFromSuperview();
+    }
+    rightView_ = std::move(view);
+    if (rightView_) {
+        addSubview(rightView_);
+    }
+}
+
+bool TextField::shouldBecomeFirstResponder() {
+    return delegate_ == nullptr || delegate_->textFieldShouldBeginEditing(*this);
+}
+
+void TextField::didBecomeFirstResponder() {
+    auto keep = weak_from_this().lock();
+    editing_ = true;
+    if (clearsOnBeginEditing_) {
+        text_.clear();
+    }
+    if (delegate_) {
+        delegate_->textFieldDidBeginEditing(*this);
+    }
+    sendActionsForControlEvents(ControlEvent::EditingDidBegin);
+    fnd::NotificationCenter::defaultCenter().post(kTextDidBeginEditingNotification, this);
+}
+
+bool TextField::shouldResignFirstResponder() {
+    return delegate_ == nullptr || delegate_->textFieldShouldEndEditing(*this);
+}
+
+void TextField::didResignFirstResponder() {
+    auto keep = weak_from_this().lock();
+    editing_ = false;
+    if (delegate_) {
+        delegate_->textFieldDidEndEditing(*this);
+    }
+    sendActionsForControlEvents(ControlEvent::EditingDidEnd);
+    fnd::NotificationCenter::defaultCenter().post(kTextDidEndEditingNotification, this);
+}
+
+void TextField::textDidChange() {
+    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    fnd::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
+}
+
+bool TextField::applyChange(TextRange range, const std::string& replacement) {
+    if (delegate_ && !delegate_->textFieldShouldChangeCharactersInRange(*this, range, replacement)) {
+        return false;
+    }
+    text_ = Unicode::replace(text_, range, replacement);
+    textDidChange();
+    return true;
+}
+
+bool TextField::insertText(const std::string& text) {
+    auto keep = weak_from_this().lock();
+    bool changed = false;
+    for (const std::string& character : Unicode::characters(text)) {
+        changed |= applyChange({Unicode::utf16Length(text_), 0}, character);
+    }
+    return changed;
+}
+
+bool TextField::deleteBackward() {
+    auto characters = Unicode::characters(text_);
+    if (characters.empty()) {
+        return false;
+    }
+    std::size_t length = Unicode::utf16Length(text_);
+    std::size_t last = Unicode::utf16Length(characters.back());
+    return applyChange({length - last, last}, "");
+}
+
+bool TextField::replaceAllText(const std::string& text) {
+    auto keep = weak_from_this().lock();
+    auto characters = Unicode::characters(text);
+    TextRange all{0, Unicode::utf16Length(text_)};
+    if (characters.empty()) {
+        return all.length > 0 && applyChange(all, "");
+    }
+    bool changed = applyChange(all, characters.front());
+    for (std::size_t i = 1; i < characters.size(); ++i) {
+        changed |= applyChange({Unicode::utf16Length(text_), 0}, characters[i]);
+    }
+    return changed;
+}
+
+bool TextField::clearText() {
+    if (delegate_ && !delegate_->textFieldShouldClear(*this)) {
+        return false;
+    }
+    if (text_.empty()) {
+        return false;
+    }
+    text_.clear();
+    textDidChange();
+    return true;
+}
+
+void TextField::pressReturn() {
+    auto keep = weak_from_this().lock();
+    if (delegate_ && !delegate_->textFieldShouldReturn(*this)) {
+        return;
+    }
+    bool ends = hasActionsForControlEvents(ControlEvent::EditingDidEndOnExit);
+    sendActionsForControlEvents(ControlEvent::EditingDidEndOnExit);
+    if (ends) {
+        resignFirstResponder();
+    }
+}
+
+void TextField::performTap() {
+    auto keep = weak_from_this().lock();
+    sendActionsForControlEvents(ControlEvent::TouchDown);
+    becomeFirstResponder();
+    sendActionsForControlEvents(ControlEvent::TouchUpInside);
+}
+
+}  // namespace ui
