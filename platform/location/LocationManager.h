@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Location.h"
+
+#include <memory>
+#include <optional>
+
+namespace loc {
+
+class LocationManagerDelegate;
+
+// Reports the device's position (LocationSource) to its delegate (the phone's CLLocationManager).
+// startUpdatingLocation() reports the current fix, when there is one, on a later pass of the calling
+// thread's run loop, and every later position that lies at least distanceFilter() metres from the
+// last one reported. Use a manager on the thread that started it.
+class LocationManager {
+public:
+    // Every change of position is reported.
+    static constexpr double kDistanceFilterNone = -1;
+
+    LocationManager();
+    ~LocationManager();
+    LocationManager(const LocationManager&) = delete;
+    LocationManager& operator=(const LocationManager&) = delete;
+
+    // Not owned; may be null.
+    void setDelegate(LocationManagerDelegate* delegate);
+    LocationManagerDelegate* delegate() const;
+
+    double distanceFilter() const;
+    void setDistanceFilter(double metres);
+
+    void startUpdatingLocation();
+    void stopUpdatingLocation();
+
+    // The last fix reported; nothing before the first.
+    std::optional<Location> location() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace loc

@@ -1,0 +1,134 @@
+#include "LocationManager.h"
+#include "LocationManagerDelegate.h"
+#include "LocationSource.h"
+
+#include "RunLoop.h"
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Update {
+    loc::Location newLocation;
+    std::optional<loc::Location> oldLocation;
+};
+
+class RecordingDelegate : public loc::LocationManagerDelegate {
+public:
+    void locationManagerDidUpdateToLocation(loc::LocationManager&, const loc::Location& newLocation,
+                                            const std::optional<loc::Location>& oldLocation) override {
+        updates.push_back({newLocation, oldLocation});
+    }
+    std::vector<Update> updates;
+};
+
+void drainLoop() {
+    while (fnd::RunLoop::current().runOnce(0)) {
+    }
+}
+
+// Beijing, and points about 500 m and 1500 m north of it.
+constexpr loc::Coordinate kStart{39.9042, 116.4074};
+constexpr loc::Coordinate kNear{39.9087, 116.4074};
+constexpr loc::Coordinate kFar{39.9177, 116.4074};
+
+class LocationManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::Settings::loadText("{}");
+        loc::LocationSource::shared().clearOverride();
+        manager.setDelegate(&delegate);
+    }
+    void TearDown() override { loc::LocationSource::shared().clearOverride(); }
+
+    RecordingDelegate delegate;
+    loc::LocationManager manager;
+};
+
+TEST_F(LocationManagerTest, ReportsTheSettingsFixOnALaterLoopPass) {
+    fnd::Settings::loadText(R"({"location": {"latitude": 39.9042, "longitude": 116.4074}})");
+    manager.startUpdatingLocation();
+    EXPECT_TRUE(delegate.updates.empty());
+    drainLoop();
+    ASSERT_EQ(delegate.updates.size(), 1u);
+    EXPECT_EQ(delegate.updates[0].newLocation.coordinate(), kStart);
+    EXPECT_FALSE(delegate.updates[0].oldLocation.has_value());
+    ASSERT_TRUE(manager.location().has_value());
+    EXPECT_EQ(manager.location()->coordinate(), kStart);
+}
+
+TEST_F(LocationManagerTest, WithoutAnyPositionNothingIsReported) {
+    fnd::Settings::loadText(R"({"location": {"latitude": 39.9}})");
+    manager.startUpdatingLocation();
+    drainLoop();
+    EXPECT_TRUE(delegate.updates.empty());
+    EXPECT_FALSE(manager.location().has_value());
+}
+
+TEST_F(LocationManagerTest, DistanceFilterDropsMovesShorterThanItAndCountsFromTheLastReport) {
+    manager.setDistanceFilter(1000);
+    loc::LocationSource::shared().setCoordinate(kStart);
+    manager.startUpdatingLocation();
+    drainLoop();
+    loc::LocationSource::shared().setCoordinate(kNear);
+    drainLoop();
+    ASSERT_EQ(delegate.updates.size(), 1u);
+    loc::LocationSource::shared().setCoordinate(kFar);
+    drainLoop();
+    ASSERT_EQ(delegate.updates.size(), 2u);
+    EXPECT_EQ(delegate.updates[1].newLocation.coordinate(), kFar);
+    ASSERT_TRUE(delegate.updates[1].oldLocation.has_value());
+    EXPECT_EQ(delegate.updates[1].oldLocation->coordinate(), kStart);
+}
+
+TEST_F(LocationManagerTest, WithoutFilterEveryMoveIsReported) {
+    loc::LocationSource::shared().setCoordinate(kStart);
+    manager.startUpdatingLocation();
+    loc::LocationSource::shared().setCoordinate(kNear);
+    drainLoop();
+    ASSERT_EQ(delegate.updates.size(), 2u);
+    EXPECT_EQ(delegate.updates[1].newLocation.coordinate(), kNear);
+}
+
+TEST_F(LocationManagerTest, StoppedOrDestroyedManagersHearNothingMore) {
+    loc::LocationSource::shared().setCoordinate(kStart);
+    manager.startUpdatingLocation();
+    drainLoop();
+    manager.stopUpdatingLocation();
+    loc::LocationSource::shared().setCoordinate(kFar);
+    drainLoop();
+    EXPECT_EQ(delegate.updates.size(), 1u);
+
+    RecordingDelegate other;
+    {
+        loc::LocationManager shortLived;
+        shortLived.setDelegate(&other);
+        shortLived.startUpdatingLocation();
+    }
+    drainLoop();
+    EXPECT_TRUE(other.updates.empty());
+}
+
+TEST_F(LocationManagerTest, TakingTheFixAwayKeepsTheLastReport) {
+    loc::LocationSource::shared().setCoordinate(kStart);
+    manager.startUpdatingLocation();
+    drainLoop();
+    loc::LocationSource::shared().setCoordinate(std::nullopt);
+    drainLoop();
+    EXPECT_EQ(delegate.updates.size(), 1u);
+    EXPECT_FALSE(loc::LocationSource::shared().currentCoordinate().has_value());
+    EXPECT_EQ(manager.location()->coordinate(), kStart);
+}
+
+TEST(LocationTest, DistanceIsGreatCircleMetres) {
+    const loc::Location beijing(39.9042, 116.4074);
+    const loc::Location shanghai(31.2304, 121.4737);
+    EXPECT_NEAR(beijing.distanceFromLocation(shanghai), 1067000, 5000);
+    EXPECT_NEAR(beijing.distanceFromLocation(loc::Location(kFar, 0)), 1500, 10);
+    EXPECT_DOUBLE_EQ(beijing.distanceFromLocation(beijing), 0);
+}
+
+}  // namespace
