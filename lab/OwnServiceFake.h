@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Fake.h"
+#include "HttpServer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lab {
+
+// The system's own service: POST "/wlanapi/eservice" with the RSA-encrypted JSON envelope as the
+// body. The fake deciphers the envelope with the private key made at build time next to the
+// bundle's "zentravo.puk", checks the envelope's members and its chunking, hands the envelope to
+// the handler of its operation and answers the handler's JSON text sealed by OwnServiceCipher.
+// An envelope that does not decipher or check out is answered 400 with the problems as text.
+// Operations without a handler are answered {"result": -1, "description": "unknown operation"}.
+// Settings under "/service" (host, port, baseUrl).
+class OwnServiceFake : public Fake {
+public:
+    // How the next answer to an operation goes wrong.
+    enum class Failure {
+        ServerError,    // status 500 with a plain text body
+        Empty,          // status 200 with no body
+        Undecryptable,  // an IV followed by ciphertext that is not a whole number of AES blocks
+        NoResult,       // a sealed JSON object without "result"
+        NotObject,      // a sealed JSON array that mentions "result"
+    };
+
+    // One envelope as the fake received it.
+    struct Envelope {
+        std::string json;                  // the deciphered JSON text (empty when it did not decipher)
+        std::string operation;             // "op"
+        std::string ts;                    // "ts" as decimal text
+        std::vector<size_t> chunkSizes;    // plain bytes carried by each RSA block, in order
+        std::vector<std::string> problems; // what did not check out; empty for a good envelope
+    };
+
+    // Returns the reply's JSON text for an envelope that checked out.
+    using Handler = std::function<std::string(const Envelope&)>;
+
+    // The private key the build wrote beside the bundle's certificate.
+    static std::string defaultPrivateKeyFile();
+
+    explicit OwnServiceFake(const std::string& privateKeyFile = defaultPrivateKeyFile());
+    ~OwnServiceFake() override;
+
+    std::string name() const override;
+    void addSettings(DeploymentSettings& settings) const override;
+
+    HttpServer& http();
+    // RSA block size of the service key, in bytes.
+    int blockSize() const;
+
+    void handle(const std::string& operation, Handler handler);
+    void failNext(const std::string& operation, Failure failure);
+    std::vector<Envelope> envelopes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    HttpServer http_;
+};
+
+} // namespace lab
