@@ -1,0 +1,109 @@
+#include "BRQConfigDbManager.h"
+
+#include "BRQLog.h"
+#include "BRQSqliteDatabase.h"
+#include "BriscaResultCode.h"
+#include "TripleDES.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int kValueColumn = 2;
+const std::string kCustomerID = "CustomerID";
+
+// The "Value" of the first row of `key`: nothing, with the code in `result`, when the statement
+// fails or no row has the key.
+std::optional<std::string> readValue(BRQSqliteDatabase& database, const std::string& key, const char* noRowText,
+                                     int* result) {
+    *result = BriscaResultCode::ConfigStoreFailed;
+    auto statement = database.prepare("select * from Config where Key = ?1");
+    if (!statement) {
+        BRQ_LOG_DEBUG("prepare failed");
+        return std::nullopt;
+    }
+    statement->bindText(1, key);
+    switch (statement->step()) {
+    case BRQSqliteStatement::Step::Row:
+        *result = BriscaResultCode::Success;
+        return statement->columnText(kValueColumn);
+    case BRQSqliteStatement::Step::Done:
+        BRQ_LOG_DEBUG(noRowText, key.c_str());
+        return std::nullopt;
+    case BRQSqliteStatement::Step::Error:
+        break;
+    }
+    BRQ_LOG_DEBUG("query failed");
+    return std::nullopt;
+}
+
+}  // namespace
+
+BRQConfigDbManager& BRQConfigDbManager::sharedInstance() {
+    static BRQConfigDbManager instance;
+    return instance;
+}
+
+int BRQConfigDbManager::initWithDbPath(const std::string& path) {
+    dbPath_ = path;
+    return BriscaResultCode::Success;
+}
+
+int BRQConfigDbManager::getValue(std::string* value, const std::string& key) const {
+    if (value == nullptr || key.empty()) {
+        BRQ_LOG_DEBUG("invalid parameters");
+        return BriscaResultCode::InvalidParameters;
+    }
+    BRQ_LOG_DEBUG("***get value from roamingcfg.dat, the key = %s", key.c_str());
+    auto database = BRQSqliteDatabase::open(dbPath_, BRQSqliteDatabase::Mode::ReadOnly);
+    if (!database) {
+        BRQ_LOG_DEBUG("Failed to open roamingcfg.dat database");
+        return BriscaResultCode::ConfigStoreFailed;
+    }
+    int result = BriscaResultCode::Success;
+    std::optional<std::string> keyText;
+    if (key == kCustomerID) {
+        keyText = readValue(*database, "CustomerName", "Can not get CustomerName", &result);
+        if (!keyText) return result;
+    }
+    std::optional<std::string> stored = readValue(*database, key, "no record match key: %s", &result);
+    if (!stored) return result;
+    database.reset();
+
+    if (keyText && !stored->empty()) {
+        std::string plain = TripleDES::doCipher(*stored, *keyText, TripleDES::kDecrypt);
+        if (TripleDES::isFailureText(plain)) {
+            BRQ_LOG_DEBUG("Error: %s", plain.c_str());
+            return BriscaResultCode::PhoneBookQueryFailed;
+        }
+        stored = std::move(plain);
+    }
+    *value = std::move(*stored);
+    return BriscaResultCode::Success;
+}
+
+int BRQConfigDbManager::setValue(const std::string& value, const std::string& key) const {
+    BRQ_LOG_DEBUG("***set value to roamingcfg.dat, key = %s", key.c_str());
+    if (key.empty()) return BriscaResultCode::ConfigStoreFailed;
+    auto database = BRQSqliteDatabase::open(dbPath_, BRQSqliteDatabase::Mode::ReadWrite);
+    if (!database) {
+        BRQ_LOG_DEBUG("Failed to open roamingcfg.dat database");
+        return BriscaResultCode::ConfigStoreFailed;
+    }
+    auto statement = database->prepare("update Config set Value = ?1 WHERE Key = ?2");
+    if (!statement) {
+        BRQ_LOG_DEBUG("prepare failed");
+        return BriscaResultCode::ConfigStoreFailed;
+    }
+    statement->bindText(1, value);
+    statement->bindText(2, key);
+    if (statement->step() != BRQSqliteStatement::Step::Done) {
+        BRQ_LOG_DEBUG("update failed");
+        return BriscaResultCode::ConfigStoreFailed;
+    }
+    if (database->changes() == 0) {
+        BRQ_LOG_DEBUG("no record match key: %s", key.c_str());
+        return BriscaResultCode::ConfigStoreFailed;
+    }
+    return BriscaResultCode::Success;
+}

@@ -1,0 +1,347 @@
+#include "BRQPhoneBookDbManager.h"
+
+#include "BRQLog.h"
+#include "BRQNumberText.h"
+#include "BRQPhoneBookBlockParser.h"
+#include "BRQPhoneBookDbConfigRecord.h"
+#include "BRQPhoneBookDbRecord.h"
+#include "BRQSqliteDatabase.h"
+#include "BriscaResultCode.h"
+#include "Regex.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <strings.h>
+
+namespace {
+
+// The "customer" columns a query may name.
+constexpr std::array<std::string_view, 3> kQueryColumns = {"SSID", "CustomerName", "CountryName"};
+
+// Positions of the "customer" columns read by position.
+enum CustomerColumn {
+    kId = 0,
+    kSsid,
+    kCustomerName,
+    kCountryName,
+    kLoginSettings,
+    kCheckingPage,
+    kCheckingPageContent,
+    kLoginURLSubstr,
+    kNetworkSettings,
+    kRetailRate,
+    kCommercialTime,
+    kExpiredTime,
+    kRoamingPriority,
+};
+
+bool isQueryColumn(std::string_view column) {
+    for (std::string_view allowed : kQueryColumns) {
+        if (column == allowed) return true;
+    }
+    return false;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Text that a regular expression reads as itself: no metacharacter, ASCII only. As a pattern it
+// can only match a whole SSID that equals it ignoring case, which the exact pass already tried.
+bool isPlainAsciiText(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) return false;
+        if (std::string_view("\\^$.|?*+()[]{}").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// The value as "%f" writes it (six decimals), so the square's bounds are those of its text form.
+double sixDecimals(double value) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
+}
+
+const char* textOrNull(const std::optional<std::string>& text) {
+    return text ? text->c_str() : "(null)";
+}
+
+std::unique_ptr<BRQSqliteDatabase> openPhoneBook(const std::string& path, const char* failureText) {
+    std::string error;
+    auto database = BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::ReadOnly, &error);
+    if (!database && failureText != nullptr) BRQ_LOG_DEBUG("%s", failureText);
+    return database;
+}
+
+std::unique_ptr<BRQSqliteStatement> prepare(BRQSqliteDatabase& database, const std::string& sql) {
+    std::string error;
+    auto statement = database.prepare(sql, &error);
+    if (!statement) BRQ_LOG_DEBUG("prepare failed");
+    return statement;
+}
+
+// Reads the current row of a "select * from customer" statement; 1003 when a block cannot be
+// deciphered.
+int readCustomerRow(const BRQSqliteStatement& statement, BRQPhoneBookDbRecord* record) {
+    const std::string ssid = statement.columnText(kSsid);
+    std::string failure;
+    if (!BRQPhoneBookBlockParser::readBlocks(statement.columnText(kLoginSettings), statement.columnText(kNetworkSettings),
+                                             ssid, *record, &failure)) {
+        BRQ_LOG_DEBUG("Error: %s", failure.c_str());
+        return BriscaResultCode::PhoneBookQueryFailed;
+    }
+    record->set_id(BRQNumberText::intValue(statement.columnText(kId)));
+    record->setSsid(ssid);
+    record->setOperatorName(statement.columnText(kCustomerName));
+    record->setCountryName(statement.columnText(kCountryName));
+    record->setCheckingPage(statement.columnText(kCheckingPage));
+    record->setCheckingPageContent(statement.columnText(kCheckingPageContent));
+    record->setLoginURLSubstr(statement.columnText(kLoginURLSubstr));
+    record->setRetailRate(BRQNumberText::floatValue(statement.columnText(kRetailRate)));
+    record->setCommercialTime(static_cast<std::int32_t>(BRQNumberText::longLongValue(statement.columnText(kCommercialTime))));
+    record->setExpiredTime(static_cast<std::int32_t>(BRQNumberText::longLongValue(statement.columnText(kExpiredTime))));
+    record->setRoamingPriority(BRQNumberText::intValue(statement.columnText(kRoamingPriority)));
+    return BriscaResultCode::Success;
+}
+
+// Runs a statement whose rows are single text values.
+int collectTexts(BRQSqliteStatement& statement, std::vector<std::string>* values) {
+    std::vector<std::string> collected;
+    while (true) {
+        switch (statement.step()) {
+        case BRQSqliteStatement::Step::Row:
+            collected.push_back(statement.columnText(0));
+            break;
+        case BRQSqliteStatement::Step::Done:
+            *values = std::move(collected);
+            return BriscaResultCode::Success;
+        case BRQSqliteStatement::Step::Error:
+            BRQ_LOG_DEBUG("query failed");
+            return BriscaResultCode::PhoneBookQueryFailed;
+        }
+    }
+}
+
+}  // namespace
+
+BRQPhoneBookDbManager& BRQPhoneBookDbManager::sharedInstance() {
+    static BRQPhoneBookDbManager instance;
+    return instance;
+}
+
+int BRQPhoneBookDbManager::initWithDbPath(const std::string& path) {
+    dbPath_ = path;
+    return BriscaResultCode::Success;
+}
+
+int BRQPhoneBookDbManager::getRecord(BRQPhoneBookDbRecord* record, const std::string& field,
+                                     const std::string& value) const {
+    BRQ_LOG_DEBUG("***get phonebook record from roamingpb.dat");
+    if (record == nullptr || field.empty() || value.empty()) return BriscaResultCode::PhoneBookQueryFailed;
+    std::string lookupValue = value;
+    if (field == "SSID") {
+        const std::optional<std::string> match = fuzzyMatch(value);
+        BRQ_LOG_DEBUG("finish match, the result is %s", textOrNull(match));
+        if (!match) return BriscaResultCode::PhoneBookQueryFailed;
+        lookupValue = *match;
+    }
+    if (!isQueryColumn(field)) {
+        BRQ_LOG_DEBUG("prepare failed");
+        return BriscaResultCode::PhoneBookQueryFailed;
+    }
+    auto database = openPhoneBook(dbPath_, "Failed to open customer database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select * from customer where " + field + " = ?1 limit 1");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    statement->bindText(1, lookupValue);
+    switch (statement->step()) {
+    case BRQSqliteStatement::Step::Row: {
+        BRQPhoneBookDbRecord read;
+        const int result = readCustomerRow(*statement, &read);
+        if (result == BriscaResultCode::Success) *record = std::move(read);
+        return result;
+    }
+    case BRQSqliteStatement::Step::Done:
+        BRQ_LOG_DEBUG("No record match");
+        return BriscaResultCode::GeneralFailure;
+    case BRQSqliteStatement::Step::Error:
+        break;
+    }
+    BRQ_LOG_DEBUG("query failed");
+    return BriscaResultCode::PhoneBookQueryFailed;
+}
+
+int BRQPhoneBookDbManager::getAllRecords(std::vector<BRQPhoneBookDbRecord>* records, const std::string& field,
+                                         const std::string& value) const {
+    BRQ_LOG_DEBUG("***get phonebook record from roamingpb.dat");
+    if (records == nullptr || field.empty() || value.empty()) return BriscaResultCode::PhoneBookQueryFailed;
+    std::string lookupValue = value;
+    std::string order = " order by SSID ASC";
+    if (field == "SSID") {
+        const std::optional<std::string> match = fuzzyMatch(value);
+        BRQ_LOG_DEBUG("fuzzy match finish, the result is %s", textOrNull(match));
+        if (!match) return BriscaResultCode::PhoneBookQueryFailed;
+        lookupValue = *match;
+        order.clear();
+    }
+    if (!isQueryColumn(field)) {
+        BRQ_LOG_DEBUG("prepare failed");
+        return BriscaResultCode::PhoneBookQueryFailed;
+    }
+    auto database = openPhoneBook(dbPath_, "Failed to open customer database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select * from customer where " + field + " = ?1" + order);
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    statement->bindText(1, lookupValue);
+    std::vector<BRQPhoneBookDbRecord> read;
+    while (true) {
+        switch (statement->step()) {
+        case BRQSqliteStatement::Step::Row: {
+            BRQPhoneBookDbRecord record;
+            const int result = readCustomerRow(*statement, &record);
+            if (result != BriscaResultCode::Success) return result;
+            read.push_back(std::move(record));
+            break;
+        }
+        case BRQSqliteStatement::Step::Done:
+            if (read.empty()) {
+                BRQ_LOG_DEBUG("No record match");
+                return BriscaResultCode::GeneralFailure;
+            }
+            *records = std::move(read);
+            return BriscaResultCode::Success;
+        case BRQSqliteStatement::Step::Error:
+            BRQ_LOG_DEBUG("query failed");
+            return BriscaResultCode::PhoneBookQueryFailed;
+        }
+    }
+}
+
+std::optional<std::string> BRQPhoneBookDbManager::fuzzyMatch(const std::string& ssid) const {
+    std::vector<std::string> stored;
+    if (getAllValues(&stored, "SSID") != BriscaResultCode::Success) {
+        BRQ_LOG_DEBUG("get ssid list error");
+        return std::nullopt;
+    }
+    for (const std::string& value : stored) {
+        if (equalsIgnoringCase(value, ssid)) {
+            BRQ_LOG_DEBUG("Extract match success: %s", ssid.c_str());
+            return value;
+        }
+    }
+    BRQ_LOG_DEBUG("ssid not found, start fuzzy match");
+    for (const std::string& value : stored) {
+        if (isPlainAsciiText(value)) continue;
+        const fnd::Regex pattern(value, fnd::Regex::IgnoreCase);
+        if (!pattern.valid()) continue;
+        const std::optional<fnd::Regex::Match> match = pattern.search(ssid);
+        if (match && match->start() == 0 && match->end() == ssid.size()) {
+            BRQ_LOG_DEBUG("Fuzzy match success: %s", value.c_str());
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field) const {
+    BRQ_LOG_DEBUG("***get all values from roamingpb.dat, the field = %s", field.c_str());
+    if (values == nullptr || field.empty()) return BriscaResultCode::PhoneBookQueryFailed;
+    if (!isQueryColumn(field)) {
+        BRQ_LOG_DEBUG("prepare failed");
+        return BriscaResultCode::PhoneBookQueryFailed;
+    }
+    auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select distinct " + field + " from customer order by " + field + " ASC");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    return collectTexts(*statement, values);
+}
+
+int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field,
+                                        const std::string& keyField, const std::string& value) const {
+    if (values == nullptr || field.empty() || keyField.empty() || value.empty()) {
+        BRQ_LOG_DEBUG("the parameter is invalid!");
+        return BriscaResultCode::InvalidParameters;
+    }
+    if (!isQueryColumn(field) || !isQueryColumn(keyField)) {
+        BRQ_LOG_DEBUG("prepare failed");
+        return BriscaResultCode::PhoneBookQueryFailed;
+    }
+    auto database = openPhoneBook(dbPath_, nullptr);
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select distinct " + field + " from customer where " + keyField + " = ?1 and " +
+                                            field + " is not null");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    statement->bindText(1, value);
+    return collectTexts(*statement, values);
+}
+
+int BRQPhoneBookDbManager::getConfigRecord(BRQPhoneBookDbConfigRecord* record) const {
+    BRQ_LOG_DEBUG("***get phonebook config table record from roamingpb.dat");
+    if (record == nullptr) return BriscaResultCode::InvalidParameters;
+    auto database = openPhoneBook(dbPath_, "Failed to open customer database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select * from config");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    BRQPhoneBookDbConfigRecord read;
+    while (true) {
+        switch (statement->step()) {
+        case BRQSqliteStatement::Step::Row: {
+            const std::string name = statement->columnText(1);
+            std::string value = statement->columnText(2);
+            if (equalsIgnoringCase(name, "PBVersion")) read.setPbVersion(std::move(value));
+            else if (equalsIgnoringCase(name, "ReleaseNote")) read.setReleaseNote(std::move(value));
+            else if (equalsIgnoringCase(name, "ReleaseDate")) read.setReleaseDate(std::move(value));
+            else if (equalsIgnoringCase(name, "DefaultCheckingPage")) read.setDefaultCheckingPage(std::move(value));
+            else if (equalsIgnoringCase(name, "DefaultCheckingContent")) read.setDefaultCheckingPageContent(std::move(value));
+            break;
+        }
+        case BRQSqliteStatement::Step::Done:
+            *record = std::move(read);
+            return BriscaResultCode::Success;
+        case BRQSqliteStatement::Step::Error:
+            BRQ_LOG_DEBUG("query failed");
+            return BriscaResultCode::PhoneBookQueryFailed;
+        }
+    }
+}
+
+int BRQPhoneBookDbManager::getCNSOptionalSSID(std::vector<std::string>* ssids, double longitude, double latitude,
+                                              double scope) const {
+    if (ssids == nullptr) return BriscaResultCode::InvalidParameters;
+    auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database,
+                             "select distinct SSID from cns_optional where latitude > ?1 and latitude < ?2 and "
+                             "longitude > ?3 and longitude < ?4");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    statement->bindDouble(1, sixDecimals(latitude - scope));
+    statement->bindDouble(2, sixDecimals(latitude + scope));
+    statement->bindDouble(3, sixDecimals(longitude - scope));
+    statement->bindDouble(4, sixDecimals(longitude + scope));
+    return collectTexts(*statement, ssids);
+}
+
+int BRQPhoneBookDbManager::getCNSRequiredSSID(std::vector<std::string>* ssids) const {
+    if (ssids == nullptr) return BriscaResultCode::InvalidParameters;
+    auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select distinct SSID from cns_required");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    return collectTexts(*statement, ssids);
+}
+
+std::string BRQPhoneBookDbManager::dumpRecord(const BRQPhoneBookDbRecord& record) {
+    return "SSID(" + record.ssid() + "),operatorName(" + record.operatorName() + "),countryName(" +
+           record.countryName() + "),ccbSSID(" + std::to_string(record.ccbSSID()) + "),userNamePrefix(" +
+           record.userNamePrefix() + "),userNameSuffix(" + record.userNameSuffix() + "),userNameFormat(" +
+           record.userNameFormat() + "),wisprLoginPrameters(" + record.wisprLoginParameters() + "),userAgent(" +
+           record.userAgent() + "),checkingPage(" + record.checkingPage() + "),checkingPageContent(" +
+           record.checkingPageContent() + "),loginURLSubstr(" + record.loginURLSubstr() + "),whiteListed(" +
+           std::to_string(record.whiteListed()) + "),customizedProtocol(" + record.customizedProtocol() +
+           "),simWebServer(" + record.simWebServer() + ")";
+}
