@@ -422,9 +422,12 @@ void RunLoop::post(std::function<void()> fn) {
     {
         // Woken under the lock: once the call is queued the loop's thread may serve it and end,
         // and a loop is destroyed only after taking the lock.
+        // A loop with calls still queued serves them before it waits again, so only the first
+        // call queued needs to wake it.
         std::lock_guard lock(impl_->mutex);
+        const bool first = impl_->posted.empty();
         impl_->posted.push_back(std::move(fn));
-        if (!isOwnerThread())
+        if (first && !isOwnerThread())
             impl_->wake();
     }
     ++registry().activity;
