@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +47,28 @@ TEST_F(LoopTimerTest, NeverFiresInsideSchedule) {
     EXPECT_EQ(fired, 0);
     drainMain();
     EXPECT_EQ(fired, 2);
+}
+
+// A step deferred to a later pass: a repeating timer due now that invalidates itself on its
+// first fire, armed again by the step it runs to chain the next step.
+TEST_F(LoopTimerTest, TimerDueNowDefersEachStepToTheNextPass) {
+    std::vector<int> steps;
+    std::function<void()> arm = [&] {
+        Timer::scheduleAt(Clock::now(), 2, true, [&](Timer& timer) {
+            timer.invalidate();
+            steps.push_back(static_cast<int>(steps.size()) + 1);
+            if (steps.size() < 3)
+                arm();
+        }, RunLoop::current());
+    };
+    arm();
+    EXPECT_TRUE(steps.empty());
+    for (size_t pass = 1; pass <= 3; ++pass) {
+        EXPECT_TRUE(RunLoop::current().runOnce(0));
+        EXPECT_EQ(steps.size(), pass);
+    }
+    EXPECT_FALSE(RunLoop::current().runOnce(0));
+    EXPECT_EQ(Clock::now(), kStart);
 }
 
 TEST_F(LoopTimerTest, RepeatingTimerFiresOncePerInterval) {
@@ -184,6 +207,17 @@ TEST_F(LoopTimerTest, SpinningCalloutWaitsForATimerThatAdvanceOnAnotherThreadMak
     advancer.join();
     EXPECT_EQ(order, (std::vector<std::string>{"spin at 1", "waited-for timer", "spin ends at 3"}));
     EXPECT_FALSE(spinner->isValid());
+}
+
+// The main loop may already wait with no timer at all when another thread adds one: the wait
+// is cut short to the new fire date.
+TEST_F(LoopTimerTest, RealTimeTimerAddedFromAnotherThreadWakesAWaitingLoop) {
+    Clock::useRealTime();
+    bool fired = false;
+    std::thread scheduler([&] { Timer::schedule(0.001, false, [&](Timer&) { fired = true; }, RunLoop::main()); });
+    while (!fired)
+        RunLoop::main().runOnce();
+    scheduler.join();
 }
 
 TEST_F(LoopTimerTest, TimerOnAnotherThreadsLoopFiresOnThatThread) {
