@@ -1,0 +1,143 @@
+#include "BRQPhoneBookDbRecord.h"
+#include "BriscaResultCode.h"
+#include "PhoneBookFile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using roaming_test::partner;
+
+class PhoneBookLookupTest : public roaming_test::PhoneBookFile {
+protected:
+    void SetUp() override {
+        PhoneBookFile::SetUp();
+        seed::PhoneBookBuilder builder;
+        for (const char* ssid : {"Air", "Free.*", "abc|abcdef", "cafe-net", "Cafe-Net", "P.*", "Plaza", "Lantern.*",
+                                 "Lan.*", "[unclosed", "Harbour-WiFi"}) {
+            builder.addPartner(partner(ssid));
+        }
+        install(builder);
+    }
+};
+
+TEST_F(PhoneBookLookupTest, ResolvesTheCurrentSSIDByTheFirstMatchRule) {
+    struct Case {
+        const char* current;
+        std::optional<std::string> stored;
+    } cases[] = {
+        {"Harbour-WiFi", "Harbour-WiFi"},   // exact
+        {"HARBOUR-wifi", "Harbour-WiFi"},   // exact, ignoring letter case
+        {"CAFE-NET", "Cafe-Net"},           // two spellings: the first in ascending byte order
+        {"free-wifi", "Free.*"},            // pattern over the whole SSID, ignoring case
+        {"plaza", "Plaza"},                 // an equal value beats an earlier pattern
+        {"Lantern-5G", "Lan.*"},            // of two patterns the first in ascending order
+        {"Airport", std::nullopt},          // a plain value does not match a longer SSID
+        {"abcdef", std::nullopt},           // the first match found is "abc", not the whole SSID
+        {"abc", "abc|abcdef"},
+        {"x-Free-y", std::nullopt},         // a match must start at the first character
+        {"unknown", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        EXPECT_EQ(phoneBook().fuzzyMatch(c.current), c.stored);
+    }
+}
+
+TEST_F(PhoneBookLookupTest, RecordLookupBySSIDUsesThePhoneBooksSpelling) {
+    struct Case {
+        const char* current;
+        const char* stored;
+    } cases[] = {{"free-wifi", "Free.*"}, {"cafe-NET", "Cafe-Net"}, {"harbour-wifi", "Harbour-WiFi"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        BRQPhoneBookDbRecord record;
+        ASSERT_EQ(phoneBook().getRecord(&record, "SSID", c.current), BriscaResultCode::Success);
+        EXPECT_EQ(record.ssid(), c.stored);
+        std::vector<BRQPhoneBookDbRecord> records;
+        ASSERT_EQ(phoneBook().getAllRecords(&records, "SSID", c.current), BriscaResultCode::Success);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].ssid(), c.stored);
+    }
+}
+
+TEST_F(PhoneBookLookupTest, AnSSIDThatMatchesNothingFailsAndLeavesTheOutParameter) {
+    BRQPhoneBookDbRecord record;
+    record.setSsid("untouched");
+    EXPECT_EQ(phoneBook().getRecord(&record, "SSID", "Airport"), BriscaResultCode::PhoneBookQueryFailed);
+    EXPECT_EQ(record.ssid(), "untouched");
+    std::vector<BRQPhoneBookDbRecord> records(1);
+    EXPECT_EQ(phoneBook().getAllRecords(&records, "SSID", "Airport"), BriscaResultCode::PhoneBookQueryFailed);
+    EXPECT_EQ(records.size(), 1u);
+}
+
+TEST_F(PhoneBookLookupTest, MissingArgumentsFail) {
+    BRQPhoneBookDbRecord record;
+    EXPECT_EQ(phoneBook().getRecord(nullptr, "SSID", "Air"), BriscaResultCode::PhoneBookQueryFailed);
+    EXPECT_EQ(phoneBook().getRecord(&record, "", "Air"), BriscaResultCode::PhoneBookQueryFailed);
+    EXPECT_EQ(phoneBook().getRecord(&record, "SSID", ""), BriscaResultCode::PhoneBookQueryFailed);
+}
+
+class PhoneBookRowsTest : public roaming_test::PhoneBookFile {};
+
+TEST_F(PhoneBookRowsTest, SeveralRowsOfOneSSIDComeInTableOrderAndTheFirstIsTheRecord) {
+    seed::PhoneBookBuilder builder;
+    auto first = partner("Harbour-WiFi", "Hong Kong", "Harbour Telecom");
+    first.loginURLSubstr = "login.harbour.example";
+    auto second = partner("Harbour-WiFi", "Hong Kong", "Harbour Metro");
+    second.loginURLSubstr = "portal.metro.example|metro-gw.example";
+    builder.addPartner(partner("Zeta", "Hong Kong"));
+    builder.addPartner(first);
+    builder.addPartner(second);
+    builder.addPartner(partner("Alpha", "Hong Kong"));
+    builder.addPartner(partner("Other", "Japan"));
+    install(builder);
+
+    BRQPhoneBookDbRecord record;
+    ASSERT_EQ(phoneBook().getRecord(&record, "SSID", "harbour-wifi"), BriscaResultCode::Success);
+    EXPECT_EQ(record.operatorName(), "Harbour Telecom");
+    EXPECT_EQ(record._id(), 2);
+
+    std::vector<BRQPhoneBookDbRecord> records;
+    ASSERT_EQ(phoneBook().getAllRecords(&records, "SSID", "Harbour-WiFi"), BriscaResultCode::Success);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].loginURLSubstr(), "login.harbour.example");
+    EXPECT_EQ(records[1].loginURLSubstr(), "portal.metro.example|metro-gw.example");
+
+    // By country: sorted by SSID.
+    ASSERT_EQ(phoneBook().getAllRecords(&records, "CountryName", "Hong Kong"), BriscaResultCode::Success);
+    std::vector<std::string> ssids;
+    for (const auto& r : records) ssids.push_back(r.ssid());
+    EXPECT_EQ(ssids, (std::vector<std::string>{"Alpha", "Harbour-WiFi", "Harbour-WiFi", "Zeta"}));
+
+    // A lookup that matches no row: 1000, the list as it was.
+    EXPECT_EQ(phoneBook().getAllRecords(&records, "CountryName", "France"), BriscaResultCode::GeneralFailure);
+    EXPECT_EQ(records.size(), 4u);
+    EXPECT_EQ(phoneBook().getRecord(&record, "CustomerName", "Nobody"), BriscaResultCode::GeneralFailure);
+    EXPECT_EQ(record.operatorName(), "Harbour Telecom");
+}
+
+TEST_F(PhoneBookRowsTest, NumberColumnsReadLikeADecimalConversion) {
+    seed::PhoneBookBuilder builder;
+    auto row = partner("Numbers");
+    row.retailRate = "  +0.25 per minute";
+    row.commercialTime = "4294967297";  // 2^32 + 1: kept in 32 bits
+    row.expiredTime = "-12abc";
+    row.roamingPriority = "abc";
+    builder.addPartner(row);
+    install(builder);
+
+    BRQPhoneBookDbRecord record;
+    ASSERT_EQ(phoneBook().getRecord(&record, "SSID", "Numbers"), BriscaResultCode::Success);
+    EXPECT_FLOAT_EQ(record.retailRate(), 0.25f);
+    EXPECT_EQ(record.commercialTime(), 1);
+    EXPECT_EQ(record.expiredTime(), -12);
+    EXPECT_EQ(record.roamingPriority(), 0);
+}
+
+}  // namespace
