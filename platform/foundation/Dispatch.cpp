@@ -5,17 +5,18 @@
 #include "Timer.h"
 
 #include <future>
+#include <memory>
 
 namespace fnd {
 
 namespace {
 
 RunLoop& startGlobalQueue() {
-    std::promise<RunLoop*> started;
-    std::future<RunLoop*> loop = started.get_future();
-    Thread::detach([&started] {
+    auto started = std::make_shared<std::promise<RunLoop*>>();
+    std::future<RunLoop*> loop = started->get_future();
+    Thread::detach([started] {
         RunLoop& mine = RunLoop::current();
-        started.set_value(&mine);
+        started->set_value(&mine);
         // The queue serves for the life of the process; a stop() only ends one run().
         for (;;)
             mine.run();

@@ -43,16 +43,18 @@ struct Registry {
     // loop saw one consistent state.
     std::atomic<std::uint64_t> activity{0};
     std::atomic<RunLoop*> main{nullptr};
-    std::atomic<bool> mainEnded{false};
     std::atomic<unsigned long long> timerSequence{0};
 };
 
+// Never destroyed, like the main loop: threads still running while the process exits (the global
+// queue, a watch thread) may still post, schedule and wake.
 Registry& registry() {
-    static Registry instance;
-    return instance;
+    static Registry* const instance = std::make_unique<Registry>().release();
+    return *instance;
 }
 
-thread_local std::unique_ptr<RunLoop> currentLoop;
+thread_local std::unique_ptr<RunLoop> ownedLoop;  // ends with its thread, unless it is the main loop
+thread_local RunLoop* currentLoop = nullptr;
 
 // Timers ordered by fire date, then by scheduling sequence.
 struct TimerKey {
@@ -175,9 +177,6 @@ RunLoop::~RunLoop() {
     {
         std::lock_guard lock(reg.mutex);
         std::erase(reg.loops, this);
-        RunLoop* self = this;
-        if (reg.main.compare_exchange_strong(self, nullptr))
-            reg.mainEnded = true;
     }
     std::map<TimerKey, std::shared_ptr<Timer>> timers;
     std::deque<std::function<void()>> posted;
@@ -201,8 +200,10 @@ RunLoop::~RunLoop() {
 }
 
 RunLoop& RunLoop::current() {
-    if (!currentLoop)
-        currentLoop = std::make_unique<RunLoop>(ConstructionKey{});
+    if (currentLoop == nullptr) {
+        ownedLoop = std::make_unique<RunLoop>(ConstructionKey{});
+        currentLoop = ownedLoop.get();
+    }
     return *currentLoop;
 }
 
@@ -210,18 +211,18 @@ RunLoop& RunLoop::main() {
     Registry& reg = registry();
     if (RunLoop* loop = reg.main.load())
         return *loop;
-    if (reg.mainEnded)
-        throw std::logic_error("the main run loop has ended");
     RunLoop* expected = nullptr;
     RunLoop& mine = current();
-    if (reg.main.compare_exchange_strong(expected, &mine))
-        return mine;
-    return *expected;
+    if (!reg.main.compare_exchange_strong(expected, &mine))
+        return *expected;
+    // The main loop lives until the process ends (see registry()).
+    [[maybe_unused]] RunLoop* immortal = ownedLoop.release();
+    return mine;
 }
 
 bool RunLoop::isMainThread() {
     RunLoop* loop = registry().main.load();
-    return loop != nullptr && loop == currentLoop.get();
+    return loop != nullptr && loop == currentLoop;
 }
 
 bool RunLoop::isOwnerThread() const {

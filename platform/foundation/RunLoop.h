@@ -11,7 +11,7 @@ class Timer;
 
 // One event loop per thread (epoll): timers, file descriptors, posted calls and a wake-up fd.
 // RunLoop::current() creates the calling thread's loop on first use; it lives until the thread
-// ends. The main loop is the loop of the thread that first calls RunLoop::main() (the process's
+// ends (the main loop until the process ends). The main loop is the loop of the thread that first calls RunLoop::main() (the process's
 // main thread in the program; a test's thread in tests).
 //
 // Every member may be called from any thread except run(), runOnce() and runUntil(), which belong
