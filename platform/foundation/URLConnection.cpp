@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <deque>
@@ -134,6 +135,26 @@ struct URLConnection::Impl {
         headComplete = false;
         responseQueued = false;
         redirectTarget.clear();
+    }
+
+    // The absolute address the answer's Location field points to, or empty when it has none that
+    // resolves against the current address.
+    std::string redirectTargetOfAnswer() const {
+        auto location = std::find_if(fields.begin(), fields.end(), [](const URLHeaders::Field& field) {
+            return URLHeaders::sameName(field.first, "Location");
+        });
+        if (location == fields.end() || location->second.empty()) return {};
+        std::string target;
+        CURLU* url = curl_url();
+        char* resolved = nullptr;
+        if (curl_url_set(url, CURLUPART_URL, hop.url().c_str(), 0) == CURLUE_OK &&
+            curl_url_set(url, CURLUPART_URL, location->second.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(url, CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
+            target = resolved;
+        }
+        curl_free(resolved);
+        curl_url_cleanup(url);
+        return target;
     }
 
     void queueResponse() {
@@ -477,11 +498,8 @@ struct URLConnectionCallbacks {
             if (d.status >= 100 && d.status < 200) return;  // an interim answer; the real one follows
             d.headComplete = true;
             if (d.hop.followsRedirects() && isFollowedStatus(d.status)) {
-                char* target = nullptr;
-                if (curl_easy_getinfo(d.easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
-                    d.redirectTarget = target;
-                    return;
-                }
+                d.redirectTarget = d.redirectTargetOfAnswer();
+                if (!d.redirectTarget.empty()) return;
             }
             d.queueResponse();
             d.multi.deliverAfterAction(d.easy);

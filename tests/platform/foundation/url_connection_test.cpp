@@ -1,0 +1,383 @@
+#include "Clock.h"
+#include "CookieStore.h"
+#include "RunLoop.h"
+#include "Settings.h"
+#include "Timer.h"
+#include "URLConnection.h"
+#include "URLConnectionDelegate.h"
+#include "runloop_test_support.h"
+
+#include "Gzip.h"
+#include "HttpServer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fnd {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::VirtualTimeTest;
+
+// Writes down everything a connection reports, in order.
+struct Recorder : URLConnectionDelegate {
+    std::vector<std::string> events;
+    std::optional<URLResponse> response;
+    std::string body;
+    std::optional<URLError> error;
+    std::function<void(URLConnection&)> onResponse;
+
+    bool ended() const { return !events.empty() && (events.back() == "finish" || events.back() == "fail"); }
+
+    void connectionDidReceiveResponse(URLConnection& connection, const URLResponse& received) override {
+        events.push_back("response");
+        response = received;
+        if (onResponse) onResponse(connection);
+    }
+    void connectionDidReceiveData(URLConnection&, std::string_view data) override {
+        if (events.empty() || events.back() != "data") events.push_back("data");
+        body.append(data);
+    }
+    void connectionDidFinishLoading(URLConnection&) override { events.push_back("finish"); }
+    void connectionDidFailWithError(URLConnection&, const URLError& failure) override {
+        events.push_back("fail");
+        error = failure;
+    }
+};
+
+class UrlConnectionTest : public VirtualTimeTest {
+protected:
+    void SetUp() override {
+        VirtualTimeTest::SetUp();
+        Settings::loadText(R"({"tls": {"extraCAFile": ""}})");
+        CookieStore::shared().removeAll();
+    }
+
+    // Runs `request` asynchronously until it ends (or ten real seconds pass).
+    Recorder load(const URLRequest& request) {
+        Recorder recorder;
+        auto connection = URLConnection::start(request, &recorder);
+        EXPECT_TRUE(spinMainUntil([&] { return recorder.ended(); }));
+        connection->cancel();
+        return recorder;
+    }
+
+    lab::HttpServer server;
+};
+
+TEST_F(UrlConnectionTest, AnyHttpStatusIsACompletionWithHeadersAndBody) {
+    server.enqueue("GET", "/page", lab::Answer::make(200, "hello").withHeader("X-Tag", "one"));
+    server.enqueue("GET", "/missing", lab::Answer::make(404, "no such page"));
+    server.enqueue("GET", "/broken", lab::Answer::make(500, "trouble"));
+
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    };
+    for (const Case& c : {Case{"/page", 200, "hello"}, Case{"/missing", 404, "no such page"},
+                          Case{"/broken", 500, "trouble"}}) {
+        SCOPED_TRACE(c.path);
+        Recorder result = load(URLRequest(server.url(c.path)));
+        EXPECT_EQ(result.events, (std::vector<std::string>{"response", "data", "finish"}));
+        ASSERT_TRUE(result.response);
+        EXPECT_EQ(result.response->statusCode(), c.status);
+        EXPECT_EQ(result.response->url(), server.url(c.path));
+        EXPECT_EQ(result.body, c.body);
+        EXPECT_EQ(result.response->expectedContentLength(), static_cast<std::int64_t>(std::string(c.body).size()));
+    }
+}
+
+TEST_F(UrlConnectionTest, ResponseHeadersAreLookedUpWithoutRegardToCase) {
+    server.enqueue("GET", "/page", lab::Answer::make(200, "x", "text/html; charset=utf-8").withHeader("X-Tag", "one"));
+    Recorder result = load(URLRequest(server.url("/page")));
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->valueForHTTPHeaderField("content-type"), "text/html; charset=utf-8");
+    EXPECT_EQ(result.response->valueForHTTPHeaderField("x-tag"), "one");
+    EXPECT_FALSE(result.response->valueForHTTPHeaderField("X-Absent"));
+}
+
+TEST_F(UrlConnectionTest, RequestCarriesMethodHeadersBodyAndDefaultUserAgent) {
+    URLRequest post(server.url("/form?x=1"));
+    post.setHTTPMethod("POST");
+    post.setHTTPBody("a=1&b=2");
+    post.setValueForHTTPHeaderField("application/x-www-form-urlencoded; charset=utf-8", "Content-Type");
+    post.setValueForHTTPHeaderField("first", "X-Custom");
+    post.setValueForHTTPHeaderField("second", "x-custom");  // same field, other case: replaced
+    load(post);
+
+    URLRequest agent(server.url("/agent"));
+    agent.setValueForHTTPHeaderField("CDMA+WLAN", "User-Agent");
+    load(agent);
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/form");
+    EXPECT_EQ(requests[0].query, "x=1");
+    EXPECT_EQ(requests[0].body, "a=1&b=2");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_EQ(requests[0].header("X-Custom"), "second");
+    EXPECT_EQ(requests[0].header("User-Agent"), URLConnection::defaultUserAgent());
+    EXPECT_FALSE(requests[0].header("Expect"));
+    EXPECT_EQ(requests[1].header("User-Agent"), "CDMA+WLAN");
+}
+
+TEST_F(UrlConnectionTest, RedirectsAreFollowedAndPostBecomesGetOn301To303) {
+    struct Case {
+        int status;
+        const char* methodAfter;
+        const char* bodyAfter;
+    };
+    for (const Case& c : {Case{301, "GET", ""}, Case{302, "GET", ""}, Case{303, "GET", ""},
+                          Case{307, "POST", "k=v"}, Case{308, "POST", "k=v"}}) {
+        SCOPED_TRACE(c.status);
+        lab::HttpServer hops;
+        hops.enqueue("POST", "/start", lab::Answer::redirect(c.status, "/middle"));
+        hops.route(c.methodAfter, "/middle", [&](const lab::RecordedRequest&) {
+            return lab::Answer::redirect(302, hops.url("/end"));
+        });
+        hops.route("GET", "/end", [](const lab::RecordedRequest&) { return lab::Answer::make(200, "arrived"); });
+
+        URLRequest request(hops.url("/start"));
+        request.setHTTPMethod("POST");
+        request.setHTTPBody("k=v");
+        Recorder result = load(request);
+        EXPECT_EQ(result.events, (std::vector<std::string>{"response", "data", "finish"}));
+        ASSERT_TRUE(result.response);
+        EXPECT_EQ(result.response->statusCode(), 200);
+        EXPECT_EQ(result.response->url(), hops.url("/end"));
+        EXPECT_EQ(result.body, "arrived");
+
+        auto requests = hops.requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(requests[1].method, c.methodAfter);
+        EXPECT_EQ(requests[1].body, c.bodyAfter);
+        EXPECT_EQ(requests[2].method, "GET");
+    }
+}
+
+TEST_F(UrlConnectionTest, UnfollowedRedirectIsTheResponse) {
+    server.enqueue("GET", "/portal", lab::Answer::make(302, "moved").withHeader("Location", "http://gateway.invalid/login"));
+    URLRequest request(server.url("/portal"));
+    request.setFollowsRedirects(false);
+    Recorder result = load(request);
+    EXPECT_EQ(result.events, (std::vector<std::string>{"response", "data", "finish"}));
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode(), 302);
+    EXPECT_EQ(result.response->valueForHTTPHeaderField("Location"), "http://gateway.invalid/login");
+    EXPECT_EQ(result.body, "moved");
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(UrlConnectionTest, EndlessRedirectsFail) {
+    server.route("GET", "/loop", [&](const lab::RecordedRequest&) { return lab::Answer::redirect(302, "/loop"); });
+    Recorder result = load(URLRequest(server.url("/loop")));
+    EXPECT_EQ(result.events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code(), URLError::HTTPTooManyRedirects);
+    EXPECT_EQ(server.requestCount(), static_cast<size_t>(URLConnection::kMaximumRedirects + 1));
+}
+
+TEST_F(UrlConnectionTest, GzipBodiesAreDecodedAndACallersAcceptEncodingIsSentAsGiven) {
+    const std::string page(5000, 'w');
+    server.route("GET", "/zipped", [&](const lab::RecordedRequest&) { return lab::Answer::make(200, page).gzipped(); });
+
+    Recorder plain = load(URLRequest(server.url("/zipped")));
+    URLRequest explicitEncoding(server.url("/zipped"));
+    explicitEncoding.setValueForHTTPHeaderField("gzip, deflate", "Accept-Encoding");
+    explicitEncoding.setValueForHTTPHeaderField("zh-cn", "Accept-Language");
+    Recorder given = load(explicitEncoding);
+    URLRequest onlyGzip(server.url("/zipped"));
+    onlyGzip.setValueForHTTPHeaderField("gzip", "Accept-Encoding");
+    Recorder gzipOnly = load(onlyGzip);
+
+    for (Recorder* result : {&plain, &given, &gzipOnly}) {
+        EXPECT_EQ(result->events, (std::vector<std::string>{"response", "data", "finish"}));
+        EXPECT_EQ(result->response->valueForHTTPHeaderField("Content-Encoding"), "gzip");
+        EXPECT_EQ(result->body, page);
+    }
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_THAT(requests[0].header("Accept-Encoding").value_or(""), HasSubstr("gzip"));
+    EXPECT_EQ(requests[1].header("Accept-Encoding"), "gzip, deflate");
+    EXPECT_EQ(requests[2].header("Accept-Encoding"), "gzip");
+}
+
+TEST_F(UrlConnectionTest, CookiesSetByAnAnswerAreSentLaterUntilRemoved) {
+    server.enqueue("GET", "/login", lab::Answer::make(200, "ok").withHeader("Set-Cookie", "session=abc; Path=/"));
+    load(URLRequest(server.url("/login")));
+    load(URLRequest(server.url("/account")));
+    CookieStore::shared().removeAll();
+    load(URLRequest(server.url("/account")));
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(requests[0].header("Cookie"));
+    EXPECT_EQ(requests[1].header("Cookie"), "session=abc");
+    EXPECT_FALSE(requests[2].header("Cookie"));
+}
+
+TEST_F(UrlConnectionTest, OnlyHttpAndHttpsAddressesAreLoadedAndRefusalsComeLater) {
+    struct Case {
+        const char* url;
+        int code;
+    };
+    for (const Case& c : {Case{"ftp://127.0.0.1/file", URLError::UnsupportedURL},
+                          Case{"file:///etc/passwd", URLError::UnsupportedURL},
+                          Case{"http://exa mple.com/", URLError::BadURL}, Case{"", URLError::BadURL}}) {
+        SCOPED_TRACE(c.url);
+        Recorder recorder;
+        auto connection = URLConnection::start(URLRequest(c.url), &recorder);
+        EXPECT_TRUE(recorder.events.empty());  // never inside start()
+        EXPECT_TRUE(spinMainUntil([&] { return recorder.ended(); }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"fail"}));
+        EXPECT_EQ(recorder.error->code(), c.code);
+        EXPECT_EQ(recorder.error->domain(), URLError::kDomain);
+    }
+}
+
+TEST_F(UrlConnectionTest, TransportFailuresAreFailures) {
+    // A bound socket that never listens refuses connections, and keeps its port from others.
+    int closedPort = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(closedPort, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(closedPort, reinterpret_cast<sockaddr*>(&address), &length);
+
+    Recorder refused = load(URLRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
+    close(closedPort);
+    EXPECT_EQ(refused.events, (std::vector<std::string>{"fail"}));
+    EXPECT_EQ(refused.error->code(), URLError::CannotConnectToHost);
+    EXPECT_FALSE(refused.error->description().empty());
+
+    server.enqueue("GET", "/reset", lab::Answer::reset());
+    Recorder reset = load(URLRequest(server.url("/reset")));
+    EXPECT_EQ(reset.events, (std::vector<std::string>{"fail"}));
+    EXPECT_EQ(reset.error->code(), URLError::NetworkConnectionLost);
+}
+
+TEST_F(UrlConnectionTest, SilentServerEndsInTheTimeOutOfTheRequestOnTheClock) {
+    server.enqueue("GET", "/hang", lab::Answer::hang());
+    URLRequest request(server.url("/hang"));
+    request.setTimeoutInterval(45);
+    Recorder recorder;
+    auto connection = URLConnection::start(request, &recorder);
+    ASSERT_TRUE(spinMainUntil([&] { return server.requestCount() == 1; }));
+
+    Clock::advance(44.9);
+    EXPECT_TRUE(recorder.events.empty());
+    Clock::advance(0.2);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"fail"}));
+    EXPECT_EQ(recorder.error->code(), URLError::TimedOut);
+    Clock::advance(100);
+    EXPECT_EQ(recorder.events.size(), 1u);
+}
+
+TEST_F(UrlConnectionTest, CancelledExchangeReportsNothing) {
+    server.enqueue("GET", "/hang", lab::Answer::hang());
+    server.enqueue("GET", "/held", lab::Answer::make(200, "body").heldUntilRelease());
+    Recorder beforeAnswer, whileHeld;
+    auto hanging = URLConnection::start(URLRequest(server.url("/hang")), &beforeAnswer);
+    auto held = URLConnection::start(URLRequest(server.url("/held")), &whileHeld);
+    ASSERT_TRUE(spinMainUntil([&] { return server.requestCount() == 2; }));
+    hanging->cancel();
+    held->cancel();
+    held->cancel();  // twice is harmless
+    server.release();
+
+    // A later exchange on the same loop completes; the cancelled ones stay silent even past their
+    // time-outs.
+    Recorder later = load(URLRequest(server.url("/after")));
+    Clock::advance(3600);
+    drainMain();
+    EXPECT_EQ(later.events, (std::vector<std::string>{"response", "data", "finish"}));
+    EXPECT_TRUE(beforeAnswer.events.empty());
+    EXPECT_TRUE(whileHeld.events.empty());
+}
+
+TEST_F(UrlConnectionTest, CancelInsideACallbackStopsTheEventsAlreadyQueued) {
+    server.enqueue("GET", "/page", lab::Answer::make(200, std::string(100000, 'p')));
+    Recorder recorder;
+    recorder.onResponse = [](URLConnection& connection) { connection.cancel(); };
+    auto connection = URLConnection::start(URLRequest(server.url("/page")), &recorder);
+    ASSERT_TRUE(spinMainUntil([&] { return !recorder.events.empty(); }));
+    Recorder later = load(URLRequest(server.url("/after")));
+    Clock::advance(3600);
+    drainMain();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"response"}));
+}
+
+TEST_F(UrlConnectionTest, DroppedConnectionKeepsRunning) {
+    server.enqueue("GET", "/page", lab::Answer::make(200, "kept"));
+    Recorder recorder;
+    URLConnection::start(URLRequest(server.url("/page")), &recorder);
+    ASSERT_TRUE(spinMainUntil([&] { return recorder.ended(); }));
+    EXPECT_EQ(recorder.body, "kept");
+}
+
+TEST_F(UrlConnectionTest, SynchronousRequestKeepsTheLoopsTimersAndConnectionsGoing) {
+    server.enqueue("GET", "/wait", lab::Answer::make(200, "waited").heldUntilRelease());
+    server.enqueue("GET", "/other", lab::Answer::make(200, "other"));
+    Recorder other;
+    auto async = URLConnection::start(URLRequest(server.url("/other")), &other);
+    // Only a timer of this loop lets the waited-for answer go; its time comes once the server
+    // holds both requests.
+    std::size_t requestsWhenFired = 0;
+    auto timer = Timer::schedule(1, false, [&](Timer&) {
+        requestsWhenFired = server.requestCount();
+        server.release();
+    });
+    std::thread clockHand([&] {
+        server.waitForRequests(2, std::chrono::seconds(10));
+        Clock::advance(1);
+    });
+
+    auto result = URLConnection::sendSynchronousRequest(URLRequest(server.url("/wait")));
+    clockHand.join();
+    EXPECT_EQ(requestsWhenFired, 2u);
+    ASSERT_TRUE(result.response);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.response->statusCode(), 200);
+    EXPECT_EQ(result.data, "waited");
+    EXPECT_TRUE(spinMainUntil([&] { return other.ended(); }));
+    EXPECT_EQ(other.body, "other");
+}
+
+TEST_F(UrlConnectionTest, SynchronousRequestReportsFailures) {
+    server.enqueue("GET", "/reset", lab::Answer::reset());
+    auto result = URLConnection::sendSynchronousRequest(URLRequest(server.url("/reset")));
+    EXPECT_FALSE(result.response);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code(), URLError::NetworkConnectionLost);
+}
+
+TEST(UrlHeaders, NamesCompareWithoutCaseAndKeepTheirOrder) {
+    URLHeaders headers;
+    headers.add("Set-Cookie", "a=1");
+    headers.add("Content-Type", "text/plain");
+    headers.add("set-cookie", "b=2");
+    EXPECT_EQ(headers.value("SET-COOKIE"), "a=1, b=2");
+    headers.set("content-type", "text/html");
+    headers.set("Set-Cookie", "c=3");
+    ASSERT_EQ(headers.fields().size(), 2u);
+    EXPECT_EQ(headers.fields()[0], (URLHeaders::Field{"Set-Cookie", "c=3"}));
+    EXPECT_EQ(headers.fields()[1], (URLHeaders::Field{"Content-Type", "text/html"}));
+    headers.remove("CONTENT-TYPE");
+    EXPECT_FALSE(headers.contains("Content-Type"));
+}
+
+}  // namespace
+}  // namespace fnd
