@@ -1,3 +1,4 @@
+#include "Bundle.h"
 #include "Clock.h"
 #include "CookieStore.h"
 #include "RunLoop.h"
@@ -61,6 +62,10 @@ protected:
         VirtualTimeTest::SetUp();
         Settings::loadText(R"({"tls": {"extraCAFile": ""}})");
         CookieStore::shared().removeAll();
+    }
+    void TearDown() override {
+        if (auto deployment = Bundle::main().pathForResource("deployment", "json")) Settings::load(*deployment);
+        VirtualTimeTest::TearDown();
     }
 
     // Runs `request` asynchronously until it ends (or ten real seconds pass).

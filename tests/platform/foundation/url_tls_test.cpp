@@ -1,0 +1,164 @@
+#include "Bundle.h"
+#include "Settings.h"
+#include "TlsTrust.h"
+#include "URLConnection.h"
+#include "runloop_test_support.h"
+
+#include "HttpServer.h"
+#include "LabCA.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace fnd {
+namespace {
+
+using testing::VirtualTimeTest;
+
+enum class Leaf { Valid, Expired, WrongHost };
+enum class Trust { LabCA, SystemOnly, MissingFile };
+
+const lab::CertificateFiles& leafFiles(Leaf leaf) {
+    const lab::LabCA& ca = lab::LabCA::shared();
+    switch (leaf) {
+    case Leaf::Valid:
+        return ca.validLeaf();
+    case Leaf::Expired:
+        return ca.expiredLeaf();
+    case Leaf::WrongHost:
+        return ca.wrongHostLeaf();
+    }
+    return ca.validLeaf();
+}
+
+void useTrust(Trust trust) {
+    switch (trust) {
+    case Trust::LabCA:
+        Settings::loadText(R"({"tls": {"extraCAFile": ")" + lab::LabCA::shared().caFile() + R"("}})");
+        break;
+    case Trust::SystemOnly:
+        Settings::loadText(R"({"other": 1})");
+        break;
+    case Trust::MissingFile:
+        Settings::loadText(R"({"tls": {"extraCAFile": ")" + lab::LabCA::shared().folder() + R"(/absent.pem"}})");
+        break;
+    }
+}
+
+class UrlTlsTest : public VirtualTimeTest {
+protected:
+    void TearDown() override {
+        if (auto deployment = Bundle::main().pathForResource("deployment", "json")) Settings::load(*deployment);
+        VirtualTimeTest::TearDown();
+    }
+};
+
+TEST_F(UrlTlsTest, PeerMustChainToTheTrustedAuthoritiesAndNameTheHost) {
+    struct Case {
+        const char* name;
+        Leaf leaf;
+        Trust trust;
+        const char* host;
+        int errorCode;  // 0: the exchange completes
+    };
+    const Case cases[] = {
+        {"valid leaf, lab CA trusted", Leaf::Valid, Trust::LabCA, "127.0.0.1", 0},
+        {"valid leaf by its DNS name", Leaf::Valid, Trust::LabCA, "localhost", 0},
+        {"lab CA not trusted", Leaf::Valid, Trust::SystemOnly, "127.0.0.1", URLError::ServerCertificateUntrusted},
+        {"expired leaf", Leaf::Expired, Trust::LabCA, "127.0.0.1", URLError::ServerCertificateHasBadDate},
+        {"leaf for another host", Leaf::WrongHost, Trust::LabCA, "127.0.0.1", URLError::ServerCertificateUntrusted},
+        {"extra CA file missing", Leaf::Valid, Trust::MissingFile, "127.0.0.1", URLError::SecureConnectionFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lab::HttpServer server(leafFiles(c.leaf));
+        server.enqueue("GET", "/secure", lab::Answer::make(200, "secret page"));
+        useTrust(c.trust);
+
+        auto result = URLConnection::sendSynchronousRequest(
+            URLRequest("https://" + std::string(c.host) + ":" + std::to_string(server.port()) + "/secure"));
+        if (c.errorCode == 0) {
+            ASSERT_FALSE(result.error) << result.error->description();
+            ASSERT_TRUE(result.response);
+            EXPECT_EQ(result.response->statusCode(), 200);
+            EXPECT_EQ(result.data, "secret page");
+        } else {
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->code(), c.errorCode) << result.error->description();
+            EXPECT_FALSE(result.response);
+            EXPECT_EQ(server.requestCount(), 0u);  // nothing was sent to an unchecked peer
+        }
+    }
+}
+
+// A blocking TLS handshake with an OpenSSL client set up only through TlsTrust, as the engine's
+// streams do.
+bool handshake(int port, const std::string& expectedHost) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    std::string error;
+    bool configured = TlsTrust::shared().configure(context, error);
+    EXPECT_TRUE(configured) << error;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = false;
+    if (configured && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        ok = TlsTrust::expectHost(ssl, expectedHost) && SSL_connect(ssl) == 1 &&
+             SSL_get_verify_result(ssl) == X509_V_OK;
+        SSL_free(ssl);
+    }
+    close(fd);
+    SSL_CTX_free(context);
+    return ok;
+}
+
+TEST_F(UrlTlsTest, StreamClientsGetTheSameChecks) {
+    struct Case {
+        const char* name;
+        Leaf leaf;
+        Trust trust;
+        const char* expectedHost;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"valid leaf by address", Leaf::Valid, Trust::LabCA, "127.0.0.1", true},
+        {"valid leaf by name", Leaf::Valid, Trust::LabCA, "localhost", true},
+        {"valid leaf, other name expected", Leaf::Valid, Trust::LabCA, "portal.example", false},
+        {"lab CA not trusted", Leaf::Valid, Trust::SystemOnly, "127.0.0.1", false},
+        {"expired leaf", Leaf::Expired, Trust::LabCA, "127.0.0.1", false},
+        {"leaf for another host", Leaf::WrongHost, Trust::LabCA, "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lab::HttpServer server(leafFiles(c.leaf));
+        useTrust(c.trust);
+        EXPECT_EQ(handshake(server.port(), c.expectedHost), c.accepted);
+    }
+}
+
+TEST_F(UrlTlsTest, ExtraCAFileIsReadFromTheDeploymentSettings) {
+    useTrust(Trust::LabCA);
+    EXPECT_EQ(TlsTrust::extraCAFile(), lab::LabCA::shared().caFile());
+    useTrust(Trust::SystemOnly);
+    EXPECT_EQ(TlsTrust::extraCAFile(), "");
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    std::string error;
+    useTrust(Trust::MissingFile);
+    EXPECT_FALSE(TlsTrust::shared().configure(context, error));
+    EXPECT_NE(error.find("absent.pem"), std::string::npos) << error;
+    SSL_CTX_free(context);
+}
+
+}  // namespace
+}  // namespace fnd
