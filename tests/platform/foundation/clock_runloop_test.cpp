@@ -209,6 +209,21 @@ TEST_F(LoopFdTest, UpdateChangesTheWatchedEvents) {
     loop.unwatchFd(id);
 }
 
+TEST_F(LoopFdTest, UpdateInsideTheCallbackTakesEffectForTheNextCall) {
+    std::vector<unsigned> calls;
+    RunLoop::WatchId id = 0;
+    id = loop.watchFd(fds[1], RunLoop::Writable, [&](unsigned events) {
+        calls.push_back(events);
+        loop.updateFd(id, calls.size() == 1 ? 0u : RunLoop::Writable);
+    });
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_FALSE(loop.runOnce(0));  // switched off inside the callback
+    loop.updateFd(id, RunLoop::Writable);
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(calls, (std::vector<unsigned>{RunLoop::Writable, RunLoop::Writable}));
+    loop.unwatchFd(id);
+}
+
 TEST_F(LoopFdTest, ClosedPeerIsReportedAsHangup) {
     unsigned seen = 0;
     const auto id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned events) { seen = events; });
