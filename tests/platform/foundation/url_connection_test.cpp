@@ -247,6 +247,7 @@ TEST_F(UrlConnectionTest, OnlyHttpAndHttpsAddressesAreLoadedAndRefusalsComeLater
         EXPECT_TRUE(recorder.events.empty());  // never inside start()
         EXPECT_TRUE(spinMainUntil([&] { return recorder.ended(); }));
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"fail"}));
+        ASSERT_TRUE(recorder.error);
         EXPECT_EQ(recorder.error->code(), c.code);
         EXPECT_EQ(recorder.error->domain(), URLError::kDomain);
     }
@@ -265,12 +266,14 @@ TEST_F(UrlConnectionTest, TransportFailuresAreFailures) {
     Recorder refused = load(URLRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
     close(closedPort);
     EXPECT_EQ(refused.events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code(), URLError::CannotConnectToHost);
     EXPECT_FALSE(refused.error->description().empty());
 
-    server.enqueue("GET", "/reset", lab::Answer::reset());
+    server.route("GET", "/reset", [](const lab::RecordedRequest&) { return lab::Answer::reset(); });
     Recorder reset = load(URLRequest(server.url("/reset")));
     EXPECT_EQ(reset.events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(reset.error);
     EXPECT_EQ(reset.error->code(), URLError::NetworkConnectionLost);
 }
 
@@ -286,6 +289,7 @@ TEST_F(UrlConnectionTest, SilentServerEndsInTheTimeOutOfTheRequestOnTheClock) {
     EXPECT_TRUE(recorder.events.empty());
     Clock::advance(0.2);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(recorder.error);
     EXPECT_EQ(recorder.error->code(), URLError::TimedOut);
     Clock::advance(100);
     EXPECT_EQ(recorder.events.size(), 1u);
@@ -362,7 +366,7 @@ TEST_F(UrlConnectionTest, SynchronousRequestKeepsTheLoopsTimersAndConnectionsGoi
 }
 
 TEST_F(UrlConnectionTest, SynchronousRequestReportsFailures) {
-    server.enqueue("GET", "/reset", lab::Answer::reset());
+    server.route("GET", "/reset", [](const lab::RecordedRequest&) { return lab::Answer::reset(); });
     auto result = URLConnection::sendSynchronousRequest(URLRequest(server.url("/reset")));
     EXPECT_FALSE(result.response);
     ASSERT_TRUE(result.error);
