@@ -10,6 +10,7 @@
 
 #include "Gzip.h"
 #include "HttpServer.h"
+#include "RawTcpServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -293,6 +294,24 @@ TEST_F(UrlConnectionTest, SilentServerEndsInTheTimeOutOfTheRequestOnTheClock) {
     EXPECT_EQ(recorder.error->code(), URLError::TimedOut);
     Clock::advance(100);
     EXPECT_EQ(recorder.events.size(), 1u);
+}
+
+TEST_F(UrlConnectionTest, TimeOutCountsFromTheLastProgress) {
+    lab::RawTcpServer raw;
+    raw.enqueue(lab::RawReply{"\r\n\r\n", 0, {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst part"}, true});
+    URLRequest request("http://127.0.0.1:" + std::to_string(raw.port()) + "/slow");
+    request.setTimeoutInterval(10);
+    Recorder recorder;
+    auto connection = URLConnection::start(request, &recorder);
+    Clock::advance(8);  // before the loop has even connected
+    ASSERT_TRUE(spinMainUntil([&] { return recorder.body == "first part"; }));
+
+    Clock::advance(8);  // 16 s since the start, 8 s since the last bytes
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"response", "data"}));
+    Clock::advance(2.5);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"response", "data", "fail"}));
+    ASSERT_TRUE(recorder.error);
+    EXPECT_EQ(recorder.error->code(), URLError::TimedOut);
 }
 
 TEST_F(UrlConnectionTest, CancelledExchangeReportsNothing) {
