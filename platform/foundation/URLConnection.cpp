@@ -196,16 +196,19 @@ const std::string& URLConnection::currentURL() const {
 }
 
 std::string URLConnection::defaultUserAgent() {
-    std::string name = Bundle::main().infoString("CFBundleName");
-    std::string version = Bundle::main().infoString("CFBundleVersion");
-    std::string product;
-    for (char c : name) {
-        if (c == ' ') product += "%20";
-        else product += c;
-    }
-    if (product.empty()) product = "tivorowifi";
-    if (!version.empty()) product += "/" + version;
-    return product + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
+    // The bundle does not change while the process runs; read it once.
+    static const std::string agent = [] {
+        std::string product;
+        for (char c : Bundle::main().infoString("CFBundleName")) {
+            if (c == ' ') product += "%20";
+            else product += c;
+        }
+        if (product.empty()) product = "tivorowifi";
+        std::string version = Bundle::main().infoString("CFBundleVersion");
+        if (!version.empty()) product += "/" + version;
+        return product + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
+    }();
+    return agent;
 }
 
 void URLConnection::begin() {
@@ -297,7 +300,7 @@ void URLConnection::startHop() {
     if (!request.allHTTPHeaderFields().contains("Expect")) d.headerList = curl_slist_append(d.headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, d.headerList);
     if (!request.allHTTPHeaderFields().contains("User-Agent")) {
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, defaultUserAgent().c_str());
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, defaultUserAgent().c_str());  // libcurl copies it
     }
 
     d.multi.add(easy, std::shared_ptr<CurlTransfer>(shared_from_this(), static_cast<CurlTransfer*>(this)));
