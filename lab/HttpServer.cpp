@@ -117,6 +117,9 @@ void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTl
     tls = isTls;
     if (!server->is_valid())
         throw std::runtime_error("lab: cannot set up the HTTP server (certificate or key unreadable?)");
+    // Head and body go out in separate writes; without this Nagle's algorithm holds the body
+    // back until the client's delayed ACK, some 40 ms per answer.
+    server->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         serve(request, response);
     };
