@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CWISPrController;
+class WISPrEngineObserver;
+struct _SslCertData;
+
+// The engine's WISPr login for the application: logs the device on to and off a WISPr 1.0
+// hotspot gateway for the SSIDs of the rules file. Results of a started login or logoff arrive
+// later, on the run loop of the thread that started it, through the observer.
+class NSWISPrEngine {
+public:
+    explicit NSWISPrEngine(WISPrEngineObserver* observer);
+    ~NSWISPrEngine();
+    NSWISPrEngine(const NSWISPrEngine&) = delete;
+    NSWISPrEngine& operator=(const NSWISPrEngine&) = delete;
+
+    // Loads the rules file at `path` and keeps the profile id ("NN-<phone-book id>-...").
+    void SetPhonebook(const std::string& path, const std::string& profileId);
+    bool IsWISPrSSID(const std::string& ssid) const;
+    // The rules file's version ("1000" when it names none).
+    std::string GetPhonebookVersion() const;
+    // Starts a login on `ssid` with the user name between the rules file's prefix and suffix;
+    // false when the SSID is not in the rules file, the profile does not match or a login runs.
+    bool Login(const std::string& ssid, const std::string& user, const std::string& password);
+    // Logs off the gateway of the last WISPr login; OnLogoff(0) at once when there is nothing to
+    // log off.
+    void Logoff();
+    // Logs off through `logoffUrl`; OnLogoff(0) at once when it is empty.
+    void Logoff(const std::string& logoffUrl);
+    // The gateway's logoff address, when one is known.
+    bool GetLogoffUrl(std::string& logoffUrl) const;
+    int GetExecuteState() const;
+    bool IsWisprMode() const;
+    bool IsRunning() const;
+    void SetObserver(WISPrEngineObserver* observer);
+    WISPrEngineObserver* m_Observer() const;
+
+    // Maps a controller event to the observer: 0 OnLogin, 1 OnLogoff, -1 OnError.
+    void OnEventNotify(int event, int p1);
+    // Always 1 (accept); server certificates are checked by the transport itself.
+    int OnHttpsVerifyCert(const _SslCertData* cert, const std::string& address);
+
+private:
+    std::unique_ptr<CWISPrController> m_pController;
+    WISPrEngineObserver* m_pObserver;
+};
+
+// The controller's event function, with the engine as owner.
+int WISPr_EventNotify(int event, std::intptr_t p1, std::intptr_t p2, void* owner);

@@ -1,0 +1,5 @@
+#pragma once
+
+// Pelorus, the WISPr engine library: the public interface.
+#include "NSWISPrEngine.h"
+#include "WISPrEngineObserver.h"
