@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <strings.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -118,6 +120,7 @@ TEST_F(UrlConnectionTest, RequestCarriesMethodHeadersBodyAndDefaultUserAgent) {
     post.setHTTPMethod("POST");
     post.setHTTPBody("a=1&b=2");
     post.setValueForHTTPHeaderField("application/x-www-form-urlencoded; charset=utf-8", "Content-Type");
+    post.setValueForHTTPHeaderField("7", "Content-Length");
     post.setValueForHTTPHeaderField("first", "X-Custom");
     post.setValueForHTTPHeaderField("second", "x-custom");  // same field, other case: replaced
     load(post);
@@ -134,6 +137,9 @@ TEST_F(UrlConnectionTest, RequestCarriesMethodHeadersBodyAndDefaultUserAgent) {
     EXPECT_EQ(requests[0].body, "a=1&b=2");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
     EXPECT_EQ(requests[0].header("X-Custom"), "second");
+    EXPECT_EQ(std::count_if(requests[0].headers.begin(), requests[0].headers.end(),
+                            [](const auto& field) { return strcasecmp(field.first.c_str(), "Content-Length") == 0; }),
+              1);
     EXPECT_EQ(requests[0].header("User-Agent"), URLConnection::defaultUserAgent());
     EXPECT_FALSE(requests[0].header("Expect"));
     EXPECT_EQ(requests[1].header("User-Agent"), "CDMA+WLAN");
@@ -390,6 +396,18 @@ TEST_F(UrlConnectionTest, SynchronousRequestReportsFailures) {
     EXPECT_FALSE(result.response);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code(), URLError::NetworkConnectionLost);
+}
+
+TEST_F(UrlConnectionTest, ShortThreadsRunSynchronousRequestsOnTheirOwnLoops) {
+    server.route("GET", "/image", [](const lab::RecordedRequest&) { return lab::Answer::make(200, "image bytes"); });
+    for (int round = 0; round < 3; ++round) {
+        std::optional<URLConnection::SynchronousResult> result;
+        std::thread worker([&] { result = URLConnection::sendSynchronousRequest(URLRequest(server.url("/image"))); });
+        worker.join();  // the thread's loop and multi handle end with it
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->error);
+        EXPECT_EQ(result->data, "image bytes");
+    }
 }
 
 TEST(UrlHeaders, NamesCompareWithoutCaseAndKeepTheirOrder) {
