@@ -48,6 +48,7 @@ void Application::reset() {
     scheduled_.clear();
     delivered_.clear();
     popups_.clear();
+    webPageLoader_ = nullptr;
     windows_.clear();
     keyWindow_ = nullptr;
     openedURLs_.clear();

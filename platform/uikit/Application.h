@@ -2,6 +2,7 @@
 
 #include "LocalNotification.h"
 #include "Popup.h"
+#include "WebPageLoad.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,11 @@ public:
     void presentLocalNotificationNow(const LocalNotification& notification);
     const std::vector<LocalNotification>& deliveredLocalNotifications() const { return delivered_; }
 
+    // Fetches the http and https pages of every web view; none by default (pages then wait for
+    // WebView::finishLoading). The shell installs one on fnd's URL loading.
+    const WebPageLoad::Loader& webPageLoader() const { return webPageLoader_; }
+    void setWebPageLoader(WebPageLoad::Loader loader) { webPageLoader_ = std::move(loader); }
+
     // Alerts and action sheets on screen, the top one last.
     const std::vector<PopupPtr>& popups() const { return popups_; }
     Popup* topPopup() const { return popups_.empty() ? nullptr : popups_.back().get(); }
@@ -139,6 +145,7 @@ private:
     std::vector<Scheduled> scheduled_;
     std::vector<LocalNotification> delivered_;
     std::vector<PopupPtr> popups_;
+    WebPageLoad::Loader webPageLoader_;
 };
 
 }  // namespace ui

@@ -22,6 +22,14 @@ public:
     InterfaceIdiom userInterfaceIdiom() const { return idiom_; }
     void setUserInterfaceIdiom(InterfaceIdiom idiom) { idiom_ = idiom; }
     const std::string& name() const { return name_; }
+    // Whether a mail account is set up (the mail composer can send) and whether the device sends
+    // text messages; both by default.
+    bool canSendMail() const { return canSendMail_; }
+    void setCanSendMail(bool can) { canSendMail_ = can; }
+    bool canSendText() const { return canSendText_; }
+    void setCanSendText(bool can) { canSendText_ = can; }
+    // Back to the defaults (tests start each case from here).
+    void reset() { *this = Device(); }
 
 private:
     Device() = default;
@@ -30,6 +38,8 @@ private:
     std::string systemVersion_ = "7.0";
     std::string name_ = "iPhone";
     InterfaceIdiom idiom_ = InterfaceIdiom::Phone;
+    bool canSendMail_ = true;
+    bool canSendText_ = true;
 };
 
 }  // namespace ui

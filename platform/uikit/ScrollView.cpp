@@ -27,8 +27,26 @@ void ScrollView::setContentOffset(Point offset) {
     b.origin = offset;
     setBounds(b);
     contentOffsetDidChange();
+    notify(ScrollEvent::DidScroll);
     if (delegate_) {
         delegate_->scrollViewDidScroll(*this);
+    }
+}
+
+std::uint64_t ScrollView::addScrollObserver(ScrollObserver observer) {
+    std::uint64_t id = nextObserver_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void ScrollView::removeScrollObserver(std::uint64_t id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void ScrollView::notify(ScrollEvent event) {
+    auto observers = observers_;
+    for (auto& [id, observer] : observers) {
+        observer(*this, event);
     }
 }
 
@@ -87,6 +105,7 @@ void ScrollView::drag(Point translation, int steps) {
     auto keep = weak_from_this().lock();
     steps = std::max(steps, 1);
     dragging_ = true;
+    notify(ScrollEvent::WillBeginDragging);
     if (delegate_) {
         delegate_->scrollViewWillBeginDragging(*this);
     }
@@ -120,6 +139,7 @@ void ScrollView::drag(Point translation, int steps) {
         }
     }
     bool decelerate = resting != contentOffset();
+    notify(ScrollEvent::DidEndDragging);
     if (delegate_) {
         delegate_->scrollViewDidEndDragging(*this, decelerate);
     }

@@ -2,7 +2,10 @@
 
 #include "View.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace fnd {
 class Timer;
@@ -60,6 +63,13 @@ public:
     ScrollViewDelegate* delegate() const { return delegate_; }
     void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
 
+    // Observers of the scrolling besides the delegate (views riding on the scroll view, such as a
+    // pull-to-refresh header); they hear each event just before the delegate.
+    enum class ScrollEvent { DidScroll, WillBeginDragging, DidEndDragging };
+    using ScrollObserver = std::function<void(ScrollView&, ScrollEvent)>;
+    std::uint64_t addScrollObserver(ScrollObserver observer);
+    void removeScrollObserver(std::uint64_t id);
+
     // Scrolls the least so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(Rect rect, bool animated);
     // The range the offset rests in: from minus the top/left insets to the content's far edge.
@@ -78,6 +88,7 @@ protected:
 
 private:
     Point clamp(Point offset) const;
+    void notify(ScrollEvent event);
 
     Size contentSize_;
     EdgeInsets contentInset_;
@@ -95,6 +106,8 @@ private:
     bool decelerating_ = false;
     ScrollViewDelegate* delegate_ = nullptr;
     std::shared_ptr<fnd::Timer> animationTimer_;
+    std::vector<std::pair<std::uint64_t, ScrollObserver>> observers_;
+    std::uint64_t nextObserver_ = 1;
 };
 
 using ScrollViewPtr = std::shared_ptr<ScrollView>;

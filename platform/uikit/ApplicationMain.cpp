@@ -1,0 +1,116 @@
+#include "ApplicationMain.h"
+
+#include "Application.h"
+#include "ApplicationDelegate.h"
+#include "Device.h"
+#include "Screen.h"
+#include "Shell.h"
+#include "URLPageLoader.h"
+
+#include "Paths.h"
+#include "RunLoop.h"
+#include "Settings.h"
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE]\n"
+    "  --home DIR         keep the application's files under DIR\n"
+    "  --deployment FILE  read the deployment settings from FILE\n"
+    "  --script FILE      run the shell commands of FILE instead of reading the terminal\n";
+
+struct Options {
+    std::optional<std::string> home;
+    std::optional<std::string> deployment;
+    std::optional<std::string> script;
+};
+
+// The options, or nothing after printing why they are wrong.
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return std::nullopt;
+        }
+        std::optional<std::string>* target = arg == "--home"         ? &options.home
+                                             : arg == "--deployment" ? &options.deployment
+                                             : arg == "--script"     ? &options.script
+                                                                     : nullptr;
+        if (target == nullptr) {
+            std::cerr << "tivorowifi: unknown option " << arg << "\n" << kUsage;
+            return std::nullopt;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "tivorowifi: " << arg << " needs a value\n" << kUsage;
+            return std::nullopt;
+        }
+        *target = argv[++i];
+    }
+    return options;
+}
+
+// The device the deployment describes (system version and screen), when it says.
+void configureDevice() {
+    const fnd::Settings& settings = fnd::Settings::shared();
+    Device::currentDevice().setSystemVersion(settings.stringOr("device.systemVersion", "7.0"));
+    Screen::mainScreen().setFourInch(settings.integerOr("device.screenHeight", 568) >= 568);
+}
+
+}  // namespace
+
+int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory, ShellHooks hooks) {
+    bool askedForHelp = false;
+    for (int i = 1; i < argc; ++i) {
+        askedForHelp |= std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h";
+    }
+    std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        return askedForHelp ? 0 : 2;
+    }
+    std::ifstream script;
+    try {
+        if (options->home) {
+            fnd::Paths::setHome(*options->home);
+        }
+        if (options->deployment) {
+            fnd::Settings::load(*options->deployment);
+        }
+        if (options->script) {
+            script.open(*options->script);
+            if (!script) {
+                std::cerr << "tivorowifi: cannot read the script " << *options->script << "\n";
+                return 2;
+            }
+        }
+        configureDevice();
+    } catch (const std::exception& error) {
+        std::cerr << "tivorowifi: " << error.what() << "\n";
+        return 2;
+    }
+
+    fnd::RunLoop::main();
+    Application& application = Application::sharedApplication();
+    application.setWebPageLoader(URLPageLoader::make());
+    std::unique_ptr<ApplicationDelegate> delegate = delegateFactory ? delegateFactory() : nullptr;
+    application.setDelegate(delegate.get());
+    application.launch();
+
+    Shell shell(std::cout, std::move(hooks));
+    int status = options->script ? shell.runScript(script) : shell.runInteractive(STDIN_FILENO);
+
+    application.terminate();
+    application.setDelegate(nullptr);
+    return status;
+}
+
+}  // namespace ui

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ShellHooks.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class ApplicationDelegate;
+
+using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
+
+// Runs the application under the shell (the phone's UIApplicationMain): reads the options
+// --home DIR (the container root), --deployment FILE (the deployment settings) and --script FILE
+// (commands to run instead of reading the terminal), makes the application delegate, launches the
+// application, runs the shell on the main run loop and terminates the application when the shell
+// ends. Returns the exit status: 0, or 2 for bad options or unreadable settings or scripts.
+int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
+                    ShellHooks hooks = {});
+
+}  // namespace ui

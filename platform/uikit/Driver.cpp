@@ -1,0 +1,799 @@
+#include "Driver.h"
+
+#include "AlertView.h"
+#include "Application.h"
+#include "BarButtonItem.h"
+#include "Control.h"
+#include "DriverError.h"
+#include "GestureRecognizer.h"
+#include "MapView.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "ProgressHUD.h"
+#include "RefreshHeaderView.h"
+#include "ScreenEdgePanGestureRecognizer.h"
+#include "ScreenReader.h"
+#include "SegmentedControl.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+#include "TapGestureRecognizer.h"
+#include "TextField.h"
+#include "TextRenderer.h"
+#include "TextView.h"
+#include "WebView.h"
+#include "Window.h"
+
+#include "Clock.h"
+#include "RunLoop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace ui {
+
+namespace {
+
+using Kind = ScreenElement::Kind;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string describeElement(const ScreenElement& e) {
+    if (!e.lines.empty()) {
+        return e.lines.front();
+    }
+    return e.view ? e.view->description() : std::string("element");
+}
+
+bool isTappableKind(Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+    case Kind::NavigationBar:
+    case Kind::Toolbar:
+    case Kind::TabBar:
+    case Kind::TableHeader:
+    case Kind::TableFooter:
+    case Kind::Web:
+    case Kind::Map:
+    case Kind::Keyboard:
+    case Kind::Spinner:
+    case Kind::Segments: return false;
+    default: return true;
+    }
+}
+
+// Positions of the views of the top layer in drawing order (a larger number is in front).
+std::map<const View*, std::size_t> drawingOrder(Window& window) {
+    std::map<const View*, std::size_t> order;
+    std::function<void(View&)> visit = [&](View& view) {
+        order[&view] = order.size();
+        for (const auto& sub : view.subviews()) {
+            visit(*sub);
+        }
+    };
+    for (View* view : ScreenReader::topLayer(window)) {
+        visit(*view);
+    }
+    return order;
+}
+
+bool visibleInTree(const View& view) {
+    for (const View* v = &view; v != nullptr; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01) {
+            return false;
+        }
+    }
+    return true;
+}
+
+View* searchTree(View& root, const std::function<bool(View&)>& match) {
+    if (root.isHidden() || root.alpha() < 0.01) {
+        return nullptr;
+    }
+    if (match(root)) {
+        return &root;
+    }
+    for (const auto& sub : root.subviews()) {
+        if (View* found = searchTree(*sub, match)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void fireTap(View& view) {
+    Point centre = view.convertPointToView(view.bounds().center(), nullptr);
+    auto recognizers = view.gestureRecognizers();
+    for (auto& recognizer : recognizers) {
+        if (dynamic_cast<TapGestureRecognizer*>(recognizer.get()) != nullptr && recognizer->isEnabled()) {
+            recognizer->fire(GestureRecognizer::State::Ended, centre);
+        }
+    }
+}
+
+bool hasTapRecognizer(const View& view) {
+    return std::any_of(view.gestureRecognizers().begin(), view.gestureRecognizers().end(), [](const auto& r) {
+        return dynamic_cast<TapGestureRecognizer*>(r.get()) != nullptr && r->isEnabled();
+    });
+}
+
+NavigationController* visibleNavigationController(ViewController* controller) {
+    while (controller != nullptr) {
+        if (auto* nav = dynamic_cast<NavigationController*>(controller)) {
+            return nav;
+        }
+        if (auto* tabs = dynamic_cast<TabBarController*>(controller)) {
+            controller = tabs->selectedViewController();
+            continue;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Window& Driver::window() const {
+    Window* window = Application::sharedApplication().keyWindow();
+    if (window == nullptr) {
+        throw DriverError("there is no key window");
+    }
+    return *window;
+}
+
+std::string Driver::screen() const { return TextRenderer::renderKeyWindow(); }
+
+std::vector<ScreenElement> Driver::elements() const { return ScreenReader::read(window()); }
+
+void Driver::checkNoPopup(const std::string& action) const {
+    if (Popup* popup = Application::sharedApplication().topPopup()) {
+        std::string buttons;
+        for (const auto& title : popup->buttonTitles()) {
+            buttons += (buttons.empty() ? "" : ", ") + title;
+        }
+        throw DriverError("cannot " + action + ": " + (dynamic_cast<AlertView*>(popup) ? "an alert" : "an action sheet") +
+                          " is shown (buttons: " + buttons + ")");
+    }
+}
+
+ScreenElement Driver::resolve(const std::string& query) const {
+    if (query.empty()) {
+        throw DriverError("no view named");
+    }
+    Window& w = window();
+    std::vector<ScreenElement> all = elements();
+    auto forView = [&](View& view) {
+        for (const auto& e : all) {
+            if (e.view == &view && e.kind != Kind::Segment) {
+                return e;
+            }
+        }
+        ScreenElement e;
+        e.kind = Kind::Button;
+        e.view = &view;
+        e.frame = view.convertRectToView(view.bounds(), nullptr);
+        e.lines.push_back(view.description());
+        return e;
+    };
+    if (query[0] == '#' || query[0] == '@') {
+        std::string key = query.substr(1);
+        for (const auto& e : all) {
+            if (query[0] == '#' && e.barItem != nullptr && e.barItem->accessibilityIdentifier() == key) {
+                return e;
+            }
+        }
+        std::function<bool(View&)> match;
+        if (query[0] == '#') {
+            match = [&](View& v) { return v.accessibilityIdentifier() == key; };
+        } else {
+            char* end = nullptr;
+            long tag = std::strtol(key.c_str(), &end, 10);
+            if (key.empty() || *end != '\0') {
+                throw DriverError("a tag is a number: " + quoted(query));
+            }
+            match = [tag](View& v) { return v.tag() == tag; };
+        }
+        for (View* layer : ScreenReader::topLayer(w)) {
+            if (View* found = searchTree(*layer, match)) {
+                return forView(*found);
+            }
+        }
+        throw DriverError("no view " + quoted(query) + " on screen");
+    }
+    const ScreenElement* exact = nullptr;
+    for (const auto& e : all) {
+        if (std::find(e.names.begin(), e.names.end(), query) == e.names.end()) {
+            continue;
+        }
+        if (exact == nullptr || (!isTappableKind(exact->kind) && isTappableKind(e.kind))) {
+            exact = &e;
+        }
+    }
+    if (exact != nullptr) {
+        return *exact;
+    }
+    std::vector<const ScreenElement*> partial;
+    for (const auto& e : all) {
+        bool contains = std::any_of(e.names.begin(), e.names.end(),
+                                    [&](const std::string& name) { return name.find(query) != std::string::npos; });
+        if (contains) {
+            partial.push_back(&e);
+        }
+    }
+    if (partial.size() == 1) {
+        return *partial.front();
+    }
+    if (partial.empty()) {
+        throw DriverError("no view shows " + quoted(query));
+    }
+    std::vector<const ScreenElement*> tappable;
+    std::copy_if(partial.begin(), partial.end(), std::back_inserter(tappable),
+                 [](const ScreenElement* e) { return isTappableKind(e->kind); });
+    if (tappable.size() == 1) {
+        return *tappable.front();
+    }
+    std::string names;
+    for (const ScreenElement* e : partial) {
+        names += (names.empty() ? "" : ", ") + describeElement(*e);
+    }
+    throw DriverError("several views show " + quoted(query) + ": " + names);
+}
+
+View* Driver::find(const std::string& query) const {
+    try {
+        ScreenElement e = resolve(query);
+        return e.view;
+    } catch (const DriverError&) {
+        return nullptr;
+    }
+}
+
+View& Driver::get(const std::string& query) const {
+    ScreenElement e = resolve(query);
+    if (e.view == nullptr) {
+        throw DriverError(quoted(query) + " is not a view");
+    }
+    return *e.view;
+}
+
+bool Driver::exists(const std::string& query) const { return find(query) != nullptr; }
+
+void Driver::checkReachable(View& view, const std::string& name) const {
+    if (!visibleInTree(view)) {
+        throw DriverError(quoted(name) + " is hidden");
+    }
+    for (const View* v = &view; v != nullptr; v = v->superview()) {
+        if (!v->isUserInteractionEnabled()) {
+            throw DriverError(quoted(name) + " does not take touches");
+        }
+    }
+    Window& w = window();
+    Rect frame = view.convertRectToView(view.bounds(), nullptr).intersection(w.bounds());
+    if (frame.isEmpty()) {
+        throw DriverError(quoted(name) + " is off the screen");
+    }
+    View* hit = w.hitTest(frame.center());
+    if (hit != nullptr && hit != &view && !hit->isDescendantOfView(view) && !view.isDescendantOfView(*hit)) {
+        throw DriverError(quoted(name) + " is covered by " + hit->description());
+    }
+}
+
+void Driver::tap(const std::string& query) {
+    if (Popup* popup = Application::sharedApplication().topPopup()) {
+        const auto& titles = popup->buttonTitles();
+        if (std::find(titles.begin(), titles.end(), query) != titles.end()) {
+            pressAlertButton(query);
+            return;
+        }
+        checkNoPopup("tap " + quoted(query));
+    }
+    ScreenElement element = resolve(query);
+    act(element, query);
+    settle();
+}
+
+void Driver::tapView(View& view) {
+    checkNoPopup("tap " + view.description());
+    ScreenElement element;
+    bool found = false;
+    for (const auto& e : elements()) {
+        if (e.view == &view && e.kind != Kind::Segment) {
+            element = e;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        element.kind = Kind::Button;
+        element.view = &view;
+        element.frame = view.convertRectToView(view.bounds(), nullptr);
+    }
+    act(element, view.description());
+    settle();
+}
+
+void Driver::act(const ScreenElement& e, const std::string& name) {
+    if (!e.enabled) {
+        throw DriverError(quoted(name) + " is disabled");
+    }
+    switch (e.kind) {
+    case Kind::BarItem: {
+        if (e.backButton) {
+            goBack();
+            return;
+        }
+        e.barItem->performAction();
+        return;
+    }
+    case Kind::TabItem: {
+        auto* bar = static_cast<TabBar*>(e.view);
+        if (auto* tabs = dynamic_cast<TabBarController*>(bar->delegate())) {
+            tabs->selectTabByUser(e.index);
+        } else if (e.index >= 0 && e.index < static_cast<int>(bar->items().size())) {
+            TabBarItem& item = *bar->items()[static_cast<std::size_t>(e.index)];
+            bar->setSelectedItem(&item);
+            if (bar->delegate()) {
+                bar->delegate()->tabBarDidSelectItem(*bar, item);
+            }
+        }
+        return;
+    }
+    case Kind::TableRow: {
+        checkReachable(*e.view, name);
+        e.table->selectRowByUser(e.indexPath);
+        return;
+    }
+    case Kind::Segment: {
+        checkReachable(*e.view, name);
+        static_cast<SegmentedControl*>(e.view)->tapSegment(e.index);
+        return;
+    }
+    case Kind::WebLink: e.webView->clickLink(e.url); return;
+    case Kind::MapPin:
+        if (e.calloutShown) {
+            e.mapView->tapCalloutAccessory(*e.annotation, true);
+        } else {
+            e.mapView->tapAnnotation(*e.annotation);
+        }
+        return;
+    case Kind::Progress:
+        static_cast<ProgressHUD*>(e.view)->performTap();
+        return;
+    default: break;
+    }
+    if (e.view == nullptr || !isTappableKind(e.kind)) {
+        if (e.kind != Kind::Text || e.view == nullptr) {
+            throw DriverError(quoted(name) + " cannot be tapped");
+        }
+    }
+    // A view itself, or what holds it: a control, a view with a tap recogniser, a table row.
+    for (View* v = e.view; v != nullptr; v = v->superview()) {
+        if (auto* control = dynamic_cast<Control*>(v)) {
+            if (!control->isEnabled()) {
+                throw DriverError(quoted(name) + " is disabled");
+            }
+            checkReachable(*control, name);
+            control->performTap();
+            return;
+        }
+        if (v->isUserInteractionEnabled() && hasTapRecognizer(*v)) {
+            checkReachable(*v, name);
+            fireTap(*v);
+            return;
+        }
+        if (auto* cell = dynamic_cast<TableViewCell*>(v)) {
+            for (View* t = cell->superview(); t != nullptr; t = t->superview()) {
+                if (auto* table = dynamic_cast<TableView*>(t)) {
+                    if (std::optional<IndexPath> indexPath = table->indexPathForCell(*cell)) {
+                        checkReachable(*cell, name);
+                        table->selectRowByUser(*indexPath);
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    throw DriverError(quoted(name) + " cannot be tapped");
+}
+
+void Driver::type(const std::string& text) {
+    if (Popup* popup = Application::sharedApplication().topPopup()) {
+        auto* alert = dynamic_cast<AlertView*>(popup);
+        if (alert != nullptr && alert->textFieldAtIndex(0)) {
+            alert->textFieldAtIndex(0)->insertText(text);
+            settle();
+            return;
+        }
+        checkNoPopup("type");
+    }
+    View* responder = window().firstResponder();
+    if (auto* field = dynamic_cast<TextField*>(responder)) {
+        field->insertText(text);
+    } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
+        textView->insertText(text);
+    } else {
+        throw DriverError("no text input has the focus");
+    }
+    settle();
+}
+
+void Driver::typeInto(const std::string& field, const std::string& text) {
+    if (Popup* popup = Application::sharedApplication().topPopup()) {
+        if (auto* alert = dynamic_cast<AlertView*>(popup)) {
+            for (int i = 0; alert->textFieldAtIndex(i); ++i) {
+                auto input = alert->textFieldAtIndex(i);
+                if (input->placeholder() == field || std::to_string(i) == field) {
+                    input->replaceAllText(text);
+                    settle();
+                    return;
+                }
+            }
+        }
+        checkNoPopup("type into " + quoted(field));
+    }
+    ScreenElement e = resolve(field);
+    if (e.kind != Kind::TextInput) {
+        throw DriverError(quoted(field) + " is not a text input");
+    }
+    if (!e.enabled) {
+        throw DriverError(quoted(field) + " is disabled");
+    }
+    checkReachable(*e.view, field);
+    if (auto* input = dynamic_cast<TextField*>(e.view)) {
+        if (!input->isFirstResponder()) {
+            input->performTap();
+        }
+        if (!input->isFirstResponder()) {
+            throw DriverError(quoted(field) + " did not take the focus");
+        }
+        input->replaceAllText(text);
+    } else if (auto* textView = dynamic_cast<TextView*>(e.view)) {
+        if (!textView->isFirstResponder() && !textView->becomeFirstResponder()) {
+            throw DriverError(quoted(field) + " did not take the focus");
+        }
+        textView->replaceAllText(text);
+    }
+    settle();
+}
+
+void Driver::pressReturn() {
+    checkNoPopup("press return");
+    View* responder = window().firstResponder();
+    if (auto* field = dynamic_cast<TextField*>(responder)) {
+        field->pressReturn();
+    } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
+        textView->pressReturn();
+    } else {
+        throw DriverError("no text input has the focus");
+    }
+    settle();
+}
+
+TableView& Driver::frontTable() const {
+    Window& w = window();
+    std::map<const View*, std::size_t> order = drawingOrder(w);
+    TableView* front = nullptr;
+    std::function<void(View&)> visit = [&](View& view) {
+        if (view.isHidden() || view.alpha() < 0.01) {
+            return;
+        }
+        if (auto* table = dynamic_cast<TableView*>(&view)) {
+            if (!table->convertRectToView(table->bounds(), nullptr).intersection(w.bounds()).isEmpty() &&
+                (front == nullptr || order[table] > order[front])) {
+                front = table;
+            }
+        }
+        for (const auto& sub : view.subviews()) {
+            visit(*sub);
+        }
+    };
+    for (View* layer : ScreenReader::topLayer(w)) {
+        visit(*layer);
+    }
+    if (front == nullptr) {
+        throw DriverError("no table on screen");
+    }
+    return *front;
+}
+
+void Driver::selectRow(int row, int section) {
+    checkNoPopup("select a row");
+    TableView& table = frontTable();
+    IndexPath indexPath{section, row};
+    if (section < 0 || section >= table.numberOfSections()) {
+        throw DriverError("the table has no section " + std::to_string(section) + " (it has " +
+                          std::to_string(table.numberOfSections()) + ")");
+    }
+    if (!table.isValid(indexPath)) {
+        throw DriverError("section " + std::to_string(section) + " has no row " + std::to_string(row) + " (it has " +
+                          std::to_string(table.numberOfRowsInSection(section)) + ")");
+    }
+    if (table.cellForRowAtIndexPath(indexPath) == nullptr) {
+        table.scrollToRowAtIndexPath(indexPath, TableView::ScrollPosition::None, false);
+    }
+    if (TableViewCell* cell = table.cellForRowAtIndexPath(indexPath)) {
+        checkReachable(*cell, "row " + std::to_string(row));
+    }
+    table.selectRowByUser(indexPath);
+    settle();
+}
+
+std::string Driver::deleteRow(int row, int section) {
+    checkNoPopup("delete a row");
+    TableView& table = frontTable();
+    IndexPath indexPath{section, row};
+    if (!table.isValid(indexPath)) {
+        throw DriverError("section " + std::to_string(section) + " has no row " + std::to_string(row));
+    }
+    if (table.cellForRowAtIndexPath(indexPath) == nullptr) {
+        table.scrollToRowAtIndexPath(indexPath, TableView::ScrollPosition::None, false);
+    }
+    if (TableViewCell* cell = table.cellForRowAtIndexPath(indexPath)) {
+        checkReachable(*cell, "row " + std::to_string(row));
+    }
+    std::optional<std::string> title = table.deleteRowByUser(indexPath);
+    if (!title) {
+        throw DriverError("row " + std::to_string(row) + " of section " + std::to_string(section) + " cannot be deleted");
+    }
+    settle();
+    return *title;
+}
+
+void Driver::pressAlertButton(const std::string& title) {
+    Popup* popup = Application::sharedApplication().topPopup();
+    if (popup == nullptr) {
+        throw DriverError("no alert or action sheet is shown");
+    }
+    const auto& titles = popup->buttonTitles();
+    auto at = std::find(titles.begin(), titles.end(), title);
+    if (at != titles.end()) {
+        pressAlertButton(static_cast<int>(at - titles.begin()));
+        return;
+    }
+    char* end = nullptr;
+    long index = std::strtol(title.c_str(), &end, 10);
+    if (!title.empty() && *end == '\0') {
+        pressAlertButton(static_cast<int>(index));
+        return;
+    }
+    std::string buttons;
+    for (const auto& t : titles) {
+        buttons += (buttons.empty() ? "" : ", ") + t;
+    }
+    throw DriverError("no button " + quoted(title) + " (buttons: " + buttons + ")");
+}
+
+void Driver::pressAlertButton(int index) {
+    Popup* popup = Application::sharedApplication().topPopup();
+    if (popup == nullptr) {
+        throw DriverError("no alert or action sheet is shown");
+    }
+    if (index < 0 || index >= popup->numberOfButtons()) {
+        throw DriverError("no button " + std::to_string(index) + " (there are " + std::to_string(popup->numberOfButtons()) + ")");
+    }
+    if (!popup->isButtonEnabled(index)) {
+        throw DriverError(quoted(popup->buttonTitleAtIndex(index)) + " is disabled");
+    }
+    auto keep = popup->shared_from_this();
+    popup->pressButton(index);
+    settle();
+}
+
+void Driver::goBack() {
+    checkNoPopup("go back");
+    NavigationController* nav = visibleNavigationController(window().topViewController());
+    if (nav == nullptr || nav->isNavigationBarHidden()) {
+        throw DriverError("no back button on screen");
+    }
+    NavigationBar& bar = nav->navigationBar();
+    NavigationItem* item = bar.topItem();
+    if (item != nullptr && item->leftBarButtonItem() && !bar.showsBackButton()) {
+        BarButtonItem& left = *item->leftBarButtonItem();
+        if (const ViewPtr& custom = left.customView()) {
+            View* control = searchTree(*custom, [](View& v) { return dynamic_cast<Control*>(&v) != nullptr; });
+            if (control == nullptr) {
+                throw DriverError("the back item of " + quoted(item->title()) + " cannot be tapped");
+            }
+            tapView(*control);
+            return;
+        }
+        if (!left.isEnabled()) {
+            throw DriverError(quoted(left.displayTitle()) + " is disabled");
+        }
+        left.performAction();
+        settle();
+        return;
+    }
+    if (!bar.showsBackButton()) {
+        throw DriverError("no back button on screen");
+    }
+    nav->popViewControllerAnimated(true);
+    settle();
+}
+
+void Driver::switchTab(int index) {
+    checkNoPopup("switch tabs");
+    for (const auto& e : elements()) {
+        if (e.kind == Kind::TabItem && e.index == index) {
+            act(e, "tab " + std::to_string(index));
+            settle();
+            return;
+        }
+    }
+    throw DriverError("no tab " + std::to_string(index) + " on screen");
+}
+
+void Driver::switchTab(const std::string& title) {
+    checkNoPopup("switch tabs");
+    std::string titles;
+    for (const auto& e : elements()) {
+        if (e.kind != Kind::TabItem) {
+            continue;
+        }
+        if (std::find(e.names.begin(), e.names.end(), title) != e.names.end()) {
+            act(e, title);
+            settle();
+            return;
+        }
+        titles += (titles.empty() ? "" : ", ") + (e.names.empty() ? std::string() : e.names.front());
+    }
+    throw DriverError(titles.empty() ? "no tab bar on screen" : "no tab " + quoted(title) + " (tabs: " + titles + ")");
+}
+
+ScrollView& Driver::scrollTarget(const std::string& target, bool refreshing) const {
+    Window& w = window();
+    if (!target.empty()) {
+        View& named = get(target);
+        for (View* v = &named; v != nullptr; v = v->superview()) {
+            if (auto* scroll = dynamic_cast<ScrollView*>(v)) {
+                return *scroll;
+            }
+        }
+        throw DriverError(quoted(target) + " does not scroll");
+    }
+    std::map<const View*, std::size_t> order = drawingOrder(w);
+    ScrollView* paging = nullptr;
+    ScrollView* other = nullptr;
+    std::function<void(View&)> visit = [&](View& view) {
+        if (view.isHidden() || view.alpha() < 0.01) {
+            return;
+        }
+        if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll != nullptr && dynamic_cast<TextView*>(scroll) == nullptr &&
+                                                             dynamic_cast<WebView*>(scroll->superview()) == nullptr &&
+                                                             scroll->isScrollEnabled()) {
+            bool visible = !scroll->convertRectToView(scroll->bounds(), nullptr).intersection(w.bounds()).isEmpty();
+            Size content = scroll->contentSize();
+            Size size = scroll->bounds().size;
+            bool scrollable = content.width > size.width || content.height > size.height;
+            bool hasHeader = std::any_of(scroll->subviews().begin(), scroll->subviews().end(), [](const ViewPtr& s) {
+                return dynamic_cast<RefreshHeaderView*>(s.get()) != nullptr;
+            });
+            if (visible && refreshing && hasHeader) {
+                if (other == nullptr || order[scroll] > order[other]) {
+                    other = scroll;
+                }
+            } else if (visible && !refreshing && scroll->isPagingEnabled() && scrollable) {
+                if (paging == nullptr || order[scroll] > order[paging]) {
+                    paging = scroll;
+                }
+            } else if (visible && !refreshing && scrollable) {
+                if (other == nullptr || order[scroll] > order[other]) {
+                    other = scroll;
+                }
+            }
+        }
+        for (const auto& sub : view.subviews()) {
+            visit(*sub);
+        }
+    };
+    for (View* layer : ScreenReader::topLayer(w)) {
+        visit(*layer);
+    }
+    if (paging != nullptr) {
+        return *paging;
+    }
+    if (other != nullptr) {
+        return *other;
+    }
+    throw DriverError(refreshing ? "nothing on screen refreshes by pulling" : "nothing on screen scrolls");
+}
+
+void Driver::scroll(int pages, const std::string& target) {
+    checkNoPopup("scroll");
+    ScrollView& view = scrollTarget(target, false);
+    auto keep = view.weak_from_this().lock();
+    Size size = view.bounds().size;
+    bool horizontal = view.contentSize().width > size.width && view.contentSize().height <= size.height;
+    int direction = pages < 0 ? -1 : 1;
+    for (int i = 0; i < std::abs(pages); ++i) {
+        // A swipe moves the finger most of a page; the paging or the end of the content does the rest.
+        double distance = view.isPagingEnabled() ? 0.6 : 0.9;
+        Point translation = horizontal ? Point{-direction * distance * size.width, 0}
+                                       : Point{0, -direction * distance * size.height};
+        view.drag(translation);
+        settle();
+    }
+}
+
+void Driver::pullToRefresh(const std::string& target) {
+    checkNoPopup("pull to refresh");
+    ScrollView& view = scrollTarget(target, true);
+    auto keep = view.weak_from_this().lock();
+    Point top = view.minimumContentOffset();
+    if (view.contentOffset().y > top.y) {
+        view.setContentOffset({view.contentOffset().x, top.y});
+    }
+    view.drag({0, RefreshHeaderView::kHeight + 20});
+    settle();
+}
+
+void Driver::swipeFromLeftEdge(const std::vector<double>& fractions) {
+    checkNoPopup("swipe");
+    if (fractions.empty()) {
+        return;
+    }
+    Window& w = window();
+    std::map<const View*, std::size_t> order = drawingOrder(w);
+    ScreenEdgePanGestureRecognizer* front = nullptr;
+    std::size_t frontOrder = 0;
+    for (const auto& [view, position] : order) {
+        if (!visibleInTree(*view)) {
+            continue;
+        }
+        for (const auto& recognizer : view->gestureRecognizers()) {
+            auto* edge = dynamic_cast<ScreenEdgePanGestureRecognizer*>(recognizer.get());
+            if (edge != nullptr && edge->isEnabled() && (edge->edges() & RectEdge::Left) &&
+                (front == nullptr || position >= frontOrder)) {
+                front = edge;
+                frontOrder = position;
+            }
+        }
+    }
+    if (front == nullptr) {
+        throw DriverError("nothing on screen follows a swipe from the left edge");
+    }
+    auto keep = front->view() ? front->view()->weak_from_this().lock() : nullptr;
+    NavigationController* nav = visibleNavigationController(w.topViewController());
+    if (nav != nullptr && nav->interactivePopGestureRecognizer() == front) {
+        if (fractions.back() > 0.5 && nav->viewControllers().size() > 1) {
+            nav->popViewControllerAnimated(true);
+        }
+        settle();
+        return;
+    }
+    double width = w.bounds().width();
+    for (std::size_t i = 0; i < fractions.size(); ++i) {
+        GestureRecognizer::State state = i == 0 ? GestureRecognizer::State::Began
+                                         : i + 1 == fractions.size() ? GestureRecognizer::State::Ended
+                                                                     : GestureRecognizer::State::Changed;
+        double x = fractions[i] * width;
+        front->firePan(state, {x, w.bounds().height() / 2}, {x, 0});
+        if (fractions.size() == 1) {
+            front->firePan(GestureRecognizer::State::Ended, {x, w.bounds().height() / 2}, {x, 0});
+        }
+        settle();
+    }
+}
+
+void Driver::advance(double seconds) {
+    if (fnd::Clock::isVirtual()) {
+        fnd::Clock::advance(seconds);
+    } else {
+        fnd::RunLoop::current().runUntil(fnd::Clock::now() + seconds);
+    }
+    settle();
+}
+
+void Driver::settle() {
+    fnd::RunLoop& loop = fnd::RunLoop::current();
+    for (int served = 0; served < 10000 && loop.runOnce(0); ++served) {
+    }
+    if (Window* w = Application::sharedApplication().keyWindow()) {
+        w->layoutIfNeeded();
+    }
+}
+
+}  // namespace ui

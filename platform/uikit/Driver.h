@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ScreenElement.h"
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class ScrollView;
+class TableView;
+class View;
+class ViewController;
+class Window;
+
+// Plays a person using the application's key window: finds what is on screen and acts on it, the way
+// tests and the shell drive the screens. Every action works on the top layer only, refuses what a
+// person could not do (hidden, disabled or covered views, a screen under an alert) with a DriverError
+// that says why, and ends by serving what became due on the run loop (settle()).
+//
+// Queries name a view by its text (a label's text, a button's title, a field's placeholder, a row's
+// text, a bar item's or tab's title, a segment, a web link, a map pin's title), by "#identifier" (the
+// accessibility identifier) or by "@tag". An exact text wins over a part of a text; among several
+// exact matches a tappable one wins, then the first in reading order.
+class Driver {
+public:
+    Driver() = default;
+
+    Window& window() const;
+    // The screen as the text renderer draws it.
+    std::string screen() const;
+    std::vector<ScreenElement> elements() const;
+
+    // Finding: the view shown for a query (a row's cell for a row), or nullptr.
+    View* find(const std::string& query) const;
+    View& get(const std::string& query) const;
+    bool exists(const std::string& query) const;
+
+    // Acting.
+    void tap(const std::string& query);
+    void tapView(View& view);
+    // Types into the focused text input (or the shown alert's first text input).
+    void type(const std::string& text);
+    // Taps the input named by `field` and types `text` over its contents.
+    void typeInto(const std::string& field, const std::string& text);
+    void pressReturn();
+    // The front-most table on screen; the row is scrolled into sight first.
+    void selectRow(int row, int section = 0);
+    // Swipes the row and confirms; gives the title of the confirmation button.
+    std::string deleteRow(int row, int section = 0);
+    // A button of the alert or action sheet on top, by title (or by index when no title matches).
+    void pressAlertButton(const std::string& title);
+    void pressAlertButton(int index);
+    // The back button of the visible navigation bar: a custom left item's control, else the system
+    // back button.
+    void goBack();
+    void switchTab(int index);
+    void switchTab(const std::string& title);
+    // Swipes `pages` pages (negative: back) on the scroll view named by `target`, or on the front-most
+    // paging scroll view, else the front-most scrollable one.
+    void scroll(int pages, const std::string& target = {});
+    void pullToRefresh(const std::string& target = {});
+    // A pan from the left screen edge, through the given fractions of the screen width (began at
+    // the first, ended at the last).
+    void swipeFromLeftEdge(const std::vector<double>& fractions);
+
+    // Moves time on: virtual time advances (firing the timers in order), real time runs the loop.
+    void advance(double seconds);
+    // Serves every timer and call already due on the current run loop, without moving time.
+    void settle();
+
+private:
+    ScreenElement resolve(const std::string& query) const;
+    void act(const ScreenElement& element, const std::string& query);
+    void checkReachable(View& view, const std::string& name) const;
+    void checkNoPopup(const std::string& action) const;
+    TableView& frontTable() const;
+    ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
+};
+
+}  // namespace ui

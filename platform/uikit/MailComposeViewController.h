@@ -1,0 +1,66 @@
+#pragma once
+
+#include "MailComposeViewControllerDelegate.h"
+#include "NavigationController.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class ComposeSheetController;
+
+// The system mail composer (the phone's MFMailComposeViewController): present it modally; a person
+// fills nothing in, but sends ("发送") or cancels ("取消"), and the delegate hears the result.
+class MailComposeViewController : public NavigationController {
+public:
+    using Result = MailComposeViewControllerDelegate::Result;
+    struct Attachment {
+        std::vector<std::uint8_t> data;
+        std::string mimeType;
+        std::string fileName;
+    };
+
+    // Whether a mail account is set up (Device::canSendMail).
+    static bool canSendMail();
+
+    MailComposeViewController();
+    std::string className() const override { return "MailComposeViewController"; }
+
+    MailComposeViewControllerDelegate* mailComposeDelegate() const { return delegate_; }
+    void setMailComposeDelegate(MailComposeViewControllerDelegate* delegate) { delegate_ = delegate; }
+
+    const std::string& subject() const { return subject_; }
+    void setSubject(std::string subject);
+    const std::vector<std::string>& toRecipients() const { return to_; }
+    void setToRecipients(std::vector<std::string> recipients);
+    const std::vector<std::string>& ccRecipients() const { return cc_; }
+    void setCcRecipients(std::vector<std::string> recipients);
+    const std::vector<std::string>& bccRecipients() const { return bcc_; }
+    void setBccRecipients(std::vector<std::string> recipients) { bcc_ = std::move(recipients); }
+    const std::string& messageBody() const { return body_; }
+    bool isBodyHTML() const { return html_; }
+    void setMessageBody(std::string body, bool isHTML);
+    void addAttachmentData(std::vector<std::uint8_t> data, std::string mimeType, std::string fileName);
+    const std::vector<Attachment>& attachments() const { return attachments_; }
+
+    // The composer ends with `result` (its buttons give Sent and Cancelled).
+    void finishWithResult(Result result, const std::string& error = {});
+
+private:
+    void refresh();
+
+    std::shared_ptr<ComposeSheetController> sheet_;
+    MailComposeViewControllerDelegate* delegate_ = nullptr;
+    std::string subject_;
+    std::vector<std::string> to_;
+    std::vector<std::string> cc_;
+    std::vector<std::string> bcc_;
+    std::string body_;
+    bool html_ = false;
+    std::vector<Attachment> attachments_;
+};
+
+}  // namespace ui

@@ -1,0 +1,44 @@
+#include "MessageComposeViewController.h"
+
+#include "ComposeSheetController.h"
+#include "Device.h"
+#include "SystemTexts.h"
+
+namespace ui {
+
+bool MessageComposeViewController::canSendText() { return Device::currentDevice().canSendText(); }
+
+MessageComposeViewController::MessageComposeViewController()
+    : sheet_(std::make_shared<ComposeSheetController>(
+          SystemTexts::kNewMessage, [this] { finishWithResult(Result::Cancelled); },
+          [this] { finishWithResult(Result::Sent); })) {
+    setViewControllers({sheet_});
+    refresh();
+}
+
+void MessageComposeViewController::setRecipients(std::vector<std::string> recipients) {
+    recipients_ = std::move(recipients);
+    refresh();
+}
+
+void MessageComposeViewController::setBody(std::string body) {
+    body_ = std::move(body);
+    refresh();
+}
+
+void MessageComposeViewController::refresh() {
+    std::string to;
+    for (const auto& recipient : recipients_) {
+        to += (to.empty() ? "" : ", ") + recipient;
+    }
+    sheet_->setFields({{"收件人:", to}, {"", body_}});
+}
+
+void MessageComposeViewController::finishWithResult(Result result) {
+    auto keep = weak_from_this().lock();
+    if (delegate_) {
+        delegate_->messageComposeViewControllerDidFinishWithResult(*this, result);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "MessageComposeViewControllerDelegate.h"
+#include "NavigationController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class ComposeSheetController;
+
+// The system text-message composer (the phone's MFMessageComposeViewController): present it
+// modally; a person sends ("发送") or cancels ("取消"), and the delegate hears the result.
+class MessageComposeViewController : public NavigationController {
+public:
+    using Result = MessageComposeViewControllerDelegate::Result;
+
+    // Whether the device sends text messages (Device::canSendText).
+    static bool canSendText();
+
+    MessageComposeViewController();
+    std::string className() const override { return "MessageComposeViewController"; }
+
+    MessageComposeViewControllerDelegate* messageComposeDelegate() const { return delegate_; }
+    void setMessageComposeDelegate(MessageComposeViewControllerDelegate* delegate) { delegate_ = delegate; }
+
+    const std::vector<std::string>& recipients() const { return recipients_; }
+    void setRecipients(std::vector<std::string> recipients);
+    const std::string& body() const { return body_; }
+    void setBody(std::string body);
+
+    // The composer ends with `result` (its buttons give Sent and Cancelled).
+    void finishWithResult(Result result);
+
+private:
+    void refresh();
+
+    std::shared_ptr<ComposeSheetController> sheet_;
+    MessageComposeViewControllerDelegate* delegate_ = nullptr;
+    std::vector<std::string> recipients_;
+    std::string body_;
+};
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Geometry.h"
+#include "IndexPath.h"
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class Annotation;
+class BarButtonItem;
+class MapView;
+class NavigationBar;
+class TabBar;
+class TableView;
+class View;
+class WebView;
+
+// One thing a person sees on the screen, as the screen reader finds it: what it shows (its text as
+// the renderer writes it), the texts a person would name it by, where it is, and what a tap on it
+// reaches.
+struct ScreenElement {
+    enum class Kind {
+        Text,           // a label or read-only text
+        Button,         // a button or other tappable control
+        TextInput,      // a text field or editable text view
+        Switch,
+        Segments,       // a segmented control (one element per segment for tapping)
+        Segment,
+        PageDots,
+        Spinner,
+        CheckBox,
+        Image,          // a tappable image
+        Progress,       // a progress overlay
+        RefreshHeader,
+        NavigationBar,  // the bar's whole line
+        BarItem,        // an item of a navigation bar or toolbar, or the back button
+        Toolbar,
+        TabBar,
+        TabItem,
+        TableHeader,
+        TableRow,
+        TableFooter,
+        Web,
+        WebLink,
+        Map,
+        MapPin,
+        Keyboard,
+    };
+
+    Kind kind = Kind::Text;
+    // The element's text as the renderer writes it (several lines for some).
+    std::vector<std::string> lines;
+    // The texts a person names it by.
+    std::vector<std::string> names;
+    // Where it is on the screen.
+    Rect frame;
+    // Written by the renderer on a line of its own (else it shares a line with its neighbours);
+    // parts of a bar or a row are not written alone at all.
+    bool ownLine = false;
+    bool rendered = true;
+    // Taps on a disabled element are refused.
+    bool enabled = true;
+
+    View* view = nullptr;
+    BarButtonItem* barItem = nullptr;
+    bool backButton = false;
+    int index = -1;  // segment or tab
+    TableView* table = nullptr;
+    IndexPath indexPath;
+    std::string url;  // web link
+    WebView* webView = nullptr;
+    MapView* mapView = nullptr;
+    Annotation* annotation = nullptr;
+    bool calloutShown = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,772 @@
+#include "ScreenReader.h"
+
+#include "ActivityIndicatorView.h"
+#include "AnnotationView.h"
+#include "BarButtonItem.h"
+#include "Button.h"
+#include "CheckBoxView.h"
+#include "GestureRecognizer.h"
+#include "ImageView.h"
+#include "Keyboard.h"
+#include "Label.h"
+#include "MapView.h"
+#include "NavigationBar.h"
+#include "PageControl.h"
+#include "PresentationContainerView.h"
+#include "ProgressHUD.h"
+#include "RefreshHeaderView.h"
+#include "SegmentedControl.h"
+#include "Switch.h"
+#include "TabBar.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+#include "TextField.h"
+#include "TextView.h"
+#include "Toolbar.h"
+#include "Unicode.h"
+#include "WebView.h"
+#include "Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+
+using Kind = ScreenElement::Kind;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines, const std::string& separator) {
+    std::string out;
+    for (const auto& line : lines) {
+        if (line.empty()) {
+            continue;
+        }
+        out += (out.empty() ? "" : separator) + line;
+    }
+    return out;
+}
+
+std::string masked(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < Unicode::characters(text).size(); ++i) {
+        out += "•";
+    }
+    return out;
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", value);
+    return buffer;
+}
+
+// Top to bottom, then left to right; positions are compared in quarter points so that sums of
+// fractions that should meet do.
+bool readingOrder(const ScreenElement& a, const ScreenElement& b) {
+    long ay = std::lround(a.frame.y() * 4);
+    long by = std::lround(b.frame.y() * 4);
+    if (ay != by) {
+        return ay < by;
+    }
+    return std::lround(a.frame.x() * 4) < std::lround(b.frame.x() * 4);
+}
+
+bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+Rect screenFrame(const View& view) { return view.convertRectToView(view.bounds(), nullptr); }
+
+bool tappableByRecognizer(const View& view) {
+    if (!view.isUserInteractionEnabled()) {
+        return false;
+    }
+    return !view.gestureRecognizers().empty();
+}
+
+std::string buttonText(const Button& button) {
+    std::string title = button.currentTitle();
+    if (title.empty() && button.currentImage()) {
+        title = button.currentImage()->name();
+    }
+    if (title.empty() && button.currentBackgroundImage()) {
+        title = button.currentBackgroundImage()->name();
+    }
+    if (title.empty()) {
+        title = !button.accessibilityLabel().empty() ? button.accessibilityLabel() : button.accessibilityIdentifier();
+    }
+    if (title.empty()) {
+        switch (button.buttonType()) {
+        case Button::Type::DetailDisclosure:
+        case Button::Type::InfoLight:
+        case Button::Type::InfoDark: title = "(i)"; break;
+        case Button::Type::ContactAdd: title = "+"; break;
+        default: title = "button"; break;
+        }
+    }
+    if (!button.isEnabled()) {
+        return "[-" + title + "-]";
+    }
+    return button.isSelected() ? "[*" + title + "]" : "[" + title + "]";
+}
+
+std::string accessoryMark(TableViewCell::AccessoryType type) {
+    switch (type) {
+    case TableViewCell::AccessoryType::DisclosureIndicator: return " >";
+    case TableViewCell::AccessoryType::Checkmark: return " ✓";
+    case TableViewCell::AccessoryType::DetailDisclosureButton: return " (i) >";
+    case TableViewCell::AccessoryType::DetailButton: return " (i)";
+    case TableViewCell::AccessoryType::None: break;
+    }
+    return {};
+}
+
+class Walker {
+public:
+    std::vector<ScreenElement> out;
+
+    void walk(View& view, const Rect& clip, bool rendered);
+
+private:
+    void add(ScreenElement element, const Rect& clip) {
+        if (!element.frame.intersects(clip)) {
+            return;
+        }
+        out.push_back(std::move(element));
+    }
+    ScreenElement leaf(Kind kind, View& view, std::vector<std::string> lines, bool rendered) {
+        ScreenElement e;
+        e.kind = kind;
+        e.view = &view;
+        e.frame = screenFrame(view);
+        e.lines = std::move(lines);
+        e.rendered = rendered;
+        if (!view.accessibilityLabel().empty()) {
+            e.names.push_back(view.accessibilityLabel());
+        }
+        return e;
+    }
+    // Walks `view`'s subviews into a separate list (parts of a bar, a row or a header).
+    std::vector<ScreenElement> collect(View& view, const Rect& clip) {
+        Walker inner;
+        for (const auto& sub : view.subviews()) {
+            inner.walk(*sub, clip, false);
+        }
+        return std::move(inner.out);
+    }
+    static std::string partsText(std::vector<ScreenElement>& parts) {
+        std::stable_sort(parts.begin(), parts.end(), readingOrder);
+        std::vector<std::string> texts;
+        for (const auto& part : parts) {
+            if (part.kind == Kind::Segment) {
+                continue;
+            }
+            texts.push_back(joinLines(part.lines, " "));
+        }
+        return joinLines(texts, "  ");
+    }
+    void adopt(std::vector<ScreenElement>& parts) {
+        for (auto& part : parts) {
+            part.rendered = false;
+            part.ownLine = false;
+            out.push_back(std::move(part));
+        }
+    }
+
+    void navigationBar(NavigationBar& bar, const Rect& clip, bool rendered);
+    void toolbar(Toolbar& bar, const Rect& clip, bool rendered);
+    void tabBar(TabBar& bar, const Rect& clip, bool rendered);
+    void table(TableView& table, const Rect& clip, bool rendered);
+    void web(WebView& web, const Rect& clip, bool rendered);
+    void map(MapView& map, const Rect& clip, bool rendered);
+};
+
+void Walker::walk(View& view, const Rect& clip, bool rendered) {
+    if (!shown(view)) {
+        return;
+    }
+    if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
+        navigationBar(*bar, clip, rendered);
+        return;
+    }
+    if (auto* bar = dynamic_cast<Toolbar*>(&view)) {
+        toolbar(*bar, clip, rendered);
+        return;
+    }
+    if (auto* bar = dynamic_cast<TabBar*>(&view)) {
+        tabBar(*bar, clip, rendered);
+        return;
+    }
+    if (auto* tableView = dynamic_cast<TableView*>(&view)) {
+        table(*tableView, clip, rendered);
+        return;
+    }
+    if (auto* webView = dynamic_cast<WebView*>(&view)) {
+        web(*webView, clip, rendered);
+        return;
+    }
+    if (auto* mapView = dynamic_cast<MapView*>(&view)) {
+        map(*mapView, clip, rendered);
+        return;
+    }
+    if (auto* hud = dynamic_cast<ProgressHUD*>(&view)) {
+        std::string text = hud->labelText();
+        if (!hud->detailsLabelText().empty()) {
+            text += (text.empty() ? "" : " ") + hud->detailsLabelText();
+        }
+        if (hud->mode() == ProgressHUD::Mode::Determinate || hud->mode() == ProgressHUD::Mode::AnnularDeterminate) {
+            text += (text.empty() ? "" : " ") + std::to_string(static_cast<int>(std::lround(hud->progress() * 100))) + "%";
+        }
+        ScreenElement e = leaf(Kind::Progress, view, {"((" + (text.empty() ? std::string("...") : text) + "))"}, rendered);
+        e.names.push_back(hud->labelText());
+        e.enabled = hud->isCancellable();
+        e.ownLine = true;
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* header = dynamic_cast<RefreshHeaderView*>(&view)) {
+        ScreenElement e = leaf(Kind::RefreshHeader, view, {"((" + header->statusText() + "))"}, rendered);
+        e.ownLine = true;
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* label = dynamic_cast<Label*>(&view)) {
+        if (!label->text().empty()) {
+            ScreenElement e = leaf(Kind::Text, view, splitLines(label->text()), rendered);
+            e.names.push_back(label->text());
+            add(std::move(e), clip);
+        }
+        return;
+    }
+    if (auto* button = dynamic_cast<Button*>(&view)) {
+        ScreenElement e = leaf(Kind::Button, view, {buttonText(*button)}, rendered);
+        if (!button->currentTitle().empty()) {
+            e.names.push_back(button->currentTitle());
+        }
+        if (button->currentImage()) {
+            e.names.push_back(button->currentImage()->name());
+        }
+        e.enabled = button->isEnabled() && button->isUserInteractionEnabled();
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* field = dynamic_cast<TextField*>(&view)) {
+        std::string shownText = field->text().empty() ? "(" + field->placeholder() + ")"
+                                : field->isSecureTextEntry() ? masked(field->text())
+                                                             : field->text();
+        std::string text = "{" + shownText + (field->isFirstResponder() ? "|" : "") + "}";
+        if (!field->isEnabled()) {
+            text = "{-" + shownText + "-}";
+        }
+        ScreenElement e = leaf(Kind::TextInput, view, {text}, rendered);
+        if (!field->placeholder().empty()) {
+            e.names.push_back(field->placeholder());
+        }
+        if (!field->isSecureTextEntry() && !field->text().empty()) {
+            e.names.push_back(field->text());
+        }
+        e.enabled = field->isEnabled();
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* textView = dynamic_cast<TextView*>(&view)) {
+        if (!textView->isEditable()) {
+            if (!textView->text().empty()) {
+                ScreenElement e = leaf(Kind::Text, view, splitLines(textView->text()), rendered);
+                e.names.push_back(textView->text());
+                add(std::move(e), clip);
+            }
+            return;
+        }
+        std::vector<std::string> lines = splitLines(textView->text());
+        lines.front() = "{{" + lines.front();
+        lines.back() += std::string(textView->isFirstResponder() ? "|" : "") + "}}";
+        ScreenElement e = leaf(Kind::TextInput, view, lines, rendered);
+        if (!textView->text().empty()) {
+            e.names.push_back(textView->text());
+        }
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* toggle = dynamic_cast<Switch*>(&view)) {
+        ScreenElement e = leaf(Kind::Switch, view, {toggle->isOn() ? "<ON>" : "<OFF>"}, rendered);
+        e.enabled = toggle->isEnabled();
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* segments = dynamic_cast<SegmentedControl*>(&view)) {
+        std::vector<std::string> titles;
+        Rect frame = screenFrame(view);
+        int count = segments->numberOfSegments();
+        for (int i = 0; i < count; ++i) {
+            std::string title = segments->titleForSegmentAtIndex(i);
+            if (title.empty() && segments->imageForSegmentAtIndex(i)) {
+                title = segments->imageForSegmentAtIndex(i)->name();
+            }
+            titles.push_back(i == segments->selectedSegmentIndex() ? "[" + title + "]" : title);
+            ScreenElement part = leaf(Kind::Segment, view, {title}, false);
+            part.names.push_back(title);
+            part.index = i;
+            part.enabled = segments->isEnabled() && segments->isEnabledForSegmentAtIndex(i);
+            part.frame = {frame.x() + frame.width() * i / std::max(count, 1), frame.y(), frame.width() / std::max(count, 1),
+                          frame.height()};
+            add(std::move(part), clip);
+        }
+        std::string line = "<";
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            line += (i == 0 ? "" : "|") + titles[i];
+        }
+        ScreenElement e = leaf(Kind::Segments, view, {line + ">"}, rendered);
+        e.enabled = segments->isEnabled();
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* dots = dynamic_cast<PageControl*>(&view)) {
+        if (dots->showsDots()) {
+            add(leaf(Kind::PageDots, view,
+                     {"(page " + std::to_string(dots->currentPage() + 1) + "/" + std::to_string(dots->numberOfPages()) + ")"},
+                     rendered),
+                clip);
+        }
+        return;
+    }
+    if (auto* box = dynamic_cast<CheckBoxView*>(&view)) {
+        ScreenElement e = leaf(Kind::CheckBox, view, {std::string(box->isChecked() ? "[x] " : "[ ] ") + box->text()}, rendered);
+        e.names.push_back(box->text());
+        e.enabled = box->isEnabled();
+        add(std::move(e), clip);
+        return;
+    }
+    if (auto* spinner = dynamic_cast<ActivityIndicatorView*>(&view)) {
+        if (spinner->isAnimating()) {
+            add(leaf(Kind::Spinner, view, {"(...)"}, rendered), clip);
+        }
+        return;
+    }
+    if (auto* image = dynamic_cast<ImageView*>(&view); image != nullptr && tappableByRecognizer(view)) {
+        std::string name = image->currentImage() ? image->currentImage()->name() : std::string("image");
+        ScreenElement e = leaf(Kind::Image, view, {"[img " + (name.empty() ? std::string("image") : name) + "]"}, rendered);
+        e.names.push_back(name);
+        add(std::move(e), clip);
+    }
+    Rect frame = screenFrame(view);
+    Rect childClip = view.clipsToBounds() ? clip.intersection(frame) : clip;
+    if (childClip.isEmpty()) {
+        return;
+    }
+    for (const auto& sub : std::vector<ViewPtr>(view.subviews())) {
+        walk(*sub, childClip, rendered);
+    }
+}
+
+void Walker::navigationBar(NavigationBar& bar, const Rect& clip, bool rendered) {
+    Rect frame = screenFrame(bar);
+    if (!frame.intersects(clip)) {
+        return;
+    }
+    std::vector<std::string> left;
+    std::vector<std::string> right;
+    std::string title;
+    std::vector<ScreenElement> items;
+    auto item = [&](BarButtonItem& barItem) {
+        ScreenElement e;
+        e.kind = Kind::BarItem;
+        e.frame = frame;
+        e.rendered = false;
+        e.barItem = &barItem;
+        e.names.push_back(barItem.displayTitle());
+        if (!barItem.accessibilityIdentifier().empty()) {
+            e.names.push_back("#" + barItem.accessibilityIdentifier());
+        }
+        e.enabled = barItem.isEnabled();
+        e.lines.push_back(barItem.isEnabled() ? "[" + barItem.displayTitle() + "]" : "[-" + barItem.displayTitle() + "-]");
+        return e;
+    };
+    if (bar.showsBackButton()) {
+        ScreenElement e;
+        e.kind = Kind::BarItem;
+        e.frame = frame;
+        e.rendered = false;
+        e.backButton = true;
+        e.names.push_back(bar.backButtonTitle());
+        e.lines.push_back("[< " + bar.backButtonTitle() + "]");
+        left.push_back(e.lines.front());
+        items.push_back(std::move(e));
+    }
+    if (NavigationItem* top = bar.topItem()) {
+        for (const auto& barItem : top->leftBarButtonItems()) {
+            if (!barItem->customView() && !barItem->isSpace()) {
+                items.push_back(item(*barItem));
+                left.push_back(items.back().lines.front());
+            }
+        }
+        if (!top->titleView()) {
+            title = top->title();
+        }
+        for (const auto& barItem : top->rightBarButtonItems()) {
+            if (!barItem->customView() && !barItem->isSpace()) {
+                items.push_back(item(*barItem));
+                right.push_back(items.back().lines.front());
+            }
+        }
+    }
+    Rect inner = clip.intersection(frame);
+    std::vector<ScreenElement> parts = collect(bar, inner.isEmpty() ? frame : inner);
+    std::vector<ScreenElement> before;
+    std::vector<ScreenElement> after;
+    for (auto& part : parts) {
+        (part.frame.midX() < frame.midX() ? before : after).push_back(part);
+    }
+    std::vector<std::string> line = left;
+    if (std::string text = partsText(before); !text.empty()) {
+        line.push_back(text);
+    }
+    if (!title.empty()) {
+        line.push_back(title);
+    }
+    if (std::string text = partsText(after); !text.empty()) {
+        line.push_back(text);
+    }
+    line.insert(line.end(), right.begin(), right.end());
+    ScreenElement e;
+    e.kind = Kind::NavigationBar;
+    e.frame = frame;
+    e.ownLine = true;
+    e.rendered = rendered;
+    e.view = &bar;
+    e.lines.push_back("=== " + joinLines(line, " ") + " ===");
+    out.push_back(std::move(e));
+    adopt(items);
+    adopt(parts);
+}
+
+void Walker::toolbar(Toolbar& bar, const Rect& clip, bool rendered) {
+    Rect frame = screenFrame(bar);
+    if (!frame.intersects(clip)) {
+        return;
+    }
+    std::vector<std::string> line;
+    std::vector<ScreenElement> items;
+    std::vector<ScreenElement> parts;
+    for (const auto& barItem : bar.items()) {
+        if (barItem->isSpace()) {
+            continue;
+        }
+        if (const ViewPtr& custom = barItem->customView()) {
+            Walker inner;
+            inner.walk(*custom, clip, false);
+            line.push_back(partsText(inner.out));
+            parts.insert(parts.end(), inner.out.begin(), inner.out.end());
+            continue;
+        }
+        ScreenElement e;
+        e.kind = Kind::BarItem;
+        e.frame = frame;
+        e.rendered = false;
+        e.barItem = barItem.get();
+        e.enabled = barItem->isEnabled();
+        e.names.push_back(barItem->displayTitle());
+        e.lines.push_back("[" + barItem->displayTitle() + "]");
+        line.push_back(e.lines.front());
+        items.push_back(std::move(e));
+    }
+    ScreenElement e;
+    e.kind = Kind::Toolbar;
+    e.frame = frame;
+    e.ownLine = true;
+    e.rendered = rendered;
+    e.view = &bar;
+    e.lines.push_back("--- " + joinLines(line, " ") + " ---");
+    out.push_back(std::move(e));
+    adopt(items);
+    adopt(parts);
+}
+
+void Walker::tabBar(TabBar& bar, const Rect& clip, bool rendered) {
+    Rect frame = screenFrame(bar);
+    if (!frame.intersects(clip)) {
+        return;
+    }
+    std::vector<std::string> titles;
+    std::vector<ScreenElement> items;
+    const auto& barItems = bar.items();
+    for (std::size_t i = 0; i < barItems.size(); ++i) {
+        TabBarItem& item = *barItems[i];
+        std::string title = item.title();
+        if (!item.badgeValue().empty()) {
+            title += "(" + item.badgeValue() + ")";
+        }
+        titles.push_back(&item == bar.selectedItem() ? "[" + title + "]" : title);
+        ScreenElement e;
+        e.kind = Kind::TabItem;
+        e.frame = frame;
+        e.rendered = false;
+        e.view = &bar;
+        e.index = static_cast<int>(i);
+        e.enabled = item.isEnabled();
+        e.names.push_back(item.title());
+        e.lines.push_back(title);
+        items.push_back(std::move(e));
+    }
+    std::string line;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        line += (i == 0 ? "" : " | ") + titles[i];
+    }
+    ScreenElement e;
+    e.kind = Kind::TabBar;
+    e.frame = frame;
+    e.ownLine = true;
+    e.rendered = rendered;
+    e.view = &bar;
+    e.lines.push_back("--- " + line + " ---");
+    out.push_back(std::move(e));
+    adopt(items);
+}
+
+void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
+    Rect frame = screenFrame(tableView);
+    Rect inner = clip.intersection(frame);
+    if (inner.isEmpty()) {
+        return;
+    }
+    auto toScreen = [&](Rect r) { return tableView.convertRectToView(r, nullptr); };
+    for (const auto& sub : std::vector<ViewPtr>(tableView.subviews())) {
+        if (sub == tableView.tableHeaderView() || dynamic_cast<RefreshHeaderView*>(sub.get()) != nullptr) {
+            walk(*sub, inner, rendered);
+        }
+    }
+    std::vector<TableViewCell*> cells = tableView.visibleCells();
+    int sections = tableView.numberOfSections();
+    for (int s = 0; s < sections; ++s) {
+        std::vector<std::pair<IndexPath, TableViewCell*>> rows;
+        for (TableViewCell* cell : cells) {
+            std::optional<IndexPath> indexPath = tableView.indexPathForCell(*cell);
+            if (indexPath && indexPath->section == s && shown(*cell) && screenFrame(*cell).intersects(inner)) {
+                rows.emplace_back(*indexPath, cell);
+            }
+        }
+        Rect headerFrame = toScreen(tableView.rectForHeaderInSection(s));
+        std::string headerText;
+        std::vector<ScreenElement> headerParts;
+        if (ViewPtr headerView = tableView.headerViewForSection(s); headerView && headerView->superview() != nullptr) {
+            Walker headerWalker;
+            headerWalker.walk(*headerView, inner, false);
+            headerParts = std::move(headerWalker.out);
+            headerText = partsText(headerParts);
+        } else {
+            headerText = tableView.headerTitleForSection(s);
+        }
+        bool headerVisible = headerFrame.height() > 0 ? headerFrame.intersects(inner) : !rows.empty();
+        if (headerVisible && (!headerText.empty() || (sections > 1 && (!rows.empty() || headerFrame.height() > 0)))) {
+            ScreenElement e;
+            e.kind = Kind::TableHeader;
+            e.frame = headerFrame.height() > 0 ? headerFrame : Rect{headerFrame.x(), headerFrame.y(), headerFrame.width(), 0.5};
+            e.ownLine = true;
+            e.rendered = rendered;
+            e.table = &tableView;
+            e.indexPath = {s, -1};
+            std::string prefix = sections > 1 ? "-- §" + std::to_string(s) : "--";
+            for (const auto& line : splitLines(headerText)) {
+                e.lines.push_back(prefix + (line.empty() ? "" : " " + line) + " --");
+                prefix = sections > 1 ? "-- §" + std::to_string(s) : "--";
+            }
+            if (e.lines.empty()) {
+                e.lines.push_back(prefix + " --");
+            }
+            out.push_back(std::move(e));
+            adopt(headerParts);
+        }
+        for (const auto& [indexPath, cell] : rows) {
+            std::vector<ScreenElement> parts = collect(*cell, inner);
+            std::string text = partsText(parts);
+            ScreenElement e;
+            e.kind = Kind::TableRow;
+            e.frame = screenFrame(*cell);
+            e.ownLine = true;
+            e.rendered = rendered;
+            e.view = cell;
+            e.table = &tableView;
+            e.indexPath = indexPath;
+            for (const auto& part : parts) {
+                if (part.kind == Kind::Text) {
+                    e.names.insert(e.names.end(), part.names.begin(), part.names.end());
+                }
+            }
+            std::string prefix = (tableView.indexPathsForSelectedRows().count(indexPath) > 0 ? "> " : "  ") +
+                                 std::to_string(indexPath.row) + ") " + (cell->isEditing() ? "⊖ " : "");
+            auto accessory = cell->isEditing() ? cell->editingAccessoryType() : cell->accessoryType();
+            e.lines.push_back(prefix + text + (cell->accessoryView() ? "" : accessoryMark(accessory)));
+            out.push_back(std::move(e));
+            std::vector<ScreenElement> controls;
+            for (auto& part : parts) {
+                if (part.kind != Kind::Text) {
+                    controls.push_back(std::move(part));
+                }
+            }
+            adopt(controls);
+        }
+        Rect footerFrame = toScreen(tableView.rectForFooterInSection(s));
+        std::string footerText;
+        std::vector<ScreenElement> footerParts;
+        if (ViewPtr footerView = tableView.footerViewForSection(s); footerView && footerView->superview() != nullptr) {
+            Walker footerWalker;
+            footerWalker.walk(*footerView, inner, false);
+            footerParts = std::move(footerWalker.out);
+            footerText = partsText(footerParts);
+        } else {
+            footerText = tableView.footerTitleForSection(s);
+        }
+        if (!footerText.empty() && footerFrame.intersects(inner)) {
+            ScreenElement e;
+            e.kind = Kind::TableFooter;
+            e.frame = footerFrame;
+            e.ownLine = true;
+            e.rendered = rendered;
+            e.table = &tableView;
+            e.indexPath = {s, -1};
+            for (const auto& line : splitLines(footerText)) {
+                e.lines.push_back("   " + line);
+            }
+            out.push_back(std::move(e));
+            adopt(footerParts);
+        }
+    }
+    if (ViewPtr footer = tableView.tableFooterView()) {
+        walk(*footer, inner, rendered);
+    }
+}
+
+void Walker::web(WebView& webView, const Rect& clip, bool rendered) {
+    Rect frame = screenFrame(webView);
+    if (!frame.intersects(clip)) {
+        return;
+    }
+    ScreenElement e;
+    e.kind = Kind::Web;
+    e.frame = frame;
+    e.ownLine = true;
+    e.rendered = rendered;
+    e.view = &webView;
+    e.webView = &webView;
+    if (webView.isLoading()) {
+        e.lines.push_back("<web loading " + webView.request().url() + ">");
+        out.push_back(std::move(e));
+        return;
+    }
+    std::string title = webView.pageTitle();
+    e.lines.push_back("<web " + webView.pageURL() + (title.empty() ? "" : " \"" + title + "\"") + ">");
+    out.push_back(std::move(e));
+    for (const auto& link : webView.links()) {
+        ScreenElement l;
+        l.kind = Kind::WebLink;
+        l.frame = {frame.x(), frame.y() + 0.5, frame.width(), 0.5};
+        l.ownLine = true;
+        l.rendered = rendered;
+        l.view = &webView;
+        l.webView = &webView;
+        l.url = link.url;
+        l.names.push_back(link.text);
+        l.lines.push_back("  -> " + (link.text.empty() ? link.url : link.text));
+        out.push_back(std::move(l));
+    }
+}
+
+void Walker::map(MapView& mapView, const Rect& clip, bool rendered) {
+    Rect frame = screenFrame(mapView);
+    Rect inner = clip.intersection(frame);
+    if (inner.isEmpty()) {
+        return;
+    }
+    const CoordinateRegion& region = mapView.region();
+    ScreenElement e;
+    e.kind = Kind::Map;
+    e.frame = frame;
+    e.ownLine = true;
+    e.rendered = rendered;
+    e.view = &mapView;
+    e.mapView = &mapView;
+    e.lines.push_back("<map " + number(region.center.latitude) + "," + number(region.center.longitude) + " span " +
+                      number(region.span.latitudeDelta) + "x" + number(region.span.longitudeDelta) + ">");
+    out.push_back(std::move(e));
+    for (const auto& annotation : mapView.annotations()) {
+        AnnotationView* view = mapView.viewForAnnotation(*annotation);
+        if (view == nullptr || !shown(*view)) {
+            continue;
+        }
+        ScreenElement pin;
+        pin.kind = Kind::MapPin;
+        pin.frame = {frame.x(), screenFrame(*view).y(), frame.width(), 0.5};
+        pin.ownLine = true;
+        pin.rendered = rendered;
+        pin.view = view;
+        pin.mapView = &mapView;
+        pin.annotation = annotation.get();
+        pin.calloutShown = view->showsCallout();
+        pin.names.push_back(annotation->title());
+        std::string line = "  pin " + annotation->title();
+        if (pin.calloutShown) {
+            if (!annotation->subtitle().empty()) {
+                line += " / " + annotation->subtitle();
+            }
+            if (auto button = std::dynamic_pointer_cast<Button>(view->rightCalloutAccessoryView())) {
+                line += " " + buttonText(*button);
+            }
+        }
+        pin.lines.push_back(line);
+        out.push_back(std::move(pin));
+    }
+}
+
+}  // namespace
+
+std::vector<View*> ScreenReader::topLayer(Window& window) {
+    const auto& subviews = window.subviews();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < subviews.size(); ++i) {
+        if (dynamic_cast<PresentationContainerView*>(subviews[i].get()) != nullptr) {
+            start = i;
+        }
+    }
+    std::vector<View*> layer;
+    for (std::size_t i = start; i < subviews.size(); ++i) {
+        layer.push_back(subviews[i].get());
+    }
+    return layer;
+}
+
+std::vector<ScreenElement> ScreenReader::read(Window& window) {
+    window.layoutIfNeeded();
+    Walker walker;
+    if (shown(window)) {
+        for (View* view : topLayer(window)) {
+            walker.walk(*view, window.bounds(), true);
+        }
+    }
+    std::vector<ScreenElement> elements = std::move(walker.out);
+    std::stable_sort(elements.begin(), elements.end(), readingOrder);
+    if (Keyboard::shared().isVisible()) {
+        ScreenElement keyboard;
+        keyboard.kind = Kind::Keyboard;
+        keyboard.frame = Keyboard::shared().frame();
+        keyboard.ownLine = true;
+        keyboard.lines.push_back("(keyboard)");
+        elements.push_back(std::move(keyboard));
+    }
+    return elements;
+}
+
+}  // namespace ui

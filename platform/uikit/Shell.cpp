@@ -1,0 +1,244 @@
+#include "Shell.h"
+
+#include "DriverError.h"
+
+#include "Clock.h"
+#include "RunLoop.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace ui {
+
+namespace {
+
+std::string trim(const std::string& text) {
+    auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::optional<long> integer(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> real(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value >= 0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Splits "a b c" into the first word and the rest.
+std::pair<std::string, std::string> firstWord(const std::string& text) {
+    auto space = text.find_first_of(" \t");
+    if (space == std::string::npos) {
+        return {text, {}};
+    }
+    return {text.substr(0, space), trim(text.substr(space + 1))};
+}
+
+constexpr const char* kCommands = "tap, type, return, row, delete, alert, back, tab, scroll, wait, ssid, screen, help, quit";
+
+}  // namespace
+
+Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(hooks)) {}
+
+void Shell::printScreen() {
+    lastScreen_ = driver_.screen();
+    out_ << lastScreen_ << std::flush;
+}
+
+void Shell::help() {
+    out_ << "commands:\n"
+            "  tap TEXT | #id | @tag     tap what shows TEXT, the view with that identifier or tag\n"
+            "  type TEXT                 type into the focused text input\n"
+            "  type FIELD = TEXT         type TEXT over the contents of FIELD\n"
+            "  return                    the return key\n"
+            "  row N [SECTION]           select row N (from 0) of the front table\n"
+            "  delete N [SECTION]        swipe row N and confirm the deletion\n"
+            "  alert BUTTON              press a button of the alert or sheet on top\n"
+            "  back                      the back button\n"
+            "  tab N | NAME              switch to a tab (from 0) or by its title\n"
+            "  scroll N [VIEW]           swipe N pages (negative: back)\n"
+            "  wait SECONDS              let the time pass\n"
+            "  ssid NAME | none          join a Wi-Fi network, or none\n"
+            "  screen                    show the screen\n"
+            "  quit                      leave\n";
+}
+
+bool Shell::execute(const std::string& line) {
+    std::string text = trim(line);
+    if (text.empty() || text[0] == '#') {
+        return true;
+    }
+    auto [command, rest] = firstWord(text);
+    if (command == "quit" || command == "exit") {
+        return false;
+    }
+    try {
+        dispatch(command, rest);
+    } catch (const DriverError& error) {
+        out_ << "! " << error.what() << "\n";
+    } catch (const std::exception& error) {
+        out_ << "! " << command << " failed: " << error.what() << "\n";
+    }
+    return true;
+}
+
+void Shell::dispatch(const std::string& command, const std::string& rest) {
+    auto needs = [&](const char* what) {
+        if (rest.empty()) {
+            throw DriverError(command + " needs " + what);
+        }
+    };
+    if (command == "tap") {
+        needs("TEXT, #id or @tag");
+        driver_.tap(rest);
+    } else if (command == "type") {
+        needs("TEXT");
+        auto equals = rest.find(" = ");
+        if (equals != std::string::npos) {
+            driver_.typeInto(trim(rest.substr(0, equals)), rest.substr(equals + 3));
+        } else {
+            driver_.type(rest);
+        }
+    } else if (command == "return") {
+        driver_.pressReturn();
+    } else if (command == "row" || command == "delete") {
+        needs("a row number");
+        auto [first, second] = firstWord(rest);
+        std::optional<long> row = integer(first);
+        std::optional<long> section = second.empty() ? std::optional<long>(0) : integer(second);
+        if (!row || !section) {
+            throw DriverError(command + " needs N [SECTION] as numbers, not " + "\"" + rest + "\"");
+        }
+        if (command == "row") {
+            driver_.selectRow(static_cast<int>(*row), static_cast<int>(*section));
+        } else {
+            std::string title = driver_.deleteRow(static_cast<int>(*row), static_cast<int>(*section));
+            out_ << "(deleted with \"" << title << "\")\n";
+        }
+    } else if (command == "alert") {
+        needs("a button title");
+        driver_.pressAlertButton(rest);
+    } else if (command == "back") {
+        driver_.goBack();
+    } else if (command == "tab") {
+        needs("a tab number or title");
+        if (std::optional<long> index = integer(rest)) {
+            driver_.switchTab(static_cast<int>(*index));
+        } else {
+            driver_.switchTab(rest);
+        }
+    } else if (command == "scroll") {
+        needs("a number of pages");
+        auto [first, target] = firstWord(rest);
+        std::optional<long> pages = integer(first);
+        if (!pages) {
+            throw DriverError("scroll needs a number of pages, not \"" + first + "\"");
+        }
+        driver_.scroll(static_cast<int>(*pages), target);
+    } else if (command == "wait") {
+        std::optional<double> seconds = real(rest);
+        if (!seconds) {
+            throw DriverError("wait needs a number of seconds");
+        }
+        driver_.advance(*seconds);
+    } else if (command == "ssid") {
+        needs("a network name or none");
+        if (!hooks_.ssid) {
+            throw DriverError("this program has no Wi-Fi layer to set the network of");
+        }
+        hooks_.ssid(rest == "none" ? std::nullopt : std::optional<std::string>(rest));
+        driver_.settle();
+    } else if (command == "screen") {
+        // The screen is printed after every command.
+    } else if (command == "help") {
+        help();
+    } else {
+        throw DriverError("unknown command \"" + command + "\" (commands: " + kCommands + ")");
+    }
+}
+
+int Shell::runScript(std::istream& in) {
+    driver_.settle();
+    printScreen();
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string text = trim(line);
+        if (text.empty() || text[0] == '#') {
+            continue;
+        }
+        out_ << "> " << text << "\n";
+        if (!execute(text)) {
+            break;
+        }
+        printScreen();
+    }
+    return 0;
+}
+
+int Shell::runInteractive(int fd) {
+    fnd::RunLoop& loop = fnd::RunLoop::current();
+    bool running = true;
+    std::string pending;
+    auto watch = loop.watchFd(fd, fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error, [&](unsigned) {
+        char buffer[4096];
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return;
+        }
+        if (count <= 0) {
+            running = false;
+            if (count < 0) {
+                out_ << "! cannot read commands: " << std::strerror(errno) << "\n";
+            }
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(count));
+        std::size_t newline;
+        while (running && (newline = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            running = execute(line);
+            if (running) {
+                printScreen();
+            }
+        }
+    });
+    driver_.settle();
+    printScreen();
+    while (running) {
+        loop.runOnce(fnd::RunLoop::kForever);
+        if (running && driver_.screen() != lastScreen_) {
+            printScreen();
+        }
+    }
+    loop.unwatchFd(watch);
+    return 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Driver.h"
+#include "ShellHooks.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace ui {
+
+// The command shell of the application: a person (or a script) drives the screens through the
+// driver, one command per line, and sees the screen as text after each command.
+//
+//   tap TEXT | #id | @tag     type TEXT              type FIELD = TEXT      return
+//   row N [SECTION]           delete N [SECTION]     alert BUTTON           back
+//   tab N | NAME              scroll N [VIEW]        wait SECONDS           ssid NAME | none
+//   screen                    help                   quit
+//
+// Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
+// command that cannot be done says why on a line starting with "! " and changes nothing.
+class Shell {
+public:
+    explicit Shell(std::ostream& out, ShellHooks hooks = {});
+
+    // Runs one command line; false once "quit" was given.
+    bool execute(const std::string& line);
+    // Runs the commands of `in` in order, echoing each ("> command") and printing the screen after
+    // it; stops at "quit" or the end. Returns the exit status (0).
+    int runScript(std::istream& in);
+    // Reads commands from the file descriptor as they come while the main run loop goes on; prints
+    // the screen after each command and whenever it changes. Ends at "quit" or the end of input.
+    int runInteractive(int fd);
+
+    void printScreen();
+
+private:
+    void dispatch(const std::string& command, const std::string& rest);
+    void help();
+
+    std::ostream& out_;
+    ShellHooks hooks_;
+    Driver driver_;
+    std::string lastScreen_;
+};
+
+}  // namespace ui

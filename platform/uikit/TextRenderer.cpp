@@ -1,0 +1,134 @@
+#include "TextRenderer.h"
+
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "Application.h"
+#include "ScreenReader.h"
+#include "TextField.h"
+#include "Unicode.h"
+#include "Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+std::string fieldText(const TextField& field) {
+    if (field.text().empty()) {
+        return "{(" + field.placeholder() + ")}";
+    }
+    if (field.isSecureTextEntry()) {
+        std::string dots;
+        for (std::size_t i = 0; i < Unicode::characters(field.text()).size(); ++i) {
+            dots += "•";
+        }
+        return "{" + dots + "}";
+    }
+    return "{" + field.text() + "}";
+}
+
+void renderPopup(const Popup& popup, std::vector<std::string>& out) {
+    out.push_back(popup.title().empty() ? "+----" : "+-- " + popup.title() + " --");
+    if (const auto* alert = dynamic_cast<const AlertView*>(&popup)) {
+        std::size_t start = 0;
+        const std::string& message = alert->message();
+        while (!message.empty()) {
+            auto end = message.find('\n', start);
+            out.push_back("| " + message.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        for (int i = 0; alert->textFieldAtIndex(i); ++i) {
+            out.push_back("| " + fieldText(*alert->textFieldAtIndex(i)));
+        }
+        std::string buttons;
+        for (int i = 0; i < alert->numberOfButtons(); ++i) {
+            std::string title = alert->buttonTitleAtIndex(i);
+            buttons += (buttons.empty() ? "" : " ") + (alert->isButtonEnabled(i) ? "[" + title + "]" : "[-" + title + "-]");
+        }
+        out.push_back("| " + buttons);
+    } else {
+        for (int i = 0; i < popup.numberOfButtons(); ++i) {
+            out.push_back("| [" + popup.buttonTitleAtIndex(i) + "]");
+        }
+    }
+    out.push_back("+----");
+}
+
+}  // namespace
+
+std::string TextRenderer::render(Window& window) {
+    std::vector<ScreenElement> elements = ScreenReader::read(window);
+    std::vector<std::string> out;
+    std::vector<const ScreenElement*> group;
+    auto flush = [&] {
+        if (group.empty()) {
+            return;
+        }
+        std::stable_sort(group.begin(), group.end(),
+                         [](const ScreenElement* a, const ScreenElement* b) { return a->frame.x() < b->frame.x(); });
+        std::string first;
+        std::vector<std::string> more;
+        for (const ScreenElement* e : group) {
+            if (e->lines.empty()) {
+                continue;
+            }
+            first += (first.empty() ? "" : "  ") + e->lines.front();
+            more.insert(more.end(), e->lines.begin() + 1, e->lines.end());
+        }
+        out.push_back(first);
+        out.insert(out.end(), more.begin(), more.end());
+        group.clear();
+    };
+    for (const ScreenElement& e : elements) {
+        if (!e.rendered) {
+            continue;
+        }
+        if (e.ownLine) {
+            flush();
+            out.insert(out.end(), e.lines.begin(), e.lines.end());
+            continue;
+        }
+        if (!group.empty()) {
+            const Rect& top = group.front()->frame;
+            bool sameRow = e.frame.y() < top.maxY() && e.frame.midY() >= top.y() && e.frame.midY() < top.maxY();
+            if (!sameRow) {
+                flush();
+            }
+        }
+        group.push_back(&e);
+    }
+    flush();
+    if (Popup* popup = Application::sharedApplication().topPopup()) {
+        renderPopup(*popup, out);
+    }
+    if (out.empty()) {
+        return "(nothing on screen)\n";
+    }
+    std::string text;
+    for (const auto& line : out) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string TextRenderer::renderKeyWindow() {
+    Window* window = Application::sharedApplication().keyWindow();
+    if (window == nullptr) {
+        std::string text = "(no key window)\n";
+        if (Popup* popup = Application::sharedApplication().topPopup()) {
+            std::vector<std::string> out;
+            renderPopup(*popup, out);
+            for (const auto& line : out) {
+                text += line + "\n";
+            }
+        }
+        return text;
+    }
+    return render(*window);
+}
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+class Window;
+
+// Draws a window as text, one line per row of the screen, top to bottom:
+//   === [< 我的] 我的时长卡 [编辑] ===      navigation bar (back button, left items, title, right items)
+//   手机号:  {138…|}  [获取密码]           views of one row, left to right: label text, [button],
+//                                           {text field} ({(placeholder)} when empty, • for secure
+//                                           text, | where the caret is), <ON>/<OFF>, <[a]|b> segments,
+//                                           [x] check box, ((progress overlay)), (...) spinner
+//   -- §1 分享至社交好友 --                 table section header (§ index when several sections)
+//     0) 通过邮件推荐给好友 >               table rows with their index ("> " when selected,
+//                                           ⊖ in editing mode) and accessory (>, ✓, (i))
+//      footer text                          table section footer
+//   <web http://host/page "title">          web view, then its links as "  -> text"
+//   <map 30.6600,104.0600 span 0.0100x0.0100>  map, then "  pin title" (with its callout)
+//   --- [连接] | 探索 | 获取 | 我的 ---      tab bar (selected tab in brackets); toolbars alike
+//   (keyboard)                              when the keyboard is up
+// and, last, the alert or action sheet on top, in a box. Only the top layer of the window is drawn:
+// the last presented controller and what lies above it.
+class TextRenderer {
+public:
+    static std::string render(Window& window);
+    // The application's key window, or "(no key window)".
+    static std::string renderKeyWindow();
+};
+
+}  // namespace ui

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "WebPageLoad.h"
+
+namespace ui {
+
+// The web page loader on fnd's URL loading (libcurl): http and https pages are fetched without
+// following redirects, so that a web view asks its delegate about each redirect itself.
+class URLPageLoader {
+public:
+    static WebPageLoad::Loader make();
+};
+
+}  // namespace ui
