@@ -124,6 +124,15 @@ void ViewController::releaseChild(const ViewController& child) {
     });
 }
 
+ViewController* ViewController::presentedViewController() const {
+    for (const ViewController* c = this; c != nullptr; c = c->parent_) {
+        if (c->presented_) {
+            return c->presented_.get();
+        }
+    }
+    return nullptr;
+}
+
 ViewController* ViewController::presentingViewController() const {
     for (const ViewController* c = this; c != nullptr; c = c->parent_) {
         if (c->presenting_ != nullptr) {

@@ -90,7 +90,8 @@ public:
     // Dismisses what this controller presents, or, when it presents nothing, the presentation it is
     // part of.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
-    ViewController* presentedViewController() const { return presented_.get(); }
+    // What this controller or one of its ancestors presents.
+    ViewController* presentedViewController() const;
     ViewController* presentingViewController() const;
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
