@@ -11,8 +11,8 @@ class Timer;
 
 // One event loop per thread (epoll): timers, file descriptors, posted calls and a wake-up fd.
 // RunLoop::current() creates the calling thread's loop on first use; it lives until the thread
-// ends (the main loop until the process ends). The main loop is the loop of the thread that first calls RunLoop::main() (the process's
-// main thread in the program; a test's thread in tests).
+// ends (the main loop until the process ends). The main loop is the loop of the thread that first
+// calls RunLoop::main() (the process's main thread in the program; a test's thread in tests).
 //
 // Every member may be called from any thread except run(), runOnce() and runUntil(), which belong
 // to the loop's own thread. Callbacks always run on the loop's thread, outside any internal lock.
@@ -46,7 +46,8 @@ public:
     // A source being served is not served again by a nested call (a repeating timer does not fire
     // inside its own callout; an fd callback is not re-entered for the same watch).
     // With virtual time the wait is real time (virtual time passes only through Clock::advance,
-    // which wakes every loop), so a virtual timer never ends a wait by itself.
+    // which wakes every loop), so a virtual timer never ends a wait by itself. Callers waiting for
+    // something spin on their own condition: `while (!done) loop.runOnce();`.
     bool runOnce(double timeout = kForever);
 
     // Serves sources until Clock::now() reaches `deadline` or stop() is called.
@@ -58,7 +59,8 @@ public:
     // Watches `fd` for the given FdEvent bits; `cb` runs on this loop's thread with the events that
     // happened. Unwatching (also from inside the callback) stops every later call.
     // One watch per fd at a time (std::system_error otherwise). Errors and hang-ups are reported
-    // whenever `events` is not 0; a watch with no events is not polled at all.
+    // whenever `events` is not 0; a watch with no events is not polled at all. Unwatch an fd
+    // before closing it.
     WatchId watchFd(int fd, unsigned events, FdCallback cb);
     void updateFd(WatchId id, unsigned events);
     void unwatchFd(WatchId id);
