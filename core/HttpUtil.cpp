@@ -1,0 +1,213 @@
+#include "HttpUtil.h"
+
+#include "HttpUtilDelegate.h"
+#include "Regex.h"
+#include "RunLoop.h"
+#include "Timer.h"
+#include "URLConnection.h"
+
+namespace {
+
+constexpr double kRedirectRequestTimeout = 15;
+constexpr const char* kPortalUserAgent = "CDMA+WLAN";
+
+const fnd::Regex& metaRefreshPattern() {
+    static const fnd::Regex pattern(
+        R"re(<meta\s+http-equiv\s*=\s*"\s*refresh\s*"\s*content\s*=\s*".+?url=(.+?)\s*")re", fnd::Regex::IgnoreCase);
+    return pattern;
+}
+
+// The bracket at the start holds a line feed, not a backslash and a letter.
+const fnd::Regex& scriptLocationPattern() {
+    static const fnd::Regex pattern("[.\n]*" R"re(<script[\s\S]*>\S*\s*window.location.href\s*=\s*"(.+?)";\s*\S*</script>)re",
+                                    fnd::Regex::IgnoreCase);
+    return pattern;
+}
+
+bool isUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+struct Redirect {
+    std::string address;
+    bool byMeta;
+};
+
+std::optional<Redirect> findRedirect(std::string_view page) {
+    std::optional<fnd::Regex::Match> match = metaRefreshPattern().search(page);
+    bool byMeta = true;
+    if (!match || !match->hasGroup(1)) {
+        match = scriptLocationPattern().search(page);
+        byMeta = false;
+    }
+    if (!match || !match->hasGroup(1)) return std::nullopt;
+    std::string address = match->group(1);
+    if (address.size() > HttpUtil::kMaximumRedirectLength || !isUtf8(address)) return std::nullopt;
+    return Redirect{std::move(address), byMeta};
+}
+
+}  // namespace
+
+std::shared_ptr<HttpUtil> HttpUtil::create() {
+    return std::make_shared<HttpUtil>(Passkey{});
+}
+
+HttpUtil::HttpUtil(Passkey) {}
+
+HttpUtil::~HttpUtil() {
+    closeConnection();
+}
+
+int HttpUtil::statusCode() const {
+    return response_ ? response_->statusCode() : 0;
+}
+
+void HttpUtil::closeConnection() {
+    std::lock_guard guard(lock_);
+    if (timeoutTimer_) {
+        timeoutTimer_->invalidate();
+        timeoutTimer_.reset();
+    }
+    delegate_ = nullptr;
+    if (conn_) {
+        conn_->cancel();
+        conn_.reset();
+    }
+}
+
+void HttpUtil::DoHttpRequest(const fnd::URLRequest& request, HttpUtilDelegate* delegate) {
+    closeConnection();
+    delegate_ = delegate;
+    finished_ = false;
+    failed_ = false;
+    data_.clear();
+    ++exchange_;
+    running_ = shared_from_this();
+    conn_ = fnd::URLConnection::start(request, this);
+    startTimer();
+}
+
+void HttpUtil::startTimer() {
+    const int seconds = timeout_ > 0 ? timeout_ : kDefaultTimeout;
+    // The timer never outlives the exchange it guards: every end of the exchange invalidates it.
+    timeoutTimer_ = fnd::Timer::schedule(seconds, false, [this](fnd::Timer&) { cancelURLConnection(); });
+}
+
+void HttpUtil::cancelURLConnection() {
+    const std::shared_ptr<HttpUtil> self = running_;
+    const unsigned long timedOut = exchange_;
+    failed_ = true;
+    if (delegate_) delegate_->httputilDidfailed(*this);
+    // The delegate may have started the next exchange already; that one stays.
+    if (exchange_ == timedOut) cancel();
+}
+
+void HttpUtil::cancel() {
+    const std::shared_ptr<HttpUtil> self = std::move(running_);
+    closeConnection();
+    finished_ = true;
+}
+
+void HttpUtil::connectionDidReceiveResponse(fnd::URLConnection& connection, const fnd::URLResponse& response) {
+    if (&connection != conn_.get()) return;
+    response_ = response;
+}
+
+void HttpUtil::connectionDidReceiveData(fnd::URLConnection& connection, std::string_view data) {
+    if (&connection != conn_.get()) return;
+    data_.append(data);
+}
+
+void HttpUtil::connectionDidFinishLoading(fnd::URLConnection& connection) {
+    if (&connection != conn_.get()) return;
+    const std::shared_ptr<HttpUtil> self = std::move(running_);
+    std::lock_guard guard(lock_);
+    finished_ = true;
+    if (timeoutTimer_) {
+        timeoutTimer_->invalidate();
+        timeoutTimer_.reset();
+    }
+    if (delegate_) delegate_->httputilDidFinishLoading(*this);
+}
+
+void HttpUtil::connectionDidFailWithError(fnd::URLConnection& connection, const fnd::URLError& error) {
+    if (&connection != conn_.get()) return;
+    const std::shared_ptr<HttpUtil> self = std::move(running_);
+    error_ = error;
+    if (timeoutTimer_) {
+        timeoutTimer_->invalidate();
+        timeoutTimer_.reset();
+    }
+    finished_ = true;
+    failed_ = true;
+    if (delegate_) delegate_->httputilDidfailed(*this);
+}
+
+void HttpUtil::WaitForFinish() {
+    fnd::RunLoop& loop = fnd::RunLoop::current();
+    while (!finished_) loop.runOnce();
+}
+
+const std::string& HttpUtil::DoHttpRequestAndWait(const fnd::URLRequest& request) {
+    DoHttpRequest(request, nullptr);
+    WaitForFinish();
+    return data_;
+}
+
+const std::string& HttpUtil::DoHttpRequestGetAndWait(const fnd::URLRequest& request, bool recursive) {
+    HttpUtilDelegate* const tracer = delegate_;
+    fnd::URLRequest next = request;
+    for (int followed = 0;; ++followed) {
+        DoHttpRequestAndWait(next);
+        if (tracer) {
+            tracer->httputilDidDebugMessage("ret =======>");
+            tracer->httputilDidDebugMessage(data_);
+        }
+        if (!recursive || failed_ || followed == kMaximumRedirectPages) return data_;
+        const std::optional<Redirect> redirect = findRedirect(data_);
+        if (!redirect) return data_;
+        next = fnd::URLRequest(redirect->address, fnd::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData,
+                               kRedirectRequestTimeout);
+        next.setValueForHTTPHeaderField(kPortalUserAgent, "User-Agent");
+        if (tracer) {
+            tracer->httputilDidDebugMessage((redirect->byMeta ? "meta request =======> " : "script request =======> ") +
+                                            redirect->address);
+        }
+    }
+}
+
+std::optional<std::string> HttpUtil::getNextURLRequestWithData(std::string_view data) {
+    std::optional<Redirect> redirect = findRedirect(data);
+    if (!redirect) return std::nullopt;
+    return std::move(redirect->address);
+}
