@@ -100,9 +100,7 @@ bool CWISPrController::Login()
     std::snprintf(line, sizeof line, "loing user:[%s]\r\n", m_strUserName);
     AddStringLog(line, kLogLevel);
 
-    std::string probe = CWISPrUtil::BuiltInProbeUrl();
-    if (!probe.empty() && probe.back() == '/') probe.pop_back();
-    return m_pWISPrUtil->Login(m_strUserName, m_strPassword, probe.c_str());
+    return m_pWISPrUtil->Login(m_strUserName, m_strPassword, CWISPrUtil::BuiltInProbeUrl().c_str());
 }
 
 bool CWISPrController::Logoff()
