@@ -4,6 +4,7 @@
 #include "NavigationBar.h"
 #include "NavigationControllerDelegate.h"
 #include "Screen.h"
+#include "ScrollView.h"
 #include "ScreenEdgePanGestureRecognizer.h"
 #include "TabBar.h"
 #include "TabBarController.h"
@@ -116,6 +117,40 @@ void NavigationController::layoutContent() {
         container->insertSubview(topView, 0);
     }
     topView->setFrame({0, y, b.width(), bottom - y});
+    adjustScrollViewInsets(*top, y == 0 && underTop ? (barHidden_ ? statusInset : statusInset + NavigationBar::kHeight) : 0,
+                           bottom);
+}
+
+// A screen laid out under the bars keeps its scrolling content clear of them: the insets of its
+// scroll view (its view, or the view's first subview) cover the bars.
+void NavigationController::adjustScrollViewInsets(ViewController& top, double topInset, double contentBottom) {
+    if (!top.automaticallyAdjustsScrollViewInsets() || Device::currentDevice().systemVersionNumber() < 7.0) {
+        return;
+    }
+    const ViewPtr& topView = top.view();
+    auto* scroll = dynamic_cast<ScrollView*>(topView.get());
+    if (scroll == nullptr && !topView->subviews().empty()) {
+        scroll = dynamic_cast<ScrollView*>(topView->subviews().front().get());
+    }
+    if (scroll == nullptr) {
+        return;
+    }
+    double bottomInset = 0;
+    if (TabBarController* tabs = tabBarController(); tabs != nullptr && tabs->isViewLoaded() && !tabs->tabBar().isHidden()) {
+        double barTop = tabs->tabBar().convertPointToView({0, 0}, view().get()).y;
+        bottomInset = std::max(0.0, contentBottom - barTop);
+    }
+    EdgeInsets insets = scroll->contentInset();
+    if (insets.top == topInset && insets.bottom == bottomInset) {
+        return;
+    }
+    bool atTop = scroll->contentOffset().y <= -insets.top;
+    insets.top = topInset;
+    insets.bottom = bottomInset;
+    scroll->setContentInset(insets);
+    if (atTop) {
+        scroll->setContentOffset({scroll->contentOffset().x, -topInset});
+    }
 }
 
 std::vector<ViewController*> NavigationController::appearanceChildren() const {

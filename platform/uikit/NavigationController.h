@@ -63,6 +63,7 @@ private:
     void release(const std::shared_ptr<ViewController>& controller);
     void refreshBar();
     void tellTabBarController();
+    void adjustScrollViewInsets(ViewController& top, double topInset, double contentBottom);
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<NavigationBar> bar_;
