@@ -243,12 +243,11 @@ void URLConnection::begin() {
 void URLConnection::startHop() {
     Impl& d = *impl_;
     d.resetAnswer();
-    if (d.easy) {
-        curl_easy_reset(d.easy);
-    } else {
-        d.easy = curl_easy_init();
-        if (!d.easy) throw std::runtime_error("libcurl cannot create a handle");
-    }
+    // A fresh handle for every step of a redirect chain (curl_easy_reset would keep the cookie
+    // engine's file list of the previous step).
+    if (d.easy) curl_easy_cleanup(d.easy);
+    d.easy = curl_easy_init();
+    if (!d.easy) throw std::runtime_error("libcurl cannot create a handle");
     curl_slist_free_all(d.headerList);
     d.headerList = nullptr;
     d.errorBuffer[0] = '\0';
