@@ -142,8 +142,6 @@ int CHttpClient::ParserUrl(const char* url, int length, char* host, int hostSize
     const std::string authority = text.substr(start, pathStart == std::string::npos ? std::string::npos
                                                                                       : pathStart - start);
     const std::size_t colon = authority.find(':');
-    // A port must be followed by a path.
-    if (colon != std::string::npos && pathStart == std::string::npos) return -1;
     const std::string hostName = authority.substr(0, colon);
     if (hostName.size() >= static_cast<std::size_t>(hostSize)) return -1;
     long portNumber = 0;

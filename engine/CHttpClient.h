@@ -73,8 +73,7 @@ public:
     static std::string UrlEncode(const std::string& text);
     // Splits an http or https URL: the host (refused when it does not fit `hostSize` with its
     // end), the port (the scheme's default when none is given), and 1 in `ssl` for https.
-    // -1 for another scheme, a URL of 5 characters or fewer, a port without a path, or a port
-    // above 65535.
+    // -1 for another scheme, a URL of 5 characters or fewer, or a port above 65535.
     static int ParserUrl(const char* url, int length, char* host, int hostSize, std::uint16_t& port, int& ssl);
 
     // Flag 1 sends later requests through the proxy at `host` and `port`; anything else turns the

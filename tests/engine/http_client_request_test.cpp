@@ -82,6 +82,14 @@ TEST_F(HttpRequestTest, AWisprGetCarriesItsHeadersInByteOrderAndFourBytesAfterTh
     EXPECT_STREQ(client.GetRequestUrl(), url.c_str());
 }
 
+TEST_F(HttpRequestTest, AUrlWithAPortAndNoPathAsksForTheRoot)
+{
+    CHttpClient client(&recorder);
+    const std::string expected = "GET / HTTP/1.0\r\nAccept: */*\r\nConnection: close\r\nHost: " + hostField() +
+                                 "\r\n\r\n\r\n\r\n";
+    EXPECT_EQ(exchange(client, expected, [&](CHttpClient& c) { return c.GetUrl(base().c_str()); }), expected);
+}
+
 TEST_F(HttpRequestTest, AWisprLoginPostCountsTheBodyOnlyInContentLength)
 {
     CHttpClient client(&recorder);
@@ -213,7 +221,7 @@ TEST_F(HttpRequestTest, UrlsThatCannotBeUsedAreRefusedWithoutAnyReport)
 {
     const std::string longHost = "http://" + std::string(256, 'h') + "/";
     for (const char* url : {"ftp://host/x", "HTTP://host/x", "http:/host/x", "://host/x", "http", "",
-                            "http://host:8080", "http://host:70000/x", longHost.c_str()}) {
+                            "http://host:70000/x", longHost.c_str()}) {
         CHttpClient client(&recorder);
         EXPECT_EQ(client.GetUrl(url), -1) << url;
         EXPECT_EQ(client.PostUrl(url, "b", 1), -1) << url;
@@ -245,7 +253,7 @@ TEST(HttpUrlTest, ParserUrlSplitsHostPortAndScheme)
         {"http://gw.example", 0, "gw.example", 80, 0},
         {"http://gw.example:0/x", 0, "gw.example", 80, 0},
         {"https://10.1.2.3:8443\\x", 0, "10.1.2.3", 8443, 1},
-        {"http://gw.example:8080", -1, "", 0, 0},
+        {"http://gw.example:8080", 0, "gw.example", 8080, 0},
         {"http://gw.example:65536/", -1, "", 0, 0},
         {"https:/x.example/", -1, "", 0, 0},
         {"gopher://x.example/", -1, "", 0, 0},

@@ -1,0 +1,301 @@
+#include "WisprGateway.h"
+
+#include "DeploymentSettings.h"
+#include "LabCA.h"
+#include "WisprGatewayListener.h"
+#include "WisprGatewayPages.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace lab {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+using Fields = WisprGatewayPages::Fields;
+
+std::vector<std::string> pageAnswer(const std::string& body, const Fields& headers = {})
+{
+    return {WisprGatewayPages::response(200, headers, body)};
+}
+
+std::vector<std::string> blockAnswer(const std::string& message, const Fields& fields)
+{
+    return pageAnswer(WisprGatewayPages::pageWithBlock(WisprGatewayPages::block(message, fields)));
+}
+
+} // namespace
+
+struct WisprGateway::Impl {
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<WisprGatewayRequest> recorded;
+    std::map<std::string, std::deque<std::vector<std::string>>> scripted;
+    std::map<std::string, std::string> accounts;
+    ProbeStyle probeStyle = ProbeStyle::WisprPage;
+    bool loginOverTls = false;
+    int pendingPolls = 0;
+    int pollDelay = 1;
+    int refusalCode = 100;
+    bool loggedIn = false;
+    std::string user;
+    bool loginPending = false;
+    int pollsMade = 0;
+
+    // Made last, so that no request arrives before the state above exists.
+    std::unique_ptr<WisprGatewayListener> plain;
+    std::unique_ptr<WisprGatewayListener> secure;
+
+    std::string address(const std::string& path, bool tls) const
+    {
+        const WisprGatewayListener& listener = tls ? *secure : *plain;
+        return std::string(tls ? "https://" : "http://") + kHost + ":" + std::to_string(listener.port()) + path;
+    }
+    std::string gatewayAddress(const std::string& path) const { return address(path, loginOverTls); }
+
+    std::vector<std::string> answer(const WisprGatewayRequest& request);
+    std::vector<std::string> answerProbe();
+    std::vector<std::string> redirectPage();
+    std::vector<std::string> answerLogin(const std::string& body);
+    std::vector<std::string> answerPoll();
+    bool accepts(const std::string& name, const std::string& password) const;
+};
+
+std::vector<std::string> WisprGateway::Impl::answer(const WisprGatewayRequest& request)
+{
+    std::lock_guard lock(mutex);
+    recorded.push_back(request);
+    changed.notify_all();
+
+    const std::string& path = request.request.path;
+    auto queue = scripted.find(path);
+    if (queue != scripted.end() && !queue->second.empty()) {
+        std::vector<std::string> parts = std::move(queue->second.front());
+        queue->second.pop_front();
+        return parts;
+    }
+    if (path == kPortalPath)
+        return loggedIn ? pageAnswer(WisprGatewayPages::openPage()) : redirectPage();
+    if (path == kLoginPath)
+        return answerLogin(request.request.body);
+    if (path == kPollPath)
+        return answerPoll();
+    if (path == kLogoffPath) {
+        loggedIn = false;
+        user.clear();
+        return blockAnswer("LogoffReply", {{"MessageType", "130"}, {"ResponseCode", "150"}});
+    }
+    if (path == kAbortPath) {
+        loginPending = false;
+        return blockAnswer("AbortLoginReply", {{"MessageType", "150"}, {"ResponseCode", "151"}});
+    }
+    return answerProbe();
+}
+
+std::vector<std::string> WisprGateway::Impl::answerProbe()
+{
+    if (loggedIn)
+        return pageAnswer(WisprGatewayPages::openPage());
+    const std::string portal = address(kPortalPath, false);
+    switch (probeStyle) {
+    case ProbeStyle::WisprPage:
+        break;
+    case ProbeStyle::Location:
+        return {WisprGatewayPages::response(302, {{"Location", portal}}, "")};
+    case ProbeStyle::Refresh:
+        return pageAnswer("<html><body>Redirecting...</body></html>", {{"Refresh", "0; url=" + portal}});
+    case ProbeStyle::MetaRefresh:
+        return pageAnswer(WisprGatewayPages::metaRefreshPage(portal));
+    case ProbeStyle::Proxy:
+        return blockAnswer("Proxy", {{"MessageType", "110"}, {"ResponseCode", "200"}, {"NextURL", portal}});
+    }
+    return redirectPage();
+}
+
+std::vector<std::string> WisprGateway::Impl::redirectPage()
+{
+    return blockAnswer("Redirect", {{"AccessProcedure", "1.0"},
+                                    {"AccessLocation", "lab"},
+                                    {"LocationName", "Lab hotspot"},
+                                    {"LoginURL", gatewayAddress(kLoginPath)},
+                                    {"AbortLoginURL", gatewayAddress(kAbortPath)},
+                                    {"MessageType", "100"},
+                                    {"ResponseCode", "0"}});
+}
+
+bool WisprGateway::Impl::accepts(const std::string& name, const std::string& password) const
+{
+    if (accounts.empty())
+        return !name.empty() && !password.empty();
+    const auto account = accounts.find(name);
+    return account != accounts.end() && account->second == password;
+}
+
+std::vector<std::string> WisprGateway::Impl::answerLogin(const std::string& body)
+{
+    const std::string name = WisprGatewayRequest::formField(body, "UserName");
+    if (!accepts(name, WisprGatewayRequest::formField(body, "Password"))) {
+        return blockAnswer("AuthenticationReply", {{"MessageType", "120"},
+                                                   {"ResponseCode", std::to_string(refusalCode)},
+                                                   {"ReplyMessage", "Login failed"}});
+    }
+    user = name;
+    if (pendingPolls > 0) {
+        loginPending = true;
+        pollsMade = 0;
+        return blockAnswer("AuthenticationReply", {{"MessageType", "120"},
+                                                   {"ResponseCode", "201"},
+                                                   {"LoginResultsURL", gatewayAddress(kPollPath)},
+                                                   {"Delay", std::to_string(pollDelay)}});
+    }
+    loggedIn = true;
+    return blockAnswer("AuthenticationReply", {{"MessageType", "120"},
+                                               {"ResponseCode", "50"},
+                                               {"ReplyMessage", "Login succeeded"},
+                                               {"LogoffURL", gatewayAddress(kLogoffPath)}});
+}
+
+std::vector<std::string> WisprGateway::Impl::answerPoll()
+{
+    if (!loginPending)
+        return blockAnswer("AuthenticationPollReply", {{"MessageType", "140"}, {"ResponseCode", "100"}});
+    if (++pollsMade < pendingPolls) {
+        return blockAnswer("AuthenticationPollReply", {{"MessageType", "140"},
+                                                       {"ResponseCode", "201"},
+                                                       {"Delay", std::to_string(pollDelay)}});
+    }
+    loginPending = false;
+    loggedIn = true;
+    return blockAnswer("AuthenticationPollReply", {{"MessageType", "140"},
+                                                   {"ResponseCode", "50"},
+                                                   {"LogoffURL", gatewayAddress(kLogoffPath)}});
+}
+
+WisprGateway::WisprGateway(const LabCA& ca)
+    : impl_(std::make_unique<Impl>())
+{
+    Impl& impl = *impl_;
+    impl.plain = std::make_unique<WisprGatewayListener>(
+        nullptr, [&impl](const WisprGatewayRequest& request) { return impl.answer(request); });
+    impl.secure = std::make_unique<WisprGatewayListener>(
+        &ca.validLeaf(), [&impl](const WisprGatewayRequest& request) { return impl.answer(request); });
+}
+
+WisprGateway::~WisprGateway()
+{
+    stop();
+}
+
+std::string WisprGateway::name() const
+{
+    return "wispr";
+}
+
+void WisprGateway::addSettings(DeploymentSettings& settings) const
+{
+    settings.set("/engine/probeUrl", probeUrl());
+    for (const bool tls : {false, true}) {
+        const std::string pointer = tls ? "/lab/wispr/https" : "/lab/wispr/http";
+        settings.set(pointer + "/host", kHost);
+        settings.set(pointer + "/port", port(tls));
+        settings.set(pointer + "/baseUrl", url("", tls));
+    }
+}
+
+int WisprGateway::port(bool tls) const
+{
+    return (tls ? impl_->secure : impl_->plain)->port();
+}
+
+std::string WisprGateway::url(const std::string& pathAndQuery, bool tls) const
+{
+    return impl_->address(pathAndQuery, tls);
+}
+
+std::string WisprGateway::probeUrl() const
+{
+    return url("", false);
+}
+
+void WisprGateway::addAccount(const std::string& user, const std::string& password)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->accounts[user] = password;
+}
+
+void WisprGateway::setProbeStyle(ProbeStyle style)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->probeStyle = style;
+}
+
+void WisprGateway::setLoginOverTls(bool tls)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->loginOverTls = tls;
+}
+
+void WisprGateway::setPendingPolls(int polls, int delaySeconds)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->pendingPolls = polls;
+    impl_->pollDelay = delaySeconds;
+}
+
+void WisprGateway::setRefusalCode(int code)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->refusalCode = code;
+}
+
+bool WisprGateway::loggedIn() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->loggedIn;
+}
+
+std::string WisprGateway::loggedInUser() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->loggedIn ? impl_->user : std::string();
+}
+
+void WisprGateway::enqueue(const std::string& path, std::vector<std::string> parts)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripted[path].push_back(std::move(parts));
+}
+
+void WisprGateway::enqueue(const std::string& path, const std::string& response)
+{
+    enqueue(path, std::vector<std::string>{response});
+}
+
+std::vector<WisprGatewayRequest> WisprGateway::requests() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->recorded;
+}
+
+std::size_t WisprGateway::requestCount() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->recorded.size();
+}
+
+bool WisprGateway::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, limit, [&] { return impl_->recorded.size() >= count; });
+}
+
+void WisprGateway::stop()
+{
+    impl_->plain->stop();
+    impl_->secure->stop();
+}
+
+} // namespace lab
