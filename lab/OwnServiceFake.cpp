@@ -160,10 +160,11 @@ struct OwnServiceFake::Impl {
         case Failure::Empty:
             return Answer::make(200, "", "application/octet-stream");
         case Failure::Undecryptable:
-            return Answer::make(200, OwnServiceCipher::seal(ts, "{\"result\":0}").substr(0, 16 + 20),
+            // IV and one and a quarter AES blocks.
+            return Answer::make(200, OwnServiceCipher::seal(ts, R"({"result":0,"description":"cut short"})").substr(0, 16 + 20),
                                 "application/octet-stream");
         case Failure::NoResult:
-            return sealed(ts, R"({"code":0,"description":"no result member"})");
+            return sealed(ts, R"({"code":0,"description":"nothing to say"})");
         case Failure::NotObject:
             return sealed(ts, R"(["result",0])");
         }

@@ -1,0 +1,137 @@
+#include "Capi.h"
+
+#include "HttpUtil.h"
+
+#include "Bundle.h"
+#include "Certificate.h"
+#include "Clock.h"
+#include "Cryptor.h"
+#include "Device.h"
+#include "FileManager.h"
+#include "Json.h"
+#include "Log.h"
+#include "Md5.h"
+#include "PublicKey.h"
+#include "Settings.h"
+
+#include <sys/utsname.h>
+
+#include <charconv>
+#include <cmath>
+#include <span>
+
+namespace {
+
+constexpr std::size_t kIvSize = 16;
+
+std::string machineName() {
+    utsname names{};
+    if (uname(&names) != 0) return {};
+    return names.machine;
+}
+
+std::int64_t bundleVersionNumber() {
+    const std::string version = fnd::Bundle::main().infoString("CFBundleVersion");
+    std::int64_t number = 0;
+    std::from_chars(version.data(), version.data() + version.size(), number);
+    return number;
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Capi::Capi() = default;
+Capi::~Capi() = default;
+
+const sec::PublicKey* Capi::getPublicKey() {
+    if (publicKeyLoaded_) return publicKey_.get();
+    publicKeyLoaded_ = true;
+    const std::optional<std::string> path = fnd::Bundle::main().pathForResource("zentravo", "puk");
+    if (!path) {
+        fnd::Log::error("Capi: the bundle has no zentravo.puk");
+        return nullptr;
+    }
+    std::string error;
+    const std::optional<std::vector<std::uint8_t>> compressed = fnd::FileManager::readBytes(*path, &error);
+    if (!compressed) {
+        fnd::Log::error("Capi: " + error);
+        return nullptr;
+    }
+    sec::Result<sec::Certificate> certificate = sec::Certificate::fromCompressedDer(*compressed);
+    if (!certificate) {
+        fnd::Log::error("Capi: zentravo.puk holds no certificate: " + certificate.error().message);
+        return nullptr;
+    }
+    sec::Result<sec::PublicKey> key = certificate.value().publicKey();
+    if (!key) {
+        fnd::Log::error("Capi: the certificate's key cannot be used: " + key.error().message);
+        return nullptr;
+    }
+    publicKey_ = std::make_unique<sec::PublicKey>(std::move(key).value());
+    return publicKey_.get();
+}
+
+std::optional<std::string> Capi::ec(const std::string& operation, const fnd::Value& data) {
+    const fnd::Bundle& bundle = fnd::Bundle::main();
+    ts_ = static_cast<std::int64_t>(std::trunc(fnd::Clock::now() * 1000));
+    fnd::Value envelope = fnd::Value::dictionary({
+        {"is", false},
+        {"aid", bundle.infoString("CFBundleIdentifier")},
+        {"op", operation},
+        {"os", "IOS"},
+        {"ov", ui::Device::currentDevice().systemVersion()},
+        {"dm", machineName()},
+        {"vc", bundleVersionNumber()},
+        {"vn", bundle.infoString("CFBundleShortVersionString")},
+        {"si", ""},
+        {"ei", ei_},
+        {"ts", ts_},
+        {"ex", data},
+    });
+    const std::string json = fnd::Json::write(envelope);
+
+    const sec::PublicKey* key = getPublicKey();
+    if (!key) return std::nullopt;
+    sec::Result<sec::Bytes> blocks = key->encryptInChunks(bytesOf(json));
+    if (!blocks) {
+        fnd::Log::error("SecKeyEncrypt fail. Error Code: " + std::to_string(static_cast<int>(blocks.error().code)) + " (" +
+                        blocks.error().message + ")");
+        return std::nullopt;
+    }
+    return std::string(blocks.value().begin(), blocks.value().end());
+}
+
+std::optional<std::string> Capi::de(std::string_view reply) const {
+    if (reply.size() < kIvSize) return std::nullopt;
+    const fnd::Md5::Digest key = fnd::Md5::digest(std::to_string(ts_));
+    sec::Result<sec::Bytes> plain = sec::Cryptor::decrypt(sec::Cryptor::Algorithm::aes128, key,
+                                                          bytesOf(reply.substr(0, kIvSize)), bytesOf(reply.substr(kIvSize)));
+    if (!plain) return std::nullopt;
+    return std::string(plain.value().begin(), plain.value().end());
+}
+
+std::string Capi::serviceURL() {
+    return fnd::Settings::shared().string("service.baseUrl") + kServicePath;
+}
+
+std::optional<fnd::URLRequest> Capi::serviceRequest(const std::string& operation, const fnd::Value& data) {
+    std::optional<std::string> body = ec(operation, data);
+    if (!body) return std::nullopt;
+    fnd::URLRequest request(serviceURL());
+    request.setHTTPMethod("POST");
+    request.setValueForHTTPHeaderField(kContentType, "Content-Type");
+    request.setHTTPBody(std::move(*body));
+    return request;
+}
+
+std::optional<fnd::Value> Capi::replyOf(const HttpUtil& util) const {
+    if (util.statusCode() != 200 || util.data().empty()) return std::nullopt;
+    const std::optional<std::string> text = de(util.data());
+    if (!text || text->find("result") == std::string::npos) return std::nullopt;
+    std::optional<fnd::Value> reply = fnd::Json::parse(*text);
+    if (!reply || !reply->isDictionary() || reply->empty()) return std::nullopt;
+    return reply;
+}

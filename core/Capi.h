@@ -1,0 +1,64 @@
+#pragma once
+
+#include "URLRequest.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sec {
+class PublicKey;
+}
+
+class HttpUtil;
+
+// The envelope of every request to the system's own service. ec() wraps an operation and its
+// parameters with the client facts ("is", "aid", "op", "os", "ov", "dm", "vc", "vn", "si", "ei",
+// "ts", "ex"), writes them as JSON and encrypts the text with the RSA public key of the bundle's
+// certificate "zentravo.puk" (PKCS#1 v1.5, chunks of the key's block size minus 12 bytes, blocks
+// concatenated). de() opens a reply: a 16-byte IV, then AES-128-CBC under the raw MD5 of the last
+// envelope's "ts" as decimal text. Because the key comes from the last "ts", a sender keeps one
+// request in flight per object.
+class Capi {
+public:
+    static constexpr const char* kServicePath = "/wlanapi/eservice";
+    static constexpr const char* kContentType = "application/x-www-form-urlencoded; charset=utf-8";
+
+    Capi();
+    ~Capi();
+    Capi(const Capi&) = delete;
+    Capi& operator=(const Capi&) = delete;
+
+    // The encrypted envelope of `operation` with the parameter dictionary `data` (a null Value puts
+    // null under "ex"). Stamps ts(). Nothing when the certificate resource holds no usable key or a
+    // chunk does not encrypt: nothing goes out unencrypted.
+    std::optional<std::string> ec(const std::string& operation, const fnd::Value& data);
+    // The reply's plain bytes; nothing for a reply shorter than the IV or one that does not decrypt
+    // under the key of ts().
+    std::optional<std::string> de(std::string_view reply) const;
+
+    const std::string& ei() const { return ei_; }
+    void setEi(std::string ei) { ei_ = std::move(ei); }
+    std::int64_t ts() const { return ts_; }
+    void setTs(std::int64_t ts) { ts_ = ts; }
+
+    // The own service's address: "service.baseUrl" of the deployment settings and kServicePath.
+    static std::string serviceURL();
+    // The POST of ec(operation, data) to serviceURL() with kContentType; nothing when ec() gives
+    // nothing.
+    std::optional<fnd::URLRequest> serviceRequest(const std::string& operation, const fnd::Value& data);
+    // The reply object of a finished exchange: status 200, a non-empty body that de() opens into a
+    // text containing "result" which parses as a non-empty JSON object; nothing otherwise.
+    std::optional<fnd::Value> replyOf(const HttpUtil& util) const;
+
+private:
+    const sec::PublicKey* getPublicKey();
+
+    std::unique_ptr<sec::PublicKey> publicKey_;
+    bool publicKeyLoaded_ = false;
+    std::int64_t ts_ = 0;
+    std::string ei_;
+};
