@@ -52,7 +52,8 @@ public:
     // Stores the state and has the prepared step run from the run loop (after its Delay).
     virtual bool StartExecute(TExecuteState state);
 
-    // The deployment's probe address ("engine.probeUrl"), empty when it has none.
+    // The deployment's probe address ("engine.probeUrl"), with "/" when it names no path; empty
+    // when the deployment has none.
     static std::string BuiltInProbeUrl();
 
     // IHttpWebClientObserver
