@@ -1,0 +1,192 @@
+#include "sample_screens.h"
+#include "ui_test_support.h"
+
+#include "ActionSheet.h"
+#include "ActionSheetDelegate.h"
+#include "DriverError.h"
+#include "ImageView.h"
+#include "NavigationController.h"
+#include "ProgressHUD.h"
+#include "ProgressHUDDelegate.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "TabBarControllerDelegate.h"
+#include "TapGestureRecognizer.h"
+
+#include <gmock/gmock.h>
+
+namespace ui::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class DriverTest : public UiTest, public ProgressHUDDelegate, public ActionSheetDelegate {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screen = std::make_shared<RecordingScreen>("首页");
+        show(std::make_shared<NavigationController>(screen));
+        button = addButton("登录", {20, 20, 100, 40});
+    }
+    std::shared_ptr<Button> addButton(const std::string& title, Rect frame) {
+        auto b = std::make_shared<Button>(frame);
+        b->setTitle(title, ControlState::Normal);
+        b->addTarget(ControlEvent::TouchUpInside, [this, title](Control&) { log.push_back("tap " + title); });
+        screen->view()->addSubview(b);
+        return b;
+    }
+    void hudDidCancel(ProgressHUD&) override { log.push_back("hud cancelled"); }
+    void actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) override {
+        log.push_back("sheet " + std::to_string(sheet.tag()) + " " + sheet.buttonTitleAtIndex(index));
+    }
+
+    std::shared_ptr<RecordingScreen> screen;
+    std::shared_ptr<Button> button;
+    std::vector<std::string> log;
+};
+
+TEST_F(DriverTest, FindsByTextIdentifierAndTag) {
+    button->setAccessibilityIdentifier("loginButton");
+    button->setTag(1);
+    EXPECT_EQ(driver.find("登录"), button.get());
+    EXPECT_EQ(driver.find("#loginButton"), button.get());
+    EXPECT_EQ(driver.find("@1"), button.get());
+    EXPECT_EQ(driver.find("登"), button.get());  // the only text holding it
+    EXPECT_EQ(driver.find("注销"), nullptr);
+    driver.tap("#loginButton");
+    EXPECT_THAT(log, ElementsAre("tap 登录"));
+}
+
+TEST_F(DriverTest, RefusesWhatAPersonCouldNotTap) {
+    button->setEnabled(false);
+    EXPECT_THROW(driver.tap("登录"), DriverError);
+    button->setEnabled(true);
+    button->setHidden(true);
+    EXPECT_THROW(driver.tap("登录"), DriverError);
+    button->setHidden(false);
+    screen->view()->setUserInteractionEnabled(false);
+    EXPECT_THROW(driver.tap("登录"), DriverError);
+    screen->view()->setUserInteractionEnabled(true);
+    addButton("登录帐号", {20, 80, 100, 40});
+    addButton("登录密码", {20, 130, 100, 40});
+    EXPECT_NO_THROW(driver.tap("登录"));  // exact beats partial
+    try {
+        driver.tap("登录帐");
+    } catch (const DriverError&) {
+        ADD_FAILURE() << "a unique partial match is enough";
+    }
+    EXPECT_THROW(driver.tap("登录帐号密码"), DriverError);
+    EXPECT_THAT(log, ElementsAre("tap 登录", "tap 登录帐号"));
+    try {
+        driver.tap("录");
+        ADD_FAILURE() << "ambiguous";
+    } catch (const DriverError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("several views"));
+    }
+}
+
+TEST_F(DriverTest, AnOverlayTakesTheTouchesOfTheViewsBelowUntilCancelled) {
+    auto hud = ProgressHUD::showHUDAddedTo(*screen->navigationController()->view(), true);
+    hud->setLabelText("正在兑换...");
+    hud->setDelegate(this);
+    try {
+        driver.tap("登录");
+        ADD_FAILURE() << "covered";
+    } catch (const DriverError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("covered by ProgressHUD"));
+    }
+    EXPECT_THROW(driver.tap("正在兑换..."), DriverError);  // not cancellable
+    hud->setCancellable(true);
+    driver.tap("正在兑换...");
+    EXPECT_THAT(log, ElementsAre("hud cancelled"));
+    driver.advance(ProgressHUD::kAnimationDuration);
+    EXPECT_EQ(hud->superview(), nullptr);
+    driver.tap("登录");
+    EXPECT_THAT(log, ElementsAre("hud cancelled", "tap 登录"));
+}
+
+TEST_F(DriverTest, TapsReachImagesThroughTheirRecognisers) {
+    auto banner = std::make_shared<ImageView>(Rect{0, 200, 320, 100});
+    banner->setUserInteractionEnabled(true);
+    banner->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& r) {
+        log.push_back("banner at " + std::to_string(static_cast<int>(r.locationInView(r.view()).x)));
+    }));
+    banner->setAccessibilityIdentifier("banner");
+    screen->view()->addSubview(banner);
+    driver.tap("#banner");
+    EXPECT_THAT(log, ElementsAre("banner at 160"));
+}
+
+TEST_F(DriverTest, ActionSheetButtonsCountTheCancelButtonLast) {
+    auto sheet = std::make_shared<ActionSheet>("", this, "取消", "", std::vector<std::string>{"QQ好友", "QQ空间", "腾讯微博"});
+    sheet->setTag(1000);
+    sheet->showInView(*screen->view());
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    EXPECT_THAT(driver.screen(), HasSubstr("+----\n| [QQ好友]\n| [QQ空间]\n| [腾讯微博]\n| [取消]\n+----\n"));
+    driver.tap("QQ空间");
+    EXPECT_THAT(log, ElementsAre("sheet 1000 QQ空间"));
+}
+
+TEST_F(DriverTest, BackTapsACustomBackItemAndTheSystemBackButtonOtherwise) {
+    auto detail = std::make_shared<RecordingScreen>("详情");
+    auto back = std::make_shared<Button>(Rect{0, 0, 60, 32});
+    back->setTitle("返回", ControlState::Normal);
+    back->addTarget(ControlEvent::TouchUpInside, [&](Control&) {
+        log.push_back("backAction");
+        detail->navigationController()->popViewControllerAnimated(true);
+    });
+    detail->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
+    screen->navigationController()->pushViewController(detail, true);
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [返回] 详情 ==="));
+    driver.goBack();
+    EXPECT_THAT(log, ElementsAre("backAction"));
+    EXPECT_EQ(screen->navigationController()->viewControllers().size(), 1u);
+
+    screen->navigationController()->pushViewController(std::make_shared<RecordingScreen>("其他"), false);
+    driver.tap("首页");  // the system back button shows the title below
+    EXPECT_EQ(screen->navigationController()->viewControllers().size(), 1u);
+}
+
+class Tabs : public TabBarController, public TabBarControllerDelegate {
+public:
+    void tabBarDidSelectItem(TabBar&, TabBarItem& item) override { log.push_back("item " + std::to_string(item.tag())); }
+    bool tabBarControllerShouldSelectViewController(TabBarController&, ViewController& controller) override {
+        return controller.title() != "锁定";
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(UiTest, TabsSwitchByNameOrIndexAndHideUnderPushedScreens) {
+    auto tabs = std::make_shared<Tabs>();
+    tabs->setDelegate(tabs.get());
+    std::vector<std::shared_ptr<ViewController>> controllers;
+    int tag = 1;
+    for (const char* title : {"连接", "探索", "锁定"}) {
+        auto nav = std::make_shared<NavigationController>(std::make_shared<RecordingScreen>(title));
+        nav->setTitle(title);
+        nav->tabBarItem().setTag(tag++);
+        controllers.push_back(nav);
+    }
+    tabs->setViewControllers(controllers);
+    show(tabs);
+    driver.switchTab("探索");
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    driver.switchTab(2);  // refused by the delegate
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    EXPECT_THAT(tabs->log, ElementsAre("item 2"));
+    EXPECT_THROW(driver.switchTab("我的"), DriverError);
+
+    auto pushed = std::make_shared<RecordingScreen>("热点地图");
+    pushed->setHidesBottomBarWhenPushed(true);
+    static_cast<NavigationController*>(tabs->selectedViewController())->pushViewController(pushed, true);
+    EXPECT_TRUE(tabs->tabBar().isHidden());
+    EXPECT_EQ(pushed->view()->frame().maxY(), 568);
+    EXPECT_THROW(driver.switchTab(0), DriverError);
+    driver.goBack();
+    EXPECT_FALSE(tabs->tabBar().isHidden());
+    EXPECT_THAT(driver.screen(), HasSubstr("--- 连接 | [探索] | 锁定 ---"));
+}
+
+}  // namespace
+}  // namespace ui::testing

@@ -1,0 +1,62 @@
+#include "Label.h"
+#include "TextMeasure.h"
+#include "Unicode.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace ui {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct WidthCase {
+    const char* text;
+    double size;
+    double width;
+};
+
+class TextWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(TextWidth, CountsWideCharactersOneEmAndOthersHalf) {
+    const WidthCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(TextMeasure::width(c.text, Font::systemFontOfSize(c.size)), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextWidth,
+                         ::testing::Values(WidthCase{"", 17, 0}, WidthCase{"abc", 10, 15}, WidthCase{"确定", 16, 32},
+                                           WidthCase{"网络无连接，请检查您的网络", 13, 169},
+                                           WidthCase{"Skarvent视讯", 14, 8 * 7 + 2 * 14}, WidthCase{"a\nb", 10, 10}));
+
+TEST(TextMeasure, WrapsBetweenWordsAndBeforeWideCharacters) {
+    Font font = Font::systemFontOfSize(10);
+    EXPECT_THAT(TextMeasure::lines("hello world again", font, 50), ElementsAre("hello", "world", "again"));
+    EXPECT_THAT(TextMeasure::lines("一二三四五六七", font, 30), ElementsAre("一二三", "四五六", "七"));
+    EXPECT_THAT(TextMeasure::lines("abcdefghijklmnop", font, 40), ElementsAre("abcdefgh", "ijklmnop"));
+    EXPECT_THAT(TextMeasure::lines("第一行\n第二行", font, 0), ElementsAre("第一行", "第二行"));
+}
+
+TEST(TextMeasure, SizesRoundUpAndStopAtTheLineLimit) {
+    Font font = Font::systemFontOfSize(16);
+    std::string text = "系统已免费赠送您十分钟时长卡，请手动连接后畅享网络";  // 25 wide characters
+    EXPECT_EQ(TextMeasure::size(text, font, {270, 0}), (Size{256, 39}));  // 16 a line, 2 lines of 19.2
+    EXPECT_EQ(TextMeasure::size(text, font, {270, 0}, 1), (Size{256, 20}));
+    EXPECT_EQ(TextMeasure::size("", font, {270, 0}), (Size{0, 0}));
+    Label label(Rect{0, 0, 260, 40});
+    label.setFont(Font::boldSystemFontOfSize(13));
+    label.setText("网络无连接，请检查您的网络");
+    label.sizeToFit();
+    EXPECT_EQ(label.frame().size, (Size{169, 16}));
+}
+
+TEST(Unicode, ReplacesRangesInUtf16Units) {
+    EXPECT_EQ(Unicode::utf16Length("a确😀"), 4u);
+    EXPECT_EQ(Unicode::replace("abc", {1, 1}, "确"), "a确c");
+    EXPECT_EQ(Unicode::replace("a😀c", {1, 2}, ""), "ac");
+    EXPECT_EQ(Unicode::replace("a😀c", {2, 1}, "x"), "axc");  // half a pair takes the whole character
+    EXPECT_EQ(Unicode::replace("ab", {5, 0}, "c"), "abc");
+    EXPECT_THAT(Unicode::characters("确a"), ElementsAre("确", "a"));
+}
+
+}  // namespace
+}  // namespace ui
