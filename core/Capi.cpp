@@ -1,13 +1,12 @@
 #include "Capi.h"
 
 #include "HttpUtil.h"
+#include "SecDataManager.h"
 
 #include "Bundle.h"
-#include "Certificate.h"
 #include "Clock.h"
 #include "Cryptor.h"
 #include "Device.h"
-#include "FileManager.h"
 #include "Json.h"
 #include "Log.h"
 #include "Md5.h"
@@ -47,30 +46,10 @@ Capi::Capi() = default;
 Capi::~Capi() = default;
 
 const sec::PublicKey* Capi::getPublicKey() {
-    if (publicKeyLoaded_) return publicKey_.get();
-    publicKeyLoaded_ = true;
-    const std::optional<std::string> path = fnd::Bundle::main().pathForResource("zentravo", "puk");
-    if (!path) {
-        fnd::Log::error("Capi: the bundle has no zentravo.puk");
-        return nullptr;
+    if (!publicKeyLoaded_) {
+        publicKeyLoaded_ = true;
+        publicKey_ = SecDataManager::readPublicKey();
     }
-    std::string error;
-    const std::optional<std::vector<std::uint8_t>> compressed = fnd::FileManager::readBytes(*path, &error);
-    if (!compressed) {
-        fnd::Log::error("Capi: " + error);
-        return nullptr;
-    }
-    sec::Result<sec::Certificate> certificate = sec::Certificate::fromCompressedDer(*compressed);
-    if (!certificate) {
-        fnd::Log::error("Capi: zentravo.puk holds no certificate: " + certificate.error().message);
-        return nullptr;
-    }
-    sec::Result<sec::PublicKey> key = certificate.value().publicKey();
-    if (!key) {
-        fnd::Log::error("Capi: the certificate's key cannot be used: " + key.error().message);
-        return nullptr;
-    }
-    publicKey_ = std::make_unique<sec::PublicKey>(std::move(key).value());
     return publicKey_.get();
 }
 
