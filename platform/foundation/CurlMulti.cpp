@@ -35,6 +35,7 @@ CurlMulti::CurlMulti() : loop_(RunLoop::current()) {
 
 CurlMulti::~CurlMulti() {
     closing_ = true;
+    alive_.reset();
     auto transfers = std::move(transfers_);
     transfers_.clear();
     pending_.clear();
@@ -98,13 +99,24 @@ int CurlMulti::socketCallback(CURL*, curl_socket_t fd, int what, void* userp, vo
 
 int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* userp) {
     auto* self = static_cast<CurlMulti*>(userp);
-    itimerspec spec{};
+    // A stale expiry only makes libcurl look at its timers once more, which does no harm, so a
+    // cancelled timer is left to run out rather than disarmed with another system call.
+    if (timeoutMs < 0) return 0;
     if (timeoutMs == 0) {
-        spec.it_value.tv_nsec = 1;  // as soon as the loop comes round, never inside libcurl
-    } else if (timeoutMs > 0) {
-        spec.it_value.tv_sec = timeoutMs / 1000;
-        spec.it_value.tv_nsec = (timeoutMs % 1000) * 1000000L;
+        // "At once" is a later pass of the loop, never inside libcurl.
+        if (!self->actionPosted_) {
+            self->actionPosted_ = true;
+            self->loop_.post([self, alive = std::weak_ptr<bool>(self->alive_)] {
+                if (alive.expired()) return;
+                self->actionPosted_ = false;
+                self->act(CURL_SOCKET_TIMEOUT, 0);
+            });
+        }
+        return 0;
     }
+    itimerspec spec{};
+    spec.it_value.tv_sec = timeoutMs / 1000;
+    spec.it_value.tv_nsec = (timeoutMs % 1000) * 1000000L;
     return timerfd_settime(self->timerFd_, 0, &spec, nullptr) == 0 ? 0 : -1;
 }
 

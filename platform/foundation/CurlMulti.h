@@ -13,7 +13,8 @@ namespace fnd {
 
 // The libcurl multi handle of one thread, driven by that thread's run loop: libcurl's sockets are
 // watched as run-loop fds and its timer is a timerfd on the same loop (real time, as libcurl
-// measures it; the requests' own time-outs are fnd::Timers and follow fnd::Clock).
+// measures it; the requests' own time-outs are fnd::Timers and follow fnd::Clock). A timer due at
+// once is a call posted to the loop instead.
 // Connections are pooled and kept alive between transfers of the same thread.
 class CurlMulti {
 public:
@@ -48,6 +49,8 @@ private:
     int timerFd_ = -1;
     RunLoop::WatchId timerWatch_ = 0;
     bool closing_ = false;
+    bool actionPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // seen by calls posted to the loop
     std::unordered_map<curl_socket_t, RunLoop::WatchId> sockets_;
     std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> transfers_;
     std::vector<std::shared_ptr<CurlTransfer>> pending_;
