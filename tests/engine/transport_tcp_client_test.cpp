@@ -94,6 +94,8 @@ struct ExchangeCase {
     const char* host;
 };
 
+void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
+
 class StreamClientExchange : public TcpClientTest, public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(StreamClientExchange, ConnectsSendsReceivesAndReportsTheEndOnce)
@@ -209,6 +211,8 @@ struct RefusedPeerCase {
     const lab::CertificateFiles& (lab::LabCA::*leaf)() const;
     const char* host;
 };
+
+void PrintTo(const RefusedPeerCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedPeer : public TcpClientTest, public ::testing::WithParamInterface<RefusedPeerCase> {};
 
