@@ -42,7 +42,7 @@ void ComposeSheetController::rebuild() {
         auto line = std::make_shared<Label>();
         line->setNumberOfLines(0);
         line->setFont(Font::systemFontOfSize(15));
-        line->setText(label.empty() ? text : label + " " + text);
+        line->setText(label.empty() ? text : text.empty() ? label : label + " " + text);
         Size size = TextMeasure::size(line->text(), line->font(), {width, 0});
         line->setFrame({15, y, width, size.height});
         root->addSubview(line);

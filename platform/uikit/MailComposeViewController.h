@@ -16,7 +16,7 @@ class ComposeSheetController;
 // fills nothing in, but sends ("发送") or cancels ("取消"), and the delegate hears the result.
 class MailComposeViewController : public NavigationController {
 public:
-    using Result = MailComposeViewControllerDelegate::Result;
+    using Result = MailComposeResult;
     struct Attachment {
         std::vector<std::uint8_t> data;
         std::string mimeType;

@@ -15,7 +15,7 @@ class ComposeSheetController;
 // modally; a person sends ("发送") or cancels ("取消"), and the delegate hears the result.
 class MessageComposeViewController : public NavigationController {
 public:
-    using Result = MessageComposeViewControllerDelegate::Result;
+    using Result = MessageComposeResult;
 
     // Whether the device sends text messages (Device::canSendText).
     static bool canSendText();

@@ -4,15 +4,16 @@ namespace ui {
 
 class MessageComposeViewController;
 
+// How a text-message composer ended (the phone's MessageComposeResult).
+enum class MessageComposeResult { Cancelled, Sent, Failed };
+
 // Hears how a text-message composer ended (the phone's MFMessageComposeViewControllerDelegate). The
 // delegate dismisses the composer.
 class MessageComposeViewControllerDelegate {
 public:
-    enum class Result { Cancelled, Sent, Failed };
-
     virtual ~MessageComposeViewControllerDelegate() = default;
     virtual void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController& controller,
-                                                                 Result result) {
+                                                                 MessageComposeResult result) {
         (void)controller, (void)result;
     }
 };

@@ -1,0 +1,90 @@
+#include "ui_test_support.h"
+
+#include "Label.h"
+#include "MailComposeViewController.h"
+#include "MessageComposeViewController.h"
+#include "PopoverListView.h"
+#include "PopoverListViewDataSource.h"
+#include "PopoverListViewDelegate.h"
+
+#include <gmock/gmock.h>
+
+namespace ui::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class SharingScreen : public ViewController,
+                      public MailComposeViewControllerDelegate,
+                      public MessageComposeViewControllerDelegate {
+public:
+    void mailComposeControllerDidFinishWithResult(MailComposeViewController& composer, MailComposeResult result,
+                                                  const std::string&) override {
+        results.push_back("mail " + std::to_string(static_cast<int>(result)));
+        composer.dismissViewControllerAnimated(false);
+    }
+    void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController& composer,
+                                                         MessageComposeResult result) override {
+        results.push_back("sms " + std::to_string(static_cast<int>(result)));
+        composer.dismissViewControllerAnimated(false);
+    }
+    std::vector<std::string> results;
+};
+
+TEST_F(UiTest, ComposersShowTheirFieldsAndTellTheResult) {
+    auto screen = std::make_shared<SharingScreen>();
+    show(screen);
+    EXPECT_TRUE(MailComposeViewController::canSendMail());
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setMailComposeDelegate(screen.get());
+    mail->setSubject("我在用SkarventWiFi客户端");
+    mail->setMessageBody("赶紧加入我们吧！", false);
+    screen->presentViewController(mail, true);
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 我在用SkarventWiFi客户端 [发送] ===\n收件人:\n主题: 我在用SkarventWiFi客户端\n赶紧加入我们吧！\n"));
+    driver.tap("发送");
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+
+    auto sms = std::make_shared<MessageComposeViewController>();
+    sms->setMessageComposeDelegate(screen.get());
+    sms->setBody("分享");
+    screen->presentViewController(sms, true);
+    driver.tap("取消");
+    EXPECT_THAT(screen->results, ElementsAre("mail 2", "sms 0"));
+
+    Device::currentDevice().setCanSendText(false);
+    EXPECT_FALSE(MessageComposeViewController::canSendText());
+}
+
+class AccountPicker : public PopoverListViewDataSource, public PopoverListViewDelegate {
+public:
+    int popoverListViewNumberOfRowsInSection(PopoverListView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> popoverListViewCellForIndexPath(PopoverListView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "");
+        cell->textLabel().setText(indexPath.row == 0 ? "13800000001" : "13800000002");
+        return cell;
+    }
+    void popoverListViewDidSelectIndexPath(PopoverListView&, IndexPath indexPath) override { chosen.push_back(indexPath.row); }
+    void popoverListViewCancel(PopoverListView&) override { chosen.push_back(-1); }
+    std::vector<int> chosen;
+};
+
+TEST_F(UiTest, APopoverListTakesOneChoiceAndCloses) {
+    show(std::make_shared<ViewController>());
+    AccountPicker picker;
+    auto list = std::make_shared<PopoverListView>(Rect{25, 168, 270, 232});
+    list->titleName().setText("请选择帐号");
+    list->setDatasource(&picker);
+    list->setDelegate(&picker);
+    list->show();
+    EXPECT_THAT(driver.screen(), HasSubstr("请选择帐号\n  0) 13800000001\n  1) 13800000002\n"));
+    driver.selectRow(1);
+    EXPECT_THAT(picker.chosen, ElementsAre(1));
+    EXPECT_FALSE(list->isShown());
+    list->show();
+    list->cancel();
+    EXPECT_THAT(picker.chosen, ElementsAre(1, -1));
+}
+
+}  // namespace
+}  // namespace ui::testing
