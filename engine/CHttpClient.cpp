@@ -207,6 +207,9 @@ int CHttpClient::GetRequestMessage(const char** message)
 
 void CHttpClient::ResetResponse()
 {
+    // An exchange still under way on this client is abandoned without a report.
+    m_bExchangeRunning = false;
+    m_Client->Close();
     m_ResponseHeaders->Clear();
     m_RawResponseHeaders.clear();
     m_ResponseParser.Reset();
@@ -246,7 +249,6 @@ int CHttpClient::PostUrl(const char* url, const char* body, int length)
 
 int CHttpClient::StartConnection()
 {
-    m_bExchangeRunning = false;
     int result = -1;
     if (m_UseProxy) {
         m_Client->SetUseSSL(false);

@@ -224,6 +224,20 @@ TEST_F(HttpResponseTest, AbortAfterTheHeadersCompletesTheExchange)
     EXPECT_EQ(recorder.endings(), 1u);
 }
 
+TEST_F(HttpResponseTest, ASecondRequestAbandonsTheFirstWithoutAReport)
+{
+    CHttpClient client(&recorder);
+    get(plain, replyOf({"HTTP/1.0 200 OK\r\n\r\nfirst"}, true), client);
+    ASSERT_TRUE(spinUntil([&] { return recorder.body == "first"; }));
+    get(plain, replyOf({"HTTP/1.0 201 Created\r\n\r\nsecond"}), client);
+    plain.release();
+    runToEnd();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "headers", "body", "begin", "headers", "body",
+                                                         "completed"}));
+    EXPECT_EQ(recorder.body, "firstsecond");
+    EXPECT_EQ(client.GetHttpCode(), 201);
+}
+
 TEST_F(HttpResponseTest, DestroyingTheClientDuringAnExchangeReportsNothing)
 {
     auto client = std::make_unique<CHttpClient>(&recorder);
