@@ -26,7 +26,8 @@ TEST_P(TextWidth, CountsWideCharactersOneEmAndOthersHalf) {
 INSTANTIATE_TEST_SUITE_P(Cases, TextWidth,
                          ::testing::Values(WidthCase{"", 17, 0}, WidthCase{"abc", 10, 15}, WidthCase{"确定", 16, 32},
                                            WidthCase{"网络无连接，请检查您的网络", 13, 169},
-                                           WidthCase{"Skarvent视讯", 14, 8 * 7 + 2 * 14}, WidthCase{"a\nb", 10, 10}));
+                                           WidthCase{"Skarvent视讯", 14, 8 * 7 + 2 * 14}, WidthCase{"a\nb", 10, 10}),
+                         [](const ::testing::TestParamInfo<WidthCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(TextMeasure, WrapsBetweenWordsAndBeforeWideCharacters) {
     Font font = Font::systemFontOfSize(10);
