@@ -100,11 +100,6 @@ struct URLConnection::Impl {
     Impl(const URLRequest& request, URLConnectionDelegate* delegate)
         : original(request), hop(request), delegate(delegate), multi(CurlMulti::current()) {}
 
-    ~Impl() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headerList);
-    }
-
     URLRequest original;
     URLRequest hop;  // what the current step of a redirect chain asks for
     URLConnectionDelegate* delegate;
@@ -177,8 +172,7 @@ URLConnection::URLConnection(Passkey, const URLRequest& request, URLConnectionDe
     : impl_(std::make_unique<Impl>(request, delegate)) {}
 
 URLConnection::~URLConnection() {
-    if (impl_->inMulti) impl_->multi.remove(impl_->easy);
-    if (impl_->timeout) impl_->timeout->invalidate();
+    releaseTransfer();
 }
 
 std::shared_ptr<URLConnection> URLConnection::start(const URLRequest& request, URLConnectionDelegate* delegate) {
@@ -230,13 +224,7 @@ void URLConnection::begin() {
     }
 
     impl_->lastProgress = Clock::now();
-    std::weak_ptr<URLConnection> weak = weak_from_this();
-    impl_->timeout = Timer::schedule(
-        impl_->original.timeoutInterval(), false,
-        [weak](Timer&) {
-            if (auto self = weak.lock()) self->timedOut();
-        },
-        impl_->multi.loop());
+    scheduleTimeout(impl_->lastProgress + impl_->original.timeoutInterval());
     startHop();
 }
 
@@ -255,7 +243,6 @@ void URLConnection::startHop() {
     CURL* easy = d.easy;
     const URLRequest& request = d.hop;
     curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, d.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -315,36 +302,49 @@ void URLConnection::failLater(int code, std::string description) {
     });
 }
 
+void URLConnection::scheduleTimeout(double fireDate) {
+    std::weak_ptr<URLConnection> weak = weak_from_this();
+    impl_->timeout = Timer::scheduleAt(
+        fireDate, 0, false,
+        [weak](Timer&) {
+            if (auto self = weak.lock()) self->timedOut();
+        },
+        impl_->multi.loop());
+}
+
 void URLConnection::timedOut() {
     Impl& d = *impl_;
     if (d.state != Impl::State::Running) return;
     // The interval counts from the last sign of progress; data that arrived meanwhile moves it on.
     const double due = d.lastProgress + d.original.timeoutInterval();
     if (Clock::now() < due) {
-        std::weak_ptr<URLConnection> weak = weak_from_this();
-        d.timeout = Timer::scheduleAt(
-            due, 0, false,
-            [weak](Timer&) {
-                if (auto self = weak.lock()) self->timedOut();
-            },
-            d.multi.loop());
+        scheduleTimeout(due);
         return;
-    }
-    if (d.inMulti) {
-        d.multi.remove(d.easy);
-        d.inMulti = false;
     }
     finishWith(URLError(URLError::TimedOut, "The request timed out."));
     curlDeliver();
 }
 
-void URLConnection::finishWith(std::optional<URLError> error) {
+void URLConnection::releaseTransfer() {
     Impl& d = *impl_;
-    d.state = Impl::State::Ended;
     if (d.timeout) {
         d.timeout->invalidate();
         d.timeout.reset();
     }
+    if (d.inMulti) {
+        d.multi.remove(d.easy);
+        d.inMulti = false;
+    }
+    if (d.easy) curl_easy_cleanup(d.easy);
+    d.easy = nullptr;
+    curl_slist_free_all(d.headerList);
+    d.headerList = nullptr;
+}
+
+void URLConnection::finishWith(std::optional<URLError> error) {
+    Impl& d = *impl_;
+    d.state = Impl::State::Ended;
+    releaseTransfer();
     if (error) {
         d.events.push_back({Impl::Event::Fail, {}, {}, std::move(error)});
     } else {
@@ -439,14 +439,7 @@ void URLConnection::cancel() {
     d.state = Impl::State::Cancelled;
     d.delegate = nullptr;
     d.events.clear();
-    if (d.timeout) {
-        d.timeout->invalidate();
-        d.timeout.reset();
-    }
-    if (d.inMulti) {
-        d.multi.remove(d.easy);
-        d.inMulti = false;
-    }
+    releaseTransfer();
 }
 
 URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URLRequest& request) {

@@ -65,7 +65,9 @@ private:
     void begin();
     void startHop();
     void failLater(int code, std::string description);
+    void scheduleTimeout(double fireDate);
     void timedOut();
+    void releaseTransfer();
     void finishWith(std::optional<URLError> error);
     void curlTransferDone(int curlCode) override;
     void curlDeliver() override;
