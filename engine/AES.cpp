@@ -30,17 +30,20 @@ constexpr std::uint8_t rotateLeft(std::uint8_t b, int bits)
 
 constexpr Table makeSbox()
 {
+    // Multiplicative inverses through powers of the generator 3: inverse(3^k) = 3^(255 - k).
+    Table power{};
+    Table logarithm{};
+    std::uint8_t value = 1;
+    for (int k = 0; k < 255; ++k) {
+        power[k] = value;
+        logarithm[value] = static_cast<std::uint8_t>(k);
+        value = static_cast<std::uint8_t>(value ^ xtime(value));  // times 3
+    }
     Table box{};
-    for (int value = 0; value < 256; ++value) {
-        std::uint8_t inverse = 0;
-        for (int candidate = 1; candidate < 256 && value != 0; ++candidate) {
-            if (multiply(static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(candidate)) == 1) {
-                inverse = static_cast<std::uint8_t>(candidate);
-                break;
-            }
-        }
-        box[value] = static_cast<std::uint8_t>(inverse ^ rotateLeft(inverse, 1) ^ rotateLeft(inverse, 2) ^
-                                               rotateLeft(inverse, 3) ^ rotateLeft(inverse, 4) ^ 0x63);
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t inverse = b == 0 ? 0 : power[(255 - logarithm[b]) % 255];
+        box[b] = static_cast<std::uint8_t>(inverse ^ rotateLeft(inverse, 1) ^ rotateLeft(inverse, 2) ^
+                                           rotateLeft(inverse, 3) ^ rotateLeft(inverse, 4) ^ 0x63);
     }
     return box;
 }

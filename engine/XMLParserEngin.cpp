@@ -3,6 +3,62 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Builds the tree from iksemel's SAX events. Unlike iks_tree, it refuses a second root element
+// (whose tree iks_tree would leak) and unbalanced closing tags, and frees every partial tree.
+struct TreeBuilder {
+    iks* root = nullptr;
+    iks* current = nullptr;
+    bool rootComplete = false;
+
+    ~TreeBuilder()
+    {
+        if (root != nullptr) iks_delete(root);
+    }
+
+    static int onTag(void* user, char* name, char** attributes, int type)
+    {
+        auto* builder = static_cast<TreeBuilder*>(user);
+        if (type == IKS_CLOSE) {
+            if (builder->current == nullptr || std::strcmp(iks_name(builder->current), name) != 0) return IKS_BADXML;
+            builder->current = iks_parent(builder->current);
+            builder->rootComplete = builder->current == nullptr;
+            return IKS_OK;
+        }
+        if (builder->rootComplete) return IKS_BADXML;
+        iks* node = builder->current != nullptr ? iks_insert(builder->current, name) : iks_new(name);
+        if (node == nullptr) return IKS_NOMEM;
+        if (builder->root == nullptr) builder->root = node;
+        for (int i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+            if (iks_insert_attrib(node, attributes[i], attributes[i + 1]) == nullptr) return IKS_NOMEM;
+        }
+        if (type == IKS_OPEN) {
+            builder->current = node;
+        } else if (builder->current == nullptr) {
+            builder->rootComplete = true;
+        }
+        return IKS_OK;
+    }
+
+    static int onText(void* user, char* data, size_t length)
+    {
+        auto* builder = static_cast<TreeBuilder*>(user);
+        if (builder->current == nullptr) return IKS_OK;  // text around the root
+        return iks_insert_cdata(builder->current, data, length) != nullptr ? IKS_OK : IKS_NOMEM;
+    }
+
+    // The finished tree, taken over by the caller.
+    iks* take()
+    {
+        iks* tree = root;
+        root = nullptr;
+        return tree;
+    }
+};
+
+}  // namespace
+
 void XMLParserEngin::TreeDeleter::operator()(iks* node) const
 {
     iks_delete(node);
@@ -50,15 +106,19 @@ bool XMLParserEngin::XMLFileLoad(const char* path)
 
 int XMLParserEngin::ParserL()
 {
-    int error = IKS_OK;
     iRoot.reset();
-    if (iXMLData) {
-        iRoot.reset(iks_tree(iXMLData.get(), std::strlen(iXMLData.get()), &error));
+    if (!iXMLData) return IKS_BADXML;
+    TreeBuilder builder;
+    iksparser* parser = iks_sax_new(&builder, TreeBuilder::onTag, TreeBuilder::onText);
+    if (parser == nullptr) {
         iXMLData.reset();
-    } else {
-        error = IKS_BADXML;
+        return IKS_NOMEM;
     }
-    if (error != IKS_OK) iRoot.reset();
+    int error = iks_parse(parser, iXMLData.get(), std::strlen(iXMLData.get()), 1);
+    iks_parser_delete(parser);
+    iXMLData.reset();
+    if (error == IKS_OK && !builder.rootComplete) error = IKS_BADXML;
+    if (error == IKS_OK) iRoot.reset(builder.take());
     return error;
 }
 

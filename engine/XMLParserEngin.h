@@ -23,8 +23,9 @@ public:
     bool XMLInterLoad(const char* text);
     // Keeps the whole file for the next parse; false when it cannot be read.
     bool XMLFileLoad(const char* path);
-    // Parses the loaded text into the tree (replacing an earlier tree) and drops the text;
-    // iksemel's error code, 0 when the text parsed. A failed parse leaves no root.
+    // Parses the loaded text with iksemel into the tree (replacing an earlier tree) and drops the
+    // text; iksemel's error code, 0 when the text parsed. A failed parse, an unfinished document
+    // or a second root element leaves no root.
     int ParserL();
 
     NBElement GetRootElement() const;

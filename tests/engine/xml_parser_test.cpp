@@ -40,7 +40,7 @@ TEST(XmlParserTest, WalksElementsAndReadsTextsAndAttributes)
 
 TEST(XmlParserTest, TextThatIsNotWellFormedLeavesNoRoot)
 {
-    for (const char* text : {"<a><b></a>", "<a>", "", "plain text", "<a x='1></a>"}) {
+    for (const char* text : {"<a><b></a>", "<a>", "", "plain text", "<a x='1></a>", "<a/><b/>", "<a></a><b>x</b>"}) {
         SCOPED_TRACE(text);
         XMLParserEngin xml;
         xml.XMLInterLoad(text);
