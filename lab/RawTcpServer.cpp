@@ -5,6 +5,7 @@
 #include "WakePipe.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,6 +30,14 @@ bool replyIsDue(const RawReply& reply, const std::string& received)
     if (received.size() < reply.readAtLeast)
         return false;
     return reply.readUntil.empty() || received.find(reply.readUntil) != std::string::npos;
+}
+
+// TLS records go out through write(), which raises SIGPIPE when the client has gone already; the
+// failed write is handled as a closed connection instead.
+void ignoreBrokenPipes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
 } // namespace
@@ -174,6 +183,7 @@ RawTcpServer::RawTcpServer()
 RawTcpServer::RawTcpServer(const CertificateFiles& leaf)
     : impl_(std::make_unique<Impl>())
 {
+    ignoreBrokenPipes();
     impl_->tls.reset(SSL_CTX_new(TLS_server_method()));
     if (!impl_->tls || SSL_CTX_use_certificate_chain_file(impl_->tls.get(), leaf.certificateFile.c_str()) != 1
         || SSL_CTX_use_PrivateKey_file(impl_->tls.get(), leaf.keyFile.c_str(), SSL_FILETYPE_PEM) != 1
