@@ -88,17 +88,11 @@ CWISPrUtil::~CWISPrUtil()
 
 std::string CWISPrUtil::BuiltInProbeUrl()
 {
-    std::string probe;
     try {
-        probe = fnd::Settings::shared().stringOr("engine.probeUrl", "");
+        return fnd::Settings::shared().stringOr("engine.probeUrl", "");
     } catch (const std::exception&) {
         return std::string();
     }
-    // The home page: "/" when the address names no path (the HTTP client wants a path after a
-    // port, and the request is for "/" either way).
-    const size_t scheme = probe.find("://");
-    if (scheme != std::string::npos && probe.find('/', scheme + 3) == std::string::npos) probe += '/';
-    return probe;
 }
 
 bool CWISPrUtil::Login(const char* user, const char* password, const char* probeUrl)

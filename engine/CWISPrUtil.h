@@ -52,8 +52,7 @@ public:
     // Stores the state and has the prepared step run from the run loop (after its Delay).
     virtual bool StartExecute(TExecuteState state);
 
-    // The deployment's probe address ("engine.probeUrl"), with "/" when it names no path; empty
-    // when the deployment has none.
+    // The deployment's probe address ("engine.probeUrl"), empty when it has none.
     static std::string BuiltInProbeUrl();
 
     // IHttpWebClientObserver
