@@ -154,6 +154,8 @@ TEST_F(UrlTlsTest, ExtraCAFileIsReadFromTheDeploymentSettings) {
     EXPECT_EQ(TlsTrust::extraCAFile(), "");
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     std::string error;
+    Settings::loadText(R"({"tls": {"extraCAFile": ""}})");
+    EXPECT_TRUE(TlsTrust::shared().configure(context, error)) << error;
     useTrust(Trust::MissingFile);
     EXPECT_FALSE(TlsTrust::shared().configure(context, error));
     EXPECT_NE(error.find("absent.pem"), std::string::npos) << error;
