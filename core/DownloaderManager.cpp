@@ -1,0 +1,111 @@
+#include "DownloaderManager.h"
+
+#include "ProvinceMapper.h"
+
+#include "Bundle.h"
+#include "FileManager.h"
+#include "Log.h"
+#include "Paths.h"
+#include "RunLoop.h"
+#include "URLDownload.h"
+#include "URLError.h"
+#include "UserDefaults.h"
+
+namespace {
+
+constexpr const char* kMapName = "pmap.xml";
+
+std::string stagingFolder() {
+    return fnd::Paths::documentPath("temp");
+}
+
+}  // namespace
+
+DownloaderManager& DownloaderManager::sharedManager() {
+    static DownloaderManager manager;
+    return manager;
+}
+
+DownloaderManager::DownloaderManager() {
+    initialPmapXML();
+}
+
+DownloaderManager::~DownloaderManager() = default;
+
+void DownloaderManager::initialPmapXML() {
+    const std::string inUse = fnd::Paths::documentPath(kMapName);
+    if (fnd::FileManager::exists(inUse)) return;
+    std::string error;
+    const std::optional<std::string> bundled = fnd::Bundle::main().pathForResource("pmap", "xml");
+    const std::optional<std::string> document = bundled ? fnd::FileManager::readFile(*bundled, &error) : std::nullopt;
+    if (!document || !fnd::FileManager::writeAtomically(inUse, *document, false, &error))
+        fnd::Log::error("realm map: the bundle's map was not copied: " + (bundled ? error : "the bundle has none"));
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setFloat(kVersionKey, kBundledVersion);
+    defaults.synchronize();
+}
+
+bool DownloaderManager::shouldUpdateWithHversion(float version) {
+    const fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    return defaults.hasKey(kVersionKey) && defaults.floatForKey(kVersionKey) < version;
+}
+
+void DownloaderManager::updatePmapXML(float version, const std::optional<std::string>& url) {
+    if (!url || url->empty() || !shouldUpdateWithHversion(version)) return;
+    downloadPmapXML(*url, version);
+}
+
+void DownloaderManager::downloadPmapXML(const std::string& url, std::optional<float> version) {
+    sharedManager().start(url, version);
+}
+
+void DownloaderManager::start(const std::string& url, std::optional<float> version) {
+    if (download_) {
+        fnd::Log::info("realm map: a download is running; " + url + " is left for a later announcement");
+        return;
+    }
+    std::string error;
+    const std::string folder = stagingFolder();
+    if (!fnd::FileManager::createDirectories(folder, &error)) {
+        fnd::Log::error("realm map: " + error);
+        return;
+    }
+    downloadingVersion_ = version;
+    download_ = std::make_unique<fnd::URLDownload>(fnd::URLRequest(url), folder + "/" + kMapName,
+                                                   folder + "/" + kMapName + ".temp",
+                                                   static_cast<fnd::URLDownloadDelegate*>(this));
+    download_->start();
+}
+
+void DownloaderManager::downloadDidFinish(fnd::URLDownload&, const fnd::URLResponse& response) {
+    // The download object is dropped after this call returns, on a later pass of the loop.
+    fnd::RunLoop::current().post([this, status = response.statusCode()] {
+        if (status == 200 || status == 206) install();
+        download_.reset();
+    });
+}
+
+void DownloaderManager::downloadDidFail(fnd::URLDownload&, const fnd::URLError& error) {
+    fnd::Log::info("realm map: download failed: " + error.description());
+    fnd::RunLoop::current().post([this] { download_.reset(); });
+}
+
+void DownloaderManager::install() {
+    const std::string staged = download_->destinationPath();
+    std::string error;
+    const std::optional<std::string> document = fnd::FileManager::readFile(staged, &error);
+    if (!document || ProvinceMapper::ParseProvinces(*document).empty()) {
+        fnd::Log::error("realm map: the downloaded map holds no province; the map in use stays");
+        fnd::FileManager::remove(staged);
+        return;
+    }
+    if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath(kMapName), *document, false, &error)) {
+        fnd::Log::error("realm map: " + error);
+        return;
+    }
+    ProvinceMapper::sharedManager().LoadXmlFile();
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    if (downloadingVersion_) defaults.setFloat(kVersionKey, *downloadingVersion_);
+    defaults.synchronize();
+    fnd::FileManager::remove(staged);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "URLDownloadDelegate.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fnd {
+class URLDownload;
+}
+
+// Keeps the realm map "pmap.xml" of Documents current: copies the bundle's map there on first run
+// (version 2.2 under the user default "hVersion") and installs newer maps announced by the
+// client-statistics reply. A download goes to the staging folder "temp" of Documents ("pmap.xml",
+// resumable through "pmap.xml.temp") and replaces the map in use, atomically, only when it holds at
+// least one province; the map is then reloaded and its version stored. One download runs at a
+// time: announcements that come meanwhile are left for the next report.
+class DownloaderManager : private fnd::URLDownloadDelegate {
+public:
+    static constexpr float kBundledVersion = 2.2f;
+    static constexpr const char* kVersionKey = "hVersion";
+
+    // The shared instance; making it runs initialPmapXML().
+    static DownloaderManager& sharedManager();
+
+    // Copies the bundle's map into Documents when none is there.
+    void initialPmapXML();
+
+    // Downloads the map at `url` when one is given and shouldUpdateWithHversion(version).
+    static void updatePmapXML(float version, const std::optional<std::string>& url);
+    // True when a version is stored and it is lower than `version`.
+    static bool shouldUpdateWithHversion(float version);
+    // Downloads and installs the map at `url`, storing `version` when one is given.
+    static void downloadPmapXML(const std::string& url, std::optional<float> version);
+
+    bool isDownloading() const { return download_ != nullptr; }
+
+    ~DownloaderManager() override;
+    DownloaderManager(const DownloaderManager&) = delete;
+    DownloaderManager& operator=(const DownloaderManager&) = delete;
+
+private:
+    DownloaderManager();
+    void start(const std::string& url, std::optional<float> version);
+    void install();
+
+    void downloadDidFinish(fnd::URLDownload& download, const fnd::URLResponse& response) override;
+    void downloadDidFail(fnd::URLDownload& download, const fnd::URLError& error) override;
+
+    std::unique_ptr<fnd::URLDownload> download_;
+    std::optional<float> downloadingVersion_;
+};

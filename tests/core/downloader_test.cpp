@@ -1,0 +1,134 @@
+#include "DownloaderManager.h"
+#include "ProvinceMapper.h"
+#include "http_util_test_fixture.h"
+
+#include "Bundle.h"
+#include "FileManager.h"
+#include "Paths.h"
+#include "UserDefaults.h"
+
+#include "RealmMapServiceFake.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using core_test::ServiceClientTest;
+
+class DownloaderManagerTest : public ServiceClientTest {
+protected:
+    void SetUp() override {
+        ServiceClientTest::SetUp();
+        useSettings({&realmMap}, [](lab::DeploymentSettings& settings) {
+            settings.set("/realm/timeCard", "card.lab.example");
+            settings.set("/realm/defaultMobile", "cdma.lab.example");
+        });
+        DownloaderManager::sharedManager().initialPmapXML();
+        ProvinceMapper::sharedManager().LoadXmlFile();
+    }
+
+    static std::string inUse() { return fnd::FileManager::readFile(fnd::Paths::documentPath("pmap.xml")).value_or(""); }
+    static std::string bundled() {
+        return fnd::FileManager::readFile(*fnd::Bundle::main().pathForResource("pmap", "xml")).value_or("");
+    }
+    static float storedVersion() { return fnd::UserDefaults::standardUserDefaults().floatForKey("hVersion"); }
+
+    void announce(float version, const std::optional<std::string>& url) {
+        DownloaderManager::updatePmapXML(version, url);
+        ASSERT_TRUE(spinMainUntil([] { return !DownloaderManager::sharedManager().isDownloading(); }));
+    }
+
+    lab::RealmMapServiceFake realmMap;
+};
+
+TEST_F(DownloaderManagerTest, FirstStartCopiesTheBundlesMapAndStoresVersion22) {
+    ASSERT_FALSE(bundled().empty());
+    EXPECT_EQ(inUse(), bundled());
+    EXPECT_EQ(storedVersion(), 2.2f);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().objectForKey("hVersion"), fnd::Value(2.2f));
+
+    // A map already in place stays.
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(fnd::Paths::documentPath("pmap.xml"), std::string("<pmap/>"), false));
+    fnd::UserDefaults::standardUserDefaults().setFloat("hVersion", 2.5f);
+    DownloaderManager::sharedManager().initialPmapXML();
+    EXPECT_EQ(inUse(), "<pmap/>");
+    EXPECT_EQ(storedVersion(), 2.5f);
+}
+
+TEST_F(DownloaderManagerTest, OnlyAHigherVersionWithAnAddressStartsADownload) {
+    EXPECT_FALSE(DownloaderManager::shouldUpdateWithHversion(2.2f));
+    EXPECT_FALSE(DownloaderManager::shouldUpdateWithHversion(static_cast<float>(2.2)));
+    EXPECT_FALSE(DownloaderManager::shouldUpdateWithHversion(2.1f));
+    EXPECT_TRUE(DownloaderManager::shouldUpdateWithHversion(2.3f));
+
+    announce(2.2f, realmMap.mapUrl());
+    announce(2.3f, std::nullopt);
+    announce(2.3f, "");
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("hVersion");
+    announce(2.3f, realmMap.mapUrl());
+    EXPECT_EQ(realmMap.http().requestCount(), 0u);
+    EXPECT_EQ(inUse(), bundled());
+}
+
+TEST_F(DownloaderManagerTest, ANewerMapReplacesTheOneInUseAndIsUsedAtOnce) {
+    const fnd::Value labRealm = fnd::Value::dictionary({{"sid", "bj"}, {"domain", "cdma.bj.lab.example"}});
+    EXPECT_NE(ProvinceMapper::sharedManager().MapProvice("13312345678"), labRealm);
+    announce(2.3f, realmMap.mapUrl());
+
+    EXPECT_EQ(realmMap.http().requestCount(), 1u);
+    EXPECT_EQ(inUse(), realmMap.map());
+    EXPECT_EQ(storedVersion(), 2.3f);
+    EXPECT_EQ(ProvinceMapper::sharedManager().sidArray(), (std::vector<std::string>{"bj", "sh"}));
+    EXPECT_EQ(ProvinceMapper::sharedManager().MapProvice("13312345678"), labRealm);
+    EXPECT_FALSE(fnd::FileManager::exists(fnd::Paths::documentPath("temp/pmap.xml")));
+}
+
+TEST_F(DownloaderManagerTest, AMapWithoutProvincesAFailedStatusOrAFailedDownloadChangesNothing) {
+    realmMap.setMap("<?xml version=\"1.0\"?><pmap version=\"2.3\"></pmap>");
+    announce(2.3f, realmMap.mapUrl());
+    realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath, lab::Answer::make(404, "gone"));
+    announce(2.3f, realmMap.mapUrl());
+    // Twice: a client retries once when a reused connection closes without an answer.
+    realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath, lab::Answer::reset());
+    realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath, lab::Answer::reset());
+    announce(2.3f, realmMap.mapUrl());
+
+    EXPECT_GE(realmMap.http().requestCount(), 3u);
+    EXPECT_EQ(inUse(), bundled());
+    EXPECT_EQ(storedVersion(), 2.2f);
+    EXPECT_FALSE(fnd::FileManager::exists(fnd::Paths::documentPath("temp/pmap.xml")));
+    EXPECT_EQ(ProvinceMapper::sharedManager().sidArray().front(), "bj");
+    EXPECT_GT(ProvinceMapper::sharedManager().sidArray().size(), 2u);
+}
+
+TEST_F(DownloaderManagerTest, APartialDownloadIsResumed) {
+    const std::string map = realmMap.map();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::documentPath("temp")));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(fnd::Paths::documentPath("temp/pmap.xml.temp"), map.substr(0, 100), false));
+    announce(2.3f, realmMap.mapUrl());
+
+    const auto requests = realmMap.http().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Range"), "bytes=100-");
+    EXPECT_EQ(inUse(), map);
+    EXPECT_EQ(storedVersion(), 2.3f);
+}
+
+TEST_F(DownloaderManagerTest, AnnouncementsDuringADownloadAreLeftForLater) {
+    realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath,
+                            lab::Answer::make(200, realmMap.map(), "text/xml").heldUntilRelease());
+    DownloaderManager::updatePmapXML(2.3f, realmMap.mapUrl());
+    ASSERT_TRUE(spinMainUntil([&] { return realmMap.http().requestCount() == 1; }));
+    DownloaderManager::updatePmapXML(2.4f, realmMap.mapUrl());
+    realmMap.http().release();
+    ASSERT_TRUE(spinMainUntil([] { return !DownloaderManager::sharedManager().isDownloading(); }));
+
+    EXPECT_EQ(realmMap.http().requestCount(), 1u);
+    EXPECT_EQ(storedVersion(), 2.3f);
+    EXPECT_EQ(inUse(), realmMap.map());
+}
+
+}  // namespace
