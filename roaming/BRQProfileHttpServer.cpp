@@ -1,0 +1,102 @@
+#include "BRQProfileHttpServer.h"
+
+#include "MyHTTPConnection.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+struct BRQProfileHttpServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    std::string documentRoot;
+    std::string name;
+    int port = 0;
+    bool running = false;
+    std::atomic<bool> listenEnded = false;
+
+    static void answer(const MyHTTPConnection::Response& response, httplib::Response& reply) {
+        reply.status = response.status;
+        reply.set_content(response.body, response.contentType.c_str());
+    }
+
+    void routes() {
+        server.Get(".*", [this](const httplib::Request& request, httplib::Response& reply) {
+            MyHTTPConnection connection(documentRoot, name);
+            answer(connection.httpResponseForPath(request.path), reply);
+        });
+        server.Post(".*", [this](const httplib::Request& request, httplib::Response& reply,
+                                 const httplib::ContentReader& reader) {
+            MyHTTPConnection connection(documentRoot, name);
+            connection.supportsPOST(request.path, request.get_header_value<std::uint64_t>("Content-Length"));
+            bool uploaded = true;
+            if (request.is_multipart_form_data()) {
+                bool inFile = false;
+                reader(
+                    [&](const httplib::MultipartFormData& part) {
+                        if (inFile) uploaded = connection.finishUpload() && uploaded;
+                        inFile = !part.filename.empty();
+                        if (inFile) uploaded = connection.beginUpload(part.filename) && uploaded;
+                        return true;
+                    },
+                    [&](const char* data, std::size_t length) {
+                        if (inFile) connection.appendUpload(std::string_view(data, length));
+                        return true;
+                    });
+                if (inFile) uploaded = connection.finishUpload() && uploaded;
+            } else {
+                reader([](const char*, std::size_t) { return true; });
+            }
+            if (!uploaded) {
+                reply.status = 500;
+                reply.set_content("The upload could not be stored", "text/plain");
+                return;
+            }
+            answer(connection.httpResponseForPath(request.path), reply);
+        });
+    }
+};
+
+BRQProfileHttpServer::BRQProfileHttpServer() : impl_(std::make_unique<Impl>()) {}
+
+BRQProfileHttpServer::~BRQProfileHttpServer() {
+    stop();
+}
+
+bool BRQProfileHttpServer::start(const std::string& documentRoot, const std::string& name, std::string* error) {
+    if (impl_->running) return true;
+    impl_ = std::make_unique<Impl>();
+    impl_->documentRoot = documentRoot;
+    impl_->name = name;
+    impl_->routes();
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) {
+        if (error) *error = "cannot bind a port on 127.0.0.1";
+        return false;
+    }
+    impl_->thread = std::thread([impl = impl_.get()] {
+        impl->server.listen_after_bind();
+        impl->listenEnded = true;
+    });
+    // A stop() before the server runs its loop would be missed, so wait until it does.
+    while (!impl_->server.is_running() && !impl_->listenEnded) std::this_thread::yield();
+    impl_->running = true;
+    return true;
+}
+
+void BRQProfileHttpServer::stop() {
+    if (!impl_->running) return;
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->running = false;
+}
+
+bool BRQProfileHttpServer::isRunning() const {
+    return impl_->running;
+}
+
+int BRQProfileHttpServer::port() const {
+    return impl_->port;
+}

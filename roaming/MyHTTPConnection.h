@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the profile installer's local HTTP server answers, one object per request: a file under
+// the served folder, or the HTML index of a folder with an upload form; an uploaded file is stored
+// in the served folder. The server package splits a multipart upload into its parts and hands the
+// file part over through beginUpload / appendUpload / finishUpload.
+//
+// Only what lies under the served folder is reachable: a request path with a ".." part, or one
+// that leads out of the folder through a link, is refused (403), and an upload keeps only the last
+// component of the file name it was sent with. Names written into the index page are escaped.
+class MyHTTPConnection {
+public:
+    static constexpr const char* kNewFileUploadedNotification = "NewFileUploaded";
+
+    struct Response {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+    };
+
+    MyHTTPConnection(std::string servedFolder, std::string serverName);
+    ~MyHTTPConnection();
+    MyHTTPConnection(const MyHTTPConnection&) = delete;
+    MyHTTPConnection& operator=(const MyHTTPConnection&) = delete;
+
+    // POST is supported for every path and size; asking resets the upload state.
+    bool supportsPOST(const std::string& path, std::uint64_t contentLength);
+
+    // Creates the file for an uploaded part, named by the last component of `sentFileName`
+    // (a Windows path keeps its last component too). False when the name is unusable or the file
+    // cannot be created; the upload's bytes are then dropped.
+    bool beginUpload(const std::string& sentFileName);
+    bool appendUpload(std::string_view bytes);
+    // Closes the uploaded file and posts kNewFileUploadedNotification. False when no file was
+    // received in full.
+    bool finishUpload();
+
+    // The file the request path names, else the index of the folder it names.
+    Response httpResponseForPath(const std::string& path);
+
+    bool isBrowseable(const std::string& folder) const;
+    std::string createBrowseableIndex(const std::string& folder) const;
+
+    // The request path's place under the served folder, or nothing when it leaves the folder.
+    std::optional<std::string> pathUnderServedFolder(const std::string& requestPath) const;
+
+private:
+    std::string servedFolder_;
+    std::string serverName_;
+    std::ofstream upload_;
+    std::string uploadPath_;
+    bool uploadFailed_ = false;
+};
