@@ -6,6 +6,7 @@
 #include "Control.h"
 #include "DriverError.h"
 #include "GestureRecognizer.h"
+#include "Keyboard.h"
 #include "MapView.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
@@ -274,6 +275,9 @@ void Driver::checkReachable(View& view, const std::string& name) const {
     Rect frame = view.convertRectToView(view.bounds(), nullptr).intersection(w.bounds());
     if (frame.isEmpty()) {
         throw DriverError(quoted(name) + " is off the screen");
+    }
+    if (Keyboard::shared().isVisible() && Keyboard::shared().frame().contains(frame.center())) {
+        throw DriverError(quoted(name) + " is under the keyboard (press return first)");
     }
     View* hit = w.hitTest(frame.center());
     if (hit != nullptr && hit != &view && !hit->isDescendantOfView(view) && !view.isDescendantOfView(*hit)) {

@@ -38,6 +38,13 @@ NavigationController::~NavigationController() = default;
 
 NavigationBar& NavigationController::navigationBar() { return *bar_; }
 
+TabBarItemPtr NavigationController::tabBarItemShared() {
+    if (!hasOwnTabBarItem() && !stack_.empty()) {
+        return stack_.front()->tabBarItemShared();
+    }
+    return ViewController::tabBarItemShared();
+}
+
 Toolbar& NavigationController::toolbar() { return *toolbar_; }
 
 ScreenEdgePanGestureRecognizer* NavigationController::interactivePopGestureRecognizer() {

@@ -49,6 +49,7 @@ public:
     NavigationControllerDelegate* delegate() const { return delegate_; }
     void setDelegate(NavigationControllerDelegate* delegate) { delegate_ = delegate; }
 
+    TabBarItemPtr tabBarItemShared() override;
     void loadView() override;
     void viewWillLayoutSubviews() override;
     // Places the bar, the toolbar and the top screen's view for the current size.

@@ -53,16 +53,11 @@ void ViewController::setTitle(std::string title) {
     tabBarItem().setTitle(title_);
 }
 
-TabBarItem& ViewController::tabBarItem() {
+TabBarItemPtr ViewController::tabBarItemShared() {
     if (!tabBarItem_) {
         tabBarItem_ = std::make_shared<TabBarItem>();
         tabBarItem_->setTitle(title_);
     }
-    return *tabBarItem_;
-}
-
-TabBarItemPtr ViewController::tabBarItemShared() {
-    tabBarItem();
     return tabBarItem_;
 }
 

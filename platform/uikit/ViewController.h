@@ -65,9 +65,12 @@ public:
     virtual void setTitle(std::string title);
     NavigationItem& navigationItem() { return *navigationItem_; }
     const NavigationItemPtr& navigationItemShared() const { return navigationItem_; }
-    TabBarItem& tabBarItem();
-    TabBarItemPtr tabBarItemShared();
+    // The item that stands for this controller in a tab bar, made on first use. A navigation
+    // controller without an item of its own uses its root screen's.
+    TabBarItem& tabBarItem() { return *tabBarItemShared(); }
+    virtual TabBarItemPtr tabBarItemShared();
     void setTabBarItem(TabBarItemPtr item) { tabBarItem_ = std::move(item); }
+    bool hasOwnTabBarItem() const { return tabBarItem_ != nullptr; }
 
     // Containment.
     ViewController* parentViewController() const { return parent_; }

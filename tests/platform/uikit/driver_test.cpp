@@ -12,6 +12,7 @@
 #include "TabBarController.h"
 #include "TabBarControllerDelegate.h"
 #include "TapGestureRecognizer.h"
+#include "TextField.h"
 
 #include <gmock/gmock.h>
 
@@ -104,6 +105,25 @@ TEST_F(DriverTest, AnOverlayTakesTheTouchesOfTheViewsBelowUntilCancelled) {
     EXPECT_EQ(hud->superview(), nullptr);
     driver.tap("登录");
     EXPECT_THAT(log, ElementsAre("hud cancelled", "tap 登录"));
+}
+
+TEST_F(DriverTest, ViewsUnderTheKeyboardCannotBeTappedUntilItGoes) {
+    auto field = std::make_shared<TextField>(Rect{20, 70, 200, 30});
+    field->setPlaceholder("密码");
+    field->addTarget(ControlEvent::EditingDidEndOnExit, [](Control&) {});
+    screen->view()->addSubview(field);
+    addButton("购买", {20, 450, 100, 40});
+    driver.tap("密码");
+    try {
+        driver.tap("购买");
+        ADD_FAILURE() << "under the keyboard";
+    } catch (const DriverError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("under the keyboard"));
+    }
+    driver.pressReturn();
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    driver.tap("购买");
+    EXPECT_THAT(log, ElementsAre("tap 购买"));
 }
 
 TEST_F(DriverTest, TapsReachImagesThroughTheirRecognisers) {
