@@ -262,6 +262,14 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
         }
         e.enabled = button->isEnabled() && button->isUserInteractionEnabled();
         add(std::move(e), clip);
+        // Views a screen put inside the button (a countdown on an icon, say) show too.
+        Rect frame = screenFrame(view);
+        Rect childClip = view.clipsToBounds() ? clip.intersection(frame) : clip;
+        for (const auto& sub : std::vector<ViewPtr>(view.subviews())) {
+            if (sub.get() != &button->titleLabel() && sub.get() != &button->imageView() && !childClip.isEmpty()) {
+                walk(*sub, childClip, rendered);
+            }
+        }
         return;
     }
     if (auto* field = dynamic_cast<TextField*>(&view)) {

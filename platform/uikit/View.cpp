@@ -434,10 +434,12 @@ void View::animate(double duration, double delay, unsigned options, std::functio
 }
 
 void View::performWithoutAnimation(const std::function<void()>& actions) {
-    bool was = Animator::isEnabled();
+    struct Restore {
+        bool was = Animator::isEnabled();
+        ~Restore() { Animator::setEnabled(was); }
+    } restore;
     Animator::setEnabled(false);
     actions();
-    Animator::setEnabled(was);
 }
 
 void View::setAnimationsEnabled(bool enabled) { Animator::setEnabled(enabled); }
