@@ -23,7 +23,7 @@ std::vector<Place> configuredPlaces() {
     std::string error;
     std::optional<fnd::Value> list = fnd::Json::parse(settings.json("location.placemarks"), &error);
     if (!list || !list->isArray()) {
-        fnd::Log::warning("location: \"location.placemarks\" is not an array " + error);
+        fnd::Log::warning("location: \"location.placemarks\" is not an array" + (error.empty() ? "" : ": " + error));
         return {};
     }
     std::vector<Place> places;

@@ -7,25 +7,25 @@
 
 namespace loc {
 
-class LocationManagerDelegate;
+class LocationTrackerDelegate;
 
-// Reports the device's position (LocationSource) to its delegate (the phone's CLLocationManager).
+// Reports the device's position (LocationSource) to its delegate (the phone's location manager).
 // startUpdatingLocation() reports the current fix, when there is one, on a later pass of the calling
 // thread's run loop, and every later position that lies at least distanceFilter() metres from the
-// last one reported. Use a manager on the thread that started it.
-class LocationManager {
+// last one reported. Use a tracker on the thread that started it.
+class LocationTracker {
 public:
     // Every change of position is reported.
     static constexpr double kDistanceFilterNone = -1;
 
-    LocationManager();
-    ~LocationManager();
-    LocationManager(const LocationManager&) = delete;
-    LocationManager& operator=(const LocationManager&) = delete;
+    LocationTracker();
+    ~LocationTracker();
+    LocationTracker(const LocationTracker&) = delete;
+    LocationTracker& operator=(const LocationTracker&) = delete;
 
     // Not owned; may be null.
-    void setDelegate(LocationManagerDelegate* delegate);
-    LocationManagerDelegate* delegate() const;
+    void setDelegate(LocationTrackerDelegate* delegate);
+    LocationTrackerDelegate* delegate() const;
 
     double distanceFilter() const;
     void setDistanceFilter(double metres);

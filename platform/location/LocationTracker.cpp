@@ -1,15 +1,15 @@
-#include "LocationManager.h"
+#include "LocationTracker.h"
 
 #include "Clock.h"
-#include "LocationManagerDelegate.h"
+#include "LocationTrackerDelegate.h"
 #include "LocationSource.h"
 #include "RunLoop.h"
 
 namespace loc {
 
-struct LocationManager::State {
-    LocationManager* owner = nullptr;
-    LocationManagerDelegate* delegate = nullptr;
+struct LocationTracker::State {
+    LocationTracker* owner = nullptr;
+    LocationTrackerDelegate* delegate = nullptr;
     double distanceFilter = kDistanceFilterNone;
     std::optional<Location> last;
     bool updating = false;
@@ -24,23 +24,23 @@ struct LocationManager::State {
         }
         std::optional<Location> old = last;
         last = fix;
-        if (delegate) delegate->locationManagerDidUpdateToLocation(*owner, fix, old);
+        if (delegate) delegate->didUpdateToLocation(*owner, fix, old);
     }
 };
 
-LocationManager::LocationManager() : state_(std::make_shared<State>()) { state_->owner = this; }
+LocationTracker::LocationTracker() : state_(std::make_shared<State>()) { state_->owner = this; }
 
-LocationManager::~LocationManager() { stopUpdatingLocation(); }
+LocationTracker::~LocationTracker() { stopUpdatingLocation(); }
 
-void LocationManager::setDelegate(LocationManagerDelegate* delegate) { state_->delegate = delegate; }
+void LocationTracker::setDelegate(LocationTrackerDelegate* delegate) { state_->delegate = delegate; }
 
-LocationManagerDelegate* LocationManager::delegate() const { return state_->delegate; }
+LocationTrackerDelegate* LocationTracker::delegate() const { return state_->delegate; }
 
-double LocationManager::distanceFilter() const { return state_->distanceFilter; }
+double LocationTracker::distanceFilter() const { return state_->distanceFilter; }
 
-void LocationManager::setDistanceFilter(double metres) { state_->distanceFilter = metres; }
+void LocationTracker::setDistanceFilter(double metres) { state_->distanceFilter = metres; }
 
-void LocationManager::startUpdatingLocation() {
+void LocationTracker::startUpdatingLocation() {
     if (state_->updating) return;
     state_->updating = true;
     fnd::RunLoop* loop = &fnd::RunLoop::current();
@@ -55,12 +55,12 @@ void LocationManager::startUpdatingLocation() {
     if (auto coordinate = source.currentCoordinate()) deliverLater(*coordinate);
 }
 
-void LocationManager::stopUpdatingLocation() {
+void LocationTracker::stopUpdatingLocation() {
     if (!state_->updating) return;
     state_->updating = false;
     LocationSource::shared().removeObserver(state_->token);
 }
 
-std::optional<Location> LocationManager::location() const { return state_->last; }
+std::optional<Location> LocationTracker::location() const { return state_->last; }
 
 }  // namespace loc

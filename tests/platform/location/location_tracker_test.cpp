@@ -1,5 +1,5 @@
-#include "LocationManager.h"
-#include "LocationManagerDelegate.h"
+#include "LocationTracker.h"
+#include "LocationTrackerDelegate.h"
 #include "LocationSource.h"
 
 #include "RunLoop.h"
@@ -16,10 +16,10 @@ struct Update {
     std::optional<loc::Location> oldLocation;
 };
 
-class RecordingDelegate : public loc::LocationManagerDelegate {
+class RecordingDelegate : public loc::LocationTrackerDelegate {
 public:
-    void locationManagerDidUpdateToLocation(loc::LocationManager&, const loc::Location& newLocation,
-                                            const std::optional<loc::Location>& oldLocation) override {
+    void didUpdateToLocation(loc::LocationTracker&, const loc::Location& newLocation,
+                             const std::optional<loc::Location>& oldLocation) override {
         updates.push_back({newLocation, oldLocation});
     }
     std::vector<Update> updates;
@@ -35,43 +35,43 @@ constexpr loc::Coordinate kStart{39.9042, 116.4074};
 constexpr loc::Coordinate kNear{39.9087, 116.4074};
 constexpr loc::Coordinate kFar{39.9177, 116.4074};
 
-class LocationManagerTest : public ::testing::Test {
+class LocationTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fnd::Settings::loadText("{}");
         loc::LocationSource::shared().clearOverride();
-        manager.setDelegate(&delegate);
+        tracker.setDelegate(&delegate);
     }
     void TearDown() override { loc::LocationSource::shared().clearOverride(); }
 
     RecordingDelegate delegate;
-    loc::LocationManager manager;
+    loc::LocationTracker tracker;
 };
 
-TEST_F(LocationManagerTest, ReportsTheSettingsFixOnALaterLoopPass) {
+TEST_F(LocationTrackerTest, ReportsTheSettingsFixOnALaterLoopPass) {
     fnd::Settings::loadText(R"({"location": {"latitude": 39.9042, "longitude": 116.4074}})");
-    manager.startUpdatingLocation();
+    tracker.startUpdatingLocation();
     EXPECT_TRUE(delegate.updates.empty());
     drainLoop();
     ASSERT_EQ(delegate.updates.size(), 1u);
     EXPECT_EQ(delegate.updates[0].newLocation.coordinate(), kStart);
     EXPECT_FALSE(delegate.updates[0].oldLocation.has_value());
-    ASSERT_TRUE(manager.location().has_value());
-    EXPECT_EQ(manager.location()->coordinate(), kStart);
+    ASSERT_TRUE(tracker.location().has_value());
+    EXPECT_EQ(tracker.location()->coordinate(), kStart);
 }
 
-TEST_F(LocationManagerTest, WithoutAnyPositionNothingIsReported) {
+TEST_F(LocationTrackerTest, WithoutAnyPositionNothingIsReported) {
     fnd::Settings::loadText(R"({"location": {"latitude": 39.9}})");
-    manager.startUpdatingLocation();
+    tracker.startUpdatingLocation();
     drainLoop();
     EXPECT_TRUE(delegate.updates.empty());
-    EXPECT_FALSE(manager.location().has_value());
+    EXPECT_FALSE(tracker.location().has_value());
 }
 
-TEST_F(LocationManagerTest, DistanceFilterDropsMovesShorterThanItAndCountsFromTheLastReport) {
-    manager.setDistanceFilter(1000);
+TEST_F(LocationTrackerTest, DistanceFilterDropsMovesShorterThanItAndCountsFromTheLastReport) {
+    tracker.setDistanceFilter(1000);
     loc::LocationSource::shared().setCoordinate(kStart);
-    manager.startUpdatingLocation();
+    tracker.startUpdatingLocation();
     drainLoop();
     loc::LocationSource::shared().setCoordinate(kNear);
     drainLoop();
@@ -84,27 +84,27 @@ TEST_F(LocationManagerTest, DistanceFilterDropsMovesShorterThanItAndCountsFromTh
     EXPECT_EQ(delegate.updates[1].oldLocation->coordinate(), kStart);
 }
 
-TEST_F(LocationManagerTest, WithoutFilterEveryMoveIsReported) {
+TEST_F(LocationTrackerTest, WithoutFilterEveryMoveIsReported) {
     loc::LocationSource::shared().setCoordinate(kStart);
-    manager.startUpdatingLocation();
+    tracker.startUpdatingLocation();
     loc::LocationSource::shared().setCoordinate(kNear);
     drainLoop();
     ASSERT_EQ(delegate.updates.size(), 2u);
     EXPECT_EQ(delegate.updates[1].newLocation.coordinate(), kNear);
 }
 
-TEST_F(LocationManagerTest, StoppedOrDestroyedManagersHearNothingMore) {
+TEST_F(LocationTrackerTest, StoppedOrDestroyedTrackersHearNothingMore) {
     loc::LocationSource::shared().setCoordinate(kStart);
-    manager.startUpdatingLocation();
+    tracker.startUpdatingLocation();
     drainLoop();
-    manager.stopUpdatingLocation();
+    tracker.stopUpdatingLocation();
     loc::LocationSource::shared().setCoordinate(kFar);
     drainLoop();
     EXPECT_EQ(delegate.updates.size(), 1u);
 
     RecordingDelegate other;
     {
-        loc::LocationManager shortLived;
+        loc::LocationTracker shortLived;
         shortLived.setDelegate(&other);
         shortLived.startUpdatingLocation();
     }
@@ -112,15 +112,15 @@ TEST_F(LocationManagerTest, StoppedOrDestroyedManagersHearNothingMore) {
     EXPECT_TRUE(other.updates.empty());
 }
 
-TEST_F(LocationManagerTest, TakingTheFixAwayKeepsTheLastReport) {
+TEST_F(LocationTrackerTest, TakingTheFixAwayKeepsTheLastReport) {
     loc::LocationSource::shared().setCoordinate(kStart);
-    manager.startUpdatingLocation();
+    tracker.startUpdatingLocation();
     drainLoop();
     loc::LocationSource::shared().setCoordinate(std::nullopt);
     drainLoop();
     EXPECT_EQ(delegate.updates.size(), 1u);
     EXPECT_FALSE(loc::LocationSource::shared().currentCoordinate().has_value());
-    EXPECT_EQ(manager.location()->coordinate(), kStart);
+    EXPECT_EQ(tracker.location()->coordinate(), kStart);
 }
 
 TEST(LocationTest, DistanceIsGreatCircleMetres) {

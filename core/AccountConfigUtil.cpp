@@ -1,0 +1,216 @@
+#include "AccountConfigUtil.h"
+
+#include "ProvinceMapper.h"
+
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kUserName = "CFG_UserName";
+constexpr const char* kPassword = "CFG_Password";
+constexpr const char* kCity = "CFG_City";
+constexpr const char* kGift = "BOOL_Unmodifi";
+
+std::mutex cacheMutex;
+std::optional<fnd::Value> cachedConfig;
+
+// The dictionary archived at `path`; nothing when the file is missing, damaged or foreign.
+std::optional<fnd::Value> readRecord(const std::string& path) {
+    std::string error;
+    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
+    if (!root) {
+        fnd::Log::warning("account store: cannot read " + path + ": " + error);
+        return std::nullopt;
+    }
+    if (!root->isDictionary()) {
+        fnd::Log::warning("account store: " + path + " holds no account record");
+        return std::nullopt;
+    }
+    return root;
+}
+
+fnd::Value readList(const std::string& path) {
+    std::string error;
+    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
+    if (root && root->isArray()) return *root;
+    fnd::Log::warning("account store: " + path + " holds no account list (" + error + "), starting a new one");
+    return fnd::Value::array();
+}
+
+bool write(const fnd::Value& root, const std::string& path) {
+    std::string error;
+    if (fnd::KeyedArchive::archiveRootObject(root, path, &error)) return true;
+    fnd::Log::error("account store: cannot write " + path + ": " + error);
+    return false;
+}
+
+std::optional<std::string> textUnder(const fnd::Value& record, const char* key) { return record[key].asString(); }
+
+// Decodes the UTF-8 character at `i`, advancing `i`; an invalid byte gives nothing and advances by one.
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    i += length;
+    return code;
+}
+
+// Length in UTF-16 units; an invalid byte counts as one.
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::optional<char32_t> code = nextCodePoint(text, i);
+        units += code && *code > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+// Whether some character takes exactly three bytes in UTF-8 (U+0800 to U+FFFF).
+bool hasThreeByteCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::optional<char32_t> code = nextCodePoint(text, i);
+        if (code && *code >= 0x800 && *code <= 0xFFFF) return true;
+    }
+    return false;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A run of one letter repeated, or of digits stepping by the first difference (0, +1 or -1).
+// Needs at least two bytes of ASCII.
+bool isRun(std::string_view password) {
+    const int first = static_cast<signed char>(password[0]);
+    const int step = static_cast<signed char>(password[1]) - first;
+    if (step < -1 || step > 1) return false;
+    for (std::size_t i = 1; i < password.size(); ++i) {
+        const int current = static_cast<signed char>(password[i]);
+        if (first >= 65 && first <= 122) {
+            if (current != first) return false;
+        } else {
+            const int previous = static_cast<signed char>(password[i - 1]);
+            if (current < '0' || current > '9' || current - previous != step) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AccountConfigUtil::GetDataFileName() { return fnd::Paths::documentPath("Config.data"); }
+
+std::string AccountConfigUtil::GetMutipleAccountFileName() { return fnd::Paths::documentPath("MultipleAccount.data"); }
+
+std::optional<fnd::Value> AccountConfigUtil::GetConfig() {
+    std::lock_guard lock(cacheMutex);
+    if (!cachedConfig) {
+        const std::string path = GetDataFileName();
+        if (fnd::FileManager::exists(path)) cachedConfig = readRecord(path);
+    }
+    return cachedConfig;
+}
+
+void AccountConfigUtil::updateConfigDic() {
+    std::lock_guard lock(cacheMutex);
+    const std::string path = GetDataFileName();
+    if (fnd::FileManager::exists(path)) cachedConfig = readRecord(path);
+}
+
+void AccountConfigUtil::resetCache() {
+    std::lock_guard lock(cacheMutex);
+    cachedConfig.reset();
+}
+
+bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long row) {
+    const std::optional<std::string> userName = GetUsernameFromConfig(record);
+    const bool gift = record.contains(kGift);
+    const std::string listPath = GetMutipleAccountFileName();
+
+    fnd::Value list = fnd::Value::array();
+    if (fnd::FileManager::exists(listPath)) {
+        list = readList(listPath);
+        fnd::Value::Array& entries = list.mutableArray();
+        auto same = entries.end();
+        if (!gift && userName) {
+            same = std::find_if(entries.begin(), entries.end(), [&](const fnd::Value& entry) {
+                return entry[kUserName].asString() == userName && !entry.contains(kGift);
+            });
+        }
+        if (same != entries.end()) {
+            *same = record;
+        } else if (row < 0 || static_cast<std::size_t>(row) >= entries.size()) {
+            entries.push_back(record);
+        } else {
+            entries.insert(entries.begin() + row, record);
+        }
+    } else {
+        list.append(record);
+    }
+    bool written = write(list, listPath);
+
+    const std::optional<fnd::Value> current = GetConfig();
+    if (!current || current->empty()) {
+        written = write(record, GetDataFileName()) && written;
+        updateConfigDic();
+        fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    }
+    return written;
+}
+
+std::optional<std::string> AccountConfigUtil::GetUsernameFromConfig(const fnd::Value& record) {
+    return textUnder(record, kUserName);
+}
+
+std::optional<std::string> AccountConfigUtil::GetPasswordFromConfig(const fnd::Value& record) {
+    return textUnder(record, kPassword);
+}
+
+std::optional<std::string> AccountConfigUtil::GetLocationFromConfig(const fnd::Value& record) {
+    return textUnder(record, kCity);
+}
+
+fnd::Value AccountConfigUtil::getModifiFromConfig(const fnd::Value& record) { return record[kGift]; }
+
+std::optional<std::string> AccountConfigUtil::GetUsernamePlusDomain(const fnd::Value& record) {
+    const std::optional<std::string> userName = GetUsernameFromConfig(record);
+    if (!userName || userName->empty()) return std::nullopt;
+
+    const ProvinceMapper& mapper = ProvinceMapper::sharedManager();
+    std::optional<std::string> realm;
+    if (record.contains(kCity) && !ProvinceMapper::IsTimeCard(*userName)) {
+        const std::string city = record[kCity].stringValue();
+        realm = ProvinceMapper::IsMobile(*userName) ? mapper.GetDomainWithSidCDMA(city) : mapper.GetDomainWithSidPHS(city);
+    } else if (std::optional<fnd::Value> mapped = mapper.MapProvice(*userName)) {
+        realm = (*mapped)["domain"].asString();
+    }
+    if (!realm || realm->empty()) return std::nullopt;
+    return *userName + "@" + *realm;
+}
+
+bool AccountConfigUtil::isweakPassward(std::string_view password, std::string_view account) {
+    if (password.empty() || account.empty() || utf16Length(password) <= 5) return true;
+    if (hasThreeByteCharacter(account) || hasThreeByteCharacter(password)) return true;
+    if (isAscii(password) && isRun(password)) return true;
+    return account.find(password) != std::string_view::npos;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The current hotspot login account and the list of every account the user has, each a keyed
+// archive in Documents: "Config.data" holds the current account record, "MultipleAccount.data" the
+// list (an array of records in display order). A record is a dictionary:
+//   "CFG_UserName"  login name without realm      "CFG_Password"  password
+//   "CFG_City"      province id of the home area  "BOOL_Unmodifi" present on gift accounts
+//   "CFG_LEFTTIME", "CFG_lefttime_date", "CFG_EXPIRETIME", "CFG_expiretime_date"  cached figures
+// The files are owner-only and replaced atomically. Screens that change the current account archive
+// the record to GetDataFileName(), call updateConfigDic() and post "accountConfig".
+class AccountConfigUtil {
+public:
+    AccountConfigUtil() = delete;
+
+    // The cached current account, read from "Config.data" on first use; nothing while nothing is
+    // cached and the file is missing (or holds no dictionary).
+    static std::optional<fnd::Value> GetConfig();
+    // Reloads the cache from "Config.data" when the file exists; leaves it alone otherwise.
+    static void updateConfigDic();
+
+    static std::string GetDataFileName();
+    static std::string GetMutipleAccountFileName();
+
+    // Stores `record` in the account list: it replaces the first listed non-gift entry with the same
+    // user name unless it is a gift account itself; otherwise it is appended (negative `row`) or
+    // inserted at `row` (a row past the end appends). With no current account it also becomes the
+    // current account and "accountConfig" is posted. False when a file could not be written.
+    static bool SaveAccountMutiplePlist(const fnd::Value& record, long row);
+
+    // The record's "CFG_UserName", "CFG_Password", "CFG_City"; nothing when absent or not text.
+    static std::optional<std::string> GetUsernameFromConfig(const fnd::Value& record);
+    static std::optional<std::string> GetPasswordFromConfig(const fnd::Value& record);
+    static std::optional<std::string> GetLocationFromConfig(const fnd::Value& record);
+    // The record's gift mark "BOOL_Unmodifi" (any value); null when absent.
+    static fnd::Value getModifiFromConfig(const fnd::Value& record);
+
+    // The user name, "@" and the login realm of the record (from its home area through the province
+    // map, or from the name itself when it has none); nothing without user name or realm.
+    static std::optional<std::string> GetUsernamePlusDomain(const fnd::Value& record);
+
+    // Whether `password` is too weak for `account` (empty means nil): five or fewer characters, a
+    // character of three UTF-8 bytes in either, a run of equal letters or of digits rising or
+    // falling by one, or a part of the account.
+    static bool isweakPassward(std::string_view password, std::string_view account);
+
+    // Forgets the cached account (the container root changed).
+    static void resetCache();
+};

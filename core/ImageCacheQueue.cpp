@@ -1,0 +1,45 @@
+#include "ImageCacheQueue.h"
+
+#include "Screen.h"
+
+#include "FileManager.h"
+#include "Log.h"
+#include "Md5.h"
+#include "Paths.h"
+
+ImageCacheQueue& ImageCacheQueue::sharedCache() {
+    static ImageCacheQueue cache;
+    return cache;
+}
+
+ImageCacheQueue::ImageCacheQueue() : diskCachePath_(fnd::Paths::caches() + "/ImageCache") {
+    std::string error;
+    if (!fnd::FileManager::createDirectories(diskCachePath_, &error)) fnd::Log::error("image cache: " + error);
+}
+
+std::string ImageCacheQueue::pathForKey(std::string_view key) const {
+    return diskCachePath_ + "/" + fnd::Md5::hex(key);
+}
+
+ui::ImagePtr ImageCacheQueue::tryToHitImageWithKey(std::string_view key) const {
+    const std::string path = pathForKey(key);
+    if (!fnd::FileManager::exists(path)) return nullptr;
+    return ui::Image::withContentsOfFile(path);
+}
+
+bool ImageCacheQueue::cacheImage(const ui::Image& image, std::string_view key) const {
+    const ui::Image::Bytes& bytes = image.data();
+    if (bytes.size() < 2) return false;
+    const std::string path = pathForKey(key);
+    if (fnd::FileManager::exists(path)) return false;
+    // Written whole under a temporary name and renamed, so two threads storing the same key leave
+    // one complete file.
+    std::string error;
+    if (fnd::FileManager::writeAtomically(path, bytes, false, &error)) return true;
+    fnd::Log::error("image cache: " + error);
+    return false;
+}
+
+ui::ImagePtr ImageCacheQueue::imageWithImage(const ui::Image& image, ui::Size size) {
+    return std::make_shared<ui::Image>("", size, ui::Screen::mainScreen().scale(), image.data());
+}

@@ -1,0 +1,48 @@
+#include "LoginAccountUtil.h"
+
+#include "InstanceObject.h"
+
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "Log.h"
+#include "Paths.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex cacheMutex;
+std::optional<fnd::Value> cachedLogin;
+
+std::optional<fnd::Value> readLogin(const std::string& path) {
+    std::string error;
+    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
+    if (root && root->isDictionary()) return root;
+    fnd::Log::warning("points login: " + path + " holds no record (" + error + ")");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string LoginAccountUtil::GetLoginFileName() { return fnd::Paths::documentPath("loginaccount.data"); }
+
+std::optional<fnd::Value> LoginAccountUtil::GetLoginConfig() {
+    std::lock_guard lock(cacheMutex);
+    const std::string path = GetLoginFileName();
+    if (!fnd::FileManager::exists(path)) return std::nullopt;
+    if (!cachedLogin) cachedLogin = readLogin(path);
+    return cachedLogin;
+}
+
+void LoginAccountUtil::updateLoginConfigDic() {
+    std::lock_guard lock(cacheMutex);
+    const std::string path = GetLoginFileName();
+    if (!fnd::FileManager::exists(path)) return;
+    cachedLogin = readLogin(path);
+    InstanceObject::setBindPhoneString(cachedLogin ? (*cachedLogin)["bindphone"].asString() : std::nullopt);
+}
+
+void LoginAccountUtil::resetCache() {
+    std::lock_guard lock(cacheMutex);
+    cachedLogin.reset();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Value.h"
+
+#include <optional>
+#include <string>
+
+// The points-login record: a dictionary archived to "loginaccount.data" in Documents whose
+// "bindphone" is the mobile number bound to the points account. Code that learns the bound phone
+// adds it to the dictionary of GetLoginConfig() (or a new one), archives that to
+// GetLoginFileName() and calls updateLoginConfigDic().
+class LoginAccountUtil {
+public:
+    LoginAccountUtil() = delete;
+
+    static std::string GetLoginFileName();
+    // The cached record, read on first use; nothing whenever the file is missing (even when a
+    // record is cached) or holds no dictionary.
+    static std::optional<fnd::Value> GetLoginConfig();
+    // When the file exists, reloads the cache and makes its "bindphone" (or none) the bound phone
+    // of InstanceObject.
+    static void updateLoginConfigDic();
+
+    // Forgets the cached record (the container root changed).
+    static void resetCache();
+};

@@ -1,0 +1,68 @@
+#include "NdUncaughtExceptionHandler.h"
+
+#include "FileManager.h"
+#include "Log.h"
+#include "Paths.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+std::string demangled(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(name);
+}
+
+std::vector<std::string> callStackSymbols() {
+    void* frames[128];
+    const int count = ::backtrace(frames, 128);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count), &std::free);
+    std::vector<std::string> lines;
+    if (!symbols) return lines;
+    for (int i = 0; i < count; ++i) lines.emplace_back(symbols.get()[i]);
+    return lines;
+}
+
+[[noreturn]] void writeReportAndAbort() {
+    if (std::exception_ptr exception = std::current_exception()) {
+        std::string name;
+        std::string reason;
+        try {
+            std::rethrow_exception(exception);
+        } catch (const std::exception& e) {
+            name = demangled(typeid(e).name());
+            reason = e.what();
+        } catch (...) {
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            name = type ? demangled(type->name()) : "unknown";
+        }
+        const std::string text = NdUncaughtExceptionHandler::report(name, reason, callStackSymbols());
+        std::string error;
+        if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath("CashLog.txt"), text, false, &error)) {
+            fnd::Log::error("crash log not written: " + error);
+        }
+    }
+    std::abort();
+}
+
+}  // namespace
+
+void NdUncaughtExceptionHandler::setDefaultHandler() { std::set_terminate(writeReportAndAbort); }
+
+std::string NdUncaughtExceptionHandler::report(const std::string& name, const std::string& reason,
+                                               const std::vector<std::string>& callStackSymbols) {
+    std::string symbols;
+    for (std::size_t i = 0; i < callStackSymbols.size(); ++i) {
+        if (i > 0) symbols += '\n';
+        symbols += callStackSymbols[i];
+    }
+    return "=============异常崩溃报告=============\nname:\n" + name + "\nreason:\n" + reason + "\ncallStackSymbols:\n" +
+           symbols;
+}

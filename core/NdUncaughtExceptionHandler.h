@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Leaves a report of the last crash in "CashLog.txt" in Documents: when an exception is not caught
+// anywhere, its name (the exception's type), reason (what()) and the call stack at the throw are
+// written over the previous report, then the process aborts.
+class NdUncaughtExceptionHandler {
+public:
+    NdUncaughtExceptionHandler() = delete;
+
+    // Makes the report writer the process's handler for uncaught exceptions, replacing any other.
+    static void setDefaultHandler();
+
+    // The text of one report.
+    static std::string report(const std::string& name, const std::string& reason,
+                              const std::vector<std::string>& callStackSymbols);
+};

@@ -1,0 +1,310 @@
+#include "AccountConfigUtil.h"
+#include "InstanceObject.h"
+#include "LoginAccountUtil.h"
+#include "ProvinceMapper.h"
+
+#include "DataTestHome.h"
+
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "NotificationCenter.h"
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using core_test::DataTestHome;
+
+fnd::Value account(const std::string& name, const std::string& password, bool gift = false) {
+    fnd::Value record = fnd::Value::dictionary({{"CFG_UserName", name}, {"CFG_Password", password}});
+    if (gift) record.set("BOOL_Unmodifi", true);
+    return record;
+}
+
+// A fresh container, the deployment's realms, and no cached account, table or bound phone.
+class AccountStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::Settings::load(std::string(TIVORO_SOURCE_DIR) + "/resources/deployment.json");
+        ProvinceMapper::FreeInstance();
+        AccountConfigUtil::resetCache();
+        LoginAccountUtil::resetCache();
+        InstanceObject::setBindPhoneString(std::nullopt);
+        fnd::NotificationCenter::defaultCenter().addObserver(this, "accountConfig", nullptr,
+                                                             [this](const fnd::Notification&) { ++posted; });
+    }
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        AccountConfigUtil::resetCache();
+        LoginAccountUtil::resetCache();
+        ProvinceMapper::FreeInstance();
+        InstanceObject::setBindPhoneString(std::nullopt);
+    }
+
+    static fnd::Value storedList() {
+        return fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName())
+            .value_or(fnd::Value());
+    }
+    static std::vector<std::string> listedNames() {
+        std::vector<std::string> names;
+        const fnd::Value list = storedList();
+        for (const fnd::Value& entry : list.arrayItems()) {
+            names.push_back(entry["CFG_UserName"].string() + (entry.contains("BOOL_Unmodifi") ? "*" : ""));
+        }
+        return names;
+    }
+    static std::optional<std::string> fileBytes(const std::string& path) {
+        return fnd::FileManager::readFile(path);
+    }
+
+    DataTestHome home;
+    int posted = 0;
+};
+
+TEST_F(AccountStoreTest, FirstAccountBecomesCurrentAndIsAnnounced) {
+    EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("13301234567", "s3cret9"), -1));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"13301234567"});
+    std::optional<fnd::Value> current = AccountConfigUtil::GetConfig();
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*current), "13301234567");
+    EXPECT_EQ(AccountConfigUtil::GetPasswordFromConfig(*current), "s3cret9");
+    EXPECT_EQ(fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetDataFileName()), *current);
+}
+
+TEST_F(AccountStoreTest, LaterAccountsLeaveTheCurrentOneAlone) {
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("first", "pw1pw1"), -1));
+    const std::optional<std::string> configBefore = fileBytes(AccountConfigUtil::GetDataFileName());
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("second", "pw2pw2"), -1));
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("third", "pw3pw3"), 0));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(fileBytes(AccountConfigUtil::GetDataFileName()), configBefore);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"third", "first", "second"}));
+}
+
+TEST_F(AccountStoreTest, AnEmptyCurrentAccountCountsAsNone) {
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::dictionary(), AccountConfigUtil::GetDataFileName()));
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("13301234567", "s3cret9"), -1));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*AccountConfigUtil::GetConfig()), "13301234567");
+}
+
+struct ListCase {
+    const char* description;
+    std::vector<fnd::Value> before;
+    fnd::Value saved;
+    long row;
+    std::vector<std::string> after;  // names, "*" marking gift accounts
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.description; }
+
+class AccountListRules : public AccountStoreTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(AccountListRules, ReplaceOrInsert) {
+    const ListCase& c = GetParam();
+    fnd::Value list = fnd::Value::array();
+    for (const fnd::Value& entry : c.before) list.append(entry);
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(list, AccountConfigUtil::GetMutipleAccountFileName()));
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(account("current", "cur123"), AccountConfigUtil::GetDataFileName()));
+
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(c.saved, c.row));
+    EXPECT_EQ(listedNames(), c.after);
+    EXPECT_EQ(posted, 0);
+    // Whatever replaced or was added carries the saved password.
+    const fnd::Value stored = storedList();
+    for (const fnd::Value& entry : stored.arrayItems()) {
+        if (entry == c.saved) return;
+    }
+    ADD_FAILURE() << "the saved record is not in the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AccountListRules,
+    ::testing::Values(
+        ListCase{"same name replaced in place", {account("a", "1"), account("b", "2"), account("c", "3")},
+                 account("b", "new-password"), -1, {"a", "b", "c"}},
+        ListCase{"same name replaced even when a row is given", {account("a", "1"), account("b", "2")},
+                 account("b", "new-password"), 0, {"a", "b"}},
+        ListCase{"only the first non-gift entry of the name is replaced",
+                 {account("b", "1", true), account("b", "2"), account("b", "3")}, account("b", "new"), -1,
+                 {"b*", "b", "b"}},
+        ListCase{"a listed gift account is never replaced: appended", {account("a", "1"), account("b", "2", true)},
+                 account("b", "new"), -1, {"a", "b*", "b"}},
+        ListCase{"a listed gift account is never replaced: inserted at the row",
+                 {account("a", "1"), account("b", "2", true)}, account("b", "new"), 1, {"a", "b", "b*"}},
+        ListCase{"a saved gift account replaces nothing", {account("a", "1"), account("b", "2")},
+                 account("a", "gift", true), -1, {"a", "b", "a*"}},
+        ListCase{"a new name is inserted at the row", {account("a", "1"), account("b", "2")}, account("c", "3"), 1,
+                 {"a", "c", "b"}},
+        ListCase{"a row equal to the count appends", {account("a", "1")}, account("c", "3"), 1, {"a", "c"}},
+        ListCase{"a row past the end appends", {account("a", "1")}, account("c", "3"), 7, {"a", "c"}},
+        ListCase{"names compare exactly", {account("ch123456789", "1")}, account("CH123456789", "2"), -1,
+                 {"ch123456789", "CH123456789"}}));
+
+TEST_F(AccountStoreTest, DamagedListStartsOverWithTheRecord) {
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetMutipleAccountFileName(), "garbage", true));
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), 3));
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
+}
+
+TEST_F(AccountStoreTest, AccountFilesAreOwnerOnly) {
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), -1));
+    for (const std::string& path : {AccountConfigUtil::GetDataFileName(), AccountConfigUtil::GetMutipleAccountFileName()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    }
+}
+
+TEST_F(AccountStoreTest, CurrentAccountFollowsTheFileOnlyThroughUpdate) {
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(account("old", "pw-old"), AccountConfigUtil::GetDataFileName()));
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*AccountConfigUtil::GetConfig()), "old");
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(account("new", "pw-new"), AccountConfigUtil::GetDataFileName()));
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*AccountConfigUtil::GetConfig()), "old");
+    AccountConfigUtil::updateConfigDic();
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*AccountConfigUtil::GetConfig()), "new");
+    ASSERT_TRUE(fnd::FileManager::remove(AccountConfigUtil::GetDataFileName()));
+    AccountConfigUtil::updateConfigDic();
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*AccountConfigUtil::GetConfig()), "new");
+}
+
+TEST_F(AccountStoreTest, ReadsAnAccountRecordArchivedByThePhone) {
+    ASSERT_TRUE(fnd::FileManager::copy(std::string(TIVORO_SOURCE_DIR) + "/tests/platform/foundation/fixtures/account_record.data",
+                                       AccountConfigUtil::GetDataFileName()));
+    std::optional<fnd::Value> current = AccountConfigUtil::GetConfig();
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*current), "13800138000");
+    EXPECT_EQ(AccountConfigUtil::GetPasswordFromConfig(*current), "pass密码");
+    EXPECT_EQ(AccountConfigUtil::GetLocationFromConfig(*current), "440000");
+    EXPECT_TRUE(AccountConfigUtil::getModifiFromConfig(*current).isNull());
+    EXPECT_EQ((*current)["CFG_EXPIRETIME"].asInteger(), 1735660800);
+}
+
+TEST_F(AccountStoreTest, ForeignOrDamagedCurrentAccountReadsAsNone) {
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::array({"x"}), AccountConfigUtil::GetDataFileName()));
+    EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetDataFileName(), "bplist00", true));
+    EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
+}
+
+TEST_F(AccountStoreTest, AccessorsOnAnEmptyOrOddRecord) {
+    const fnd::Value none;
+    EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(none), std::nullopt);
+    EXPECT_EQ(AccountConfigUtil::GetPasswordFromConfig(none), std::nullopt);
+    EXPECT_EQ(AccountConfigUtil::GetLocationFromConfig(none), std::nullopt);
+    EXPECT_TRUE(AccountConfigUtil::getModifiFromConfig(none).isNull());
+    const fnd::Value gift = account("g", "p", true);
+    EXPECT_EQ(AccountConfigUtil::getModifiFromConfig(gift), fnd::Value(true));
+}
+
+struct DomainCase {
+    fnd::Value record;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.record.description(); }
+
+fnd::Value withCity(const std::string& name, const std::string& city) {
+    fnd::Value record = account(name, "pw");
+    record.set("CFG_City", city);
+    return record;
+}
+
+class UsernamePlusDomain : public AccountStoreTest, public ::testing::WithParamInterface<DomainCase> {};
+
+TEST_P(UsernamePlusDomain, QualifiesTheNameWithTheRealm) {
+    EXPECT_EQ(AccountConfigUtil::GetUsernamePlusDomain(GetParam().record), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, UsernamePlusDomain,
+    ::testing::Values(
+        // home area stored: mobile realm for mobile numbers, fixed-line realm otherwise
+        DomainCase{withCity("13301234567", "bj"), "13301234567@cdma.bj.corvanta.example"},
+        DomainCase{withCity("13812345678", "sc"), "13812345678@cdma.sc.corvanta.example"},
+        DomainCase{withCity("01012345678", "sc"), "01012345678@phs.sc.corvanta.example"},
+        DomainCase{withCity("someone", "gd"), "someone@phs.gd.corvanta.example"},
+        // a time card takes the time-card realm whatever its home area
+        DomainCase{withCity("CH123456789", "bj"), "CH123456789@card.corvanta.example"},
+        DomainCase{withCity("13301234567", "xx"), std::nullopt},
+        DomainCase{withCity("13301234567", ""), std::nullopt},
+        // no home area: the automatic mapping
+        DomainCase{account("13301234567", "pw"), "13301234567@cdma.bj.corvanta.example"},
+        DomainCase{account("02012345678", "pw"), "02012345678@phs.gd.corvanta.example"},
+        DomainCase{account("13812345678", "pw"), "13812345678@cdma.corvanta.example"},
+        DomainCase{account("w12345678901", "pw"), "w12345678901@card.corvanta.example"},
+        DomainCase{account("someone", "pw"), std::nullopt},
+        DomainCase{account("", "pw"), std::nullopt},
+        DomainCase{fnd::Value::dictionary({{"CFG_City", "bj"}}), std::nullopt}));
+
+struct WeakCase {
+    const char* password;
+    const char* account;
+    bool weak;
+};
+
+void PrintTo(const WeakCase& c, std::ostream* os) { *os << '"' << c.password << "\" for \"" << c.account << '"'; }
+
+class WeakPassword : public ::testing::TestWithParam<WeakCase> {};
+
+TEST_P(WeakPassword, FollowsTheRules) {
+    EXPECT_EQ(AccountConfigUtil::isweakPassward(GetParam().password, GetParam().account), GetParam().weak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, WeakPassword,
+    ::testing::Values(
+        // rule 1: missing texts, five or fewer characters (UTF-16 units)
+        WeakCase{"", "13301234567", true}, WeakCase{"a1b2c3", "", true}, WeakCase{"a1b2c", "13301234567", true},
+        WeakCase{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "13301234567", true},
+        // rules 2 and 3: a character of three UTF-8 bytes in the account or the password
+        WeakCase{"a1b2c3d4", "账户133", true}, WeakCase{"密码a1b2c3", "13301234567", true},
+        // rule 4: equal letters, equal digits, digits rising or falling by one
+        WeakCase{"aaaaaa", "13301234567", true}, WeakCase{"ZZZZZZZZ", "13301234567", true},
+        WeakCase{"[[[[[[", "13301234567", true}, WeakCase{"111111", "13301234567", true},
+        WeakCase{"123456", "13301234567", true}, WeakCase{"3456789", "13301234567", true},
+        WeakCase{"987654", "13301234567", true}, WeakCase{"/01234", "13301234567", true},
+        // rule 5: a part of the account
+        WeakCase{"301234", "13301234567", true}, WeakCase{"pass12", "mypass123", true},
+        // not weak
+        WeakCase{"abcdef", "13301234567", false}, WeakCase{"ABCDEFG", "13301234567", false},
+        WeakCase{"Aaaaaa", "13301234567", false}, WeakCase{"aaaaab", "13301234567", false},
+        WeakCase{"123457", "13301234567", false}, WeakCase{"7890123", "13301234567", false},
+        WeakCase{"12345a", "13301234567", false}, WeakCase{"a1b2c3", "13301234567", false},
+        WeakCase{"PASS12", "mypass123", false},
+        WeakCase{"\xC3\xA9" "12345x", "13301234567", false},
+        WeakCase{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "13301234567", false},
+        WeakCase{"ab\xFF" "cdef", "13301234567", false}));
+
+TEST_F(AccountStoreTest, PointsLoginRecordSetsTheBoundPhone) {
+    EXPECT_EQ(LoginAccountUtil::GetLoginConfig(), std::nullopt);
+    LoginAccountUtil::updateLoginConfigDic();
+    EXPECT_EQ(InstanceObject::bindPhoneString(), std::nullopt);
+
+    fnd::Value record = fnd::Value::dictionary({{"bindphone", "18912345678"}});
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(record, LoginAccountUtil::GetLoginFileName()));
+    EXPECT_EQ(LoginAccountUtil::GetLoginConfig(), record);
+    LoginAccountUtil::updateLoginConfigDic();
+    EXPECT_EQ(InstanceObject::bindPhoneString(), "18912345678");
+
+    // The cache follows the file only through updateLoginConfigDic, its presence always.
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::dictionary({{"other", 1}}),
+                                                     LoginAccountUtil::GetLoginFileName()));
+    EXPECT_EQ(LoginAccountUtil::GetLoginConfig(), record);
+    LoginAccountUtil::updateLoginConfigDic();
+    EXPECT_EQ(InstanceObject::bindPhoneString(), std::nullopt);
+    ASSERT_TRUE(fnd::FileManager::remove(LoginAccountUtil::GetLoginFileName()));
+    EXPECT_EQ(LoginAccountUtil::GetLoginConfig(), std::nullopt);
+    InstanceObject::setBindPhoneString(std::string("13300000000"));
+    LoginAccountUtil::updateLoginConfigDic();
+    EXPECT_EQ(InstanceObject::bindPhoneString(), "13300000000");
+}
+
+}  // namespace
