@@ -1,0 +1,64 @@
+// MapProvice names per second over the bundled province map, by kind of name and mixed.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Paths.h"
+#include "ProvinceMapper.h"
+
+namespace {
+
+// A fresh, empty container root, so the bundled map is the one loaded.
+ProvinceMapper& bundledMapper() {
+    static const bool ready = [] {
+        std::string root = (std::filesystem::temp_directory_path() / "province-bench-XXXXXX").string();
+        if (::mkdtemp(root.data()) == nullptr) return false;
+        fnd::Paths::setHome(root);
+        ProvinceMapper::FreeInstance();
+        return true;
+    }();
+    (void)ready;
+    return ProvinceMapper::sharedManager();
+}
+
+const std::vector<std::vector<std::string>>& namesByKind() {
+    static const std::vector<std::vector<std::string>> names = {
+        {"CH123456789", "w12345678901"},                                   // time cards
+        {"01012345678", "031112345678", "07551234567", "09911234567"},     // fixed-line, early to late provinces
+        {"13301234567", "15345123456", "18962123456", "18199123456"},      // operator mobile, early to late
+        {"13812345678", "15012345678"},                                    // other mobile: default realm
+        {"someone", "17712345678", "0123"},                                // no realm
+    };
+    return names;
+}
+
+void mapNames(benchmark::State& state, const std::vector<std::string>& names) {
+    ProvinceMapper& mapper = bundledMapper();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mapper.MapProvice(names[i]));
+        i = (i + 1) % names.size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void MapProviceByKind(benchmark::State& state) {
+    static const char* kinds[] = {"time card", "fixed line", "operator mobile", "other mobile", "no realm"};
+    state.SetLabel(kinds[state.range(0)]);
+    mapNames(state, namesByKind()[state.range(0)]);
+}
+BENCHMARK(MapProviceByKind)->DenseRange(0, 4);
+
+void MapProviceMixed(benchmark::State& state) {
+    std::vector<std::string> all;
+    for (const auto& kind : namesByKind()) all.insert(all.end(), kind.begin(), kind.end());
+    mapNames(state, all);
+}
+BENCHMARK(MapProviceMixed);
+
+}  // namespace
