@@ -1,5 +1,6 @@
 #include "Capi.h"
 
+#include "DeviceType.h"
 #include "HttpUtil.h"
 #include "SecDataManager.h"
 
@@ -13,8 +14,6 @@
 #include "PublicKey.h"
 #include "Settings.h"
 
-#include <sys/utsname.h>
-
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -23,14 +22,7 @@ namespace {
 
 constexpr std::size_t kIvSize = 16;
 
-std::string machineName() {
-    utsname names{};
-    if (uname(&names) != 0) return {};
-    return names.machine;
-}
-
-std::int64_t bundleVersionNumber() {
-    const std::string version = fnd::Bundle::main().infoString("CFBundleVersion");
+std::int64_t versionNumber(const std::string& version) {
     std::int64_t number = 0;
     std::from_chars(version.data(), version.data() + version.size(), number);
     return number;
@@ -53,18 +45,27 @@ const sec::PublicKey* Capi::getPublicKey() {
     return publicKey_.get();
 }
 
+const Capi::BundleFacts& Capi::bundleFacts() {
+    if (!bundleFacts_) {
+        const fnd::Bundle& bundle = fnd::Bundle::main();
+        bundleFacts_ = BundleFacts{bundle.infoString("CFBundleIdentifier"), versionNumber(bundle.infoString("CFBundleVersion")),
+                                   bundle.infoString("CFBundleShortVersionString")};
+    }
+    return *bundleFacts_;
+}
+
 std::optional<std::string> Capi::ec(const std::string& operation, const fnd::Value& data) {
-    const fnd::Bundle& bundle = fnd::Bundle::main();
+    const BundleFacts& bundle = bundleFacts();
     ts_ = static_cast<std::int64_t>(std::trunc(fnd::Clock::now() * 1000));
     fnd::Value envelope = fnd::Value::dictionary({
         {"is", false},
-        {"aid", bundle.infoString("CFBundleIdentifier")},
+        {"aid", bundle.identifier},
         {"op", operation},
         {"os", "IOS"},
         {"ov", ui::Device::currentDevice().systemVersion()},
-        {"dm", machineName()},
-        {"vc", bundleVersionNumber()},
-        {"vn", bundle.infoString("CFBundleShortVersionString")},
+        {"dm", deviceType()},
+        {"vc", bundle.version},
+        {"vn", bundle.shortVersion},
         {"si", ""},
         {"ei", ei_},
         {"ts", ts_},

@@ -55,8 +55,17 @@ public:
     std::optional<fnd::Value> replyOf(const HttpUtil& util) const;
 
 private:
-    const sec::PublicKey* getPublicKey();
+    // What the envelope tells of the application bundle, read once per object.
+    struct BundleFacts {
+        std::string identifier;
+        std::int64_t version = 0;
+        std::string shortVersion;
+    };
 
+    const sec::PublicKey* getPublicKey();
+    const BundleFacts& bundleFacts();
+
+    std::optional<BundleFacts> bundleFacts_;
     std::unique_ptr<sec::PublicKey> publicKey_;
     bool publicKeyLoaded_ = false;
     std::int64_t ts_ = 0;
