@@ -1,5 +1,7 @@
 #pragma once
 
 // Pelorus, the WISPr engine library: the public interface.
+#include "CManagementDigestKey.h"
+#include "CUpgradeController.h"
 #include "NSWISPrEngine.h"
 #include "WISPrEngineObserver.h"
