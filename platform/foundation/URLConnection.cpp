@@ -192,11 +192,8 @@ const std::string& URLConnection::currentURL() const {
 std::string URLConnection::defaultUserAgent() {
     // The bundle does not change while the process runs; read it once.
     static const std::string agent = [] {
-        std::string product;
-        for (char c : Bundle::main().infoString("CFBundleName")) {
-            if (c == ' ') product += "%20";
-            else product += c;
-        }
+        // The executable's name is a valid product token (the display name has a blank).
+        std::string product = Bundle::main().infoString("CFBundleExecutable");
         if (product.empty()) product = "tivorowifi";
         std::string version = Bundle::main().infoString("CFBundleVersion");
         if (!version.empty()) product += "/" + version;
