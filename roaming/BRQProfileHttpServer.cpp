@@ -71,6 +71,9 @@ bool BRQProfileHttpServer::start(const std::string& documentRoot, const std::str
     impl_->documentRoot = documentRoot;
     impl_->name = name;
     impl_->routes();
+    // One request per connection: a browser fetches one file, and stop() then has no idle
+    // connection to wait out.
+    impl_->server.set_keep_alive_max_count(1);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) {
         if (error) *error = "cannot bind a port on 127.0.0.1";

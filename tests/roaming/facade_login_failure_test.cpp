@@ -76,7 +76,6 @@ TEST_F(FacadeLoginFailureTest, CheckPageThatDoesNotAnswerLeavesNoLoginAddress) {
     seed::PhoneBookPartner p = partner();
     p.checkingPage = unreachable;
     phoneBook_.addPartner(p);
-    config_.set("DefaultCheckingPage", unreachable);
     initialise();
 
     EXPECT_EQ(login(), BriscaResultCode::NoLoginUrl);
