@@ -36,7 +36,7 @@ TEST_F(InstanceObjectTest, IntegerFlagsKeepWhatIsWrittenIndependently) {
     EXPECT_EQ(InstanceObject::refreashInt(), 0);
 }
 
-TEST_F(InstanceObjectTest, BindPhoneIsACopyThatNothingClears) {
+TEST_F(InstanceObjectTest, BindPhoneIsKeptAsACopyUntilCleared) {
     std::string phone = "13312345678";
     InstanceObject::setBindPhoneString(phone);
     phone[0] = '9';
