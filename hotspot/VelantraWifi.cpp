@@ -1,0 +1,256 @@
+// The shared hotspot login object: set-up, delegate hand-over, start-up work, Wi-Fi stage checks
+// and the plumbing of its exchanges.
+
+#include "VelantraWifi.h"
+
+#include "Clock.h"
+#include "DelayedPerform.h"
+#include "HttpUtil.h"
+#include "Log.h"
+#include "NoticeManager.h"
+#include "Reachability.h"
+#include "Thread.h"
+#include "Settings.h"
+#include "URLRequest.h"
+#include "Updater.h"
+#include "UserDefaults.h"
+#include "VelantraWifiDelegate.h"
+#include "WifiUtil.h"
+#include "WisprPatterns.h"
+
+#include <algorithm>
+#include <random>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kNoWifiText = "请在“设置－WiFi”中打开并连接Velantra热点";
+constexpr const char* kHotspotReadyText = "已连接Velantra热点，请“点击上网”。";
+constexpr double kStartupWorkDelay = 8;
+
+bool isHotspotName(const std::string& ssid) {
+    return strcasecmp(ssid.c_str(), VelantraWifi::kHotspotSSID) == 0;
+}
+
+std::string otherNetworkText(const std::string& ssid) {
+    return "当前已连接到" + ssid + "网络";
+}
+
+}  // namespace
+
+VelantraWifi& VelantraWifi::shareWifiManager() {
+    static VelantraWifi instance;
+    return instance;
+}
+
+VelantraWifi::VelantraWifi() : wifiUtil_(std::make_unique<WifiUtil>()) {
+    // The patterns are compiled before any login runs and only read afterwards.
+    WisprPatterns::metaRefresh();
+    WisprPatterns::wisprBlock();
+    WisprPatterns::scriptRedirect();
+}
+
+VelantraWifi::~VelantraWifi() {
+    fnd::DelayedPerform::cancelPreviousPerformRequests(this);
+    if (localWiFi_) localWiFi_->stopNotifier();
+    if (accountSourceSet_) Updater::sharedManager().setLoginAccountSource({});
+    for (const auto& exchange : exchanges_) {
+        if (const auto util = exchange.lock()) util->cancel();
+    }
+}
+
+VelantraWifi& VelantraWifi::initWithFile(const std::string& stateFile, VelantraWifiDelegate* delegate) {
+    wifiStage_ = kStageNotReady;
+    stateFile_ = stateFile;
+    loginOroutlocked_ = cancelcheckNet_ = ischeckingNet_ = false;
+    loginFailedTimes_ = findPointFailedTimes_ = logoutFailedTimes_ = fetchLeftTimes_ = 0;
+    loginBytes_ = logoutBytes_ = 0;
+    wifiUtil_ = std::make_unique<WifiUtil>();
+    loadState();
+    setDelegate(delegate);
+
+    localWiFi_ = net::Reachability::forLocalWiFi();
+    std::string error;
+    if (!localWiFi_->startNotifier([this](net::Reachability::Status) { WifiStatusChanged(); }, error))
+        fnd::Log::warning("hotspot: local Wi-Fi changes are not watched: " + error);
+
+    touchSharedServices();
+    Updater::sharedManager().setLoginAccountSource([this] { return getLoginAccountString(); });
+    accountSourceSet_ = true;
+    noticeManager_ = std::make_unique<NoticeManager>();
+    fnd::DelayedPerform::performAfterDelay(this, "delayRequest", kStartupWorkDelay, [this] { delayRequest(); });
+    return *this;
+}
+
+void VelantraWifi::setDelegate(VelantraWifiDelegate* delegate) {
+    delegate_ = delegate;
+    if (isApConnected()) wifiState(kWifiOnHotspot);
+    loginState(connected() ? kLoginOnline : kLoginOffline);
+}
+
+void VelantraWifi::delayRequest() {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    if (!defaults.hasKey("fakeUsername")) {
+        std::random_device random;
+        const auto part = [&] { return 1000 + static_cast<std::uint32_t>(random()) % 9000; };
+        const std::uint32_t first = part();
+        const std::uint32_t second = part();
+        defaults.setObject("fakeUsername", "161" + std::to_string(first) + std::to_string(second));
+        defaults.synchronize();
+    }
+    if (!isApConnected()) {
+        if (username_) {
+            uploadLoginState();
+            uploadLoginStateOther();
+        }
+        startAdvertisingKits();
+    }
+    noticeManager_->requestNotices();
+}
+
+void VelantraWifi::WifiStatusChanged() {
+    if (net::Reachability::forInternet(setting("probeUrl"))->currentStatus() == net::Reachability::Status::NotReachable) {
+        statusMessage(kNoWifiText);
+        loginState(kLoginOffline);
+        statusView(kStatusFailure);
+        return;
+    }
+    if (!isApConnected()) {
+        checkNetFailesTimes_ = 2;
+        checkNetworkConnected();
+    }
+}
+
+void VelantraWifi::refreshWifiState() {
+    if (!fnd::Thread::isMainThread()) {
+        fnd::Thread::performOnMain([this] { refreshWifiState(); }, true);
+        return;
+    }
+    wifiStage_ = checkWifiReady(wifiStage_);
+}
+
+int VelantraWifi::checkWifiReady(int stage) {
+    const auto ssid = wifiUtil_->currentSSID();
+    if (!ssid) {
+        statusMessage(kNoWifiText);
+        loginState(kLoginOffline);
+        statusView(kStatusFailure);
+        return wifiStage_;
+    }
+    if (stage != kStageReady) {
+        if (loginOroutlocked_) return stage;
+        if (isHotspotName(*ssid)) {
+            wifiStage_ = kStageReady;
+            wifiState(kWifiOnHotspot);
+            statusMessage(kHotspotReadyText);
+            statusView(kStatusBusy);
+            return kStageReady;
+        }
+        if (roamingEnabled() && isRoamingSSID(*ssid)) {
+            wifiStage_ = kStageReady;
+            wifiState(kWifiOnHotspot);
+            statusMessage("您已连接到合作伙伴" + *ssid + "的WiFi，请点击上网!");
+            statusView(kStatusBusy);
+            return kStageReady;
+        }
+        wifiState(kWifiOtherNetwork);
+        statusMessage(otherNetworkText(*ssid));
+        return stage;
+    }
+    if (connected()) {
+        if (!isApConnected()) alert("当前Velantra热点未连接或信号不够稳定", false);
+        return kStageReady;
+    }
+    if (roamingEnabled() && roamingConnected()) {
+        if (!isRoamingApConnected()) alert("当前国际漫游热点未连接或信号不够稳定", false);
+        return kStageReady;
+    }
+    if (isHotspotName(*ssid) || (roamingEnabled() && isRoamingSSID(*ssid))) return kStageReady;
+    wifiState(kWifiOtherNetwork);
+    statusMessage(otherNetworkText(*ssid));
+    return kStageNotReady;
+}
+
+std::string VelantraWifi::setting(const std::string& key) {
+    return fnd::Settings::shared().stringOr("hotspot." + key, "");
+}
+
+int VelantraWifi::connectTime() const {
+    if (!connected()) return -1;
+    return static_cast<int>(static_cast<std::int64_t>(fnd::Clock::now()) - loginTime_);
+}
+
+void VelantraWifi::statusMessage(const std::string& text) {
+    if (delegate_) delegate_->velantraWifiDidChangeStatusMessage(text);
+}
+
+void VelantraWifi::statusView(int look) {
+    if (delegate_) delegate_->velantraWifiDidChangeStatusView(look);
+}
+
+void VelantraWifi::wifiState(int state) {
+    if (delegate_) delegate_->velantraWifiDidWifiStateChanged(state);
+}
+
+void VelantraWifi::loginState(int state) {
+    if (delegate_) delegate_->velantraWifiDidLoginStateChanged(state);
+}
+
+void VelantraWifi::dialFace(bool connectFace) {
+    if (delegate_) delegate_->switchConnectButtonOnMainThread(connectFace);
+}
+
+void VelantraWifi::dialEnabled(bool enabled) {
+    if (delegate_) delegate_->velantraDailButtonStateChangedOnMainthread(enabled);
+}
+
+void VelantraWifi::alert(const std::string& text, bool shouldProceed) {
+    if (delegate_) delegate_->showAlertViewOnZentravoView(text, shouldProceed);
+}
+
+void VelantraWifi::startExchange(const fnd::URLRequest& request, const std::string& action, int timeout) {
+    std::erase_if(exchanges_, [](const std::weak_ptr<HttpUtil>& exchange) { return exchange.expired(); });
+    const auto util = HttpUtil::create();
+    util->setAction(action);
+    util->setTimeout(timeout);
+    util->DoHttpRequest(request, this);
+    exchanges_.push_back(util);
+}
+
+void VelantraWifi::httputilDidFinishLoading(HttpUtil& util) {
+    const std::string& action = util.action();
+    if (action == "getLoginURL") {
+        probeAnswered(util);
+    } else if (action == "FixwisprURL") {
+        portalPageArrived(util.data(), "连接超时或热点维护中,请稍后重试(-4)");
+    } else if (action == "Login") {
+        loginAnswered(util);
+    } else if (action == "Logout") {
+        logoutAnswered(util);
+    } else if (action == "checkNet") {
+        checkNetAnswered(util);
+    } else if (action == "getLefttime") {
+        balanceAnswered(util);
+    }
+}
+
+void VelantraWifi::httputilDidfailed(HttpUtil& util) {
+    const std::string& action = util.action();
+    if (action == "getLoginURL") {
+        probeFailed();
+    } else if (action == "FixwisprURL") {
+        endLogin("连接超时或热点维护中,请稍后重试(-5)");
+    } else if (action == "Login") {
+        endLogin("连接失败,远程服务器无响应");
+    } else if (action == "Logout") {
+        logoutFailed();
+    } else if (action == "checkNet") {
+        checkNetFailed(util);
+    } else if (action == "getLefttime") {
+        balanceFailed();
+    }
+}
+
+void VelantraWifi::httputilDidDebugMessage(const std::string& message) {
+    if (logEnabled_ && delegate_) delegate_->velantraWifiDidDebugMessage(message);
+}

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "Color.h"
+#include "HttpUtilDelegate.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fnd {
+class URLRequest;
+}
+namespace net {
+class Reachability;
+}
+
+class HttpUtil;
+class NoticeManager;
+class VelantraWifiDelegate;
+class WifiUtil;
+class WisprReply;
+
+// Logs the device on and off the operator's hotspots (SSID "Velantra") through the gateway's
+// WISPr 1.0 smart-client exchange: a connectivity probe, the portal's WISPr block (directly or
+// behind HTML redirects), the login POST and the logoff GET. It keeps the login state (login time,
+// logoff address, account), classifies the current Wi-Fi network, watches connectivity, reads the
+// time left on a time card and reports every change to its delegate, the connection screen.
+//
+// Everything runs on the main thread: the exchanges are asynchronous HttpUtil exchanges on the main
+// run loop, except the logoff reply's redirect following, which spins the loop while it waits.
+// refreshWifiState() called on another thread runs on the main thread and waits for it.
+//
+// Deployment settings: "hotspot.probeUrl" (the outside web server of the probe),
+// "hotspot.originatingServer", "hotspot.timeCardServiceUrl", "hotspot.offerWallAppId",
+// "hotspot.offerWallAppSecret", "hotspot.adPublisherKey".
+class VelantraWifi : private HttpUtilDelegate {
+public:
+    static constexpr const char* kHotspotSSID = "Velantra";
+    static constexpr const char* kUserAgent = "CDMA+WLAN";
+
+    static constexpr int kStatusBusy = 22;
+    static constexpr int kStatusSuccess = 24;
+    static constexpr int kStatusFailure = 25;
+    static constexpr int kWifiOnHotspot = 11;
+    static constexpr int kWifiOtherNetwork = 12;
+    static constexpr int kLoginOnline = 1;
+    static constexpr int kLoginOffline = 2;
+
+    // Wi-Fi stages.
+    static constexpr int kStageNotReady = 4;
+    static constexpr int kStageReady = -1;
+
+    // Flags of getWifiDeviceStatus.
+    static constexpr int kStatusAddress = 1;
+    static constexpr int kStatusLinkAddress = 2;
+    static constexpr int kStatusCounters = 4;
+
+    // Seconds before the login reminder fires.
+    static constexpr int kReminderDelay = 1800;
+    // "FixwisprURL" fetches one login follows before it gives up with the "(-4)" text, and HTML
+    // redirects one logoff reply follows before it counts as carrying no WISPr block.
+    static constexpr int kMaximumRedirects = 10;
+
+    // The process-wide instance, created on first use.
+    static VelantraWifi& shareWifiManager();
+
+    VelantraWifi();
+    ~VelantraWifi() override;
+    VelantraWifi(const VelantraWifi&) = delete;
+    VelantraWifi& operator=(const VelantraWifi&) = delete;
+
+    // One-time set-up: state file path, delegate; restores the last login, watches the local Wi-Fi
+    // link, creates the notice manager and schedules the start-up work 8 seconds later.
+    VelantraWifi& initWithFile(const std::string& stateFile, VelantraWifiDelegate* delegate);
+    VelantraWifiDelegate* delegate() const { return delegate_; }
+    // Keeps `delegate` (not owned) and tells it the Wi-Fi state (on the hotspot) and login state.
+    void setDelegate(VelantraWifiDelegate* delegate);
+    // The start-up work: anonymous report name, login reports and advertising kits away from the
+    // hotspot, notices.
+    void delayRequest();
+    // The local Wi-Fi link changed.
+    void WifiStatusChanged();
+    void refreshWifiState();
+    int checkWifiReady(int stage);
+
+    // Interface facts.
+    bool isApConnected();
+    bool isRoamingApConnected();
+    bool isWifiEnabled();
+
+    // A portal login is up.
+    bool connected() const { return loginTime_ != 0; }
+    // Whole seconds since the login; -1 when not logged in.
+    int connectTime() const;
+    // A login or logoff runs.
+    bool isActived() const { return loginOroutlocked_; }
+
+    // Login road. Both arguments are ignored: the current account of the account store is read
+    // when the portal answers.
+    void loginAsyn(const std::string& userName, const std::string& password);
+    void FixwisprDataWithURL(const std::string& url, const std::string& userName, const std::string& password);
+    // `userName` is the realm-qualified name; nothing ends the login with a failure text.
+    void loginWithUsername(const std::optional<std::string>& userName, const std::optional<std::string>& password,
+                           const std::string& loginURL);
+
+    // Logoff and connectivity watch.
+    void doLogoutAsyn();
+    void resetVelantraWifiState();
+    void checkNetworkConnected();
+    int checkNetFailesTimes() const { return checkNetFailesTimes_; }
+    void setCheckNetFailesTimes(int times) { checkNetFailesTimes_ = times; }
+
+    // Time-card balance. fetchTimeCardInfo always returns -1.
+    int fetchTimeCardInfo(const std::string& account);
+    // Seconds left on the card; -1 when not logged in, -2 when nothing is left or no good balance
+    // arrived yet.
+    int timeLeft();
+    std::optional<std::string> getTimeLeftString();
+    // The seconds left that a balance reply gives: floor(balance x -3600) when its result code
+    // begins with "0" and it has a balance; nothing otherwise.
+    static std::optional<std::int32_t> timecardSecondsInReply(std::string_view reply);
+    std::string getLoginTimeString() const;
+
+    // Persistence.
+    void loadState();
+    void saveState();
+    std::optional<std::string> getLoginAccountString() const;
+    std::optional<std::string> getLoginPasswordString() const;
+    // The reporting form of an account: the name, "@" and its realm (or its province's fixed-line
+    // realm, or its province id); the name alone when the province map knows nothing of it.
+    std::optional<std::string> getUsernameWithDomain(const std::string& userName) const;
+
+    // Usage reports and the reminder.
+    void uploadLoginState();
+    void uploadLoginStateOther();
+    void uploadLogoutState();
+    void uploadLogoutStateOther();
+    void localAlertnotificationAfterSeconds();
+    void startAdvertisingKits();
+
+    // WISPr pages. Replaces `data` by the WISPr block it holds, if any.
+    static void GetWisprDataFromData(std::string& data);
+    // True when `data` now holds a WISPr block alone, after following at most kMaximumRedirects
+    // meta or script redirects with blocking GETs.
+    bool FixWisprData(std::string& data);
+    // One blocking exchange; returns the status (0 without response). `head` is not used.
+    int DoHttpRequest(const std::string& url, const std::string& method, const fnd::Value& head,
+                      const std::string& param, std::string* data, int* error);
+
+    // Facts of the Wi-Fi interface ("IP", "MAC", "IN_BYTE", "OUT_BYTE") for the kStatus* flags.
+    static fnd::Value getWifiDeviceStatus(int flags);
+    static std::string byteToString(int bytes);
+    // Appends the clock text of `seconds` to `text` and returns it.
+    static std::string& formatDateString(std::string& text, int seconds, bool startFromHour);
+    static ui::Color colorFromHexRGB(const std::optional<std::string>& hex);
+
+    // Properties.
+    const std::string& stateFile() const { return stateFile_; }
+    const std::optional<std::string>& logoffUrl() const { return logoffUrl_; }
+    void setLogoffUrl(std::optional<std::string> url) { logoffUrl_ = std::move(url); }
+    const std::optional<std::string>& username() const { return username_; }
+    void setUsername(std::optional<std::string> name) { username_ = std::move(name); }
+    const std::optional<std::string>& password() const { return password_; }
+    void setPassword(std::optional<std::string> password) { password_ = std::move(password); }
+    const std::optional<std::string>& currentGetleftcardUsername() const { return currentGetleftcardUsername_; }
+    bool logEnabled() const { return logEnabled_; }
+    void setLogEnabled(bool enabled) { logEnabled_ = enabled; }
+
+private:
+    // Delegate calls that do nothing without a delegate.
+    void statusMessage(const std::string& text);
+    void statusView(int look);
+    void wifiState(int state);
+    void loginState(int state);
+    void dialFace(bool connectFace);
+    void dialEnabled(bool enabled);
+    void alert(const std::string& text, bool shouldProceed);
+
+    // A fresh exchange with this object as delegate; kept so the destructor can end it.
+    void startExchange(const fnd::URLRequest& request, const std::string& action, int timeout);
+    // The deployment value "hotspot.<key>"; empty when missing.
+    static std::string setting(const std::string& key);
+    // The shared services the login relies on, made at set-up.
+    void touchSharedServices();
+
+    // The roaming manager as far as the hotspot login asks it.
+    static bool roamingEnabled();
+    static bool isRoamingSSID(const std::optional<std::string>& ssid);
+    static bool roamingConnected();
+    static void resetRoamingLogin();
+
+    // Login road steps.
+    void probeAnswered(HttpUtil& util);
+    void probeFailed();
+    void portalPageArrived(const std::string& page, const std::string& noRedirectText);
+    void loginAnswered(HttpUtil& util);
+    void loginSucceeded(const WisprReply& reply);
+    void loginRefused(int responseCode);
+    // Ends the login road with a failure text: look 25, connect face, dial button enabled.
+    void endLogin(const std::string& text);
+    // The realm-qualified user name and password of the current account.
+    static std::pair<std::optional<std::string>, std::optional<std::string>> currentCredentials();
+    static void keepLogoffAddress(const std::string& url);
+    static std::optional<std::string> keychainLogoffAddress();
+    static void storeLastPassword(const std::string& password);
+    static std::optional<std::string> lastPassword();
+    static void removeLastPassword();
+    std::optional<std::string> findLogoffAddress() const;
+
+    // Logoff and watch steps.
+    void logoutAnswered(HttpUtil& util);
+    void logoutSucceeded();
+    void logoutFailed();
+    void checkNetAnswered(HttpUtil& util);
+    void checkNetFailed(HttpUtil& util);
+    // A probe found the internet open on the hotspot: the login is up. The login time comes from
+    // "lastLogintime" (or now); the balance is asked for the restored time, and also without one
+    // when `balanceWithoutStoredLogin`.
+    void restoreLoginFromProbe(bool balanceWithoutStoredLogin);
+    bool internetReachableViaWiFi() const;
+
+    // Balance steps.
+    void balanceAnswered(HttpUtil& util);
+    void balanceFailed();
+
+    // Reports.
+    std::uint32_t interfaceByteSum() const;
+    std::uint32_t bytesSinceLogin() const;
+    std::string locationText() const;
+    std::optional<std::string> provinceText() const;
+
+    void httputilDidFinishLoading(HttpUtil& util) override;
+    void httputilDidfailed(HttpUtil& util) override;
+    void httputilDidDebugMessage(const std::string& message) override;
+
+    VelantraWifiDelegate* delegate_ = nullptr;
+    std::int32_t loginTime_ = 0;
+    std::int32_t timecardLeft_ = 0;
+    std::int32_t timecardBase_ = 0;
+    std::uint32_t outByteBase_ = 0;
+    std::uint32_t inByteBase_ = 0;
+    std::unique_ptr<WifiUtil> wifiUtil_;
+    std::int32_t wifiStage_ = kStageNotReady;
+    bool logEnabled_ = false;
+    std::int32_t loginFailedTimes_ = 0;
+    std::int32_t findPointFailedTimes_ = 0;
+    std::int32_t logoutFailedTimes_ = 0;
+    std::int32_t fetchLeftTimes_ = 0;
+    std::int32_t checkNetFailesTimes_ = 0;
+    std::uint32_t loginBytes_ = 0;
+    std::uint32_t logoutBytes_ = 0;
+    bool loginOroutlocked_ = false;
+    bool cancelcheckNet_ = false;
+    bool ischeckingNet_ = false;
+    std::unique_ptr<NoticeManager> noticeManager_;
+    std::string stateFile_;
+    std::optional<std::string> logoffUrl_;
+    std::optional<std::string> username_;
+    std::optional<std::string> password_;
+    std::optional<std::string> currentGetleftcardUsername_;
+
+    // "FixwisprURL" fetches of the running login.
+    int redirectFetches_ = 0;
+    std::unique_ptr<net::Reachability> localWiFi_;
+    // The update check asks this object for the login account.
+    bool accountSourceSet_ = false;
+    std::vector<std::weak_ptr<HttpUtil>> exchanges_;
+};

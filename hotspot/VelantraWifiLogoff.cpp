@@ -1,0 +1,120 @@
+// The logoff road: a GET of the gateway's logoff address, retried on transport failures, whose reply
+// must carry a WISPr logoff confirmation.
+
+#include "VelantraWifi.h"
+
+#include "Application.h"
+#include "HttpUtil.h"
+#include "NotificationCenter.h"
+#include "URLRequest.h"
+#include "UserDefaults.h"
+#include "VelantraWifiDelegate.h"
+#include "WisprReply.h"
+
+namespace {
+
+constexpr int kLogoffTimeout = 30;
+constexpr int kLogoffRetries = 2;
+constexpr const char* kNoLogoffText = "客户端登出失败，请到“设置”中将WiFi关闭来尝试断开网络，以免给您造成损失。";
+constexpr const char* kLogoffUnconfirmedText =
+    "网络异常，无法正常断开网络。请到“设置”中将WiFi关闭来尝试断开网络，以免给您造成损失。";
+constexpr const char* kLogoffFailedText = "断开网络失败,可尝试手动关闭WiFi";
+
+}  // namespace
+
+void VelantraWifi::doLogoutAsyn() {
+    if (loginOroutlocked_) return;
+    if (ischeckingNet_) cancelcheckNet_ = true;
+    dialEnabled(false);
+    loginOroutlocked_ = true;
+
+    logoffUrl_ = findLogoffAddress();
+    if (!logoffUrl_ || logoffUrl_->empty()) {
+        alert(kNoLogoffText, false);
+        dialEnabled(true);
+        loginOroutlocked_ = false;
+        checkNetFailesTimes_ = 2;
+        checkNetworkConnected();
+        return;
+    }
+    statusMessage("正在断开网络，请稍候...");
+    statusView(kStatusBusy);
+    if (logoutFailedTimes_ == 0) {
+        uploadLogoutState();
+        uploadLogoutStateOther();
+    }
+    fnd::URLRequest request(*logoffUrl_);
+    request.setValueForHTTPHeaderField(kUserAgent, "User-Agent");
+    startExchange(request, "Logout", kLogoffTimeout);
+}
+
+std::optional<std::string> VelantraWifi::findLogoffAddress() const {
+    if (logoffUrl_) return logoffUrl_;
+    if (auto stored = fnd::UserDefaults::standardUserDefaults().stringForKey("lastLogoffURL")) return stored;
+    return keychainLogoffAddress();
+}
+
+void VelantraWifi::logoutAnswered(HttpUtil& util) {
+    if (util.statusCode() != 200) {
+        alert(kNoLogoffText, false);
+        dialEnabled(true);
+        loginOroutlocked_ = false;
+        statusMessage(kLogoffFailedText);
+        return;
+    }
+    std::string page = util.data();
+    const bool hasBlock = FixWisprData(page);
+    const WisprReply reply = hasBlock ? WisprReply(page) : WisprReply();
+    if (reply.isSuccess()) {
+        logoutSucceeded();
+        return;
+    }
+    alert(kLogoffUnconfirmedText, true);
+    dialEnabled(true);
+    loginOroutlocked_ = false;
+    statusMessage(kLogoffFailedText);
+}
+
+void VelantraWifi::logoutSucceeded() {
+    logoutFailedTimes_ = 0;
+    statusMessage("您已成功断开网络");
+    statusView(kStatusSuccess);
+    loginTime_ = 0;
+    timecardBase_ = 0;
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject("timeBase", "0");
+    logoffUrl_.reset();
+    username_.reset();
+    password_.reset();
+    dialFace(true);
+    dialEnabled(true);
+    loginOroutlocked_ = false;
+    for (const char* key : {"lastAccount", "lastDuration", "lastLogintime", "lastFlux"})
+        defaults.removeObjectForKey(key);
+    removeLastPassword();
+    defaults.synchronize();
+    loginBytes_ = logoutBytes_ = 0;
+    saveState();
+    fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    ui::Application::sharedApplication().cancelAllLocalNotifications();
+}
+
+void VelantraWifi::logoutFailed() {
+    loginOroutlocked_ = false;
+    if (logoutFailedTimes_ < kLogoffRetries) {
+        ++logoutFailedTimes_;
+        doLogoutAsyn();
+        return;
+    }
+    logoutFailedTimes_ = 0;
+    alert(kLogoffUnconfirmedText, true);
+    dialEnabled(true);
+    statusMessage(kLogoffFailedText);
+}
+
+void VelantraWifi::resetVelantraWifiState() {
+    loginTime_ = 0;
+    timecardBase_ = 0;
+    saveState();
+    ui::Application::sharedApplication().cancelAllLocalNotifications();
+}

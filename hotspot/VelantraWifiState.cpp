@@ -1,0 +1,179 @@
+// What the hotspot login keeps beyond the life of the process: the state file, the login defaults,
+// the keychain items of the last logoff address and password, the trust list; and the reminder and
+// advertising kits that follow a login.
+
+#include "VelantraWifi.h"
+
+#include "AdSession.h"
+#include "Application.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "Keychain.h"
+#include "Log.h"
+#include "OfferWall.h"
+#include "PropertyList.h"
+#include "ProvinceMapper.h"
+#include "UserDefaults.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kLogoffKeychainService = "com.tivoro.url";
+constexpr const char* kLogoffKeychainKey = "com.tivoro.skarventwifi.defaultloginurl";
+constexpr const char* kPasswordKeychainService = "com.tivoro.skarventwifi.lastPassword";
+constexpr const char* kPasswordKeychainAccount = "lastPassword";
+constexpr const char* kReminderText = "SkarventWiFi客户端提醒您，您距上次成功登录已有30分钟";
+// The phone platform's name of the default notification sound.
+constexpr const char* kDefaultSoundName = "UILocalNotificationDefaultSoundName";
+
+sec::KeychainItem logoffItem() {
+    sec::KeychainItem item;
+    item.service = kLogoffKeychainService;
+    item.account = kLogoffKeychainService;
+    return item;
+}
+
+sec::KeychainItem passwordItem() {
+    sec::KeychainItem item;
+    item.service = kPasswordKeychainService;
+    item.account = kPasswordKeychainAccount;
+    return item;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Adds the item, or replaces the data of the one that exists.
+void keychainSave(const sec::KeychainItem& item, const std::string& data) {
+    sec::Keychain keychain;
+    sec::KeychainStatus status = keychain.add(item, bytesOf(data));
+    if (status == sec::KeychainStatus::duplicateItem) status = keychain.update(item, bytesOf(data));
+    if (status != sec::KeychainStatus::success)
+        fnd::Log::warning("hotspot: keychain item " + item.service + " not saved: " + sec::Keychain::describe(status));
+}
+
+std::optional<std::string> keychainLoad(const sec::KeychainItem& item) {
+    const auto copied = sec::Keychain().copy(item);
+    if (copied.status != sec::KeychainStatus::success) {
+        if (copied.status != sec::KeychainStatus::itemNotFound)
+            fnd::Log::warning("hotspot: keychain item " + item.service + " not read: " +
+                              sec::Keychain::describe(copied.status));
+        return std::nullopt;
+    }
+    return std::string(copied.data.begin(), copied.data.end());
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+void VelantraWifi::loadState() {
+    if (!fileExists(stateFile_)) return;
+    std::string error;
+    const auto state = fnd::PropertyList::readFile(stateFile_, &error);
+    if (!state || !state->isDictionary()) {
+        fnd::Log::warning("hotspot: state file not read: " + (error.empty() ? "not a dictionary" : error));
+        return;
+    }
+    const fnd::Value& name = state->get("UserName");
+    username_ = name.isString() ? std::optional<std::string>(name.string()) : std::nullopt;
+    if (const fnd::Value& url = state->get("OffURL"); url.isString()) logoffUrl_ = url.string();
+    if (isApConnected() && state->contains("LastDate")) {
+        loginTime_ = static_cast<std::int32_t>(state->get("LastDate").integerValue());
+        inByteBase_ = static_cast<std::uint32_t>(state->get("InBytes").integerValue());
+        outByteBase_ = static_cast<std::uint32_t>(state->get("OutBytes").integerValue());
+    }
+}
+
+void VelantraWifi::saveState() {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    fnd::Value state = fnd::Value::dictionary();
+    if (logoffUrl_) state.set("OffURL", *logoffUrl_);
+    if (username_) state.set("UserName", *username_);
+    if (connected()) {
+        state.set("LastDate", loginTime_);
+        state.set("InBytes", inByteBase_);
+        state.set("OutBytes", outByteBase_);
+        defaults.setObject("lastFlux", byteToString(static_cast<int>(bytesSinceLogin())));
+        defaults.setObject("lastDuration", std::to_string(connectTime()));
+    }
+    std::string error;
+    if (!fnd::PropertyList::writeFile(stateFile_, state, &error))
+        fnd::Log::warning("hotspot: state file not written: " + error);
+    defaults.setObject("timeBase", std::to_string(timecardBase_));
+    if (const auto province = provinceText()) defaults.setObject("locationProvince", *province);
+    defaults.synchronize();
+}
+
+std::optional<std::string> VelantraWifi::getLoginAccountString() const {
+    if (username_) return username_;
+    return fnd::UserDefaults::standardUserDefaults().stringForKey("lastAccount");
+}
+
+std::optional<std::string> VelantraWifi::getLoginPasswordString() const {
+    if (password_) return password_;
+    return lastPassword();
+}
+
+std::optional<std::string> VelantraWifi::getUsernameWithDomain(const std::string& userName) const {
+    if (userName.empty()) return std::nullopt;
+    const ProvinceMapper& mapper = ProvinceMapper::sharedManager();
+    const auto mapped = mapper.MapProvice(userName);
+    if (!mapped) return userName;
+    std::string realm = mapped->get("domain").stringValue();
+    const std::string sid = mapped->get("sid").stringValue();
+    if (realm.empty()) realm = mapper.GetDomainWithSidPHS(sid).value_or("");
+    if (realm.empty()) realm = sid;
+    return userName + "@" + realm;
+}
+
+void VelantraWifi::keepLogoffAddress(const std::string& url) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject("lastLogoffURL", url);
+    defaults.synchronize();
+    if (keychainLogoffAddress() == url) return;
+    const auto archive = fnd::KeyedArchive::archivedData(fnd::Value::dictionary({{kLogoffKeychainKey, url}}));
+    if (archive) keychainSave(logoffItem(), *archive);
+}
+
+std::optional<std::string> VelantraWifi::keychainLogoffAddress() {
+    const auto data = keychainLoad(logoffItem());
+    if (!data) return std::nullopt;
+    const auto dictionary = fnd::KeyedArchive::unarchiveObject(*data);
+    if (!dictionary) return std::nullopt;
+    return dictionary->get(kLogoffKeychainKey).asString();
+}
+
+void VelantraWifi::storeLastPassword(const std::string& password) {
+    keychainSave(passwordItem(), password);
+}
+
+std::optional<std::string> VelantraWifi::lastPassword() {
+    return keychainLoad(passwordItem());
+}
+
+void VelantraWifi::removeLastPassword() {
+    const auto status = sec::Keychain().deleteItem(passwordItem());
+    if (status != sec::KeychainStatus::success && status != sec::KeychainStatus::itemNotFound)
+        fnd::Log::warning("hotspot: last password not removed: " + sec::Keychain::describe(status));
+}
+
+void VelantraWifi::localAlertnotificationAfterSeconds() {
+    ui::LocalNotification reminder;
+    reminder.setFireDate(fnd::Clock::now() + kReminderDelay);
+    reminder.setApplicationIconBadgeNumber(1);
+    reminder.setSoundName(kDefaultSoundName);
+    reminder.setAlertBody(kReminderText);
+    reminder.setAlertAction("打开");
+    ui::Application::sharedApplication().scheduleLocalNotification(reminder);
+}
+
+void VelantraWifi::startAdvertisingKits() {
+    kits::OfferWall::launch(setting("offerWallAppId"), setting("offerWallAppSecret"));
+    kits::AdSession::startSession(setting("adPublisherKey"));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "HttpUtilDelegate.h"
+#include "Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class Capi;
+class HttpUtil;
+
+// Fetches the service's notices ("message.push") and keeps them in Documents: "notice.plist" holds
+// the notice records (dictionaries with "id", "title", "content", optional "url" and "isread"),
+// highest id first; "deletenoticesid.plist" the ids of notices the user deleted. Each notice
+// stored for the first time is announced with "changeNoticesImage". Main thread only.
+class NoticeManager : private HttpUtilDelegate {
+public:
+    static constexpr const char* kOperation = "message.push";
+    static constexpr const char* kNewNoticeNotification = "changeNoticesImage";
+    static constexpr int kSuccessResult = 160;
+
+    NoticeManager();
+    ~NoticeManager() override;
+    NoticeManager(const NoticeManager&) = delete;
+    NoticeManager& operator=(const NoticeManager&) = delete;
+
+    static std::string GetNoticeFileName();
+    // The stored notices; nothing when the file is missing or holds no array.
+    static std::optional<fnd::Value::Array> GetNoticeConfig();
+    static std::string deleteNoticesFile();
+    // The deleted ids; nothing when the file is missing or holds no array.
+    static std::optional<fnd::Value::Array> getDeleteNoticesidArray();
+
+    // Starts one fetch (replacing a running one) and returns at once; a good reply is stored.
+    void requestNotices();
+    // Whether the notice `id` is stored or was deleted, read from both files; false whenever
+    // "notice.plist" holds no list.
+    bool isNoticeSaved(const std::string& id) const;
+    // Appends the notices not yet saved (posting "changeNoticesImage" for each), sorts the list by
+    // id, highest first, and writes it.
+    void saveNoticeDic(const fnd::Value::Array& notices);
+
+private:
+    void httputilDidFinishLoading(HttpUtil& util) override;
+    void httputilDidfailed(HttpUtil& util) override;
+
+    std::shared_ptr<HttpUtil> httputil_;
+    std::unique_ptr<Capi> capi_;
+};
