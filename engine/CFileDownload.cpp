@@ -64,9 +64,12 @@ void CFileDownload::Reuse()
 int CFileDownload::StartDownloadFile(const std::string& url, const std::string& localPath)
 {
     if (!m_pRequest || m_bInCallback) return -1;
+    // A new download never writes into the file of an earlier one; an abandoned one leaves none.
+    const bool abandoned = m_IsRunning;
+    const std::string abandonedFile = m_strFileName;
     Reuse();
-    // A new download never writes into the file of an earlier one.
     CloseFile();
+    if (abandoned) std::remove(abandonedFile.c_str());
     m_File.reset(std::fopen(localPath.c_str(), "wb"));
     if (!m_File) return -1;
 
@@ -89,6 +92,7 @@ int CFileDownload::StopDownload()
         m_pRequest.reset();
         m_IsRunning = false;
         CloseFile();
+        std::remove(m_strFileName.c_str());
     }
     return 0;
 }

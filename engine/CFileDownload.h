@@ -14,7 +14,7 @@ class MFileDownloadObserver;
 // as it arrives, reporting the start, percent progress (when the server announced a length),
 // completion and failure to its observer. A reply other than 200, a body shorter than its
 // announced length or a failed write is a failure, and a failed download leaves no file under the
-// local name. Each start replaces the previous transfer and its file.
+// local name. Each start replaces the previous transfer, whose partial file is removed.
 class CFileDownload : public IHttpWebClientObserver {
 public:
     enum {
@@ -30,8 +30,8 @@ public:
     // file cannot be created or the request cannot start. The downloader's own reports must not
     // start or stop a transfer (their HTTP client is still at work): -1 then.
     int StartDownloadFile(const std::string& url, const std::string& localPath);
-    // Abandons a running transfer (without a report) and closes its file; the downloader cannot
-    // start again afterwards. 0 (-1 from inside a report).
+    // Abandons a running transfer (without a report) and removes its partial file; the downloader
+    // cannot start again afterwards. 0 (-1 from inside a report).
     int StopDownload();
     bool IsRunning() const;
     // Zero counters, not running, a fresh HTTP client (the previous one and its transfer end
