@@ -18,6 +18,21 @@ struct Settings::Impl {
     // Why the settings are empty when the file could not be read; named in missing-key errors.
     std::string loadError;
 
+    void merge(const Json& layer) {
+        std::lock_guard lock(mutex);
+        root.merge_patch(withoutNulls(layer));
+    }
+
+    // merge_patch reads a null as "remove the key"; a settings file means no such thing.
+    static Json withoutNulls(const Json& value) {
+        if (!value.is_object()) return value;
+        Json copy = Json::object();
+        for (const auto& [key, member] : value.items()) {
+            if (!member.is_null()) copy[key] = withoutNulls(member);
+        }
+        return copy;
+    }
+
     void replace(Json newRoot) {
         std::lock_guard lock(mutex);
         root = std::move(newRoot);
@@ -114,6 +129,11 @@ Settings& Settings::shared() {
 void Settings::load(const std::string& path) {
     Json root = readObject(path);
     shared().impl_->replace(std::move(root));
+}
+
+void Settings::overlay(const std::string& path) {
+    Json layer = readObject(path);
+    shared().impl_->merge(layer);
 }
 
 void Settings::loadText(const std::string& jsonText) {

@@ -26,6 +26,10 @@ public:
     static void load(const std::string& path);
     // Replaces the shared settings with the given JSON text (tests and the lab).
     static void loadText(const std::string& jsonText);
+    // Lays the file at `path` over the shared settings: its objects merge into those already there
+    // and its other values replace theirs, so a file that moves hosts and ports (the lab's) keeps
+    // the bundle's keys. Throws SettingsError like load(), leaving the settings as they were.
+    static void overlay(const std::string& path);
 
     bool has(const std::string& key) const;
     std::string string(const std::string& key) const;

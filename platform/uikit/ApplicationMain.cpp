@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE]\n"
     "  --home DIR         keep the application's files under DIR\n"
-    "  --deployment FILE  read the deployment settings from FILE\n"
+    "  --deployment FILE  lay the deployment settings of FILE over the bundle's\n"
     "  --script FILE      run the shell commands of FILE instead of reading the terminal\n";
 
 struct Options {
@@ -83,7 +83,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
             fnd::Paths::setHome(*options->home);
         }
         if (options->deployment) {
-            fnd::Settings::load(*options->deployment);
+            fnd::Settings::overlay(*options->deployment);
         }
         if (options->script) {
             script.open(*options->script);

@@ -75,6 +75,25 @@ TEST(SettingsTest, MissingKeysAndWrongTypesAreErrorsNamingTheKey) {
     }
 }
 
+TEST(SettingsTest, OverlayMergesObjectsAndReplacesOtherValues) {
+    char pattern[] = "/tmp/tivoro-settings-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::ofstream(folder + "/lab.json") << R"({"service": {"port": 9}, "tls": {"extraCAFile": "/ca.pem"}, "list": [3]})";
+    Settings::loadText(R"({"service": {"host": "h", "port": 1}, "engine": {"key": "k"}, "list": [1, 2]})");
+
+    Settings::overlay(folder + "/lab.json");
+
+    EXPECT_EQ(Settings::shared().string("service.host"), "h");
+    EXPECT_EQ(Settings::shared().integer("service.port"), 9);
+    EXPECT_EQ(Settings::shared().string("engine.key"), "k");
+    EXPECT_EQ(Settings::shared().string("tls.extraCAFile"), "/ca.pem");
+    EXPECT_EQ(Settings::shared().json("list"), "[3]");
+    EXPECT_THROW(Settings::overlay(folder + "/absent.json"), SettingsError);
+    EXPECT_EQ(Settings::shared().integer("service.port"), 9);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(SettingsTest, LoadReplacesTheSharedSettingsAndRejectsBadFiles) {
     char pattern[] = "/tmp/tivoro-settings-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
