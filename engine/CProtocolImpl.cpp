@@ -1,10 +1,8 @@
 #include "CProtocolImpl.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "AddStringLog.h"
-#include "CHashMap.h"
 #include "CHttpAction.h"
 #include "CHttpClient.h"
 #include "CHttpHeaderCollection.h"
@@ -279,7 +277,7 @@ int CProtocolImpl::ReadReply()
     if (!m_Parser) return -1;
 
     const TOperationState requested = m_State;
-    int result = m_Parser->ProcessResponse(m_State, m_HttpBody.data(), static_cast<int>(m_HttpBody.size()));
+    const int result = m_Parser->ProcessResponse(m_State, m_HttpBody.data(), static_cast<int>(m_HttpBody.size()));
     if (m_State == requested) {
         // A reply that keeps the state must answer the request that was sent.
         char expected[8];
@@ -287,11 +285,9 @@ int CProtocolImpl::ReadReply()
         if (m_HttpBody.compare(0, 2, expected) != 0) return -1;
     }
     if (m_State == EUserLogin && result == 0) {
-        std::string code;
-        m_Parser->GetUserLoginMsg()->GetValue("code", code);
-        // Only "0" is a successful login.
-        if (!m_Parser->GetLoginResult() || std::atoi(code.c_str()) < 0) result = -1;
-        if (result == 0) m_SessionID = cut(m_Parser->GetSessionID(), kLongestText);
+        // Only a `code` of "0" is a successful login; any other code refuses it.
+        if (!m_Parser->GetLoginResult()) return -1;
+        m_SessionID = cut(m_Parser->GetSessionID(), kLongestText);
     }
     return result;
 }
