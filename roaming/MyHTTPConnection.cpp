@@ -135,6 +135,7 @@ MyHTTPConnection::Response MyHTTPConnection::httpResponseForPath(const std::stri
         if (!file) return {500, "text/plain", "Cannot read the file"};
         return {200, contentTypeFor(*local), bytes.str()};
     }
+    if (!isBrowseable(*local)) return {404, "text/plain", "Not Found"};
     return {200, "text/html; charset=utf-8", createBrowseableIndex(*local)};
 }
 
