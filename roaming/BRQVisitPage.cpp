@@ -34,6 +34,7 @@ void BRQVisitPage::getPage(const std::string& address, const std::string& method
     request.setValueForHTTPHeaderField(userAgent_, "User-Agent");
     request.setFollowsRedirects(autoRedirect_);
     if (isPost(method)) {
+        request.setHTTPMethod("POST");
         request.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
         request.setHTTPBody(body.value_or(std::string()));
     }

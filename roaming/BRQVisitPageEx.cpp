@@ -68,6 +68,7 @@ int BRQVisitPageEx::oldPerformHttpRequest(const std::string& address, const std:
     request.setFollowsRedirects(autoRedirect_);
     if (strcasecmp(method.c_str(), "POST") == 0) {
         BRQ_LOG_DEBUG("method is POST, build request");
+        request.setHTTPMethod("POST");
         if (!body) {
             BRQ_LOG_DEBUG("Request is nil when building post message");
             return kNotSent;

@@ -370,7 +370,7 @@ int BRQWISPr::doActivateRecursiveToGetResponse(std::unique_ptr<BRQWISPrActivateR
     BRQ_LOG_DEBUG("Do activate recursive with URL:%s", url.c_str());
     BRQ_LOG_DEBUG("The recursiveTimes is %d", recursiveTimes_);
 
-    const BRQPageResult page = fetchWithVisitPageEx(url, userAgent, restTimeoutValue_);
+    const BRQPageResult page = fetchWithVisitPageEx(url, userAgent, restTimeoutValue_, true);
     const std::string block = page.getXmlFormatData();
 
     BlockAddresses addresses;
@@ -421,7 +421,7 @@ int BRQWISPr::getLoginResponse(std::unique_ptr<BRQWISPrLoginResponse>* response,
         page.setLocation(visit.redirectLocation());
         getConnectionPireod();
     } else {
-        page = fetchWithVisitPageEx(loginUrl, record->userAgent(), restTimeoutValue_, body);
+        page = fetchWithVisitPageEx(loginUrl, record->userAgent(), restTimeoutValue_, true, body);
     }
 
     std::string answered = loginUrl;
@@ -447,7 +447,7 @@ int BRQWISPr::getLoginResponse(std::unique_ptr<BRQWISPrLoginResponse>* response,
             waitBeforePoll(reply->delay_seconds());
         }
         const std::string pollUrl = reply->login_url();
-        const BRQPageResult pollPage = fetchWithVisitPageEx(pollUrl, record->userAgent(), restTimeoutValue_);
+        const BRQPageResult pollPage = fetchWithVisitPageEx(pollUrl, record->userAgent(), restTimeoutValue_, true);
         if (const int result = parseWISPrResponse(&parsed, pollPage.getXmlFormatData(), pollUrl);
             result != BriscaResultCode::Success) {
             BRQ_LOG_DEBUG("failed at file:%s:line:%d", __FILE__, __LINE__);
@@ -474,14 +474,14 @@ bool BRQWISPr::followRedirectsToBlock(BRQPageResult& page, std::string& address,
             return false;
         }
         address = getAbsoluteUrl(page.location(), address);
-        page = fetchWithVisitPageEx(address, userAgent, budgeted ? restTimeoutValue_ : logoffTimeoutValue_);
+        page = fetchWithVisitPageEx(address, userAgent, budgeted ? restTimeoutValue_ : logoffTimeoutValue_, budgeted);
     }
     return true;
 }
 
 BRQPageResult BRQWISPr::fetchWithVisitPageEx(const std::string& address, const std::string& userAgent, int timeout,
-                                             const std::optional<std::string>& postBody) {
-    connectionStartTime_ = fnd::Clock::now();
+                                             bool budgeted, const std::optional<std::string>& postBody) {
+    if (budgeted) connectionStartTime_ = fnd::Clock::now();
     BRQVisitPageEx visit(userAgent, timeout);
     if (postBody) {
         visit.postPage(address, *postBody);
@@ -491,7 +491,7 @@ BRQPageResult BRQWISPr::fetchWithVisitPageEx(const std::string& address, const s
     BRQPageResult page(visit.responseData());
     page.setStatusCode(visit.statusCode());
     page.setLocation(visit.redirectLocation());
-    getConnectionPireod();
+    if (budgeted) getConnectionPireod();
     return page;
 }
 
@@ -728,7 +728,7 @@ int BRQWISPr::logoff() {
         BRQ_LOG_DEBUG("Can not find logoff URL in session file");
         return BriscaResultCode::NoLogoffUrl;
     }
-    BRQPageResult page = fetchWithVisitPageEx(session.logoffUrl(), session.userAgent(), logoffTimeoutValue_);
+    BRQPageResult page = fetchWithVisitPageEx(session.logoffUrl(), session.userAgent(), logoffTimeoutValue_, false);
     std::string answered = session.logoffUrl();
     if (!followRedirectsToBlock(page, answered, session.userAgent(), false)) {
         BRQ_LOG_DEBUG("failed at file:%s:line:%d", __FILE__, __LINE__);
@@ -759,7 +759,7 @@ int BRQWISPr::abortLogin() {
         return BriscaResultCode::NoAbortUrl;
     }
     if (!mCustomerInfo_) return BriscaResultCode::GeneralFailure;
-    const BRQPageResult page = fetchWithVisitPageEx(*abortLoginURL_, mCustomerInfo_->userAgent(), logoffTimeoutValue_);
+    const BRQPageResult page = fetchWithVisitPageEx(*abortLoginURL_, mCustomerInfo_->userAgent(), logoffTimeoutValue_, false);
     std::unique_ptr<BRQWISPrResponse> reply;
     if (const int result = parseWISPrResponse(&reply, page.getXmlFormatData(), *abortLoginURL_);
         result != BriscaResultCode::Success) {

@@ -115,8 +115,10 @@ private:
     // false when an answer has neither block nor redirect, or after kMaximumRedirects.
     bool followRedirectsToBlock(BRQPageResult& page, std::string& address, const std::string& userAgent,
                                 bool budgeted);
+    // One BRQVisitPageEx exchange; a budgeted one (activation, login, redirect, poll) takes its
+    // time off restTimeoutValue.
     BRQPageResult fetchWithVisitPageEx(const std::string& address, const std::string& userAgent, int timeout,
-                                       const std::optional<std::string>& postBody = std::nullopt);
+                                       bool budgeted, const std::optional<std::string>& postBody = std::nullopt);
     void waitBeforePoll(int seconds) const;
     static std::string partnerUserName(const BRQWISPrLoginRequest& request, const BRQPhoneBookDbRecord& record);
 

@@ -6,12 +6,15 @@
 #include "BRQSessionManager.h"
 #include "BriscaResultCode.h"
 #include "FileManager.h"
+#include "HttpServer.h"
 #include "PercentEncoding.h"
 #include "Value.h"
 #include "wispr_lab_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -85,6 +88,33 @@ TEST_F(FacadeLoginTest, LoginAnsweredThroughARelativeRedirectIsRead) {
 
     EXPECT_EQ(login(), BriscaResultCode::Success);
     EXPECT_THAT(requestedPaths(), ElementsAre("GET /check", "GET /portal", "GET /gateway", "POST /login", "GET /login-result"));
+}
+
+TEST_F(FacadeLoginTest, EachFetchTakesItsTimeOffTheLoginBudget) {
+    // Two portal pages take 25 seconds each, so the login POST has 10 seconds left: an answer
+    // after 11 seconds comes too late, and the fallback exchange makes the POST again.
+    lab::HttpServer slow;
+    slow.route("GET", "/hop1", [](const lab::RecordedRequest&) {
+        fnd::Clock::advance(25);
+        return lab::Answer::redirect(302, "/hop2");
+    });
+    slow.route("GET", "/hop2", [this](const lab::RecordedRequest&) {
+        fnd::Clock::advance(25);
+        return lab::Answer::redirect(302, gateway_.url(lab::PartnerGateway::kGatewayPath));
+    });
+    std::atomic<int> posts = 0;
+    slow.route("POST", "/login", [&posts](const lab::RecordedRequest&) {
+        if (++posts == 1) fnd::Clock::advance(11);
+        return lab::Answer::make(200, lab::PartnerGateway::wisprBlock({{"MessageType", "120"}, {"ResponseCode", "50"}}));
+    });
+    gateway_.server().enqueue("GET", lab::PartnerGateway::kCheckPath, lab::Answer::redirect(302, slow.url("/hop1")));
+    gateway_.server().enqueue("GET", lab::PartnerGateway::kGatewayPath,
+                              lab::Answer::make(200, lab::PartnerGateway::wisprBlock({{"MessageType", "100"},
+                                                                                      {"LoginURL", slow.url("/login")}})));
+    initialise();
+
+    EXPECT_EQ(login(), BriscaResultCode::Success);
+    EXPECT_EQ(posts.load(), 2);
 }
 
 TEST_F(FacadeLoginTest, PollDelaysOutsideOneToNineteenSecondsAreNotWaitedFor) {
