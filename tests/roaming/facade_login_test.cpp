@@ -117,6 +117,52 @@ TEST_F(FacadeLoginTest, EachFetchTakesItsTimeOffTheLoginBudget) {
     EXPECT_EQ(posts.load(), 2);
 }
 
+TEST_F(FacadeLoginTest, PartnerWhoseLoginAddressFragmentMatchesTakesTheLogin) {
+    phoneBook_ = seed::PhoneBookBuilder();
+    seed::PhoneBookPartner other = partner();
+    other.loginURLSubstr = "login.other.example";
+    phoneBook_.addPartner(other);
+    seed::PhoneBookPartner matching = partner();
+    matching.loginSettings = "CustomerID=5102;UserNameSuffix=.metro;UserNameFormat=SUFFIX;"
+                             "WISPrLoginParameters=UserName=%s&Password=%s;UserAgent=Metro/1.0";
+    matching.loginURLSubstr = "|nothing-here|" + gateway_.url(lab::PartnerGateway::kLoginPath).substr(7);
+    phoneBook_.addPartner(matching);
+    gateway_.setCredentials(std::string(kUserName) + ".metro", kPassword);
+    initialise();
+
+    ASSERT_EQ(login(), BriscaResultCode::Success);
+    EXPECT_EQ(gateway_.lastLoginForm()->at("UserName"), std::string(kUserName) + ".metro");
+    EXPECT_EQ(gateway_.server().requests().at(3).header("User-Agent").value_or(""), "Metro/1.0");
+    BRQSession session;
+    ASSERT_EQ(BRQSessionManager::getSession(&session), 0);
+    EXPECT_EQ(session.userAgent(), "Metro/1.0");
+}
+
+TEST_F(FacadeLoginTest, PartnerWithCustomer5577PostsThroughTheConnectionWithItsOwnLimit) {
+    // The login budget is 5 seconds; the POST's answer takes 6. The connection's own 60 seconds
+    // wait for it, where the budgeted stream exchange would have given up and posted again.
+    phoneBook_ = seed::PhoneBookBuilder();
+    seed::PhoneBookPartner p = partner();
+    p.loginSettings = std::string("CustomerID=5577;UserNamePrefix=") + kPrefix +
+                      ";UserNameFormat=PREFIX;WISPrLoginParameters=UserName=%s&Password=%s;UserAgent=" + kUserAgent;
+    phoneBook_.addPartner(p);
+    lab::HttpServer slow;
+    std::atomic<int> posts = 0;
+    slow.route("POST", "/login", [&posts](const lab::RecordedRequest&) {
+        ++posts;
+        fnd::Clock::advance(6);
+        return lab::Answer::make(200, lab::PartnerGateway::wisprBlock({{"MessageType", "120"}, {"ResponseCode", "50"}}));
+    });
+    gateway_.server().enqueue("GET", lab::PartnerGateway::kGatewayPath,
+                              lab::Answer::make(200, lab::PartnerGateway::wisprBlock({{"MessageType", "100"},
+                                                                                      {"LoginURL", slow.url("/login")}})));
+    ASSERT_EQ(roaming_.setOptionWithInt(BriscaWifiRoaming::OptionLoginTimeout, 5), 0);
+    initialise();
+
+    EXPECT_EQ(login(), BriscaResultCode::Success);
+    EXPECT_EQ(posts.load(), 1);
+}
+
 TEST_F(FacadeLoginTest, PollDelaysOutsideOneToNineteenSecondsAreNotWaitedFor) {
     struct Case {
         int delay;
