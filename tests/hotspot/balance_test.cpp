@@ -1,0 +1,129 @@
+#include "HotspotTest.h"
+
+#include "Clock.h"
+#include "DateFormat.h"
+#include "UserDefaults.h"
+
+#include "TimeCardBalanceService.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hotspot_test::HotspotTest;
+
+// Logged in on the hotspot with a time card.
+class BalanceTest : public HotspotTest {
+protected:
+    void SetUp() override {
+        HotspotTest::SetUp();
+        gateway.addAccount(kTimeCardLogin, "Card#2468");
+        setAccount(kTimeCard, "", "Card#2468");
+        start();
+        login();
+        ASSERT_TRUE(wifi->connected());
+    }
+
+    std::size_t asked() const { return balance.server().requestCount(); }
+
+    // Waits for `expected` requests, then ends every exchange still in flight (by its answer or its
+    // 45-second time-out) and checks that no further request follows.
+    void settle(std::size_t expected) {
+        ASSERT_TRUE(spinUntil([&] { return asked() == expected; }));
+        fnd::Clock::advance(45);
+        drainMain();
+        EXPECT_FALSE(balance.server().waitForRequests(expected + 1, std::chrono::milliseconds(200)));
+        EXPECT_EQ(asked(), expected);
+    }
+};
+
+TEST_F(BalanceTest, TimeLeftCountsDownFromTheFirstAskAndTheReplyInHoursTimesMinus3600) {
+    balance.setBalance(kTimeCard, "-2.5");
+    EXPECT_EQ(wifi->timeLeft(), 0);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey("timeBase"),
+              std::to_string(static_cast<long>(kStart)));
+    ASSERT_TRUE(spinUntil([&] { return wifi->timeLeft() == 9000; }));
+
+    const auto request = balance.server().requests().at(0);
+    EXPECT_EQ(request.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(request.header("SOAPAction"), "\"\"");
+    EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
+    EXPECT_NE(request.body.find("<userAccount xsi:type=\"xsd:string\">CH123456789</userAccount>"), std::string::npos);
+    EXPECT_NE(request.body.find(fnd::DateFormat("yyyyMMddhhmmss").format(kStart)), std::string::npos);
+    EXPECT_TRUE(balance.problems().empty());
+
+    fnd::Clock::advance(100);
+    EXPECT_EQ(wifi->timeLeft(), 8900);
+    EXPECT_EQ(wifi->getTimeLeftString(), "02 : 28 : 20");
+    fnd::Clock::advance(8900);
+    EXPECT_EQ(wifi->timeLeft(), -2);
+    EXPECT_EQ(wifi->getTimeLeftString(), std::nullopt);
+    EXPECT_EQ(asked(), 1u);
+}
+
+TEST(BalanceReply, IsReadByItsTwoElements) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::int32_t> seconds;
+    };
+    using Service = lab::TimeCardBalanceService;
+    const std::vector<Case> cases = {
+        {"good", Service::reply("0", "-1.5"), 5400},
+        {"result beginning with 0", Service::reply("01", "-1"), 3600},
+        {"fraction of a second", Service::reply("0", "-0.0001"), 0},
+        {"positive balance", Service::reply("0", "0.5"), -1800},
+        {"refused", Service::reply("1", "-3"), std::nullopt},
+        {"no balance", Service::reply("0", ""), std::nullopt},
+        {"balance not a number", Service::reply("0", "+-."), 0},
+        {"huge balance", Service::reply("0", "-99999999999999"), 2147483647},
+        {"bare tags", "<resultCode>0</resultCode><balance>-1</balance>", std::nullopt},
+        {"capitals", "<RESULTCODE a=\"1\">0</RESULTCODE><BALANCE a=\"1\">-2</BALANCE>", 7200},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VelantraWifi::timecardSecondsInReply(c.body), c.seconds);
+    }
+}
+
+TEST_F(BalanceTest, NonTimeCardsAreNeverAsked) {
+    EXPECT_EQ(wifi->fetchTimeCardInfo(kMobile), -1);
+    EXPECT_EQ(wifi->fetchTimeCardInfo(""), -1);
+    EXPECT_EQ(wifi->fetchTimeCardInfo(kTimeCard), -1);
+    EXPECT_TRUE(spinUntil([&] { return asked() == 1; }));
+}
+
+TEST_F(BalanceTest, FailuresAreRetriedAtOnceFiveTimesAfterAFirstRequest) {
+    for (int i = 0; i < 10; ++i)
+        balance.server().enqueue("POST", lab::TimeCardBalanceService::kServicePath, lab::Answer::make(503, "busy"));
+    wifi->fetchTimeCardInfo(kTimeCard);
+    settle(6);
+}
+
+TEST_F(BalanceTest, ARequestFromTimeLeftCountsItself) {
+    for (int i = 0; i < 10; ++i)
+        balance.server().enqueue("POST", lab::TimeCardBalanceService::kServicePath, lab::Answer::reset());
+    wifi->timeLeft();
+    settle(5);
+    EXPECT_EQ(wifi->timeLeft(), -2);
+}
+
+TEST_F(BalanceTest, AReplyForAReplacedAccountAsksForTheCurrentOne) {
+    balance.setBalance(kTimeCard, "-1");
+    balance.setBalance("CH987654321", "-3");
+    wifi->fetchTimeCardInfo("CH987654321");
+    ASSERT_TRUE(spinUntil([&] { return balance.accountsAsked().size() == 2; }));
+    EXPECT_EQ(balance.accountsAsked(), (std::vector<std::string>{"CH987654321", kTimeCard}));
+    wifi->timeLeft();
+    ASSERT_TRUE(spinUntil([&] { return wifi->timeLeft() == 3600; }));
+}
+
+TEST_F(BalanceTest, NotLoggedInTimeLeftIsMinusOne) {
+    logoff();
+    EXPECT_EQ(wifi->timeLeft(), -1);
+    EXPECT_EQ(wifi->getTimeLeftString(), std::nullopt);
+    EXPECT_EQ(wifi->connectTime(), -1);
+}
+
+}  // namespace
