@@ -58,13 +58,20 @@ bool RawConnection::accept()
         const int result = SSL_accept(ssl_.get());
         if (result == 1)
             return true;
-        const int error = SSL_get_error(ssl_.get(), result);
-        ERR_clear_error();
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-            return false;
-        if (waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, -1) != Wait::Ready)
+        if (!waitForTlsRetry(result))
             return false;
     }
+}
+
+// After a TLS call that did not complete with `result`: waits until the socket is ready for what
+// the call wants; false when the call failed for good or the server stopped.
+bool RawConnection::waitForTlsRetry(int result)
+{
+    const int error = SSL_get_error(ssl_.get(), result);
+    ERR_clear_error();
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+        return false;
+    return waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, -1) == Wait::Ready;
 }
 
 RawConnection::ReadResult RawConnection::read(std::string& into, int wakeDescriptor)
@@ -139,11 +146,7 @@ bool RawConnection::writeRecord(const std::string& bytes)
         const int result = SSL_write(ssl_.get(), bytes.data(), static_cast<int>(bytes.size()));
         if (result > 0)
             return true;
-        const int error = SSL_get_error(ssl_.get(), result);
-        ERR_clear_error();
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-            return false;
-        if (waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, -1) != Wait::Ready)
+        if (!waitForTlsRetry(result))
             return false;
     }
 }

@@ -32,6 +32,7 @@ public:
 private:
     enum class Wait { Ready, Stopped, Woken };
     Wait waitFor(short events, int wakeDescriptor) const;
+    bool waitForTlsRetry(int result);
     bool writePlain(const std::string& bytes);
     bool writeRecord(const std::string& bytes);
     void setCork(bool on);
