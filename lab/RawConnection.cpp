@@ -8,9 +8,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <openssl/err.h>
 
 namespace lab {
+
+SslCtxPtr RawConnection::serverContext(const CertificateFiles& leaf, const char* what)
+{
+    static std::once_flag ignoringBrokenPipes;
+    std::call_once(ignoringBrokenPipes, [] { std::signal(SIGPIPE, SIG_IGN); });
+    SslCtxPtr context(SSL_CTX_new(TLS_server_method()));
+    if (!context || SSL_CTX_use_certificate_chain_file(context.get(), leaf.certificateFile.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(context.get(), leaf.keyFile.c_str(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_check_private_key(context.get()) != 1)
+        throwOpenSslError(what);
+    return context;
+}
 
 RawConnection::RawConnection(int descriptor, SSL_CTX* tls, int stopDescriptor)
     : descriptor_(descriptor)

@@ -2,6 +2,7 @@
 // One accepted connection of a RawTcpServer, plain or TLS, with blocking-style reads and writes
 // that give up when the server's stop descriptor (or another wake descriptor) becomes readable.
 
+#include "CertificateFiles.h"
 #include "OpenSslPtr.h"
 
 #include <string>
@@ -12,6 +13,11 @@ namespace lab {
 class RawConnection {
 public:
     enum class ReadResult { Data, Closed, Woken };
+
+    // A server context presenting `leaf`; throws naming `what` when it cannot be loaded. From then
+    // on SIGPIPE is ignored: OpenSSL writes through the socket without MSG_NOSIGNAL, and a client
+    // that has gone must be a failed write, not the end of the process.
+    static SslCtxPtr serverContext(const CertificateFiles& leaf, const char* what);
 
     // Takes ownership of `descriptor`; `tls` is null for a plain connection.
     RawConnection(int descriptor, SSL_CTX* tls, int stopDescriptor);
