@@ -1,6 +1,7 @@
 #include "TextField.h"
 
 #include "TextFieldDelegate.h"
+#include "Typing.h"
 
 #include "NotificationCenter.h"
 
@@ -75,37 +76,20 @@ bool TextField::applyChange(TextRange range, const std::string& replacement) {
     return true;
 }
 
-bool TextField::insertText(const std::string& text) {
-    auto keep = weak_from_this().lock();
-    bool changed = false;
-    for (const std::string& character : Unicode::characters(text)) {
-        changed |= applyChange({Unicode::utf16Length(text_), 0}, character);
-    }
-    return changed;
+Typing TextField::typing() {
+    return Typing(text_, [this](TextRange range, const std::string& replacement) { return applyChange(range, replacement); });
 }
 
-bool TextField::deleteBackward() {
-    auto characters = Unicode::characters(text_);
-    if (characters.empty()) {
-        return false;
-    }
-    std::size_t length = Unicode::utf16Length(text_);
-    std::size_t last = Unicode::utf16Length(characters.back());
-    return applyChange({length - last, last}, "");
+bool TextField::insertText(const std::string& text) {
+    auto keep = weak_from_this().lock();
+    return typing().insert(text);
 }
+
+bool TextField::deleteBackward() { return typing().deleteBackward(); }
 
 bool TextField::replaceAllText(const std::string& text) {
     auto keep = weak_from_this().lock();
-    auto characters = Unicode::characters(text);
-    TextRange all{0, Unicode::utf16Length(text_)};
-    if (characters.empty()) {
-        return all.length > 0 && applyChange(all, "");
-    }
-    bool changed = applyChange(all, characters.front());
-    for (std::size_t i = 1; i < characters.size(); ++i) {
-        changed |= applyChange({Unicode::utf16Length(text_), 0}, characters[i]);
-    }
-    return changed;
+    return typing().replaceAll(text);
 }
 
 bool TextField::clearText() {

@@ -14,6 +14,7 @@
 namespace ui {
 
 class TextFieldDelegate;
+class Typing;
 
 // A one-line text input (the phone's UITextField). setText() changes the text quietly, as the
 // program does; the driver's calls play a person: typing asks the delegate about every character,
@@ -96,6 +97,7 @@ protected:
 
 private:
     bool applyChange(TextRange range, const std::string& replacement);
+    Typing typing();
     void textDidChange();
 
     std::string text_;

@@ -12,6 +12,7 @@
 namespace ui {
 
 class TextViewDelegate;
+class Typing;
 
 // Editable (or read-only) text of many lines (the phone's UITextView). As with TextField, setText()
 // is quiet and the driver's calls play a person: each typed character is offered to
@@ -60,6 +61,7 @@ protected:
 
 private:
     bool applyChange(TextRange range, const std::string& replacement);
+    Typing typing();
 
     std::string text_;
     Font font_ = Font::systemFontOfSize(12);

@@ -1,0 +1,40 @@
+#include "Typing.h"
+
+namespace ui {
+
+Typing::Typing(const std::string& text, Apply apply) : text_(text), apply_(std::move(apply)) {}
+
+TextRange Typing::end() const { return {Unicode::utf16Length(text_), 0}; }
+
+bool Typing::insert(const std::string& typed) {
+    bool changed = false;
+    for (const std::string& character : Unicode::characters(typed)) {
+        changed |= apply_(end(), character);
+    }
+    return changed;
+}
+
+bool Typing::deleteBackward() {
+    auto characters = Unicode::characters(text_);
+    if (characters.empty()) {
+        return false;
+    }
+    std::size_t length = Unicode::utf16Length(text_);
+    std::size_t last = Unicode::utf16Length(characters.back());
+    return apply_({length - last, last}, "");
+}
+
+bool Typing::replaceAll(const std::string& typed) {
+    auto characters = Unicode::characters(typed);
+    TextRange all{0, Unicode::utf16Length(text_)};
+    if (characters.empty()) {
+        return all.length > 0 && apply_(all, "");
+    }
+    bool changed = apply_(all, characters.front());
+    for (std::size_t i = 1; i < characters.size(); ++i) {
+        changed |= apply_(end(), characters[i]);
+    }
+    return changed;
+}
+
+}  // namespace ui
