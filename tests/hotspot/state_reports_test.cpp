@@ -221,7 +221,7 @@ TEST_F(StateTest, StartupWorkMakesTheReportNameOnceAndAwayFromTheHotspotReportsA
     const auto [client, op] = reports(1);
     EXPECT_EQ(valueOf(clientReport(client), "account"), kMobileLogin);
     EXPECT_EQ(kits::KitStarts::entries().size(), 2u);
-    ASSERT_TRUE(spinUntil([&] { return ownService.http().requestCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return ownService.envelopes().size() == 1; }));
     EXPECT_EQ(ownService.envelopes().at(0).operation, "message.push");
 
     // A later start leaves the name alone; on the hotspot it neither reports nor starts the kits.
