@@ -10,7 +10,7 @@
 #include "DownloadServer.h"
 #include "LabCA.h"
 #include "Settings.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 #include "protocol_test_support.h"
 
@@ -43,7 +43,7 @@ protected:
         EXPECT_FALSE(download_->IsRunning());
     }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     lab::DownloadServer server_;
     DownloadRecorder recorder_;
     std::unique_ptr<CFileDownload> download_;
@@ -207,7 +207,7 @@ TEST_F(FileDownloadTest, AStoppedDownloaderRemovesThePartialFileAndStartsNoMore)
 
 TEST(FileDownloadTlsTest, FetchesFromAServerWithATrustedCertificate)
 {
-    TemporaryHome home;
+    test_support::TemporaryHome home;
     fnd::RunLoop::main();
     ignoreBrokenPipes();
     fnd::Settings::loadText(R"({"tls":{"extraCAFile":")" + lab::LabCA::shared().caFile() + R"("}})");

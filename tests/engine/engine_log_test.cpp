@@ -5,7 +5,7 @@
 
 #include "AddStringLog.h"
 #include "Paths.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 
 namespace engine_test {
@@ -13,7 +13,7 @@ namespace {
 
 TEST(EngineLogTest, WritesOnlyLevelsThatShareABitWithSeven)
 {
-    TemporaryHome home;
+    test_support::TemporaryHome home;
     const struct {
         unsigned level;
         bool written;
@@ -29,7 +29,7 @@ TEST(EngineLogTest, WritesOnlyLevelsThatShareABitWithSeven)
 
 TEST(EngineLogTest, AppendsTextsAsGivenOneAfterTheOther)
 {
-    TemporaryHome home;
+    test_support::TemporaryHome home;
     AddStringLog("first", 7);
     AddStringLog("", 7);
     AddStringLog("second\r\n", 7);
@@ -40,7 +40,7 @@ TEST(EngineLogTest, AppendsTextsAsGivenOneAfterTheOther)
 
 TEST(EngineLogTest, AnEmptyTextStillCreatesTheFile)
 {
-    TemporaryHome home;
+    test_support::TemporaryHome home;
     const std::string path = fnd::Paths::documentPath("WISPr_Engine.log");
     ASSERT_FALSE(std::filesystem::exists(path));
     AddStringLog("", 7);

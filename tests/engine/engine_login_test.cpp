@@ -11,7 +11,7 @@
 #include "Settings.h"
 #include "WisprGateway.h"
 #include "WisprGatewayPages.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 
 namespace engine_test {
@@ -98,7 +98,7 @@ protected:
         return result;
     }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     lab::WisprGateway gateway_{lab::LabCA::shared()};
     std::string rulesPath_;
     EngineRecorder observer_;

@@ -7,7 +7,7 @@
 #include "CWISPrUtil.h"
 #include "Clock.h"
 #include "RawTcpServer.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 
 namespace engine_test {
@@ -49,7 +49,7 @@ protected:
         return lines;
     }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     lab::RawTcpServer server_;
     WisprRecorder recorder_;
     std::unique_ptr<CWISPrUtil> client_;

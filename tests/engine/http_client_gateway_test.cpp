@@ -64,7 +64,7 @@ protected:
 
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-    engine_test::TemporaryHome home;
+    test_support::TemporaryHome home;
     WisprGateway gateway{lab::LabCA::shared()};
 };
 

@@ -59,7 +59,7 @@ protected:
         return text.str();
     }
 
-    engine_test::TemporaryHome home;
+    test_support::TemporaryHome home;
     lab::RawTcpServer server;
     HttpRecorder recorder;
 };

@@ -56,7 +56,7 @@ protected:
         return lab::RawReply{"\r\n\r\n\r\n\r\n", 0, std::move(parts), hold};
     }
 
-    engine_test::TemporaryHome home;
+    test_support::TemporaryHome home;
     lab::RawTcpServer plain;
     HttpRecorder recorder;
 };

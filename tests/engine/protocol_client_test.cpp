@@ -13,7 +13,7 @@
 #include "ManagementServerReplies.h"
 #include "Md5.h"
 #include "Settings.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 #include "protocol_test_support.h"
 
@@ -77,7 +77,7 @@ protected:
         return requests.empty() ? lab::ManagementServerRequest() : requests.back();
     }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     lab::ManagementServer server_;
     ProtocolRecorder recorder_;
     std::unique_ptr<CProtocolImpl> client_;
@@ -368,7 +368,7 @@ TEST_F(ProtocolClientTest, SettingTheKeyAfterTheServerKeepsTheServer)
 
 TEST(ProtocolClientTlsTest, TalksToAServerWithATrustedCertificate)
 {
-    TemporaryHome home;
+    test_support::TemporaryHome home;
     fnd::RunLoop::main();
     ignoreBrokenPipes();
     fnd::Settings::loadText(R"({"tls":{"extraCAFile":")" + lab::LabCA::shared().caFile() + R"("}})");

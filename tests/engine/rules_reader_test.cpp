@@ -6,7 +6,7 @@
 #include "CWISPrRulesReaderExt.h"
 #include "Settings.h"
 #include "fixtures/RulesFiles.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 
 namespace engine_test {
 namespace {
@@ -60,7 +60,7 @@ protected:
         return path;
     }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     CWISPrRulesReaderExt reader_;
 };
 

@@ -84,7 +84,7 @@ protected:
         ASSERT_EQ(client.Connect(host.c_str(), static_cast<std::uint16_t>(port)), 0);
     }
 
-    engine_test::TemporaryHome home;
+    test_support::TemporaryHome home;
     SocketRecorder recorder;
 };
 

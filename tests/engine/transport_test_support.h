@@ -16,7 +16,7 @@
 #include "MTcpSocketObserver.h"
 #include "RunLoop.h"
 #include "Settings.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 
 namespace transport_test {
 

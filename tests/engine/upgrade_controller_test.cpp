@@ -14,7 +14,7 @@
 #include "Paths.h"
 #include "Pelorus.h"
 #include "Settings.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 #include "protocol_test_support.h"
 
@@ -89,7 +89,7 @@ protected:
     }
     std::string rulesUrl() const { return downloads_.url("/packages/wisprrules.dat?v=1001"); }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     std::string storage_;
     lab::ManagementServer management_;
     lab::DownloadServer downloads_;

@@ -12,7 +12,7 @@
 #include "DownloadServer.h"
 #include "MUpgradeMgrObserver.h"
 #include "Settings.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
 #include "protocol_test_support.h"
 
@@ -115,7 +115,7 @@ protected:
         fnd::Clock::useRealTime();
     }
 
-    TemporaryHome home_;
+    test_support::TemporaryHome home_;
     std::string folder_;
     lab::DownloadServer server_;
     UpgradeRecorder owner_;

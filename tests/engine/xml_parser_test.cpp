@@ -5,7 +5,7 @@
 #include "CHashMap.h"
 #include "XMLParserEngin.h"
 #include "fixtures/RulesFiles.h"
-#include "fixtures/TemporaryHome.h"
+#include "TemporaryHome.h"
 
 namespace engine_test {
 namespace {
@@ -54,7 +54,7 @@ TEST(XmlParserTest, TextThatIsNotWellFormedLeavesNoRoot)
 
 TEST(XmlParserTest, FilesLoadAndSave)
 {
-    TemporaryHome home;
+    test_support::TemporaryHome home;
     writeFile(home.path("in.xml"), "<doc><v>1</v></doc>");
     XMLParserEngin xml;
     EXPECT_FALSE(xml.XMLFileLoad(home.path("missing.xml").c_str()));
