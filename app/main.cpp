@@ -1,8 +1,19 @@
 #include "ApplicationMain.h"
+#include "CaptiveNetwork.h"
 #include "PlaceholderAppDelegate.h"
+#include "Reachability.h"
+#include "VelantraWifi.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
-    return ui::ApplicationMain(argc, argv, [] { return std::make_unique<PlaceholderAppDelegate>(); });
+    net::CaptiveNetwork::shared().setSupportedSSIDs({VelantraWifi::kHotspotSSID});
+    ui::ShellHooks hooks;
+    // Joining a Wi-Fi network makes it the way to the internet; leaving it leaves none.
+    hooks.ssid = [](const std::optional<std::string>& ssid) {
+        net::CaptiveNetwork::shared().setSSIDOverride(ssid);
+        net::Reachability::setStatusOverride(ssid ? net::Reachability::Status::ViaWiFi
+                                                  : net::Reachability::Status::NotReachable);
+    };
+    return ui::ApplicationMain(argc, argv, [] { return std::make_unique<PlaceholderAppDelegate>(); }, hooks);
 }

@@ -42,11 +42,20 @@ int RoamingManager::timeLeft() const { return -1; }
 
 std::optional<std::string> RoamingManager::getTimeLeftString() const { return std::nullopt; }
 
+std::string RoamingManager::getLoginTimeString() const { return "00 : 00 : 00"; }
+
 bool RoamingManager::Login(const std::string& ssid, const std::string&, const std::string&) {
     if (!isRoamingWISPrSSID(ssid)) {
         std::make_shared<ui::AlertView>("Login fails", "Login failes,Not support current ssid", nullptr, "OK")->show();
     }
     return false;
+}
+
+void RoamingManager::logoff() {
+    if (delegate_ == nullptr) return;
+    delegate_->velantraWifiDidLoginStateChanged(2);
+    delegate_->switchConnectButtonOnMainThread(true);
+    delegate_->velantraDailButtonStateChangedOnMainthread(true);
 }
 
 void RoamingManager::resetVelantraRoamingState() { saveState(); }

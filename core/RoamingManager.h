@@ -36,11 +36,16 @@ public:
     // Seconds left on the roaming card; -1 while no roaming login is up.
     int timeLeft() const;
     std::optional<std::string> getTimeLeftString() const;
+    // The time since the roaming login as "HH : MM : SS"; with no roaming login up, zero.
+    std::string getLoginTimeString() const;
 
     // Refuses an SSID known to no roaming path with the alert "Login fails"; returns whether a
     // login was started.
     bool Login(const std::string& ssid, const std::string& userName, const std::string& password);
 
+    // Ends the roaming login; with none up it only tells the delegate the logged-off state, the
+    // connect face and an enabled dial button.
+    void logoff();
     // Forgets the roaming login and saves the state.
     void resetVelantraRoamingState();
     // Writes "roamingstate.plist" atomically (empty while no roaming login is up) and the

@@ -39,8 +39,10 @@ std::string otherNetworkText(const std::string& ssid) {
 }  // namespace
 
 VelantraWifi& VelantraWifi::shareWifiManager() {
-    static VelantraWifi instance;
-    return instance;
+    // Lives as long as the process and is never destroyed: a destructor run at exit would reach
+    // run-loop and notification services that are already gone.
+    static VelantraWifi* const instance = std::make_unique<VelantraWifi>().release();
+    return *instance;
 }
 
 VelantraWifi::VelantraWifi() : wifiUtil_(std::make_unique<WifiUtil>()) {

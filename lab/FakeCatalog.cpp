@@ -1,13 +1,18 @@
 #include "FakeCatalog.h"
 
+#include "AdGetHandler.h"
 #include "HelloFake.h"
+#include "HomePageHandler.h"
+#include "HotspotDatabase.h"
 #include "HotspotGateway.h"
 #include "TimeCardBalanceService.h"
 #include "Lab.h"
+#include "MessagePushHandler.h"
 #include "OwnServiceFake.h"
 #include "PasswordServiceFake.h"
 #include "RealmMapServiceFake.h"
 #include "StatisticsServiceFake.h"
+#include "TrackingServer.h"
 #include "UpdateServiceFake.h"
 
 #include <memory>
@@ -17,13 +22,22 @@ namespace lab {
 void FakeCatalog::startAll(Lab& lab)
 {
     lab.add(std::make_unique<HelloFake>(lab.ca()));
-    lab.add(std::make_unique<OwnServiceFake>());
+    auto tracking = std::make_unique<TrackingServer>();
+    auto ownService = std::make_unique<OwnServiceFake>();
+    // The handlers stay installed on the service after these objects go.
+    const HomePageHandler homePage(*ownService, *tracking);
+    const AdGetHandler banners(*ownService, *tracking);
+    MessagePushHandler notices(*ownService);
+    notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
+    lab.add(std::move(tracking));
+    lab.add(std::move(ownService));
     lab.add(std::make_unique<UpdateServiceFake>());
     lab.add(std::make_unique<StatisticsServiceFake>(lab.ca()));
     lab.add(std::make_unique<PasswordServiceFake>(lab.ca()));
     lab.add(std::make_unique<RealmMapServiceFake>());
     lab.add(std::make_unique<HotspotGateway>());
     lab.add(std::make_unique<TimeCardBalanceService>());
+    lab.add(std::make_unique<HotspotDatabase>(lab.ca()));
 }
 
 } // namespace lab

@@ -1,0 +1,154 @@
+#include "screen_fixture.h"
+
+#include "AccountConfigUtil.h"
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "VelantraWifi.h"
+#include "ZentravoViewController.h"
+
+namespace screen_test {
+namespace {
+
+using DialTest = ConnectionTest;
+
+std::string faceOf(ZentravoViewController& screen) {
+    const auto image = screen.dialButton()->imageForState(ui::ControlState::Normal);
+    return image ? image->name() : std::string();
+}
+
+struct RefusedInput {
+    const char* name;
+    const char* account;
+    const char* password;
+    const char* toast;
+};
+
+class RefusedInputTest : public ConnectionTest, public ::testing::WithParamInterface<RefusedInput> {};
+
+TEST_P(RefusedInputTest, TheFirstFailingCheckShowsItsToastAndNothingIsStored) {
+    open();
+    settle();
+    enterAccount(GetParam().account, GetParam().password);
+    driver.tap("#dial");
+
+    EXPECT_EQ(toast(), GetParam().toast);
+    EXPECT_FALSE(fnd::FileManager::exists(AccountConfigUtil::GetMutipleAccountFileName()));
+    EXPECT_FALSE(fnd::FileManager::exists(AccountConfigUtil::GetDataFileName()));
+    EXPECT_EQ(gateway.server().requestCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusedInputTest,
+    ::testing::Values(RefusedInput{"EmptyAccount", "", "", "请输入您的登录帐号"},
+                      RefusedInput{"NoHomeArea", "abc", "k9m2x7q", "请选择您帐号的开户地"},
+                      RefusedInput{"EmptyPassword", "13301234567", "", "请输入登录密码"},
+                      RefusedInput{"WeakPassword", "13301234567", "12345",
+                                   "很抱歉，您当前所用的密码较弱或帐号密码包含了中文字符，请致电10000重置密码"}),
+    [](const ::testing::TestParamInfo<RefusedInput>& info) { return std::string(info.param.name); });
+
+TEST_F(DialTest, ALoginShowsTheTimeOnlineEverySecondAndTheNextTapLogsOff) {
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(gateway.sessions(), 1);
+    EXPECT_EQ(screen().statusLabel()->text(), "您已成功连接网络");
+    EXPECT_EQ(faceOf(screen()), "wlan_disconnect.png");
+    EXPECT_FALSE(screen().accountTextField()->isEnabled());
+    EXPECT_TRUE(screen().accountListBtn()->isHidden());
+    const auto current = AccountConfigUtil::GetConfig();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(AccountConfigUtil::GetUsernamePlusDomain(*current), kMobileLogin);
+    EXPECT_EQ(AccountConfigUtil::GetLocationFromConfig(*current), "bj");
+
+    tick();
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 01");
+    tick();
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 02");
+
+    dialAndWait();
+    EXPECT_FALSE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_FALSE(gateway.internetOpen());
+    EXPECT_EQ(screen().statusLabel()->text(), "您已成功断开网络");
+    EXPECT_EQ(faceOf(screen()), "wlan_connect.png");
+    EXPECT_TRUE(screen().accountTextField()->isEnabled());
+    EXPECT_TRUE(screen().dialButton()->isEnabled());
+}
+
+TEST_F(DialTest, ATimeCardLoginShowsTheTimeLeftEverySecondOnceTheBalanceIsKnown) {
+    balance.setBalance(kTimeCard, "-2.5");
+    open();
+    settle();
+    enterAccount(kTimeCard, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+
+    // The login's report asked for the balance; the count-down starts when it arrives.
+    ASSERT_TRUE(spinUntil([] { return VelantraWifi::shareWifiManager().timeLeft() >= 1; }));
+    tick();
+    const std::string first = screen().locationLabel()->text();
+    EXPECT_EQ(first, VelantraWifi::shareWifiManager().getTimeLeftString());
+    tick();
+    EXPECT_EQ(screen().locationLabel()->text(), VelantraWifi::shareWifiManager().getTimeLeftString());
+    EXPECT_NE(screen().locationLabel()->text(), first);
+    EXPECT_EQ(balance.accountsAsked(), std::vector<std::string>{kTimeCard});
+}
+
+// Both stay below the fifth tick of the login, whose connectivity probe would answer too.
+TEST_F(DialTest, TheThirdTickAwayFromTheHotspotDropsTheLogin) {
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+
+    setSSID("Elsewhere");
+    tick(2);
+    EXPECT_TRUE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(faceOf(screen()), "wlan_disconnect.png");
+    tick();
+    settle();
+    EXPECT_FALSE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(faceOf(screen()), "wlan_connect.png");
+    // The queued offline report finds no login up: the strip keeps its text.
+    EXPECT_EQ(screen().statusLabel()->text(), "您已成功连接网络");
+}
+
+TEST_F(DialTest, ComingBackAfterTwoTicksAwayKeepsTheLogin) {
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+
+    setSSID("Elsewhere");
+    tick(2);
+    EXPECT_EQ(screen().disconnectTime(), 2);
+    setSSID(VelantraWifi::kHotspotSSID);
+    tick();
+    EXPECT_EQ(screen().disconnectTime(), 0);
+    EXPECT_TRUE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(faceOf(screen()), "wlan_disconnect.png");
+}
+
+TEST_F(DialTest, OffTheHotspotAValidInputIsStoredAndNothingElseHappens) {
+    setSSID("Elsewhere");
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    screen().DailClicked();
+    settle();
+
+    EXPECT_EQ(toast(), "");
+    EXPECT_FALSE(VelantraWifi::shareWifiManager().isActived());
+    const auto list = fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName());
+    ASSERT_TRUE(list && list->isArray());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0]["CFG_UserName"], fnd::Value(kMobile));
+    EXPECT_EQ((*list)[0]["CFG_City"], fnd::Value("bj"));
+    EXPECT_EQ(gateway.sessions(), 0);
+}
+
+}  // namespace
+}  // namespace screen_test
