@@ -17,6 +17,10 @@
 namespace engine_test {
 namespace {
 
+using test_support::ignoreBrokenPipes;
+using test_support::serveReady;
+using test_support::spinUntil;
+
 using Style = lab::WisprGateway::ProbeStyle;
 using Pages = lab::WisprGatewayPages;
 

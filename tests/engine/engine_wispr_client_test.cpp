@@ -13,6 +13,10 @@
 namespace engine_test {
 namespace {
 
+using test_support::ignoreBrokenPipes;
+using test_support::serveReady;
+using test_support::spinUntil;
+
 // The login client against scripted gateway replies on the lab's raw listener: one scripted
 // reply per step, in order.
 class WisprClientTest : public testing::Test {

@@ -16,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using lab::WisprGateway;
 using lab::WisprGatewayPages;
+using test_support::spinUntil;
 using transport_test::HttpRecorder;
-using transport_test::spinUntil;
 
 struct Reply {
     int code = 0;
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         fnd::RunLoop::main();
-        transport_test::ignoreBrokenPipes();
+        test_support::ignoreBrokenPipes();
         transport_test::trustLabCA();
     }
 

@@ -15,16 +15,16 @@
 
 namespace {
 
+using test_support::serveReady;
+using test_support::spinUntil;
 using transport_test::HttpRecorder;
-using transport_test::serveReady;
-using transport_test::spinUntil;
 
 class HttpRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         fnd::RunLoop::main();
-        transport_test::ignoreBrokenPipes();
+        test_support::ignoreBrokenPipes();
         transport_test::trustLabCA();
     }
 

@@ -14,9 +14,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::serveReady;
+using test_support::spinUntil;
 using transport_test::HttpRecorder;
-using transport_test::serveReady;
-using transport_test::spinUntil;
 
 // Keeps the cookies handed to ProcessCookie.
 class CookieKeepingClient : public CHttpClient {
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         fnd::RunLoop::main();
-        transport_test::ignoreBrokenPipes();
+        test_support::ignoreBrokenPipes();
         transport_test::trustLabCA();
     }
 

@@ -20,6 +20,10 @@
 namespace engine_test {
 namespace {
 
+using test_support::ignoreBrokenPipes;
+using test_support::serveReady;
+using test_support::spinUntil;
+
 using Replies = lab::ManagementServerReplies;
 
 const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";

@@ -10,7 +10,7 @@
 
 namespace {
 
-using transport_test::serveReady;
+using test_support::serveReady;
 
 // A deferred step that counts its runs in a counter that outlives it, and arms itself again
 // `rearm` times.

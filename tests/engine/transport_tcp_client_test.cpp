@@ -18,9 +18,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using transport_test::serveReady;
+using test_support::serveReady;
+using test_support::spinUntil;
 using transport_test::SocketRecorder;
-using transport_test::spinUntil;
 
 // A stream client that records the size of every raw write it makes.
 class PieceCountingClient : public CTcpClientWithSSL {
@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         fnd::RunLoop::main();
-        transport_test::ignoreBrokenPipes();
+        test_support::ignoreBrokenPipes();
         transport_test::trustLabCA();
     }
 

@@ -3,52 +3,25 @@
 // Helpers of the transport and HTTP client tests: the lab's CA as the trusted authority, a fresh
 // container root, the run loop served until a condition holds, and recording observers.
 
-#include <signal.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "BrokenPipes.h"
 #include "CHttpClient.h"
 #include "IHttpWebClientObserver.h"
 #include "LabCA.h"
+#include "LoopSpin.h"
 #include "MTcpSocketObserver.h"
-#include "RunLoop.h"
 #include "Settings.h"
 #include "TemporaryHome.h"
 
 namespace transport_test {
 
-// The lab's TLS listeners write through OpenSSL's socket layer, which raises SIGPIPE when a
-// client has already gone; the test process must live on.
-inline void ignoreBrokenPipes()
-{
-    ::signal(SIGPIPE, SIG_IGN);
-}
-
 inline void trustLabCA()
 {
     fnd::Settings::loadText(R"({"tls": {"extraCAFile": ")" + lab::LabCA::shared().caFile() + R"("}})");
-}
-
-// Serves the calling thread's run loop until `done` holds; false when `limit` ran out first.
-inline bool spinUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        fnd::RunLoop::current().runOnce(0.02);
-    }
-    return true;
-}
-
-// Serves what is ready on the calling thread's run loop now.
-inline void serveReady(int limit = 1000)
-{
-    while (limit-- > 0 && fnd::RunLoop::current().runOnce(0)) {
-    }
 }
 
 // Records what a CTcpClient reports, as "connect", "receive", "close", "send", "error:<code>".

@@ -21,6 +21,10 @@
 namespace engine_test {
 namespace {
 
+using test_support::ignoreBrokenPipes;
+using test_support::serveReady;
+using test_support::spinUntil;
+
 using Replies = lab::ManagementServerReplies;
 
 const char* const kDigestKey = "58203147";

@@ -19,6 +19,10 @@
 namespace engine_test {
 namespace {
 
+using test_support::ignoreBrokenPipes;
+using test_support::serveReady;
+using test_support::spinUntil;
+
 void fill(CHashMap& table, const std::map<std::string, std::string>& values)
 {
     for (const auto& [key, value] : values) table.Add(key, value);

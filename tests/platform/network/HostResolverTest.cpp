@@ -24,7 +24,7 @@ std::optional<Result> resolveOnLoop(const std::string& host, bool& insideCall) {
                                    result = Result{std::move(addresses), std::move(error)};
                                });
     resolving = false;
-    nettest::spinUntil([&] { return result.has_value(); });
+    test_support::spinUntil([&] { return result.has_value(); });
     return result;
 }
 

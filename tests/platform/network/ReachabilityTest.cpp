@@ -70,12 +70,12 @@ TEST_F(ReachabilityTest, ChangesAreToldOnTheMainLoopNeverInsideTheCall) {
 
     net::Reachability::setStatusOverride(Status::ViaWiFi);
     EXPECT_TRUE(local.told.empty());
-    ASSERT_TRUE(nettest::spinUntil([&] { return local.told.size() == 1 && internet.told.size() == 1; }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return local.told.size() == 1 && internet.told.size() == 1; }));
     EXPECT_EQ(local.told.back(), Status::ViaWiFi);
     EXPECT_EQ(internet.told.back(), Status::ViaWiFi);
 
     net::Reachability::setStatusOverride(Status::ViaWWAN);
-    ASSERT_TRUE(nettest::spinUntil([&] { return local.told.size() == 2 && internet.told.size() == 2; }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return local.told.size() == 2 && internet.told.size() == 2; }));
     EXPECT_EQ(local.told.back(), Status::NotReachable);
     EXPECT_EQ(internet.told.back(), Status::ViaWWAN);
     EXPECT_FALSE(local.offMain || internet.offMain);
@@ -87,8 +87,8 @@ TEST_F(ReachabilityTest, OnlyChangesAreTold) {
     // The local Wi-Fi stays down; the internet goes from none to mobile.
     net::Reachability::setStatusOverride(Status::NotReachable);
     net::Reachability::setStatusOverride(Status::ViaWWAN);
-    ASSERT_TRUE(nettest::spinUntil([&] { return internet.told.size() == 1; }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return internet.told.size() == 1; }));
+    test_support::serveReady();
     EXPECT_TRUE(local.told.empty());
     EXPECT_EQ(internet.told, std::vector<Status>{Status::ViaWWAN});
 }
@@ -96,7 +96,7 @@ TEST_F(ReachabilityTest, OnlyChangesAreTold) {
 TEST_F(ReachabilityTest, OverrideSetOnAnotherThreadIsToldOnMain) {
     Watcher internet(net::Reachability::forInternet("www.example.com"));
     std::thread([] { net::Reachability::setStatusOverride(Status::ViaWiFi); }).join();
-    ASSERT_TRUE(nettest::spinUntil([&] { return internet.told.size() == 1; }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return internet.told.size() == 1; }));
     EXPECT_FALSE(internet.offMain);
 }
 
@@ -106,8 +106,8 @@ TEST_F(ReachabilityTest, NothingIsToldAfterStopNotifier) {
     net::Reachability::setStatusOverride(Status::ViaWiFi);
     // The change is already queued for both; only the stopped one must stay silent.
     internet.reachability->stopNotifier();
-    ASSERT_TRUE(nettest::spinUntil([&] { return other.told.size() == 1; }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return other.told.size() == 1; }));
+    test_support::serveReady();
     EXPECT_TRUE(internet.told.empty());
 }
 

@@ -105,7 +105,7 @@ TEST_F(SocketTest, ConnectsWritesAndReadsToTheEnd) {
 
         EXPECT_EQ(client.connect(server.port(), timeout), 0);
         EXPECT_TRUE(client.callbacks.empty());
-        ASSERT_TRUE(nettest::spinUntil([&] { return client.ended; }));
+        ASSERT_TRUE(test_support::spinUntil([&] { return client.ended; }));
 
         ASSERT_GE(client.callbacks.size(), 3u);
         EXPECT_EQ(client.callbacks[0], "connect:0");
@@ -134,8 +134,8 @@ TEST_F(SocketTest, RefusedConnectIsReportedByTheConnectCallback) {
     EXPECT_TRUE(immediate == 0 || immediate == ECONNREFUSED) << immediate;
 
     const std::string refused = "connect:" + std::to_string(ECONNREFUSED);
-    ASSERT_TRUE(nettest::spinUntil([&] { return !waiting.callbacks.empty() && !notWaiting.callbacks.empty(); }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return !waiting.callbacks.empty() && !notWaiting.callbacks.empty(); }));
+    test_support::serveReady();
     EXPECT_EQ(waiting.callbacks, std::vector<std::string>{refused});
     EXPECT_EQ(notWaiting.callbacks, std::vector<std::string>{refused});
     EXPECT_FALSE(waiting.callbackInsideCall || notWaiting.callbackInsideCall);
@@ -148,9 +148,9 @@ TEST_F(SocketTest, NothingFollowsAnInvalidateInsideTheReadCallback) {
     SocketClient client;
     client.invalidateOnRead = true;
     client.connect(server.port(), 0);
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.count("read") == 1; }));
-    ASSERT_TRUE(nettest::spinUntil([&] { return server.waitForClosed(1, 0ms); }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.count("read") == 1; }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return server.waitForClosed(1, 0ms); }));
+    test_support::serveReady();
     EXPECT_EQ(client.count("read"), 1u);
     EXPECT_FALSE(client.socket->isValid());
 }

@@ -66,8 +66,8 @@ TEST_P(StreamExchange, OpensWritesReadsAndEndsInOrder) {
 
     client.open(GetParam().host, server->port(), GetParam().tls);
     EXPECT_TRUE(client.events.empty());
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("in:end") || client.saw("in:error"); }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.saw("in:end") || client.saw("in:error"); }));
+    test_support::serveReady();
 
     EXPECT_EQ(withoutBytes(client.events),
               (std::vector<std::string>{"out:open", "in:open", "out:space", "out:space", "in:end"}));
@@ -101,13 +101,13 @@ TEST_F(StreamPairTest, TlsRecordsSentTogetherAreAllRead) {
     client.request = "GET / HTTP/1.0\r\n\r\n";
 
     client.open("127.0.0.1", server->port(), true);
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.received.size() >= expected.size(); }))
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.received.size() >= expected.size(); }))
         << "received " << client.received.size() << " of " << expected.size();
     EXPECT_EQ(client.received, expected);
     EXPECT_FALSE(client.saw("in:end"));
 
     server->release();
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("in:end"); }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.saw("in:end"); }));
     EXPECT_FALSE(client.eventInsideCall);
 }
 
@@ -115,18 +115,18 @@ TEST_F(StreamPairTest, CanAcceptBytesComesOnceAfterOpenAndOnceAfterEachWrite) {
     auto server = makeServer(false);
     server->setDefaultReply(lab::RawReply{{}, 0, {}, true});
     client.open("127.0.0.1", server->port(), false);
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("out:space"); }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.saw("out:space"); }));
     // The socket stays writable; no further event may come without a write.
-    nettest::serveReady();
+    test_support::serveReady();
     EXPECT_EQ(client.count("out:space"), 1u);
 
     const std::string bytes = "ping";
     client.guarded([&] {
         EXPECT_EQ(client.pair.output->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 4);
     });
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.count("out:space") == 2; }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.count("out:space") == 2; }));
     ASSERT_TRUE(server->waitForReceived(0, bytes.size(), 5s));
-    nettest::serveReady();
+    test_support::serveReady();
     EXPECT_EQ(client.count("out:space"), 2u);
     EXPECT_FALSE(client.eventInsideCall);
 }
@@ -159,10 +159,10 @@ TEST_P(EndingInsideCallback, NothingFollowsAnEndingInsideHasBytesAvailable) {
     };
 
     client.open("127.0.0.1", server->port(), tls);
-    ASSERT_TRUE(nettest::spinUntil([&] { return eventsAtEnding != 0; }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return eventsAtEnding != 0; }));
     // The server has sent everything and closed: an end and more bytes are on their way.
     ASSERT_TRUE(server->waitForClosed(1, 5s));
-    nettest::serveReady();
+    test_support::serveReady();
     EXPECT_EQ(client.events.size(), eventsAtEnding);
     if (ending == Ending::Close) {
         EXPECT_EQ(client.pair.input->status(), net::StreamStatus::Closed);
@@ -179,11 +179,11 @@ TEST_F(StreamPairTest, NothingArrivesAfterUnschedule) {
     client.pair.input->unscheduleFromRunLoop();
     client.pair.output->unscheduleFromRunLoop();
 
-    ASSERT_TRUE(nettest::spinUntil([&] { return server->waitForClosed(1, 0ms); }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return server->waitForClosed(1, 0ms); }));
     // The connection goes on underneath: the bytes and the end reach the stream, not the client.
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.pair.input->status() == net::StreamStatus::AtEnd ||
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.pair.input->status() == net::StreamStatus::AtEnd ||
                                                 client.pair.input->hasBytesAvailable(); }));
-    nettest::serveReady();
+    test_support::serveReady();
     EXPECT_TRUE(client.events.empty());
 }
 
@@ -224,8 +224,8 @@ bool bothFailed(const StreamRecorder& client) { return client.saw("in:error") &&
 TEST_F(StreamPairTest, RefusedConnectionIsAnErrorOnBothStreams) {
     RefusingPort refusing;
     client.open("127.0.0.1", refusing.port(), false);
-    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return bothFailed(client); }));
+    test_support::serveReady();
     expectErrorOnBoth(client, net::StreamError::Domain::Posix);
     EXPECT_EQ(client.pair.output->error().code, ECONNREFUSED);
 }
@@ -233,8 +233,8 @@ TEST_F(StreamPairTest, RefusedConnectionIsAnErrorOnBothStreams) {
 TEST_F(StreamPairTest, UnresolvableHostIsAnErrorOnBothStreams) {
     // An empty name fails at once, without a name server.
     client.open("", 80, false);
-    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return bothFailed(client); }));
+    test_support::serveReady();
     expectErrorOnBoth(client, net::StreamError::Domain::HostResolution);
 }
 
@@ -249,7 +249,7 @@ TEST_F(StreamPairTest, ResetByThePeerIsAnErrorOnBothStreams) {
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
     client.open("127.0.0.1", ntohs(address.sin_port), false);
-    ASSERT_TRUE(nettest::spinUntil([&] { return client.saw("out:space"); }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.saw("out:space"); }));
     int accepted = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(accepted, 0);
     linger abort{1, 0};
@@ -257,7 +257,7 @@ TEST_F(StreamPairTest, ResetByThePeerIsAnErrorOnBothStreams) {
     ::close(accepted);
     ::close(listener);
 
-    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
+    ASSERT_TRUE(test_support::spinUntil([&] { return bothFailed(client); }));
     EXPECT_EQ(client.pair.input->error().code, ECONNRESET);
     EXPECT_EQ(client.count("in:error"), 1u);
     EXPECT_EQ(client.count("out:error"), 1u);
@@ -281,8 +281,8 @@ TEST_P(RefusedLeaf, TlsPeerIsRefusedWithAnErrorOnBothStreams) {
     lab::RawTcpServer server((lab::LabCA::shared().*c.leaf)());
     client.request = "GET / HTTP/1.0\r\n\r\n";
     client.open(c.host, server.port(), true);
-    ASSERT_TRUE(nettest::spinUntil([&] { return bothFailed(client); }));
-    nettest::serveReady();
+    ASSERT_TRUE(test_support::spinUntil([&] { return bothFailed(client); }));
+    test_support::serveReady();
     expectErrorOnBoth(client, net::StreamError::Domain::Tls);
     EXPECT_NE(client.pair.input->error().message.find(c.reason), std::string::npos)
         << client.pair.input->error().message;

@@ -5,7 +5,7 @@
 
 #include "RunLoop.h"
 
-namespace nettest {
+namespace test_support {
 
 // Serves the calling thread's run loop until `done` holds; false when `limit` ran out first.
 inline bool spinUntil(const std::function<bool()>& done,
@@ -27,4 +27,4 @@ inline void serveReady(int limit = 1000) {
     }
 }
 
-}  // namespace nettest
+}  // namespace test_support
