@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -12,6 +8,7 @@
 #include "CTcpClient.h"
 #include "CTcpClientWithSSL.h"
 #include "LabCA.h"
+#include "LoopbackPort.h"
 #include "RawTcpServer.h"
 #include "transport_test_support.h"
 
@@ -31,28 +28,6 @@ public:
         pieces.push_back(length);
         return CTcpClientWithSSL::SendData(data, length);
     }
-};
-
-// A port on 127.0.0.1 that refuses connections while the object lives.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    std::uint16_t port() const { return m_port; }
-
-private:
-    int m_fd;
-    std::uint16_t m_port = 0;
 };
 
 class TcpClientTest : public ::testing::Test {
@@ -219,10 +194,10 @@ class RefusedPeer : public TcpClientTest, public ::testing::WithParamInterface<R
 TEST_P(RefusedPeer, AConnectionThatCannotBeMadeReportsOneErrorAndSendsNothing)
 {
     std::unique_ptr<lab::RawTcpServer> server;
-    std::unique_ptr<RefusingPort> refusing;
+    std::unique_ptr<test_support::LoopbackPort> refusing;
     int port;
     if (GetParam().leaf == nullptr) {
-        refusing = std::make_unique<RefusingPort>();
+        refusing = std::make_unique<test_support::LoopbackPort>();
         port = refusing->port();
     } else {
         server = std::make_unique<lab::RawTcpServer>((lab::LabCA::shared().*GetParam().leaf)());
@@ -259,24 +234,14 @@ TEST_F(TcpClientTest, AnEmptyHostIsRefusedWithoutAnyReport)
 
 TEST_F(TcpClientTest, AConnectionResetAfterItWasUpReportsOneErrorAndNoClose)
 {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    test_support::LoopbackPort listener;
+    ASSERT_TRUE(listener.listen());
 
     CTcpClientWithSSL client;
-    connect(client, "127.0.0.1", ntohs(address.sin_port), false, "");
+    connect(client, "127.0.0.1", listener.port(), false, "");
     ASSERT_TRUE(spinUntil([&] { return recorder.saw("connect"); }));
-    const int accepted = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
-    linger abort{1, 0};
-    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::close(accepted);
-    ::close(listener);
+    ASSERT_TRUE(listener.acceptAndReset());
+    listener.close();
 
     ASSERT_TRUE(spinUntil([&] { return recorder.ended(); }));
     serveReady();
@@ -330,10 +295,10 @@ TEST_F(TcpClientTest, TheSocketVariantReportsAnAddressItCannotUseAsUnresolved)
 
 TEST_F(TcpClientTest, TheSocketVariantReportsARefusedConnectOnce)
 {
-    RefusingPort refusing;
+    test_support::LoopbackPort refusing;
     CTcpClient client;
     client.SetNotify(&recorder);
-    EXPECT_EQ(client.Connect("127.0.0.1", refusing.port()), 0);
+    EXPECT_EQ(client.Connect("127.0.0.1", static_cast<std::uint16_t>(refusing.port())), 0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"error:-1"}));
     serveReady();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"error:-1"}));

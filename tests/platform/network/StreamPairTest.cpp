@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +9,7 @@
 
 #include "LabCA.h"
 #include "LoopSpin.h"
+#include "LoopbackPort.h"
 #include "RawTcpServer.h"
 #include "Settings.h"
 #include "StreamRecorder.h"
@@ -187,27 +184,6 @@ TEST_F(StreamPairTest, NothingArrivesAfterUnschedule) {
     EXPECT_TRUE(client.events.empty());
 }
 
-// A port on 127.0.0.1 that refuses connections while the socket lives.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
-
 void expectErrorOnBoth(const StreamRecorder& client, net::StreamError::Domain domain) {
     std::vector<std::string> sorted = client.events;
     std::sort(sorted.begin(), sorted.end());
@@ -222,7 +198,7 @@ void expectErrorOnBoth(const StreamRecorder& client, net::StreamError::Domain do
 bool bothFailed(const StreamRecorder& client) { return client.saw("in:error") && client.saw("out:error"); }
 
 TEST_F(StreamPairTest, RefusedConnectionIsAnErrorOnBothStreams) {
-    RefusingPort refusing;
+    test_support::LoopbackPort refusing;
     client.open("127.0.0.1", refusing.port(), false);
     ASSERT_TRUE(test_support::spinUntil([&] { return bothFailed(client); }));
     test_support::serveReady();
@@ -239,23 +215,13 @@ TEST_F(StreamPairTest, UnresolvableHostIsAnErrorOnBothStreams) {
 }
 
 TEST_F(StreamPairTest, ResetByThePeerIsAnErrorOnBothStreams) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    test_support::LoopbackPort listener;
+    ASSERT_TRUE(listener.listen());
 
-    client.open("127.0.0.1", ntohs(address.sin_port), false);
+    client.open("127.0.0.1", listener.port(), false);
     ASSERT_TRUE(test_support::spinUntil([&] { return client.saw("out:space"); }));
-    int accepted = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
-    linger abort{1, 0};
-    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::close(accepted);
-    ::close(listener);
+    ASSERT_TRUE(listener.acceptAndReset());
+    listener.close();
 
     ASSERT_TRUE(test_support::spinUntil([&] { return bothFailed(client); }));
     EXPECT_EQ(client.pair.input->error().code, ECONNRESET);
