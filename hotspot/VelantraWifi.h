@@ -229,7 +229,6 @@ private:
     void balanceFailed();
 
     // Reports.
-    std::uint32_t interfaceByteSum() const;
     std::uint32_t bytesSinceLogin() const;
     std::string locationText() const;
     std::optional<std::string> provinceText() const;

@@ -92,8 +92,8 @@ void VelantraWifi::logoutSucceeded() {
     for (const char* key : {"lastAccount", "lastDuration", "lastLogintime", "lastFlux"})
         defaults.removeObjectForKey(key);
     removeLastPassword();
-    defaults.synchronize();
     loginBytes_ = logoutBytes_ = 0;
+    // Writes the state file and synchronises the defaults changed above with its own.
     saveState();
     fnd::NotificationCenter::defaultCenter().post("accountConfig");
     ui::Application::sharedApplication().cancelAllLocalNotifications();

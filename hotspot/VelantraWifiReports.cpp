@@ -19,12 +19,15 @@ fnd::Value textOrNull(const std::optional<std::string>& text) {
     return text ? fnd::Value(*text) : fnd::Value();
 }
 
-// The interface's MAC text; empty without one.
-std::string macText() {
+fnd::Value interfaceStatus() {
     return VelantraWifi::getWifiDeviceStatus(VelantraWifi::kStatusAddress | VelantraWifi::kStatusLinkAddress |
-                                             VelantraWifi::kStatusCounters)
-        .get("MAC")
-        .stringValue();
+                                             VelantraWifi::kStatusCounters);
+}
+
+// IN_BYTE + OUT_BYTE of an interface status, in 32-bit arithmetic.
+std::uint32_t byteSum(const fnd::Value& status) {
+    return static_cast<std::uint32_t>(status.get("IN_BYTE").integerValue()) +
+           static_cast<std::uint32_t>(status.get("OUT_BYTE").integerValue());
 }
 
 fnd::Value ssidValue() {
@@ -41,14 +44,8 @@ void setIfPresent(fnd::Value& dictionary, const char* key, const std::optional<s
 
 }  // namespace
 
-std::uint32_t VelantraWifi::interfaceByteSum() const {
-    const fnd::Value status = getWifiDeviceStatus(kStatusAddress | kStatusLinkAddress | kStatusCounters);
-    return static_cast<std::uint32_t>(status.get("IN_BYTE").integerValue()) +
-           static_cast<std::uint32_t>(status.get("OUT_BYTE").integerValue());
-}
-
 std::uint32_t VelantraWifi::bytesSinceLogin() const {
-    return interfaceByteSum() - loginBytes_;
+    return byteSum(interfaceStatus()) - loginBytes_;
 }
 
 // The location manager always has a location (0, 0 before its first fix).
@@ -64,7 +61,8 @@ std::optional<std::string> VelantraWifi::provinceText() const {
 }
 
 void VelantraWifi::uploadLoginState() {
-    loginBytes_ = interfaceByteSum();
+    const fnd::Value status = interfaceStatus();
+    loginBytes_ = byteSum(status);
     const auto lastAccount = storedText("lastAccount");
     std::optional<std::string> account;
     if (username_) {
@@ -80,7 +78,7 @@ void VelantraWifi::uploadLoginState() {
                                     "account",   textOrNull(account),
                                     "logintime", loginTime_,
                                     "timestamp", std::to_string(static_cast<std::uint64_t>(fnd::Clock::now())),
-                                    "mac",       macText(),
+                                    "mac",       status.get("MAC").stringValue(),
                                     "ssid",      ssidValue(),
                                     "v",         "1.1"};
     list.insert(list.end(), {"location", locationText()});
@@ -135,7 +133,8 @@ void VelantraWifi::uploadLoginStateOther() {
 }
 
 void VelantraWifi::uploadLogoutState() {
-    logoutBytes_ = interfaceByteSum();
+    const fnd::Value status = interfaceStatus();
+    logoutBytes_ = byteSum(status);
     std::optional<std::string> account;
     if (username_) {
         account = getUsernameWithDomain(*username_);
@@ -150,8 +149,8 @@ void VelantraWifi::uploadLogoutState() {
                                     "duration", duration,
                                     "logintime", loginTime_,
                                     "v",        "1.1",
-                                    "mac",      macText(),
-                                    "flux",     static_cast<std::int32_t>(bytesSinceLogin()),
+                                    "mac",      status.get("MAC").stringValue(),
+                                    "flux",     static_cast<std::int32_t>(logoutBytes_ - loginBytes_),
                                     "ssid",     ssidValue()};
     list.insert(list.end(), {"location", locationText()});
     if (const auto province = provinceText()) list.insert(list.end(), {"province", *province});

@@ -133,9 +133,8 @@ std::optional<std::string> VelantraWifi::getUsernameWithDomain(const std::string
 }
 
 void VelantraWifi::keepLogoffAddress(const std::string& url) {
-    auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    defaults.setObject("lastLogoffURL", url);
-    defaults.synchronize();
+    // The login's saveState synchronises the defaults.
+    fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", url);
     if (keychainLogoffAddress() == url) return;
     const auto archive = fnd::KeyedArchive::archivedData(fnd::Value::dictionary({{kLogoffKeychainKey, url}}));
     if (archive) keychainSave(logoffItem(), *archive);
