@@ -76,6 +76,18 @@ protected:
         fnd::Clock::useRealTime();
     }
 
+    // A second engine, on the settings of `gateway` with the test key table, reading the rules file.
+    std::unique_ptr<NSWISPrEngine> engineFor(const lab::WisprGateway& gateway)
+    {
+        lab::DeploymentSettings settings;
+        gateway.addSettings(settings);
+        settings.set("/engine/rulesKeyTable", testKeyHex());
+        fnd::Settings::loadText(settings.text());
+        auto engine = std::make_unique<NSWISPrEngine>(&observer_);
+        engine->SetPhonebook(rulesPath_, kProfileId);
+        return engine;
+    }
+
     // Starts a login and serves the run loop until the observer hears its outcome.
     void loginToEnd(const std::string& ssid = "Skarvent-Free", const std::string& user = "alice",
                     const std::string& password = "secret")
@@ -126,27 +138,22 @@ TEST_F(EngineLoginTest, LogsInWhateverWayTheProbeIsAnswered)
         SCOPED_TRACE(c.name);
         lab::WisprGateway gateway(lab::LabCA::shared());
         gateway.setProbeStyle(c.style);
-        lab::DeploymentSettings settings;
-        gateway.addSettings(settings);
-        settings.set("/engine/rulesKeyTable", testKeyHex());
-        fnd::Settings::loadText(settings.text());
-        NSWISPrEngine engine(&observer_);
-        engine.SetPhonebook(rulesPath_, kProfileId);
+        std::unique_ptr<NSWISPrEngine> engine = engineFor(gateway);
         observer_.events.clear();
 
-        ASSERT_TRUE(engine.Login("Skarvent-Free", "alice", "secret"));
-        EXPECT_TRUE(engine.IsRunning());
+        ASSERT_TRUE(engine->Login("Skarvent-Free", "alice", "secret"));
+        EXPECT_TRUE(engine->IsRunning());
         ASSERT_TRUE(spinUntil([&] { return !observer_.events.empty(); }));
         EXPECT_EQ((std::vector<std::string>{"login:0:1"}), observer_.events);
         EXPECT_EQ("SKV/alice@skarvent.roam", gateway.loggedInUser());
         std::vector<std::string> seen;
         for (const auto& r : gateway.requests()) seen.push_back(r.request.method + " " + r.request.path);
         EXPECT_EQ(c.paths, seen);
-        EXPECT_EQ(3, engine.GetExecuteState());
-        EXPECT_TRUE(engine.IsWisprMode());
-        EXPECT_FALSE(engine.IsRunning());
+        EXPECT_EQ(3, engine->GetExecuteState());
+        EXPECT_TRUE(engine->IsWisprMode());
+        EXPECT_FALSE(engine->IsRunning());
         std::string logoffUrl;
-        ASSERT_TRUE(engine.GetLogoffUrl(logoffUrl));
+        ASSERT_TRUE(engine->GetLogoffUrl(logoffUrl));
         EXPECT_EQ(gateway.url("/logoff"), logoffUrl);
         gateway.stop();
     }
@@ -194,19 +201,14 @@ TEST_F(EngineLoginTest, RefusalsReachTheObserverAsErrors)
         SCOPED_TRACE(c.name);
         lab::WisprGateway gateway(lab::LabCA::shared());
         c.script(gateway);
-        lab::DeploymentSettings settings;
-        gateway.addSettings(settings);
-        settings.set("/engine/rulesKeyTable", testKeyHex());
-        fnd::Settings::loadText(settings.text());
-        NSWISPrEngine engine(&observer_);
-        engine.SetPhonebook(rulesPath_, kProfileId);
+        std::unique_ptr<NSWISPrEngine> engine = engineFor(gateway);
         observer_.events.clear();
 
-        ASSERT_TRUE(engine.Login("Skarvent-Free", "alice", "secret"));
+        ASSERT_TRUE(engine->Login("Skarvent-Free", "alice", "secret"));
         ASSERT_TRUE(spinUntil([&] { return !observer_.events.empty(); }));
         EXPECT_EQ((std::vector<std::string>{c.outcome}), observer_.events);
         EXPECT_FALSE(gateway.loggedIn());
-        EXPECT_FALSE(engine.IsRunning());
+        EXPECT_FALSE(engine->IsRunning());
         gateway.stop();
     }
 }
