@@ -142,7 +142,13 @@ void ConnectionTest::open() {
     navigation_ = std::make_shared<ui::NavigationController>(screen_);
     show(navigation_);
     ASSERT_TRUE(spinUntil([&] { return screen_->isWatching(); }));
-    ASSERT_TRUE(spinUntil([&] { return homePage.requestCount() >= 1 && ads.requestCount() >= 1; }));
+    const auto received = [&](const std::string& operation) {
+        for (const auto& envelope : ownService.envelopes()) {
+            if (envelope.operation == operation) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return received("home.page") && received("ad.get"); }));
 }
 
 void ConnectionTest::tick(int seconds) {

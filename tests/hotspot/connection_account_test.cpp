@@ -1,0 +1,171 @@
+#include "screen_fixture.h"
+
+#include "AccountConfigUtil.h"
+#include "CityViewController.h"
+#include "Clock.h"
+#include "KeyedArchive.h"
+#include "NotificationCenter.h"
+#include "PopoverListView.h"
+#include "ProvinceMapper.h"
+#include "TableView.h"
+#include "VelantraWifi.h"
+#include "ZentravoViewController.h"
+
+#include <vector>
+
+namespace screen_test {
+namespace {
+
+class AccountFieldsTest : public ConnectionTest {
+protected:
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        for (const char* name : {"hiddenrootnavbar", "showrootnavbar"}) {
+            fnd::NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const fnd::Notification& note) { posted.push_back(note.name); });
+        }
+    }
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        ConnectionTest::TearDown();
+    }
+    static std::string nameOf(const std::string& sid) { return ProvinceMapper::sharedManager().provinces().at(sid); }
+    static void storeList(const std::vector<fnd::Value>& records) {
+        ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value(fnd::Value::Array(records)),
+                                                         AccountConfigUtil::GetMutipleAccountFileName()));
+    }
+
+    std::vector<std::string> posted;
+};
+
+TEST_F(AccountFieldsTest, TheFieldsFollowTheCurrentAccountHalfASecondAfterAccountConfig) {
+    open();
+    settle();
+    EXPECT_EQ(screen().accountTextField()->text(), "");
+
+    setAccount(kMobile, "sh", kPassword);
+    fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    fnd::Clock::advance(0.4);
+    EXPECT_EQ(screen().accountTextField()->text(), "");
+    fnd::Clock::advance(0.1);
+    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
+    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+    // A stored home area wins over the one the number maps to.
+    EXPECT_EQ(screen().userLocation(), "sh");
+    EXPECT_EQ(screen().locationLabel()->text(), nameOf("sh"));
+    EXPECT_FALSE(screen().passwordBtn()->isHidden());
+    EXPECT_TRUE(screen().passwordBtn()->isEnabled());
+}
+
+TEST_F(AccountFieldsTest, WhileLoggedInAccountConfigLeavesTheFieldsAlone) {
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+
+    setAccount("13912345678", "zx", "other77x");
+    fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    fnd::Clock::advance(0.5);
+    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
+}
+
+struct TypedAccount {
+    const char* name;
+    const char* account;
+    const char* homeArea;
+    bool buttonShown;
+    bool buttonEnabled;
+};
+
+class TypedAccountTest : public ConnectionTest, public ::testing::WithParamInterface<TypedAccount> {};
+
+TEST_P(TypedAccountTest, ALongNumberSetsTheHomeAreaAndThePasswordButtonAndEmptiesThePassword) {
+    open();
+    settle();
+    driver.typeInto("#password", "typed first");
+    driver.typeInto("#account", GetParam().account);
+    ASSERT_TRUE(spinUntil([&] { return screen().passwordTextField()->text().empty(); }));
+
+    EXPECT_EQ(screen().userLocation(), GetParam().homeArea);
+    EXPECT_EQ(screen().passwordBtn()->isHidden(), !GetParam().buttonShown);
+    EXPECT_EQ(screen().passwordBtn()->isEnabled(), GetParam().buttonEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, TypedAccountTest,
+                         ::testing::Values(TypedAccount{"OperatorMobile", "13301234567", "bj", true, true},
+                                           TypedAccount{"OtherMobile", "13912345678", "zx", true, false},
+                                           TypedAccount{"TimeCard", "CH123456789", "qg", false, false}),
+                         [](const ::testing::TestParamInfo<TypedAccount>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountFieldsTest, ShortTextsNeverEmptyThePassword) {
+    open();
+    settle();
+    driver.typeInto("#password", "typed first");
+    driver.typeInto("#account", "1330123456");
+    settle();
+    EXPECT_EQ(screen().passwordTextField()->text(), "typed first");
+    EXPECT_FALSE(screen().userLocation());
+}
+
+TEST_F(AccountFieldsTest, ATimeCardTypedInLowerCaseIsUpperCasedWhenEditingEnds) {
+    open();
+    settle();
+    driver.typeInto("#account", "ch123456789");
+    driver.pressReturn();
+    EXPECT_EQ(screen().accountTextField()->text(), "CH123456789");
+}
+
+TEST_F(AccountFieldsTest, TheHomeAreaPickerSetsTheProvince) {
+    open();
+    settle();
+    driver.tap("#locationList");
+    auto* picker = dynamic_cast<CityViewController*>(navigation_->topViewController());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(posted, std::vector<std::string>{"hiddenrootnavbar"});
+
+    const std::vector<std::string> sids = ProvinceMapper::sharedManager().sidArray();
+    const auto row = std::find(sids.begin(), sids.end(), "sh") - sids.begin();
+    driver.selectRow(static_cast<int>(row));
+
+    EXPECT_EQ(navigation_->topViewController(), &screen());
+    EXPECT_EQ(screen().userLocation(), "sh");
+    EXPECT_EQ(screen().locationLabel()->text(), nameOf("sh"));
+    EXPECT_EQ(posted, (std::vector<std::string>{"hiddenrootnavbar", "showrootnavbar"}));
+}
+
+TEST_F(AccountFieldsTest, TheDropDownListsTheStoredAccountsAndAPickBecomesTheCurrentAccount) {
+    const fnd::Value gift = fnd::Value::dictionary(
+        {{"CFG_UserName", "13301234567"}, {"CFG_City", "bj"}, {"CFG_Password", "gift77x"}, {"BOOL_Unmodifi", true}});
+    const fnd::Value card =
+        fnd::Value::dictionary({{"CFG_UserName", kTimeCard}, {"CFG_City", "qg"}, {"CFG_Password", "card77x"}});
+    storeList({gift, card});
+    setAccount(kTimeCard, "qg", "card77x");
+    open();
+    settle();
+
+    driver.tap("#accountList");
+    const std::string shown = driver.screen();
+    EXPECT_NE(shown.find("请选择帐号"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1330****567(赠送帐号)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(kTimeCard), std::string::npos) << shown;
+
+    driver.selectRow(0);
+    const auto current = AccountConfigUtil::GetConfig();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(*current, gift);
+    EXPECT_EQ(screen().accountTextField()->text(), "13301234567");
+    EXPECT_EQ(screen().passwordTextField()->text(), "gift77x");
+    EXPECT_EQ(screen().userLocation(), "bj");
+}
+
+TEST_F(AccountFieldsTest, WithoutStoredAccountsTheDropDownOnlyShowsAToast) {
+    open();
+    settle();
+    driver.tap("#accountList");
+    EXPECT_EQ(toast(), "您还没有SkarventWiFi帐号");
+    EXPECT_EQ(driver.screen().find("请选择帐号"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace screen_test
