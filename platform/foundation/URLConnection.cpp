@@ -254,6 +254,10 @@ void URLConnection::startHop() {
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The trust store is TlsTrust's, installed by the context callback; libcurl loading its own
+    // CA bundle for every connection would only cost time.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &sslContextCallback);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
 
