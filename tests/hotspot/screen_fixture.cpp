@@ -82,13 +82,19 @@ void ScreenTest::TearDown() {
         window->setRootViewController(nullptr);
         if (ui::View* responder = window->firstResponder()) responder->resignFirstResponder();
     }
-    WaitView::shareWaitView()->removeFromSuperview();
     window.reset();
     driver.settle();
+    // The shared toast outlives the test: let its timer run out.
+    const auto toastView = WaitView::shareWaitView();
+    toastView->removeFromSuperview();
+    if (toastView->hasDismissTimer()) fnd::Clock::advance(ZentravoViewController::kToastSeconds + 1);
+    // The shared hotspot login outlives the test: forget the login it may hold.
     VelantraWifi& wifi = VelantraWifi::shareWifiManager();
-    wifi.resetVelantraWifiState();
-    wifi.setUsername(std::nullopt);
-    wifi.setLogoffUrl(std::nullopt);
+    if (!wifi.stateFile().empty()) {
+        wifi.resetVelantraWifiState();
+        wifi.setUsername(std::nullopt);
+        wifi.setLogoffUrl(std::nullopt);
+    }
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
     net::CaptiveNetwork::shared().clearSSIDOverride();
