@@ -4,6 +4,7 @@
 #include "CreditsRuleViewController.h"
 #include "CycleScrollView.h"
 #include "IdentifierAddition.h"
+#include "ImageView.h"
 #include "InstanceObject.h"
 #include "Json.h"
 #include "Reachability.h"
@@ -110,6 +111,28 @@ TEST_F(BannerTest, WithoutInternetATapDoesNothing) {
     EXPECT_EQ(navigation_->topViewController(), &screen());
     EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
     EXPECT_EQ(tracking.tracked().size(), 4u);
+}
+
+TEST_F(BannerTest, ImagesThatFailedAreFetchedAgainOnceTheInternetOpens) {
+    for (const char* name : {"banner_free_zone", "banner_app"}) {
+        const std::string url = tracking.imageUrl(name, 628, 200);
+        tracking.server().enqueue("GET", url.substr(url.find("/image/")), lab::Answer::make(404));
+    }
+    openAndWait();
+    const auto pageImage = [&](int index) {
+        const auto page = std::dynamic_pointer_cast<ui::ImageView>(screen().adScrollView()->fetchContentViewAtIndex()(index));
+        return page && page->image() ? page->image()->name() : std::string("none");
+    };
+    EXPECT_EQ(pageImage(0), "circle_mask.png");
+    EXPECT_EQ(pageImage(1), "circle_mask.png");
+
+    screen().reloadBannerViewIfNotLoaded();
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingDownloads() == 0 && pageImage(0) == "" && pageImage(1) == ""; }));
+    const std::size_t requests = tracking.server().requestCount();
+    screen().reloadBannerViewIfNotLoaded();
+    settle();
+    EXPECT_EQ(screen().pendingDownloads(), 0);
+    EXPECT_EQ(tracking.server().requestCount(), requests);
 }
 
 TEST(TrackingAddress, EachPlaceholderIsFilledAtItsFirstPlaceOnly) {

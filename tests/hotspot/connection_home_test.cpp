@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 
 #include "AlertView.h"
+#include "CreditsRuleViewController.h"
 #include "IdentifierAddition.h"
 #include "NotificationCenter.h"
 #include "Application.h"
@@ -180,6 +181,34 @@ TEST_F(OfferWallTest, OnTheHotspotWithoutALoginOrWithoutInternetTheWallStaysClos
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(InstanceObject::refreashInt(), -1);
 }
+
+struct FreeZone {
+    const char* name;
+    const char* ssid;
+    int cardRequests;
+};
+
+class FreeZoneTest : public HomeItemsTest, public ::testing::WithParamInterface<FreeZone> {};
+
+// On the hotspot without a login the page comes with a free card; elsewhere it just opens.
+TEST_P(FreeZoneTest, AFreeZoneItemOpensItsPage) {
+    homePage.setItems({{"homeMovie", "看电影", "免流量", tracking.imageUrl("movie", 70, 70), "#333333",
+                        "http://example.invalid/movie", std::nullopt}});
+    setSSID(std::string(GetParam().ssid));
+    openAndWait();
+    const int before = TimeCardForFreeManager::sharedManager().requests();
+    driver.tap("看电影");
+    auto* page = dynamic_cast<CreditsRuleViewController*>(navigation_->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->url(), "http://example.invalid/movie");
+    EXPECT_EQ(page->surfingtype(), "freezone");
+    EXPECT_EQ(page->activetitle(), "看电影");
+    EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), before + GetParam().cardRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FreeZoneTest,
+                         ::testing::Values(FreeZone{"OnTheHotspot", "Velantra", 1}, FreeZone{"Elsewhere", "Elsewhere", 0}),
+                         [](const ::testing::TestParamInfo<FreeZone>& info) { return std::string(info.param.name); });
 
 TEST_F(HomeItemsTest, TheDailyCardIsAskedForOnceADay) {
     homePage.setCounts(0);
