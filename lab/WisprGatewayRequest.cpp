@@ -1,37 +1,12 @@
 #include "WisprGatewayRequest.h"
 
+#include "FormDecoding.h"
+
 #include <sstream>
 
 namespace lab {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecode(const std::string& text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
 
 std::string withoutLineEnd(std::string line)
 {
@@ -75,8 +50,8 @@ std::string WisprGatewayRequest::formField(const std::string& body, const std::s
             end = body.size();
         const std::string pair = body.substr(start, end - start);
         const std::size_t equals = pair.find('=');
-        if (equals != std::string::npos && formDecode(pair.substr(0, equals)) == name)
-            return formDecode(pair.substr(equals + 1));
+        if (equals != std::string::npos && formDecoded(pair.substr(0, equals)) == name)
+            return formDecoded(pair.substr(equals + 1));
         start = end + 1;
     }
     return {};

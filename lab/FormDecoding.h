@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace lab {
+
+// A form field as sent in application/x-www-form-urlencoded bodies: "+" is a blank and "%XX" a byte;
+// a "%" without two hex digits stays as it is.
+std::string formDecoded(const std::string& text);
+
+} // namespace lab
