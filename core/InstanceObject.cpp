@@ -9,6 +9,7 @@ namespace {
 std::atomic<std::int32_t> roamingDisable{-1};
 std::atomic<std::int32_t> registerFlag{-1};
 std::atomic<std::int32_t> refreash{-1};
+std::atomic<std::int32_t> review{0};
 
 std::mutex bindPhoneMutex;
 std::optional<std::string> bindPhone;
@@ -26,6 +27,10 @@ void InstanceObject::setRegisterFlagInt(std::int32_t value) { registerFlag = val
 std::int32_t InstanceObject::refreashInt() { return refreash; }
 
 void InstanceObject::setRefreashInt(std::int32_t value) { refreash = value; }
+
+std::int32_t InstanceObject::flagInt() { return review; }
+
+void InstanceObject::setFlagInt(std::int32_t value) { review = value; }
 
 std::optional<std::string> InstanceObject::bindPhoneString() {
     std::lock_guard lock(bindPhoneMutex);

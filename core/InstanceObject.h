@@ -23,6 +23,12 @@ public:
     static std::int32_t refreashInt();
     static void setRefreashInt(std::int32_t value);
 
+    // The review flag: 0 at start, and the application only ever sets it to 0. While it is non-zero
+    // the Explore tab passes over its apps and movies/web tabs, the More menu drops its help row
+    // and the root controller keeps its points bar whatever the screens ask.
+    static std::int32_t flagInt();
+    static void setFlagInt(std::int32_t value);
+
     // The phone number bound to the points account; nothing while none is bound.
     static std::optional<std::string> bindPhoneString();
     static void setBindPhoneString(std::optional<std::string> phone);

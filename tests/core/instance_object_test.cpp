@@ -11,6 +11,7 @@ protected:
         InstanceObject::setRoamingDisableInt(-1);
         InstanceObject::setRegisterFlagInt(-1);
         InstanceObject::setRefreashInt(-1);
+        InstanceObject::setFlagInt(0);
         InstanceObject::setBindPhoneString(std::nullopt);
     }
 };
@@ -20,6 +21,7 @@ TEST_F(InstanceObjectTest, StartsWithRoamingOnUnregisteredNoRefreshAndNoPhone) {
     EXPECT_EQ(InstanceObject::RoamingDisableInt(), -1);
     EXPECT_EQ(InstanceObject::registerFlagInt(), -1);
     EXPECT_EQ(InstanceObject::refreashInt(), -1);
+    EXPECT_EQ(InstanceObject::flagInt(), 0);
     EXPECT_EQ(InstanceObject::bindPhoneString(), std::nullopt);
 }
 
