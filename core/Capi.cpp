@@ -107,11 +107,12 @@ std::optional<fnd::URLRequest> Capi::serviceRequest(const std::string& operation
     return request;
 }
 
+ServiceReply Capi::checkReply(const HttpUtil& util, const ServiceReply::Rule& rule) const {
+    return ServiceReply::read(util, rule, [this](std::string_view body) { return de(body); });
+}
+
 std::optional<fnd::Value> Capi::replyOf(const HttpUtil& util) const {
-    if (util.statusCode() != 200 || util.data().empty()) return std::nullopt;
-    const std::optional<std::string> text = de(util.data());
-    if (!text || text->find("result") == std::string::npos) return std::nullopt;
-    std::optional<fnd::Value> reply = fnd::Json::parse(*text);
-    if (!reply || !reply->isDictionary() || reply->empty()) return std::nullopt;
-    return reply;
+    ServiceReply reply = checkReply(util);
+    if (!reply) return std::nullopt;
+    return reply.object();
 }

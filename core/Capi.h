@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServiceReply.h"
 #include "URLRequest.h"
 #include "Value.h"
 
@@ -50,9 +51,13 @@ public:
     // The POST of ec(operation, data) to serviceURL() with kContentType; nothing when ec() gives
     // nothing.
     std::optional<fnd::URLRequest> serviceRequest(const std::string& operation, const fnd::Value& data);
-    // The reply object of a finished exchange: status 200, a non-empty body that de() opens into a
-    // text containing "result" which parses as a non-empty JSON object; nothing otherwise.
+    // The check of a finished exchange's reply opened by de(), under `rule`; by default status 200,
+    // a non-empty body, a text containing "result" that parses as a non-empty JSON object.
+    ServiceReply checkReply(const HttpUtil& util, const ServiceReply::Rule& rule = resultRule()) const;
+    // The reply object when checkReply() accepts it under the default rule; nothing otherwise.
     std::optional<fnd::Value> replyOf(const HttpUtil& util) const;
+    // The default rule: status 200, a body, the text "result".
+    static ServiceReply::Rule resultRule() { return {true, true, "result"}; }
 
 private:
     // What the envelope tells of the application bundle, read once per object.

@@ -121,9 +121,6 @@ public:
     // arrived yet.
     int timeLeft();
     std::optional<std::string> getTimeLeftString();
-    // The seconds left that a balance reply gives: floor(balance x -3600) when its result code
-    // begins with "0" and it has a balance; nothing otherwise.
-    static std::optional<std::int32_t> timecardSecondsInReply(std::string_view reply);
     std::string getLoginTimeString() const;
 
     // Persistence.

@@ -2,6 +2,7 @@
 // it, and finding the page's meta-refresh or script redirect.
 
 #include "HttpUtil.h"
+#include "TimeCardBalanceRequest.h"
 #include "VelantraWifi.h"
 #include "WisprPatterns.h"
 #include "WisprReply.h"
@@ -24,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)HttpUtil::getNextURLRequestWithData(page);
     (void)WisprPatterns::metaRefresh().search(page);
     (void)WisprPatterns::scriptRedirect().search(page);
-    (void)VelantraWifi::timecardSecondsInReply(page);
+    (void)TimeCardBalanceRequest::secondsInReply(page);
     return 0;
 }

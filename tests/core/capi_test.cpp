@@ -150,20 +150,26 @@ TEST_F(CapiTest, RepliesTooShortOrNotWholeBlocksDoNotOpen) {
     EXPECT_EQ(capi.de(sealed), R"({"result":0})");
 }
 
-TEST_F(CapiTest, EveryFailureOfTheServiceEndsWithoutAReply) {
+TEST_F(CapiTest, EveryFailureOfTheServiceEndsWithoutAReplyAndNamesItsCheck) {
     struct Case {
         OwnServiceFake::Failure failure;
         int status;
+        ServiceReply::Check check;
     };
-    for (const Case& c : {Case{OwnServiceFake::Failure::ServerError, 500}, Case{OwnServiceFake::Failure::Empty, 200},
-                          Case{OwnServiceFake::Failure::Undecryptable, 200}, Case{OwnServiceFake::Failure::NoResult, 200},
-                          Case{OwnServiceFake::Failure::NotObject, 200}}) {
-        SCOPED_TRACE(static_cast<int>(c.failure));
+    using Check = ServiceReply::Check;
+    for (const Case& c : {Case{OwnServiceFake::Failure::ServerError, 500, Check::status},
+                          Case{OwnServiceFake::Failure::Empty, 200, Check::emptyBody},
+                          Case{OwnServiceFake::Failure::Undecryptable, 200, Check::undecryptable},
+                          Case{OwnServiceFake::Failure::NoResult, 200, Check::missingText},
+                          Case{OwnServiceFake::Failure::NotObject, 200, Check::notAnObject}}) {
+        SCOPED_TRACE(ServiceReply::describe(c.check));
         service.failNext("point.query", c.failure);
         EXPECT_EQ(send("point.query", fnd::Value()), std::nullopt);
         EXPECT_EQ(util->statusCode(), c.status);
+        EXPECT_EQ(capi.checkReply(*util).check(), c.check);
     }
     EXPECT_TRUE(send("point.query", fnd::Value()));
+    EXPECT_EQ(capi.checkReply(*util).check(), ServiceReply::Check::accepted);
 }
 
 TEST_F(CapiTest, WithoutAUsableCertificateNothingIsSent) {

@@ -61,32 +61,6 @@ TEST_F(BalanceTest, TimeLeftCountsDownFromTheFirstAskAndTheReplyInHoursTimesMinu
     EXPECT_EQ(asked(), 1u);
 }
 
-TEST(BalanceReply, IsReadByItsTwoElements) {
-    struct Case {
-        const char* name;
-        std::string body;
-        std::optional<std::int32_t> seconds;
-    };
-    using Service = lab::TimeCardBalanceService;
-    const std::vector<Case> cases = {
-        {"good", Service::reply("0", "-1.5"), 5400},
-        {"result beginning with 0", Service::reply("01", "-1"), 3600},
-        {"fraction of a second", Service::reply("0", "-0.0001"), 0},
-        {"positive balance", Service::reply("0", "0.5"), -1800},
-        {"refused", Service::reply("1", "-3"), std::nullopt},
-        {"no balance", Service::reply("0", ""), std::nullopt},
-        {"balance not a number", Service::reply("0", "+-."), 0},
-        {"huge balance", Service::reply("0", "-99999999999999"), 2147483647},
-        {"bare tags", "<resultCode>0</resultCode><balance>-1</balance>", std::nullopt},
-        {"capitals", "<RESULTCODE a=\"1\">0</RESULTCODE><BALANCE a=\"1\">-2</BALANCE>", 7200},
-        {"empty", "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(VelantraWifi::timecardSecondsInReply(c.body), c.seconds);
-    }
-}
-
 TEST_F(BalanceTest, NonTimeCardsAreNeverAsked) {
     EXPECT_EQ(wifi->fetchTimeCardInfo(kMobile), -1);
     EXPECT_EQ(wifi->fetchTimeCardInfo(""), -1);

@@ -1,0 +1,74 @@
+#include "TimeCardBalanceRequest.h"
+
+#include "HttpUtil.h"
+#include "http_util_test_fixture.h"
+
+#include "DateFormat.h"
+
+#include "TimeCardBalanceService.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using core_test::ServiceClientTest;
+using lab::TimeCardBalanceService;
+
+class TimeCardBalanceRequestTest : public ServiceClientTest {
+protected:
+    void SetUp() override {
+        ServiceClientTest::SetUp();
+        useSettings({&service});
+    }
+
+    TimeCardBalanceService service;
+};
+
+TEST_F(TimeCardBalanceRequestTest, TheServiceReadsTheAccountAndStampAndTheReplyGivesSeconds) {
+    service.setBalance("CH123456789", "-2.5");
+    const fnd::URLRequest request = TimeCardBalanceRequest::make("CH123456789");
+    const auto util = HttpUtil::create();
+    const std::string reply = util->DoHttpRequestAndWait(request);
+    EXPECT_EQ(util->statusCode(), 200);
+    EXPECT_EQ(TimeCardBalanceRequest::secondsInReply(reply), 9000);
+    EXPECT_TRUE(service.problems().empty());
+    EXPECT_EQ(service.accountsAsked(), std::vector<std::string>{"CH123456789"});
+
+    const auto sent = service.server().requests().at(0);
+    EXPECT_EQ(sent.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(sent.header("SOAPAction"), "\"\"");
+    EXPECT_EQ(sent.header("Content-Length"), std::to_string(sent.body.size()));
+    EXPECT_NE(sent.body.find(fnd::DateFormat("yyyyMMddhhmmss").format(kStart)), std::string::npos);
+}
+
+TEST(TimeCardBalanceReply, IsReadByItsTwoElements) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::int32_t> seconds;
+    };
+    const std::vector<Case> cases = {
+        {"good", TimeCardBalanceService::reply("0", "-1.5"), 5400},
+        {"result beginning with 0", TimeCardBalanceService::reply("01", "-1"), 3600},
+        {"zero balance", TimeCardBalanceService::reply("0", "0"), 0},
+        {"fraction of a second", TimeCardBalanceService::reply("0", "-0.0001"), 0},
+        {"positive balance", TimeCardBalanceService::reply("0", "0.5"), -1800},
+        {"refused", TimeCardBalanceService::reply("1", "-3"), std::nullopt},
+        {"no balance", TimeCardBalanceService::reply("0", ""), std::nullopt},
+        {"balance not a number", TimeCardBalanceService::reply("0", "+-."), 0},
+        {"huge balance", TimeCardBalanceService::reply("0", "-99999999999999"), 2147483647},
+        {"only 31 characters read", TimeCardBalanceService::reply("0", "-" + std::string(29, '0') + "10"), 3600},
+        {"bare tags", "<resultCode>0</resultCode><balance>-1</balance>", std::nullopt},
+        {"capitals", "<RESULTCODE a=\"1\">0</RESULTCODE><BALANCE a=\"1\">-2</BALANCE>", 7200},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TimeCardBalanceRequest::secondsInReply(c.body), c.seconds);
+    }
+}
+
+}  // namespace
