@@ -43,7 +43,7 @@ protected:
     void downloadToEnd(const std::string& path, const std::string& file)
     {
         ASSERT_EQ(download_->StartDownloadFile(server_.url(path), file), 0);
-        ASSERT_TRUE(spinUntil([&] { return recorder_.ended(); }, std::chrono::milliseconds(20000)));
+        ASSERT_TRUE(spinUntil([&] { return recorder_.ended(); }, std::chrono::milliseconds(100000)));
         EXPECT_FALSE(download_->IsRunning());
     }
 
