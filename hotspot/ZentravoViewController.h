@@ -222,7 +222,6 @@ private:
     void downloadImage(const std::string& address, ui::Size size, std::function<void(ZentravoViewController&)> apply);
     void openOfferWall(int code);
     void requestDailyCard();
-    static std::string offerWallUserId();
 
     // Banner parts.
     void buildCarousel();

@@ -18,10 +18,8 @@
 #include "NavigationController.h"
 #include "NoticeViewController.h"
 #include "NotificationCenter.h"
-#include "AppKeyOfferWall.h"
-#include "PointsOfferWall.h"
+#include "OfferWalls.h"
 #include "ProgressHUD.h"
-#include "PublisherOfferWall.h"
 #include "Reachability.h"
 #include "Settings.h"
 #include "TapGestureRecognizer.h"
@@ -59,10 +57,6 @@ bool internetReachable() {
 
 std::string deviceIdentifier() {
     return IdentifierAddition::uniqueDeviceIdentifier().value_or(std::string());
-}
-
-std::string setting(const std::string& key) {
-    return fnd::Settings::shared().stringOr(key, "");
 }
 
 }  // namespace
@@ -309,43 +303,8 @@ void ZentravoViewController::click(int index) {
 
 // Offer walls.
 
-std::string ZentravoViewController::offerWallUserId() {
-    const std::string device = deviceIdentifier();
-    if (const auto phone = InstanceObject::bindPhoneString()) return device + "TIVORO" + *phone;
-    return device;
-}
-
 void ZentravoViewController::openOfferWall(int code) {
-    switch (code) {
-    case 1: {
-        kits::PointsOfferWall::start(setting("hotspot.offerWallAppId"), setting("hotspot.offerWallAppSecret"));
-        kits::PointsOfferWall::setUserId(offerWallUserId());
-        kits::PointsOfferWall::setAppStoreMode(false);
-        const auto windows = ui::Application::sharedApplication().windows();
-        kits::PointsOfferWall::setFullScreenWindow(windows.empty() ? nullptr : windows.front());
-        kits::PointsOfferWall::enablePointsManager();
-        kits::PointsOfferWall::enableOfferWall();
-        kits::PointsOfferWall::showOffers({}, {});
-        break;
-    }
-    case 4:
-        kits::PublisherOfferWall::startSession(setting("hotspot.adPublisherKey"));
-        kits::PublisherOfferWall::setUserInfo(offerWallUserId());
-        kits::PublisherOfferWall::loadOfferWall();
-        kits::PublisherOfferWall::showOfferWall(1.0);
-        break;
-    case 3: {
-        if (ui::Device::currentDevice().systemVersionNumber() < 6) {
-            showAlert("您当前系统不支持此功能");
-            break;
-        }
-        const std::string userId = InstanceObject::bindPhoneString().value_or(std::string()) + "@" + deviceIdentifier();
-        kits::AppKeyOfferWall::requestSession(setting("hotspot.offerWallAppKey"), userId);
-        kits::AppKeyOfferWall::showWall(this);
-        break;
-    }
-    default: break;
-    }
+    if (OfferWalls::open(code, *this) == OfferWalls::Opening::Unsupported) showAlert("您当前系统不支持此功能");
 }
 
 // The daily free card and its overlay.

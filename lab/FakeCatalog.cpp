@@ -1,6 +1,7 @@
 #include "FakeCatalog.h"
 
 #include "AdGetHandler.h"
+#include "ExploreContentHandler.h"
 #include "HelloFake.h"
 #include "HomePageHandler.h"
 #include "HotspotDatabase.h"
@@ -8,6 +9,7 @@
 #include "TimeCardBalanceService.h"
 #include "Lab.h"
 #include "MessagePushHandler.h"
+#include "MicroblogServiceFake.h"
 #include "OwnServiceFake.h"
 #include "PasswordServiceFake.h"
 #include "RealmMapServiceFake.h"
@@ -27,6 +29,7 @@ void FakeCatalog::startAll(Lab& lab)
     // The handlers stay installed on the service after these objects go.
     const HomePageHandler homePage(*ownService, *tracking);
     const AdGetHandler banners(*ownService, *tracking);
+    const ExploreContentHandler explore(*ownService, *tracking);
     MessagePushHandler notices(*ownService);
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
     lab.add(std::move(tracking));
@@ -38,6 +41,7 @@ void FakeCatalog::startAll(Lab& lab)
     lab.add(std::make_unique<HotspotGateway>());
     lab.add(std::make_unique<TimeCardBalanceService>());
     lab.add(std::make_unique<HotspotDatabase>(lab.ca()));
+    lab.add(std::make_unique<MicroblogServiceFake>(lab.ca()));
 }
 
 } // namespace lab

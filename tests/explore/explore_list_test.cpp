@@ -1,0 +1,311 @@
+// Explore list pages: card taps (offer walls, app pages, activity pages, the free-zone page with
+// its free card) and the daily sign-in countdown.
+
+#include "ExploreTest.h"
+
+#include "Application.h"
+#include "Button.h"
+#include "Clock.h"
+#include "CreditsRuleViewController.h"
+#include "ExploreListViewController.h"
+#include "ExploreListViewControllerDelegate.h"
+#include "Image.h"
+#include "InstanceObject.h"
+#include "Label.h"
+#include "NavigationController.h"
+#include "OfferWallCalls.h"
+#include "Reachability.h"
+#include "CaptiveNetwork.h"
+#include "TableView.h"
+#include "TimeCardForFreeManager.h"
+#include "UserDefaults.h"
+#include "VelantraWifi.h"
+
+namespace explore_test {
+namespace {
+
+// Keeps what a page hands to the Explore screen.
+class PushRecorder : public ExploreListViewControllerDelegate {
+public:
+    void pushFromExploreViewController(std::shared_ptr<ui::ViewController> controller) override {
+        pushed.push_back(std::move(controller));
+    }
+    CreditsRuleViewController* lastPage() const {
+        return pushed.empty() ? nullptr : dynamic_cast<CreditsRuleViewController*>(pushed.back().get());
+    }
+    std::vector<std::shared_ptr<ui::ViewController>> pushed;
+};
+
+class ExploreListTest : public ExploreTest {
+protected:
+    void TearDown() override {
+        if (page) {
+            EXPECT_TRUE(spinUntil([&] { return page->pendingDownloads() == 0; }));
+        }
+        page.reset();
+        ExploreTest::TearDown();
+    }
+
+    // A page of `type` on screen with `items`.
+    void open(ExploreListViewController::ListType type, fnd::Value::Array items) {
+        page = std::make_shared<ExploreListViewController>();
+        page->setListtype(type);
+        page->setDelegate(&recorder);
+        show(page);
+        page->viewDidLoadCurrentView(type == ExploreListViewController::MoviesWeb
+                                         ? std::nullopt
+                                         : std::optional<fnd::Value::Array>(std::move(items)));
+        settle();
+    }
+
+    ui::Button* icon(int row) {
+        ui::TableViewCell* cell = page->tableViewList()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+        return cell ? dynamic_cast<ui::Button*>(cell->contentView().viewWithTag(ExploreListViewController::kIconTag)) : nullptr;
+    }
+    std::string countdownText(int row) {
+        ui::Button* button = icon(row);
+        auto* label = button ? dynamic_cast<ui::Label*>(button->viewWithTag(ExploreListViewController::kCountdownTag)) : nullptr;
+        return label ? label->text() : "<none>";
+    }
+    std::string background(int row) {
+        ui::Button* button = icon(row);
+        const auto image = button ? button->backgroundImageForState(ui::ControlState::Normal) : nullptr;
+        return image ? image->name() : "";
+    }
+    void tapIcon(int row) {
+        ui::Button* button = icon(row);
+        ASSERT_NE(button, nullptr) << "row " << row << " is not on screen";
+        driver.tapView(*button);
+        settle();
+    }
+    // `seconds` one-second ticks of the countdown, each handed to the main queue.
+    void tick(int seconds = 1) {
+        for (int i = 0; i < seconds; ++i) {
+            fnd::Clock::advance(1);
+            settle();
+        }
+    }
+    static void signInAt(double secondsSince1970) {
+        fnd::UserDefaults::standardUserDefaults().setInteger("signinDate", static_cast<std::int64_t>(secondsSince1970 * 1000));
+    }
+    static fnd::Value activity(int type, const std::string& action, const std::string& name) {
+        return fnd::Value::dictionary({{"activeType", type}, {"action", action}, {"activeName", name}, {"summary", name}});
+    }
+    static fnd::Value app(fnd::Value appId, const std::string& detail = {}) {
+        fnd::Value item = fnd::Value::dictionary({{"appId", appId}, {"appName", "app"}, {"appIntro", "intro"}});
+        if (!detail.empty()) item.set("detailUrl", detail);
+        return item;
+    }
+    // Puts the device on the hotspot without a login.
+    static void joinHotspotWithoutLogin() { net::CaptiveNetwork::shared().setSSIDOverride(VelantraWifi::kHotspotSSID); }
+
+    PushRecorder recorder;
+    std::shared_ptr<ExploreListViewController> page;
+};
+
+// The walls each "appId" opens.
+struct WallCase {
+    const char* name;
+    fnd::Value appId;
+    std::string wall;
+};
+
+void PrintTo(const WallCase& c, std::ostream* out) { *out << c.name; }
+
+class OfferWallTapTest : public ExploreListTest, public ::testing::WithParamInterface<WallCase> {};
+
+TEST_P(OfferWallTapTest, OpensTheKitOfItsId) {
+    InstanceObject::setBindPhoneString("13301234567");
+    open(ExploreListViewController::Apps, {app(GetParam().appId)});
+    tapIcon(0);
+    const auto calls = kits::OfferWallCalls::entries();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().wall, GetParam().wall);
+    EXPECT_EQ(InstanceObject::refreashInt(), 0);
+    EXPECT_EQ(alertMessage(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, OfferWallTapTest,
+                         ::testing::Values(WallCase{"PointsWall", fnd::Value(1), "pointswall"},
+                                           WallCase{"PublisherWallFromText", fnd::Value("4"), "publisherwall"},
+                                           WallCase{"AppKeyWall", fnd::Value(3), "appkeywall"}),
+                         [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExploreListTest, AnOrdinaryAppOpensItsPageOrSaysTheClientIsTooOld) {
+    open(ExploreListViewController::Apps, {app(2, "itms-apps://itunes.example/app/id2"), app(7)});
+    tapIcon(0);
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), (std::vector<std::string>{"itms-apps://itunes.example/app/id2"}));
+    EXPECT_TRUE(kits::OfferWallCalls::entries().empty());
+    tapIcon(1);
+    EXPECT_EQ(alertMessage(), "当前版本客户端暂不支持此功能，请去appstore更新客户端版本！");
+}
+
+TEST_F(ExploreListTest, AppsNeedTheInternetAndALoginOnTheHotspot) {
+    open(ExploreListViewController::Apps, {app(1)});
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    tapIcon(0);
+    EXPECT_EQ(alertMessage(), "未连接到互联网，建议您在有WiFi覆盖区域或者启动3G网络使用。");
+    driver.pressAlertButton("确定");
+
+    net::Reachability::setStatusOverride(net::Reachability::Status::ViaWiFi);
+    joinHotspotWithoutLogin();
+    tapIcon(0);
+    EXPECT_EQ(alertMessage(), "您已进入Velantra覆盖区域，但还未连接登录到互联网，建议您先进行认证登录或者启动3G网络访问。");
+    driver.pressAlertButton("确定");
+    EXPECT_TRUE(kits::OfferWallCalls::entries().empty());
+}
+
+TEST_F(ExploreListTest, SurfingsAndActivesOpenTheirWebPages) {
+    open(ExploreListViewController::Surfings, {activity(0, "http://page.example/news", "新闻"), activity(1, "sign.in", "签到")});
+    tapIcon(1);
+    EXPECT_TRUE(recorder.pushed.empty());
+    tapIcon(0);
+    ASSERT_NE(recorder.lastPage(), nullptr);
+    EXPECT_EQ(recorder.lastPage()->url(), "http://page.example/news");
+    EXPECT_EQ(recorder.lastPage()->activetitle(), "新闻");
+    EXPECT_EQ(recorder.lastPage()->surfingtype(), "");
+    EXPECT_TRUE(recorder.lastPage()->hidesBottomBarWhenPushed());
+}
+
+TEST_F(ExploreListTest, AnUnknownActionSaysTheClientIsTooOldAndTheEmptyOneDoesNothing) {
+    open(ExploreListViewController::Actives, {activity(1, "lottery.draw", "抽奖"), activity(1, "", "空")});
+    tapIcon(1);
+    EXPECT_EQ(alertMessage(), "");
+    tapIcon(0);
+    EXPECT_EQ(alertMessage(), "当前版本客户端暂不支持此功能，请去appstore更新客户端版本！");
+}
+
+TEST_F(ExploreListTest, ProfileItemWithABoundPhoneOnlySaysSo) {
+    InstanceObject::setBindPhoneString("13301234567");
+    open(ExploreListViewController::Actives, {activity(1, "user.reg", "完善资料")});
+    tapIcon(0);
+    EXPECT_EQ(toast(), "您的个人信息已完善！");
+    EXPECT_TRUE(recorder.pushed.empty());
+}
+
+TEST_F(ExploreListTest, TheWebTabOpensItsPageWithoutCheckOrFreeCard) {
+    fnd::UserDefaults::standardUserDefaults().setObject(
+        "webDic", fnd::Value::dictionary({{"tabName", "视讯"}, {"tabUrl", "http://free.example/zone"}}));
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    joinHotspotWithoutLogin();
+    const int cards = TimeCardForFreeManager::sharedManager().requests();
+    open(ExploreListViewController::MoviesWeb, {});
+    tapIcon(0);
+    ASSERT_NE(recorder.lastPage(), nullptr);
+    EXPECT_EQ(recorder.lastPage()->url(), "http://free.example/zone");
+    EXPECT_EQ(recorder.lastPage()->surfingtype(), "");
+    EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), cards);
+}
+
+TEST_F(ExploreListTest, TheMoviesTabAsksForAFreeCardOnTheHotspotAndOpensTheFreeZone) {
+    fnd::UserDefaults::standardUserDefaults().setObject(
+        "movieDic", fnd::Value::dictionary({{"tabName", "电影"}, {"tabUrl", "http://free.example/movies"}}));
+    const int cards = TimeCardForFreeManager::sharedManager().requests();
+    open(ExploreListViewController::MoviesWeb, {});
+    tapIcon(0);
+    EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), cards);
+    ASSERT_NE(recorder.lastPage(), nullptr);
+    EXPECT_EQ(recorder.lastPage()->surfingtype(), "freezone");
+
+    joinHotspotWithoutLogin();
+    tapIcon(0);
+    EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), cards + 1);
+    EXPECT_EQ(recorder.lastPage()->url(), "http://free.example/movies");
+    EXPECT_EQ(recorder.lastPage()->activetitle(), "电影");
+
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    const auto pushed = recorder.pushed.size();
+    tapIcon(0);
+    EXPECT_EQ(alertMessage(), "未连接到互联网，建议您在有WiFi覆盖区域或者启动3G网络使用。");
+    EXPECT_EQ(recorder.pushed.size(), pushed);
+}
+
+// The countdown.
+
+TEST_F(ExploreListTest, TheSignInCountdownShowsTheTimeLeftAndEndsAtTheTarget) {
+    signInAt(kStart + 61);
+    open(ExploreListViewController::Actives, {activity(0, "http://page.example/a", "页"), activity(1, "sign.in", "签到")});
+    EXPECT_EQ(background(1), "linghongbao_d.png");
+    EXPECT_EQ(countdownText(1), "00:01:01");
+    EXPECT_TRUE(page->hasCountdown());
+
+    tick();
+    EXPECT_TRUE(page->isTimering());
+    EXPECT_EQ(countdownText(1), "00:01:00");
+    // A tap while the countdown shows does not sign in again.
+    tapIcon(1);
+    EXPECT_EQ(toast(), "今天您已经领签到了！");
+
+    tick(60);
+    EXPECT_FALSE(page->isTimering());
+    EXPECT_FALSE(page->hasCountdown());
+    EXPECT_EQ(countdownText(1), "");
+    EXPECT_EQ(background(1), "linghongbao.png");
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("signinDate"));
+}
+
+TEST_F(ExploreListTest, APastSignInDateEndsOnTheFirstTick) {
+    signInAt(kStart - 10);
+    open(ExploreListViewController::Actives, {activity(1, "sign.in", "签到")});
+    EXPECT_EQ(background(0), "linghongbao.png");
+    tick();
+    EXPECT_FALSE(page->hasCountdown());
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("signinDate"));
+}
+
+TEST_F(ExploreListTest, TheCountdownSkipsItsCellWhileItIsOffScreen) {
+    signInAt(kStart + 3600);
+    fnd::Value::Array items;
+    for (int i = 0; i < 11; ++i) items.push_back(activity(0, "http://page.example/" + std::to_string(i), "页"));
+    items.push_back(activity(1, "sign.in", "签到"));
+    open(ExploreListViewController::Actives, items);
+    ASSERT_EQ(icon(11), nullptr);
+    ASSERT_TRUE(page->hasCountdown());
+
+    tick(2);
+    // No cell was found: nothing shows a remaining time yet, and the countdown goes on.
+    EXPECT_FALSE(page->isTimering());
+    EXPECT_TRUE(page->hasCountdown());
+
+    page->tableViewList()->scrollToRowAtIndexPath(ui::IndexPath::forRow(11, 0), ui::TableView::ScrollPosition::Bottom, false);
+    settle();
+    ASSERT_NE(icon(11), nullptr);
+    tick();
+    EXPECT_TRUE(page->isTimering());
+    EXPECT_EQ(countdownText(11), "00:59:57");
+}
+
+TEST_F(ExploreListTest, OnlyTheActivesPageWithASignInItemCountsDown) {
+    signInAt(kStart + 100);
+    open(ExploreListViewController::Actives, {activity(0, "http://page.example/a", "页")});
+    EXPECT_FALSE(page->hasCountdown());
+    page.reset();
+    open(ExploreListViewController::Surfings, {activity(1, "sign.in", "签到")});
+    page->sheduleTimer();
+    EXPECT_FALSE(page->hasCountdown());
+}
+
+struct LeftTimeCase {
+    const char* name;
+    std::int64_t seconds;
+    std::optional<std::string> text;
+};
+
+void PrintTo(const LeftTimeCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftTimeTest : public ::testing::TestWithParam<LeftTimeCase> {};
+
+TEST_P(LeftTimeTest, WritesHoursMinutesAndSeconds) {
+    EXPECT_EQ(ExploreListViewController::lefttimeStringFromInt(GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, LeftTimeTest,
+                         ::testing::Values(LeftTimeCase{"Zero", 0, std::nullopt}, LeftTimeCase{"Negative", -3, std::nullopt},
+                                           LeftTimeCase{"Seconds", 59, "00:00:59"}, LeftTimeCase{"Mixed", 3725, "01:02:05"},
+                                           LeftTimeCase{"JustUnderTen", 35999, "09:59:59"},
+                                           LeftTimeCase{"TenHours", 36000, "10:00:00"},
+                                           LeftTimeCase{"HundredHours", 360000, "100:00:00"}),
+                         [](const ::testing::TestParamInfo<LeftTimeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace explore_test
