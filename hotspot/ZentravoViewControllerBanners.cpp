@@ -20,11 +20,11 @@
 #include "Screen.h"
 #include "Settings.h"
 #include "Thread.h"
+#include "TrackingAddress.h"
 #include "URLRequest.h"
 #include "UserDefaults.h"
 
 #include <cstdio>
-#include <random>
 
 namespace {
 
@@ -42,17 +42,6 @@ std::string deviceIdentifier() {
 bool internetReachable() {
     return net::Reachability::forInternet(fnd::Settings::shared().stringOr("hotspot.probeUrl", ""))->currentStatus() !=
            net::Reachability::Status::NotReachable;
-}
-
-// Replaces the first `placeholder` of `text` by `value`.
-void replaceFirst(std::string& text, const std::string& placeholder, const std::string& value) {
-    const auto at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-}
-
-int randomFourDigits() {
-    static thread_local std::mt19937 generator{std::random_device{}()};
-    return std::uniform_int_distribution<int>(1000, 9999)(generator);
 }
 
 }  // namespace
@@ -192,19 +181,11 @@ void ZentravoViewController::tapBanner(int index) {
 // Tracking.
 
 std::string ZentravoViewController::fillTrackingPlaceholders(std::string url) {
-    replaceFirst(url, "[rnd]", std::to_string(randomFourDigits()) + std::to_string(randomFourDigits()));
-    replaceFirst(url, "[imei]", "");
-    replaceFirst(url, "[userid]", deviceIdentifier());
-    replaceFirst(url, "[phone]", InstanceObject::bindPhoneString().value_or(std::string()));
-    replaceFirst(url, "[pid]", "1");
-    return url;
+    return TrackingAddress::fill(std::move(url), deviceIdentifier());
 }
 
 void ZentravoViewController::track(int index, const std::string& kind) {
-    std::optional<std::string> address;
-    for (const fnd::Value& entry : bannersArray_.at(static_cast<std::size_t>(index))["tracks"].arrayItems()) {
-        if (entry["type"].stringValue() == kind) address = entry["url"].asString();
-    }
+    const auto address = TrackingAddress::lastOfType(bannersArray_.at(static_cast<std::size_t>(index))["tracks"], kind);
     if (!address) return;
     fnd::URLRequest request(fillTrackingPlaceholders(*address));
     request.setValueForHTTPHeaderField(Capi::kContentType, "Content-Type");

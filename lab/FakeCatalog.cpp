@@ -16,6 +16,7 @@
 #include "StatisticsServiceFake.h"
 #include "TrackingServer.h"
 #include "UpdateServiceFake.h"
+#include "WelcomeImageHandler.h"
 
 #include <memory>
 
@@ -31,6 +32,7 @@ void FakeCatalog::startAll(Lab& lab)
     const AdGetHandler banners(*ownService, *tracking);
     const ExploreContentHandler explore(*ownService, *tracking);
     MessagePushHandler notices(*ownService);
+    const WelcomeImageHandler splash(*ownService, *tracking);
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));

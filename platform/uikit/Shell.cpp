@@ -1,8 +1,10 @@
 #include "Shell.h"
 
+#include "Application.h"
 #include "DriverError.h"
 
 #include "Clock.h"
+#include "Json.h"
 #include "RunLoop.h"
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace ui {
 
@@ -60,7 +63,13 @@ std::pair<std::string, std::string> firstWord(const std::string& text) {
     return {text.substr(0, space), trim(text.substr(space + 1))};
 }
 
-constexpr const char* kCommands = "tap, type, return, row, delete, alert, back, tab, scroll, wait, ssid, screen, help, quit";
+constexpr const char* kCommands =
+    "tap, type, return, row, delete, alert, back, tab, scroll, pull, swipe, wait, ssid, open, push, resign, activate, "
+    "screen, help, quit";
+
+// A left-edge swipe without fractions goes from the edge to beyond half the width, which ends the
+// screen it pans.
+const std::vector<double> kDefaultSwipe{0.05, 0.4, 0.7};
 
 }  // namespace
 
@@ -83,8 +92,15 @@ void Shell::help() {
             "  back                      the back button\n"
             "  tab N | NAME              switch to a tab (from 0) or by its title\n"
             "  scroll N [VIEW]           swipe N pages (negative: back)\n"
+            "  pull [VIEW]               pull the front table (or VIEW) down to refresh it\n"
+            "  swipe [F1 F2 ...]         swipe from the left screen edge through those fractions of\n"
+            "                            the width (default 0.05 0.4 0.7)\n"
             "  wait SECONDS              let the time pass\n"
             "  ssid NAME | none          join a Wi-Fi network, or none\n"
+            "  open URL                  another application opens URL in this one\n"
+            "  push JSON                 a remote notification with the JSON payload arrives\n"
+            "  resign                    the application resigns active (a call, the home button)\n"
+            "  activate                  the application becomes active again\n"
             "  screen                    show the screen\n"
             "  quit                      leave\n";
 }
@@ -173,6 +189,40 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
             throw DriverError("this program has no Wi-Fi layer to set the network of");
         }
         hooks_.ssid(rest == "none" ? std::nullopt : std::optional<std::string>(rest));
+        driver_.settle();
+    } else if (command == "pull") {
+        driver_.pullToRefresh(rest);
+    } else if (command == "swipe") {
+        std::vector<double> fractions;
+        for (std::string remaining = rest; !remaining.empty();) {
+            auto [first, others] = firstWord(remaining);
+            std::optional<double> fraction = real(first);
+            if (!fraction || *fraction > 1) {
+                throw DriverError("swipe needs fractions of the width from 0 to 1, not \"" + first + "\"");
+            }
+            fractions.push_back(*fraction);
+            remaining = others;
+        }
+        driver_.swipeFromLeftEdge(fractions.empty() ? kDefaultSwipe : fractions);
+    } else if (command == "open") {
+        needs("a URL");
+        bool taken = Application::sharedApplication().handleOpenURL(rest);
+        driver_.settle();
+        out_ << (taken ? "(the application took the address)\n" : "(the application did not take the address)\n");
+    } else if (command == "push") {
+        needs("a JSON payload");
+        std::string error;
+        std::optional<fnd::Value> payload = fnd::Json::parse(rest, &error);
+        if (!payload) {
+            throw DriverError("push needs a JSON payload: " + error);
+        }
+        Application::sharedApplication().receiveRemoteNotification(*payload);
+        driver_.settle();
+    } else if (command == "resign") {
+        Application::sharedApplication().resignActive();
+        driver_.settle();
+    } else if (command == "activate") {
+        Application::sharedApplication().becomeActive();
         driver_.settle();
     } else if (command == "screen") {
         // The screen is printed after every command.

@@ -13,8 +13,10 @@ namespace ui {
 //
 //   tap TEXT | #id | @tag     type TEXT              type FIELD = TEXT      return
 //   row N [SECTION]           delete N [SECTION]     alert BUTTON           back
-//   tab N | NAME              scroll N [VIEW]        wait SECONDS           ssid NAME | none
-//   screen                    help                   quit
+//   tab N | NAME              scroll N [VIEW]        pull [VIEW]            swipe [F1 F2 ...]
+//   wait SECONDS              ssid NAME | none       open URL               push JSON
+//   resign                    activate               screen                 help
+//   quit
 //
 // Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
 // command that cannot be done says why on a line starting with "! " and changes nothing.

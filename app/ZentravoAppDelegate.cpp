@@ -1,0 +1,145 @@
+#include "ZentravoAppDelegate.h"
+
+#include "InstanceObject.h"
+#include "LoginAccountUtil.h"
+#include "MainViewController.h"
+#include "NdUncaughtExceptionHandler.h"
+#include "PendingScreenViewController.h"
+#include "ProvinceMapper.h"
+#include "UserGuideViewController.h"
+
+#include "AlertView.h"
+#include "Application.h"
+#include "Bundle.h"
+#include "Device.h"
+#include "Image.h"
+#include "Log.h"
+#include "NavigationBarAppearance.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "UserDefaults.h"
+
+namespace {
+
+constexpr const char* kVersionKey = "version";
+
+void showAlert(const std::string& message) {
+    std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show();
+}
+
+}  // namespace
+
+ZentravoAppDelegate::ZentravoAppDelegate()
+    : window_(ui::Window::make()), mainViewController_(std::make_shared<MainViewController>()) {}
+
+ZentravoAppDelegate::~ZentravoAppDelegate() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    ProvinceMapper::FreeInstance();
+}
+
+bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& application,
+                                                                   const fnd::Value& launchOptions) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    if (defaults.hasKey("roamingDisable")) InstanceObject::setRoamingDisableInt(0);
+    if (defaults.hasKey("isRegisterOK")) InstanceObject::setRegisterFlagInt(0);
+    if (const auto login = LoginAccountUtil::GetLoginConfig()) {
+        if (const auto phone = (*login)["bindphone"].asString()) InstanceObject::setBindPhoneString(*phone);
+    }
+    fnd::NotificationCenter::defaultCenter().addObserver(this, "shareSuccess", nullptr,
+                                                         [this](const fnd::Notification&) { sharedSuccess(); });
+    application.setStatusBarHidden(false, true);
+    applyBarAppearance(application);
+
+    const std::string version = fnd::Bundle::main().infoString("CFBundleShortVersionString");
+    const auto stored = defaults.stringForKey(kVersionKey);
+    if (stored && *stored == version) {
+        window_->setRootViewController(mainViewController_);
+    } else {
+        defaults.setObject(kVersionKey, version);
+        std::string error;
+        if (!defaults.synchronize(&error)) fnd::Log::warning("launch: user defaults not written: " + error);
+        auto guide = std::make_shared<UserGuideViewController>();
+        guide->setDelegate(this);
+        window_->setRootViewController(guide);
+    }
+    window_->makeKeyAndVisible();
+    application.setApplicationIconBadgeNumber(0);
+    application.registerForRemoteNotificationTypes(ui::Application::Badge | ui::Application::Sound |
+                                                   ui::Application::Alert);
+    const fnd::Value& payload = launchOptions[ui::Application::kLaunchOptionsRemoteNotificationKey];
+    if (!payload.isNull()) showPushedMessage(payload);
+    NdUncaughtExceptionHandler::setDefaultHandler();
+    return true;
+}
+
+void ZentravoAppDelegate::applyBarAppearance(ui::Application& application) const {
+    auto& bar = ui::NavigationBarAppearance::shared();
+    if (ui::Device::currentDevice().systemVersionNumber() >= 7.0) {
+        application.setStatusBarStyle(ui::Application::StatusBarStyle::Default);
+        bar.setTintColor(ui::Color::grayColor());
+        bar.setBackgroundImage(ui::Image::named("titlebar_bg_ios7.jpg"));
+    } else {
+        bar.setBackgroundImage(ui::Image::named("titlebar_bg.jpg"));
+        application.setStatusBarStyle(ui::Application::StatusBarStyle::BlackOpaque);
+    }
+    bar.setShadowImage(ui::Image::named("shadow.png"));
+    ui::TextAttributes title;
+    title.textColor = ui::Color::blackColor();
+    title.shadowOffset = ui::Size{0, 0};
+    bar.setTitleTextAttributes(title);
+}
+
+void ZentravoAppDelegate::beginSetRootViewController(UserGuideViewController& guide) {
+    guide.setDelegate(nullptr);
+    guide.removeFromParentViewController();
+    window_->setRootViewController(mainViewController_);
+}
+
+void ZentravoAppDelegate::applicationDidBecomeActive(ui::Application& application) {
+    application.setApplicationIconBadgeNumber(0);
+    mainViewController_->applicationDidBecomeActive(application);
+    fnd::NotificationCenter::defaultCenter().post(
+        "resume_animations", nullptr, fnd::Value::dictionary({{"resume_animations", "resume_animations"}}));
+}
+
+void ZentravoAppDelegate::applicationWillResignActive(ui::Application& application) {
+    mainViewController_->applicationWillTerminate(application);
+}
+
+bool ZentravoAppDelegate::applicationOpenURL(ui::Application& application, const std::string& url,
+                                             const std::string& sourceApplication, const fnd::Value& annotation) {
+    (void)application, (void)sourceApplication, (void)annotation;
+    return handleOpenURL(url);
+}
+
+bool ZentravoAppDelegate::applicationHandleOpenURL(ui::Application& application, const std::string& url) {
+    (void)application;
+    return handleOpenURL(url);
+}
+
+bool ZentravoAppDelegate::handleOpenURL(const std::string& url) {
+    (void)url;
+    return false;
+}
+
+void ZentravoAppDelegate::applicationDidReceiveRemoteNotification(ui::Application& application,
+                                                                  const fnd::Value& userInfo) {
+    (void)application;
+    if (mainViewController_->presentedViewController() != nullptr) return;
+    showPushedMessage(userInfo);
+}
+
+void ZentravoAppDelegate::showPushedMessage(const fnd::Value& payload) {
+    const fnd::Value& alert = payload["aps"]["alert"];
+    // The message is "aps" → "alert" → "body"; an alert sent as a plain text is the message itself.
+    const auto body = alert.isString() ? alert.asString() : alert["body"].asString();
+    if (!body) return;
+    auto message = std::make_shared<PendingScreenViewController>("消息中心");
+    auto navigation = std::make_shared<ui::NavigationController>(message);
+    navigation->setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
+    mainViewController_->presentViewController(navigation, true);
+}
+
+void ZentravoAppDelegate::sharedSuccess() {
+    showAlert("内容已分享！");
+}

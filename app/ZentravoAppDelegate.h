@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ApplicationDelegate.h"
+#include "UserGuideViewControllerDelegate.h"
+#include "Value.h"
+#include "Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class MainViewController;
+
+// The application delegate: the launch sequence (process-wide flags from the user defaults, the
+// bound phone, the bar appearance, the first-run guide or the root tab controller, the icon badge,
+// remote notifications, the crash log handler), activation and resigning handed to the root tab
+// controller, and the ways other applications and services reach back into this one: opened URLs
+// (payment results first, then the social kits in turn), remote notifications (the pushed-message
+// screen) and share results. One window and one root tab controller for the whole process, made
+// with the delegate. Main thread only.
+class ZentravoAppDelegate : public ui::ApplicationDelegate, public UserGuideViewControllerDelegate {
+public:
+    ZentravoAppDelegate();
+    ~ZentravoAppDelegate() override;
+    ZentravoAppDelegate(const ZentravoAppDelegate&) = delete;
+    ZentravoAppDelegate& operator=(const ZentravoAppDelegate&) = delete;
+
+    const ui::WindowPtr& window() const { return window_; }
+    const std::shared_ptr<MainViewController>& mainViewController() const { return mainViewController_; }
+
+    bool applicationDidFinishLaunchingWithOptions(ui::Application& application, const fnd::Value& launchOptions) override;
+    void applicationDidBecomeActive(ui::Application& application) override;
+    void applicationWillResignActive(ui::Application& application) override;
+
+    // The guide is done: the root tab controller becomes the window's root.
+    void beginSetRootViewController(UserGuideViewController& guide) override;
+
+    // Opened URLs: the payment result handling, then the kits in turn; true when a kit took it.
+    bool applicationOpenURL(ui::Application& application, const std::string& url, const std::string& sourceApplication,
+                            const fnd::Value& annotation) override;
+    bool applicationHandleOpenURL(ui::Application& application, const std::string& url) override;
+
+    // A push while running: dropped while the root tab controller presents a screen.
+    void applicationDidReceiveRemoteNotification(ui::Application& application, const fnd::Value& userInfo) override;
+
+    // "shareSuccess": the share reward was credited.
+    void sharedSuccess();
+
+private:
+    // The bar look of the whole application, by system version.
+    void applyBarAppearance(ui::Application& application) const;
+    // Shows the pushed-message screen for a payload with a message; ignores one without.
+    void showPushedMessage(const fnd::Value& payload);
+    bool handleOpenURL(const std::string& url);
+
+    ui::WindowPtr window_;
+    std::shared_ptr<MainViewController> mainViewController_;
+};

@@ -1,0 +1,162 @@
+#include "app_fixture.h"
+
+#include "MainViewController.h"
+#include "UserGuideViewController.h"
+#include "ZentravoAppDelegate.h"
+
+#include "Application.h"
+#include "InstanceObject.h"
+#include "KeyedArchive.h"
+#include "LoginAccountUtil.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+#include "UserDefaults.h"
+#include "Window.h"
+
+#include <filesystem>
+
+namespace app_test {
+namespace {
+
+class LaunchTest : public AppTest {
+protected:
+    ui::ViewController* windowRoot() { return delegate().window()->rootViewController(); }
+    bool guideShown() { return dynamic_cast<UserGuideViewController*>(windowRoot()) != nullptr; }
+    static std::optional<std::string> storedVersion() {
+        return fnd::UserDefaults::standardUserDefaults().stringForKey("version");
+    }
+};
+
+TEST_F(LaunchTest, AFirstLaunchShowsTheGuideWhoseButtonHandsOverToTheTabsAndTheNextLaunchSkipsIt) {
+    launch();
+    ASSERT_TRUE(guideShown());
+    EXPECT_EQ(storedVersion(), kVersion);
+    EXPECT_FALSE(root().isViewLoaded());
+
+    driver.scroll(2);
+    driver.tap(UserGuideViewController::kStartTitle);
+    EXPECT_EQ(windowRoot(), &root());
+    EXPECT_TRUE(root().hasTabs());
+    EXPECT_TRUE(driver.exists("连接"));
+
+    launch();
+    EXPECT_EQ(windowRoot(), &root());
+    EXPECT_TRUE(root().hasTabs());
+}
+
+struct VersionCase {
+    const char* name;
+    std::optional<std::string> stored;
+    bool guide;
+};
+
+class VersionTest : public LaunchTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionTest, TheGuideShowsOnceForEachNewVersionAndTheVersionIsStoredBeforeIt) {
+    if (GetParam().stored) store("version", *GetParam().stored);
+    launch();
+    EXPECT_EQ(guideShown(), GetParam().guide);
+    EXPECT_EQ(storedVersion(), kVersion);
+    // A start that ended inside the guide does not show it again.
+    launch();
+    EXPECT_FALSE(guideShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
+                         ::testing::Values(VersionCase{"Missing", std::nullopt, true},
+                                           VersionCase{"Older", std::string("3.0.9"), true},
+                                           VersionCase{"Newer", std::string("3.2"), true},
+                                           VersionCase{"Same", std::string(AppTest::kVersion), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LaunchTest, StoredKeysCountByPresenceWhateverTheirValue) {
+    store("roamingDisable", false);
+    store("isRegisterOK", false);
+    launchToTabs();
+    EXPECT_EQ(InstanceObject::RoamingDisableInt(), 0);
+    EXPECT_EQ(InstanceObject::registerFlagInt(), 0);
+    EXPECT_FALSE(InstanceObject::bindPhoneString());
+}
+
+TEST_F(LaunchTest, WithoutTheKeysRoamingStaysOnAndTheDeviceUnregistered) {
+    launchToTabs();
+    EXPECT_NE(InstanceObject::RoamingDisableInt(), 0);
+    EXPECT_NE(InstanceObject::registerFlagInt(), 0);
+}
+
+TEST_F(LaunchTest, TheBoundPhoneComesFromThePointsLoginRecordWhenItHasOne) {
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::dictionary({{"bindphone", "13800000000"}}),
+                                                     LoginAccountUtil::GetLoginFileName()));
+    launchToTabs();
+    EXPECT_EQ(InstanceObject::bindPhoneString(), "13800000000");
+}
+
+TEST_F(LaunchTest, APointsLoginRecordWithoutAPhoneLeavesNoneBound) {
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::dictionary({{"other", "x"}}),
+                                                     LoginAccountUtil::GetLoginFileName()));
+    launchToTabs();
+    EXPECT_FALSE(InstanceObject::bindPhoneString());
+}
+
+TEST_F(LaunchTest, TheIconBadgeIsClearedAtLaunchAndAtEveryActivationWhichAlsoResumesAnimations) {
+    ui::Application& application = ui::Application::sharedApplication();
+    application.setApplicationIconBadgeNumber(5);
+    int resumes = 0;
+    fnd::Value userInfo;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, "resume_animations", nullptr,
+                                                         [&](const fnd::Notification& note) {
+                                                             ++resumes;
+                                                             userInfo = note.userInfo;
+                                                         });
+    launchToTabs();
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(userInfo, fnd::Value::dictionary({{"resume_animations", "resume_animations"}}));
+    EXPECT_EQ(application.enabledRemoteNotificationTypes(),
+              ui::Application::Badge | ui::Application::Sound | ui::Application::Alert);
+
+    application.resignActive();
+    application.setApplicationIconBadgeNumber(3);
+    application.becomeActive();
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(resumes, 2);
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+class ResignTest : public LaunchTest {
+protected:
+    static std::string hotspotState() { return fnd::Paths::documentPath("state.plist"); }
+    static std::string roamingState() { return fnd::Paths::documentPath("roamingstate.plist"); }
+    static void forgetStates() {
+        std::filesystem::remove(hotspotState());
+        std::filesystem::remove(roamingState());
+    }
+    void resign() { delegate().applicationWillResignActive(ui::Application::sharedApplication()); }
+};
+
+TEST_F(ResignTest, ResigningTwiceSavesBothStatesTwice) {
+    launchToTabs();
+    forgetStates();
+    resign();
+    EXPECT_TRUE(std::filesystem::exists(hotspotState()));
+    EXPECT_TRUE(std::filesystem::exists(roamingState()));
+    forgetStates();
+    resign();
+    EXPECT_TRUE(std::filesystem::exists(hotspotState()));
+    EXPECT_TRUE(std::filesystem::exists(roamingState()));
+}
+
+TEST_F(ResignTest, WithRoamingSwitchedOffOnlyTheHotspotStateIsSavedAndTheBackgroundSavesNothing) {
+    store("roamingDisable", true);
+    launchToTabs();
+    forgetStates();
+    ui::Application::sharedApplication().resignActive();
+    EXPECT_TRUE(std::filesystem::exists(hotspotState()));
+    EXPECT_FALSE(std::filesystem::exists(roamingState()));
+    forgetStates();
+    ui::Application::sharedApplication().enterBackground();
+    EXPECT_FALSE(std::filesystem::exists(hotspotState()));
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,98 @@
+#include "app_fixture.h"
+
+#include "MainViewController.h"
+#include "ZentravoAppDelegate.h"
+
+#include "AlertView.h"
+#include "Application.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+
+namespace app_test {
+namespace {
+
+fnd::Value payload(fnd::Value alert) {
+    return fnd::Value::dictionary({{"aps", fnd::Value::dictionary({{"alert", std::move(alert)}})}});
+}
+
+class NotificationTest : public AppTest {
+protected:
+    static void push(const fnd::Value& userInfo) { ui::Application::sharedApplication().receiveRemoteNotification(userInfo); }
+    ui::NavigationController* presented() {
+        return dynamic_cast<ui::NavigationController*>(root().presentedViewController());
+    }
+};
+
+TEST_F(NotificationTest, APushWithAMessageShowsTheMessageCentre) {
+    launchToTabs();
+    fnd::Value userInfo = payload(fnd::Value::dictionary({{"body", "今日免费上网"}}));
+    userInfo.set("url", "http://example.com/notice");
+    push(userInfo);
+    driver.advance(0.5);
+    ASSERT_NE(presented(), nullptr);
+    EXPECT_EQ(presented()->modalTransitionStyle(), ui::ModalTransitionStyle::CoverVertical);
+    EXPECT_EQ(presented()->topViewController()->title(), "消息中心");
+}
+
+TEST_F(NotificationTest, APushWhileAScreenIsPresentedIsDropped) {
+    launchToTabs();
+    driver.tap("#share");
+    driver.advance(0.5);
+    ui::ViewController* share = root().presentedViewController();
+    ASSERT_NE(share, nullptr);
+    push(payload(fnd::Value::dictionary({{"body", "消息"}})));
+    driver.advance(0.5);
+    EXPECT_EQ(root().presentedViewController(), share);
+}
+
+struct PayloadCase {
+    const char* name;
+    fnd::Value userInfo;
+    bool shown;
+};
+
+class PayloadTest : public NotificationTest, public ::testing::WithParamInterface<PayloadCase> {};
+
+TEST_P(PayloadTest, OnlyAPayloadWithAMessageOpensTheScreenAndNoneFails) {
+    launchToTabs();
+    push(GetParam().userInfo);
+    driver.advance(0.5);
+    EXPECT_EQ(presented() != nullptr, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, PayloadTest,
+    ::testing::Values(PayloadCase{"NoAps", fnd::Value::dictionary({{"url", "http://example.com"}}), false},
+                      PayloadCase{"NoBody", payload(fnd::Value::dictionary({{"title", "x"}})), false},
+                      PayloadCase{"BodyNotText", payload(fnd::Value::dictionary({{"body", 5}})), false},
+                      PayloadCase{"PlainTextAlert", payload(fnd::Value("你好")), true},
+                      PayloadCase{"NoUrl", payload(fnd::Value::dictionary({{"body", "你好"}})), true},
+                      PayloadCase{"NotADictionary", fnd::Value::array({fnd::Value("aps")}), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NotificationTest, APushInTheLaunchOptionsOpensTheMessageCentreAtStart) {
+    store("version", kVersion);
+    launch(fnd::Value::dictionary({{ui::Application::kLaunchOptionsRemoteNotificationKey,
+                                    payload(fnd::Value::dictionary({{"body", "欢迎"}}))}}));
+    driver.advance(0.5);
+    ASSERT_NE(presented(), nullptr);
+}
+
+TEST_F(NotificationTest, ACreditedShareIsAnnounced) {
+    launchToTabs();
+    fnd::NotificationCenter::defaultCenter().post("shareSuccess");
+    auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), "内容已分享！");
+    driver.pressAlertButton("确定");
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+}
+
+TEST_F(NotificationTest, AnAddressNoPartTakesIsRefused) {
+    launchToTabs();
+    EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL("unknown://nothing"));
+}
+
+}  // namespace
+}  // namespace app_test
