@@ -4,6 +4,7 @@
 #include "MainViewController.h"
 
 #include "Capi.h"
+#include "ExploreViewController.h"
 #include "HttpUtil.h"
 #include "IdentifierAddition.h"
 #include "InstanceObject.h"
@@ -73,8 +74,7 @@ void MainViewController::setTabbarViewController() {
 
     auto connection = std::make_shared<ZentravoViewController>();
     connection->setDelegate(this);
-    auto explore = std::make_shared<ui::ViewController>();
-    explore->setTitle(kTabs[1].title);
+    auto explore = std::make_shared<ExploreViewController>();
     auto shop = std::make_shared<ui::ViewController>();
     shop->setTitle(kTabs[2].title);
     auto personal = std::make_shared<ui::ViewController>();

@@ -3,6 +3,7 @@
 
 #include "MainViewController.h"
 
+#include "Application.h"
 #include "Button.h"
 #include "Device.h"
 #include "Image.h"
@@ -13,7 +14,10 @@
 #include "PendingScreenViewController.h"
 #include "RectEdge.h"
 #include "ScreenEdgePanGestureRecognizer.h"
+#include "ShareResultHandler.h"
+#include "ShareViewController.h"
 #include "UserDefaults.h"
+#include "ZentravoAppDelegate.h"
 
 namespace {
 
@@ -82,7 +86,9 @@ void MainViewController::hiddenNavBar() {
 }
 
 void MainViewController::share() {
-    auto screen = std::make_shared<PendingScreenViewController>("分享");
+    auto screen = std::make_shared<ShareViewController>();
+    if (auto* application = dynamic_cast<ZentravoAppDelegate*>(ui::Application::sharedApplication().delegate()))
+        screen->setDelegate(application->shareResults());
     screen->setHidesBottomBarWhenPushed(true);
     auto navigation = std::make_shared<ui::NavigationController>(screen);
     presentWithTransition(navigation, *screen->view());

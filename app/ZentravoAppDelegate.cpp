@@ -6,9 +6,9 @@
 #include "NdUncaughtExceptionHandler.h"
 #include "PendingScreenViewController.h"
 #include "ProvinceMapper.h"
+#include "ShareResultHandler.h"
 #include "UserGuideViewController.h"
 
-#include "AlertView.h"
 #include "Application.h"
 #include "Bundle.h"
 #include "Device.h"
@@ -23,17 +23,12 @@ namespace {
 
 constexpr const char* kVersionKey = "version";
 
-void showAlert(const std::string& message) {
-    std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show();
-}
-
 }  // namespace
 
 ZentravoAppDelegate::ZentravoAppDelegate()
     : window_(ui::Window::make()), mainViewController_(std::make_shared<MainViewController>()) {}
 
 ZentravoAppDelegate::~ZentravoAppDelegate() {
-    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     ProvinceMapper::FreeInstance();
 }
 
@@ -45,8 +40,8 @@ bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Applicati
     if (const auto login = LoginAccountUtil::GetLoginConfig()) {
         if (const auto phone = (*login)["bindphone"].asString()) InstanceObject::setBindPhoneString(*phone);
     }
-    fnd::NotificationCenter::defaultCenter().addObserver(this, "shareSuccess", nullptr,
-                                                         [this](const fnd::Notification&) { sharedSuccess(); });
+    // Observes "shareSuccess" from now on.
+    shareResults_ = std::make_unique<ShareResultHandler>();
     application.setStatusBarHidden(false, true);
     applyBarAppearance(application);
 
@@ -118,8 +113,7 @@ bool ZentravoAppDelegate::applicationHandleOpenURL(ui::Application& application,
 }
 
 bool ZentravoAppDelegate::handleOpenURL(const std::string& url) {
-    (void)url;
-    return false;
+    return shareResults_ && shareResults_->handleOpenURL(url);
 }
 
 void ZentravoAppDelegate::applicationDidReceiveRemoteNotification(ui::Application& application,
@@ -138,8 +132,4 @@ void ZentravoAppDelegate::showPushedMessage(const fnd::Value& payload) {
     auto navigation = std::make_shared<ui::NavigationController>(message);
     navigation->setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
     mainViewController_->presentViewController(navigation, true);
-}
-
-void ZentravoAppDelegate::sharedSuccess() {
-    showAlert("内容已分享！");
 }

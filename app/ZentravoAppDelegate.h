@@ -10,6 +10,7 @@
 #include <string>
 
 class MainViewController;
+class ShareResultHandler;
 
 // The application delegate: the launch sequence (process-wide flags from the user defaults, the
 // bound phone, the bar appearance, the first-run guide or the root tab controller, the icon badge,
@@ -43,8 +44,9 @@ public:
     // A push while running: dropped while the root tab controller presents a screen.
     void applicationDidReceiveRemoteNotification(ui::Application& application, const fnd::Value& userInfo) override;
 
-    // "shareSuccess": the share reward was credited.
-    void sharedSuccess();
+    // The share results: the share screen's WeChat texts, the kits' responses and "shareSuccess";
+    // made at launch.
+    ShareResultHandler* shareResults() const { return shareResults_.get(); }
 
 private:
     // The bar look of the whole application, by system version.
@@ -55,4 +57,5 @@ private:
 
     ui::WindowPtr window_;
     std::shared_ptr<MainViewController> mainViewController_;
+    std::unique_ptr<ShareResultHandler> shareResults_;
 };

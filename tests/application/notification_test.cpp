@@ -1,6 +1,9 @@
 #include "app_fixture.h"
 
 #include "MainViewController.h"
+#include "ShareResultHandler.h"
+#include "ShareViewController.h"
+#include "WXApi.h"
 #include "ZentravoAppDelegate.h"
 
 #include "AlertView.h"
@@ -92,6 +95,21 @@ TEST_F(NotificationTest, ACreditedShareIsAnnounced) {
 TEST_F(NotificationTest, AnAddressNoPartTakesIsRefused) {
     launchToTabs();
     EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL("unknown://nothing"));
+}
+
+TEST_F(NotificationTest, TheShareScreenSendsThroughTheApplicationsShareResultsAndWeChatsAnswerIsTaken) {
+    launchToTabs();
+    driver.tap("#share");
+    driver.advance(0.5);
+    auto* navigation = presented();
+    ASSERT_NE(navigation, nullptr);
+    auto* share = dynamic_cast<ShareViewController*>(navigation->topViewController());
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->delegate(), delegate().shareResults());
+    delegate().shareResults()->changeScene(1);
+    ASSERT_TRUE(kits::WXApi::registerApp("wx3c5e7a9b1d2f4680"));
+    EXPECT_TRUE(ui::Application::sharedApplication().handleOpenURL("wx3c5e7a9b1d2f4680://wechat/send?errCode=0"));
+    EXPECT_EQ(delegate().shareResults()->scene(), 1);
 }
 
 }  // namespace
