@@ -279,10 +279,28 @@ void Driver::checkReachable(View& view, const std::string& name) const {
     if (Keyboard::shared().isVisible() && Keyboard::shared().frame().contains(frame.center())) {
         throw DriverError(quoted(name) + " is under the keyboard (press return first)");
     }
+    auto reaches = [&](const View* hit) {
+        return hit == nullptr || hit == &view || hit->isDescendantOfView(view) || view.isDescendantOfView(*hit);
+    };
     View* hit = w.hitTest(frame.center());
-    if (hit != nullptr && hit != &view && !hit->isDescendantOfView(view) && !view.isDescendantOfView(*hit)) {
-        throw DriverError(quoted(name) + " is covered by " + hit->description());
+    if (reaches(hit)) {
+        return;
     }
+    // A person taps the part of a partly covered view that lies outside the cover: the middle of
+    // the free band above, below, left or right of it.
+    Rect cover = hit->convertRectToView(hit->bounds(), nullptr).intersection(frame);
+    const Rect bands[] = {
+        {frame.minX(), frame.minY(), frame.width(), cover.minY() - frame.minY()},
+        {frame.minX(), cover.maxY(), frame.width(), frame.maxY() - cover.maxY()},
+        {frame.minX(), frame.minY(), cover.minX() - frame.minX(), frame.height()},
+        {cover.maxX(), frame.minY(), frame.maxX() - cover.maxX(), frame.height()},
+    };
+    for (const Rect& band : bands) {
+        if (!band.isEmpty() && reaches(w.hitTest(band.center()))) {
+            return;
+        }
+    }
+    throw DriverError(quoted(name) + " is covered by " + hit->description());
 }
 
 void Driver::tap(const std::string& query) {

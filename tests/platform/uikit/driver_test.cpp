@@ -107,6 +107,21 @@ TEST_F(DriverTest, AnOverlayTakesTheTouchesOfTheViewsBelowUntilCancelled) {
     EXPECT_THAT(log, ElementsAre("hud cancelled", "tap 登录"));
 }
 
+TEST_F(DriverTest, APartlyCoveredViewIsTappedWhereItShowsAndAWhollyCoveredOneIsRefused) {
+    // A bar over the lower half of the button, as a tab bar over a screen's last row.
+    auto bar = std::make_shared<View>(Rect{0, 40, 320, 100});
+    screen->view()->addSubview(bar);
+    driver.tap("登录");
+    bar->setFrame({0, 10, 320, 100});
+    try {
+        driver.tap("登录");
+        ADD_FAILURE() << "covered";
+    } catch (const DriverError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("covered by View"));
+    }
+    EXPECT_THAT(log, ElementsAre("tap 登录"));
+}
+
 TEST_F(DriverTest, ViewsUnderTheKeyboardCannotBeTappedUntilItGoes) {
     auto field = std::make_shared<TextField>(Rect{20, 70, 200, 30});
     field->setPlaceholder("密码");
