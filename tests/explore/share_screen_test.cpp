@@ -1,0 +1,205 @@
+// The share screen: its table, mail and SMS, the WeChat, Weibo-client and QQ routes through the
+// kits' sheets and the opened-URL answers, and the rewards each route earns once.
+
+#include "ShareTest.h"
+
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "Application.h"
+#include "Device.h"
+#include "KYShareViewController.h"
+#include "MailComposeViewController.h"
+#include "NotificationCenter.h"
+#include "TableView.h"
+#include "TextView.h"
+#include "TextViewController.h"
+#include "sdkCall.h"
+
+namespace explore_test {
+namespace {
+
+class ShareScreenTest : public ShareTest {
+protected:
+    void tapRow(int section, int row) {
+        driver.selectRow(row, section);
+        settle();
+    }
+    ui::Popup* popup() const { return ui::Application::sharedApplication().topPopup(); }
+    // Chooses `button` on the share screen's own action sheet.
+    void choose(const std::string& button) {
+        ASSERT_NE(dynamic_cast<ui::ActionSheet*>(popup()), nullptr);
+        driver.pressAlertButton(button);
+        settle();
+    }
+    TextViewController* composer() const { return dynamic_cast<TextViewController*>(top()); }
+};
+
+TEST_F(ShareScreenTest, ShowsMailSocialAndSmsSectionsOnlyWhereSmsCanBeSent) {
+    struct Case {
+        const char* name;
+        bool canSendText;
+        ui::Device::InterfaceIdiom idiom;
+        int sections;
+    };
+    for (const Case& c : {Case{"phone", true, ui::Device::InterfaceIdiom::Phone, 3},
+                          Case{"no SMS", false, ui::Device::InterfaceIdiom::Phone, 2},
+                          Case{"tablet", true, ui::Device::InterfaceIdiom::Pad, 2}}) {
+        SCOPED_TRACE(c.name);
+        ui::Device::currentDevice().setCanSendText(c.canSendText);
+        ui::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        open();
+        EXPECT_EQ(share->tableView()->numberOfSections(), c.sections);
+        EXPECT_EQ(share->tableView()->numberOfRowsInSection(1), 3);
+    }
+}
+
+TEST_F(ShareScreenTest, TheWeChatComposerSendsInTheChosenSceneAndStays) {
+    open();
+    tapRow(1, 2);
+    choose("微信朋友圈");
+    ASSERT_NE(composer(), nullptr);
+    EXPECT_EQ(composer()->m_textView()->text(), ShareViewController::shareText());
+    EXPECT_EQ(handler.scene(), 1);
+    driver.tap("发送");
+    answerInApp("微信", "发送");
+    ASSERT_NE(composer(), nullptr);
+    driver.goBack();
+    settle();
+    EXPECT_EQ(top(), share.get());
+}
+
+TEST_F(ShareScreenTest, TheEditedWeChatTextIsTheNextComposersStart) {
+    open();
+    tapRow(1, 2);
+    choose("微信好友");
+    driver.typeInto("#text", "改过的分享");
+    driver.tap("发送");
+    answerInApp("微信", "取消");
+    driver.goBack();
+    settle();
+    tapRow(1, 2);
+    choose("微信朋友圈");
+    ASSERT_NE(composer(), nullptr);
+    EXPECT_EQ(composer()->m_textView()->text(), share->m_nsLastText());
+    EXPECT_NE(share->m_nsLastText(), ShareViewController::shareText());
+}
+
+TEST_F(ShareScreenTest, CancellingTheWeChatSheetOpensNoComposer) {
+    open();
+    tapRow(1, 2);
+    choose("取消");
+    EXPECT_EQ(top(), share.get());
+}
+
+class WeChatMissingTest : public ShareScreenTest {
+protected:
+    void addSettings(lab::DeploymentSettings& settings) const override {
+        ShareScreenTest::addSettings(settings);
+        settings.set("/kits/wechat/installed", false);
+    }
+};
+
+TEST_F(WeChatMissingTest, SendingSaysToInstallWeChat) {
+    open();
+    tapRow(1, 2);
+    choose("微信好友");
+    driver.tap("发送");
+    EXPECT_EQ(alertMessage(), "请先安装微信客户端");
+    driver.pressAlertButton("确定");
+    EXPECT_TRUE(rewards().empty());
+}
+
+TEST_F(ShareScreenTest, TencentMicroblogOpensTheComposerOfTypeThree) {
+    open();
+    tapRow(1, 1);
+    choose("腾讯微博");
+    auto* composer = dynamic_cast<KYShareViewController*>(top());
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->shareType(), KYShareViewController::TencentMicroblog);
+    EXPECT_EQ(composer->title(), "分享到腾讯微博");
+}
+
+struct SendResultCase {
+    const char* name;
+    int code;
+    const char* text;
+};
+
+void PrintTo(const SendResultCase& c, std::ostream* out) { *out << c.name; }
+
+class SendResultTest : public ::testing::TestWithParam<SendResultCase> {};
+
+TEST_P(SendResultTest, NamesTheQQSendFailure) {
+    EXPECT_EQ(ShareViewController::sendResultText(GetParam().code), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SendResultTest,
+                         ::testing::Values(SendResultCase{"Sent", 0, ""}, SendResultCase{"Failed", -1, "发送失败"},
+                                           SendResultCase{"NoQQ", 1, "未安装手Q"}, SendResultCase{"OldApi", 2, "API接口不支持"},
+                                           SendResultCase{"BadType", 3, "发送参数错误"},
+                                           SendResultCase{"BadContent", 5, "发送参数错误"},
+                                           SendResultCase{"NotRegistered", 6, "App未注册"},
+                                           SendResultCase{"Unknown", 42, ""}),
+                         [](const ::testing::TestParamInfo<SendResultCase>& info) { return std::string(info.param.name); });
+
+class QQFactsTest : public ShareScreenTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void addSettings(lab::DeploymentSettings& settings) const override {
+        ShareScreenTest::addSettings(settings);
+        if (GetParam()) {
+            settings.set("/kits/qq/installed", false);
+        } else {
+            settings.set("/kits/qq/supportsApi", false);
+        }
+    }
+};
+
+TEST_P(QQFactsTest, AMissingOrOldQQIsSaidAndNothingIsSent) {
+    open();
+    tapRow(1, 1);
+    if (!GetParam()) choose("QQ好友");
+    EXPECT_EQ(alertMessage(), GetParam() ? "您还尚未安装手机版qq，请先去appstore下载安装吧！" : "您的当前qq版本过低");
+    driver.pressAlertButton("确定");
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Facts, QQFactsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "NotInstalled" : "TooOld"; });
+
+TEST_F(ShareScreenTest, MailAndSmsEarnNothing) {
+    ui::Device::currentDevice().setCanSendMail(true);
+    ui::Device::currentDevice().setCanSendText(true);
+    open();
+    tapRow(0, 0);
+    auto* mail = dynamic_cast<ui::MailComposeViewController*>(share->presentedViewController());
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->subject(), ShareViewController::kMailSubject);
+    mail->finishWithResult(ui::MailComposeResult::Sent);
+    settle();
+    EXPECT_EQ(alertMessage(), "已发送");
+    driver.pressAlertButton("OK");
+    EXPECT_EQ(share->presentedViewController(), nullptr);
+    EXPECT_TRUE(rewards().empty());
+}
+
+TEST_F(ShareScreenTest, WithoutAMailAccountTheMailRowSaysSo) {
+    ui::Device::currentDevice().setCanSendMail(false);
+    open();
+    tapRow(0, 0);
+    EXPECT_EQ(alertMessage(), "您尚未在系统中配置邮件帐号，请先到Mail程序中配置您的邮件帐号");
+    driver.pressAlertButton("关闭");
+}
+
+TEST_F(ShareScreenTest, SharedSuccessShowsTheSharedAlert) {
+    fnd::NotificationCenter::defaultCenter().post("shareSuccess");
+    EXPECT_EQ(alertMessage(), "内容已分享！");
+    driver.pressAlertButton("确定");
+}
+
+TEST_F(ShareScreenTest, AnAddressNoKitKnowsIsRefused) {
+    EXPECT_FALSE(handler.handleOpenURL("alipay-result://pay?status=9000"));
+    EXPECT_FALSE(handler.handleOpenURL("https://evil.example/?errCode=0"));
+}
+
+}  // namespace
+}  // namespace explore_test
