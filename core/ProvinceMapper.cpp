@@ -12,8 +12,15 @@
 
 #include <utility>
 
+// A province's patterns, compiled when the table is loaded and kept for the table's life.
+struct CompiledPatterns {
+    std::vector<fnd::Regex> phs;
+    std::vector<fnd::Regex> cdma;
+};
+
 struct ProvinceMapper::Table {
     std::vector<Province> provinces;
+    std::vector<CompiledPatterns> compiled;  // one per province, in the same order
     std::vector<std::string> sids;
     std::map<std::string, std::string> names;
     std::string timeCardRealm;
@@ -97,10 +104,16 @@ std::string refusal(const ProvinceMapper::Province& province, bool hasId) {
     return {};
 }
 
-// Province patterns are compiled at the moment of the test and not kept.
-bool anyPatternMatches(const std::vector<std::string>& patterns, std::string_view name) {
-    for (const std::string& pattern : patterns) {
-        if (fnd::Regex(pattern).contains(name)) return true;
+std::vector<fnd::Regex> compile(const std::vector<std::string>& patterns) {
+    std::vector<fnd::Regex> compiled;
+    compiled.reserve(patterns.size());
+    for (const std::string& pattern : patterns) compiled.emplace_back(pattern);
+    return compiled;
+}
+
+bool anyPatternMatches(const std::vector<fnd::Regex>& patterns, std::string_view name) {
+    for (const fnd::Regex& pattern : patterns) {
+        if (pattern.contains(name)) return true;
     }
     return false;
 }
@@ -176,6 +189,7 @@ void ProvinceMapper::LoadXmlFile() {
         }
     }
     for (const Province& province : table->provinces) {
+        table->compiled.push_back({compile(province.phsPatterns), compile(province.cdmaPatterns)});
         table->sids.push_back(province.id);
         table->names[province.id] = province.name;
     }
@@ -192,13 +206,15 @@ std::optional<fnd::Value> ProvinceMapper::MapProvice(std::string_view name) cons
     std::shared_ptr<const Table> table = this->table();
     if (IsTimeCard(name)) return mapping(kTimeCardSid, table->timeCardRealm);
     if (!name.empty() && name[0] == '0' && name.size() >= 10 && name.size() <= 12) {
-        for (const Province& province : table->provinces) {
-            if (anyPatternMatches(province.phsPatterns, name)) return mapping(province.id, province.phsRealm);
+        for (std::size_t i = 0; i < table->provinces.size(); ++i) {
+            const Province& province = table->provinces[i];
+            if (anyPatternMatches(table->compiled[i].phs, name)) return mapping(province.id, province.phsRealm);
         }
     }
     if (!name.empty() && name[0] == '1' && name.size() == 11) {
-        for (const Province& province : table->provinces) {
-            if (anyPatternMatches(province.cdmaPatterns, name)) return mapping(province.id, province.cdmaRealm);
+        for (std::size_t i = 0; i < table->provinces.size(); ++i) {
+            const Province& province = table->provinces[i];
+            if (anyPatternMatches(table->compiled[i].cdma, name)) return mapping(province.id, province.cdmaRealm);
         }
     }
     if (IsMobile(name)) return mapping(kDefaultMobileSid, table->defaultMobileRealm);
@@ -208,8 +224,8 @@ std::optional<fnd::Value> ProvinceMapper::MapProvice(std::string_view name) cons
 bool ProvinceMapper::IsCorvantaMobile(std::string_view name) const {
     if (name.size() != 11 || name[0] != '1') return false;
     std::shared_ptr<const Table> table = this->table();
-    for (const Province& province : table->provinces) {
-        if (anyPatternMatches(province.cdmaPatterns, name)) return true;
+    for (const CompiledPatterns& patterns : table->compiled) {
+        if (anyPatternMatches(patterns.cdma, name)) return true;
     }
     return false;
 }

@@ -5,14 +5,16 @@
 #include "BRQPhoneBookBlockParser.h"
 #include "BRQPhoneBookDbConfigRecord.h"
 #include "BRQPhoneBookDbRecord.h"
+#include "BRQPhoneBookSsidIndex.h"
 #include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
-#include "Regex.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -45,16 +47,6 @@ bool isQueryColumn(std::string_view column) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// Text that a regular expression reads as itself: no metacharacter, ASCII only. As a pattern it
-// can only match a whole SSID that equals it ignoring case, which the exact pass already tried.
-bool isPlainAsciiText(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) return false;
-        if (std::string_view("\\^$.|?*+()[]{}").find(static_cast<char>(c)) != std::string_view::npos) return false;
-    }
-    return true;
 }
 
 // The value as "%f" writes it (six decimals), so the square's bounds are those of its text form.
@@ -222,29 +214,44 @@ int BRQPhoneBookDbManager::getAllRecords(std::vector<BRQPhoneBookDbRecord>* reco
 }
 
 std::optional<std::string> BRQPhoneBookDbManager::fuzzyMatch(const std::string& ssid) const {
+    const std::shared_ptr<const BRQPhoneBookSsidIndex> index = ssidIndex();
+    if (!index) return std::nullopt;
+    return index->resolve(ssid);
+}
+
+std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() const {
+    std::lock_guard lock(ssidIndexMutex_);
+    struct stat status {};
+    if (::stat(dbPath_.c_str(), &status) != 0) {
+        ssidIndex_.reset();
+        BRQ_LOG_DEBUG("get ssid list error");
+        return nullptr;
+    }
+    const FileIdentity identity{dbPath_, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+    if (ssidIndex_ && ssidIndexFile_ == identity && ssidIndexFile_.modifiedBefore(ssidIndexReadAt_)) return ssidIndex_;
+    // File times are kept at the kernel's coarse tick: a change within the tick of this read would
+    // leave the modification time as it is, so such an index is read again next time.
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
     std::vector<std::string> stored;
     if (getAllValues(&stored, "SSID") != BriscaResultCode::Success) {
+        ssidIndex_.reset();
         BRQ_LOG_DEBUG("get ssid list error");
-        return std::nullopt;
+        return nullptr;
     }
-    for (const std::string& value : stored) {
-        if (equalsIgnoringCase(value, ssid)) {
-            BRQ_LOG_DEBUG("Extract match success: %s", ssid.c_str());
-            return value;
-        }
-    }
-    BRQ_LOG_DEBUG("ssid not found, start fuzzy match");
-    for (const std::string& value : stored) {
-        if (isPlainAsciiText(value)) continue;
-        const fnd::Regex pattern(value, fnd::Regex::IgnoreCase);
-        if (!pattern.valid()) continue;
-        const std::optional<fnd::Regex::Match> match = pattern.search(ssid);
-        if (match && match->start() == 0 && match->end() == ssid.size()) {
-            BRQ_LOG_DEBUG("Fuzzy match success: %s", value.c_str());
-            return value;
-        }
-    }
-    return std::nullopt;
+    ssidIndex_ = std::make_shared<const BRQPhoneBookSsidIndex>(stored);
+    ssidIndexFile_ = identity;
+    ssidIndexReadAt_ = readAt;
+    return ssidIndex_;
+}
+
+bool BRQPhoneBookDbManager::FileIdentity::operator==(const FileIdentity& other) const {
+    return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+bool BRQPhoneBookDbManager::FileIdentity::modifiedBefore(const timespec& moment) const {
+    return modified.tv_sec < moment.tv_sec || (modified.tv_sec == moment.tv_sec && modified.tv_nsec < moment.tv_nsec);
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field) const {

@@ -2,17 +2,26 @@
 
 #include "BRQObject.h"
 
+#include <sys/types.h>
+#include <time.h>
+
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 class BRQPhoneBookDbConfigRecord;
 class BRQPhoneBookDbRecord;
+class BRQPhoneBookSsidIndex;
 
 // Reader of the phone book "roamingpb.dat", an SQLite 3 file of partner networks (table
 // "customer"), its own facts (table "config") and two SSID tables ("cns_optional",
 // "cns_required"). Every query opens the file read-only, runs one statement and closes it again, so
-// a phone book replaced by the module updater is read from the next call on. Values reach the
+// a phone book replaced by the module updater is read from the next call on. The SSID list that
+// resolves the current network's SSID is read once per file and kept (with its patterns compiled)
+// until the file changes: another path, device, inode, size or modification time (an index read in
+// the same clock tick as the file's last change is read again). Values reach the
 // statements only as bound parameters; column names only from the fixed list "SSID",
 // "CustomerName", "CountryName".
 //
@@ -57,7 +66,26 @@ public:
     static std::string dumpRecord(const BRQPhoneBookDbRecord& record);
 
 private:
+    // What tells one phone-book file from another, or from itself after a change.
+    struct FileIdentity {
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        bool operator==(const FileIdentity& other) const;
+        bool modifiedBefore(const timespec& moment) const;
+    };
+
     BRQPhoneBookDbManager() = default;
 
+    // The SSID index of the file now at dbPath_, read anew when the file changed; null when the
+    // list cannot be read.
+    std::shared_ptr<const BRQPhoneBookSsidIndex> ssidIndex() const;
+
     std::string dbPath_;
+    mutable std::mutex ssidIndexMutex_;
+    mutable std::shared_ptr<const BRQPhoneBookSsidIndex> ssidIndex_;
+    mutable FileIdentity ssidIndexFile_;
+    mutable timespec ssidIndexReadAt_{};
 };

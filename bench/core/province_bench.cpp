@@ -5,10 +5,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Bundle.h"
 #include "Paths.h"
+#include "Regex.h"
 #include "ProvinceMapper.h"
 
 namespace {
@@ -60,5 +63,37 @@ void MapProviceMixed(benchmark::State& state) {
     mapNames(state, all);
 }
 BENCHMARK(MapProviceMixed);
+
+// The floor the kept patterns replace: the same mixed names with every province pattern compiled
+// at the moment it is tried, as the table reads literally.
+void MapProviceCompilingEachPattern(benchmark::State& state) {
+    const std::optional<std::string> bundled = fnd::Bundle::main().pathForResource("pmap", "xml");
+    const std::vector<ProvinceMapper::Province> provinces =
+        bundled ? ProvinceMapper::ReadProvincesFromFile(*bundled) : std::vector<ProvinceMapper::Province>{};
+    if (provinces.empty()) {
+        state.SkipWithError("the bundle holds no province map");
+        return;
+    }
+    std::vector<std::string> all;
+    for (const auto& kind : namesByKind()) all.insert(all.end(), kind.begin(), kind.end());
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& name = all[i];
+        const bool fixedLine = name[0] == '0';
+        bool found = ProvinceMapper::IsTimeCard(name);
+        for (std::size_t p = 0; !found && p < provinces.size(); ++p) {
+            for (const std::string& pattern : fixedLine ? provinces[p].phsPatterns : provinces[p].cdmaPatterns) {
+                if (fnd::Regex(pattern).contains(name)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found);
+        i = (i + 1) % all.size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(MapProviceCompilingEachPattern);
 
 }  // namespace

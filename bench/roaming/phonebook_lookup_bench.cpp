@@ -1,9 +1,11 @@
 // SSID lookups in a phone book of 100,000 partners: by exact SSID (found in the exact pass) and by
 // a pattern row (the exact pass fails, then the patterns are tried in ascending order). Every
-// lookup opens the file, reads the distinct SSID list and the matching row, as the library does.
+// lookup checks the file for a change, resolves the SSID over the kept SSID index and reads the
+// matching row; BM_SSIDIndexRead is what each lookup cost while the list was read per query.
 
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookDbRecord.h"
+#include "BRQPhoneBookSsidIndex.h"
 #include "BriscaResultCode.h"
 #include "PhoneBookBuilder.h"
 #include "Settings.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,19 @@ void BM_PatternSSIDLookup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PatternSSIDLookup)->Unit(benchmark::kMillisecond);
+
+void BM_SSIDIndexRead(benchmark::State& state) {
+    usePhoneBook();
+    for (auto _ : state) {
+        std::vector<std::string> values;
+        if (BRQPhoneBookDbManager::sharedInstance().getAllValues(&values, "SSID") != BriscaResultCode::Success) {
+            state.SkipWithError("reading the SSID list failed");
+            break;
+        }
+        benchmark::DoNotOptimize(BRQPhoneBookSsidIndex(values).resolve("metro50000-42-zone"));
+    }
+}
+BENCHMARK(BM_SSIDIndexRead)->Unit(benchmark::kMillisecond);
 
 void BM_UnknownSSIDLookup(benchmark::State& state) {
     usePhoneBook();

@@ -188,7 +188,15 @@ std::optional<Regex::Match> Regex::search(std::string_view subject, std::size_t 
     return compiled_->matchFrom(subject, data.get());
 }
 
-bool Regex::contains(std::string_view subject) const { return search(subject).has_value(); }
+bool Regex::contains(std::string_view subject) const {
+    if (!valid()) {
+        return false;
+    }
+    // Only whether it matches counts: one pair of offsets per thread serves every pattern (a match
+    // with more groups than that reports 0, "offsets did not fit", which is still a match).
+    thread_local const MatchDataPointer data(pcre2_match_data_create(1, nullptr));
+    return data && compiled_->run(subject, 0, 0, isValidUtf8(subject), data.get()) >= 0;
+}
 
 bool Regex::matchesWhole(std::string_view subject) const {
     if (!valid()) {

@@ -4,11 +4,15 @@
 #include "DataTestHome.h"
 
 #include "FileManager.h"
+#include "Regex.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -194,6 +198,68 @@ TEST_F(ProvinceMapperTest, ReloadReplacesTheWholeTable) {
     EXPECT_EQ((*mapper.MapProvice("01099999999"))["sid"].string(), "bb");
     EXPECT_EQ(mapper.GetDomainWithSidPHS("bj"), std::nullopt);
     EXPECT_FALSE(mapper.IsCorvantaMobile("18912345678"));
+}
+
+// The mapping of every fixed-line and mobile name of a wide sweep, as the shared table gives it,
+// against the rule worked out afresh from the bundled file: the first province (in file order)
+// with a pattern that finds a match, each pattern compiled here and searched in full.
+TEST_F(ProvinceMapperTest, KeptPatternsMapEveryNameAsTheRuleOverTheFileDoes) {
+    const std::string bundled = std::string(TIVORO_BUNDLE_DIR) + "/pmap.xml";
+    const std::vector<ProvinceMapper::Province> provinces = ProvinceMapper::ReadProvincesFromFile(bundled);
+    ASSERT_FALSE(provinces.empty());
+    struct Row {
+        const ProvinceMapper::Province* province;
+        std::vector<fnd::Regex> phs, cdma;
+    };
+    std::vector<Row> rows;
+    for (const auto& province : provinces) {
+        Row row{&province, {}, {}};
+        for (const auto& pattern : province.phsPatterns) row.phs.emplace_back(pattern);
+        for (const auto& pattern : province.cdmaPatterns) row.cdma.emplace_back(pattern);
+        rows.push_back(std::move(row));
+    }
+    auto firstMatch = [&](const std::string& name, bool fixedLine) -> std::optional<std::pair<std::string, std::string>> {
+        for (const Row& row : rows) {
+            for (const fnd::Regex& pattern : fixedLine ? row.phs : row.cdma) {
+                if (pattern.search(name)) {
+                    return std::pair{row.province->id, fixedLine ? row.province->phsRealm : row.province->cdmaRealm};
+                }
+            }
+        }
+        return std::nullopt;
+    };
+
+    std::vector<std::string> names;
+    char text[16];
+    for (int prefix = 100; prefix <= 199; ++prefix) {
+        for (int block = 0; block < 100; block += 3) {
+            std::snprintf(text, sizeof text, "%d%02d123456", prefix, block);
+            names.push_back(text);
+        }
+    }
+    for (int area = 10; area <= 999; area += 7) {
+        std::snprintf(text, sizeof text, "0%d%s", area, area < 100 ? "12345678" : "1234567");
+        names.push_back(text);
+    }
+
+    ProvinceMapper& mapper = ProvinceMapper::sharedManager();
+    std::size_t mapped = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::optional<fnd::Value> result = mapper.MapProvice(name);
+        const auto expected = firstMatch(name, name[0] == '0');
+        if (expected) {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ((*result)["sid"].string(), expected->first);
+            EXPECT_EQ((*result)["domain"].string(), expected->second);
+            ++mapped;
+        } else if (result) {
+            EXPECT_EQ((*result)["sid"].string(), ProvinceMapper::kDefaultMobileSid);
+            EXPECT_TRUE(ProvinceMapper::IsMobile(name));
+        }
+        EXPECT_EQ(mapper.IsCorvantaMobile(name), name[0] == '1' && firstMatch(name, false).has_value());
+    }
+    EXPECT_GT(mapped, names.size() / 10);  // the sweep reaches many provinces' patterns
 }
 
 TEST(ProvinceMapperParseTest, ReadsOnlyWhatTheFormatDefines) {

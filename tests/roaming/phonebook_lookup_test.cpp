@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,36 @@ TEST_F(PhoneBookLookupTest, MissingArgumentsFail) {
     EXPECT_EQ(phoneBook().getRecord(nullptr, "SSID", "Air"), BriscaResultCode::PhoneBookQueryFailed);
     EXPECT_EQ(phoneBook().getRecord(&record, "", "Air"), BriscaResultCode::PhoneBookQueryFailed);
     EXPECT_EQ(phoneBook().getRecord(&record, "SSID", ""), BriscaResultCode::PhoneBookQueryFailed);
+}
+
+// The resolved SSIDs follow the file: a book rewritten in place (same path, same size, within
+// the same clock tick) and a book moved over the old one, as the module updater does, are both
+// read anew.
+TEST_F(PhoneBookLookupTest, ARewrittenOrReplacedPhoneBookIsReadAnew) {
+    ASSERT_EQ(phoneBook().fuzzyMatch("harbour-wifi"), "Harbour-WiFi");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        seed::PhoneBookBuilder rewritten;
+        const std::string ssid = "Harbour-" + std::to_string(round);
+        rewritten.addPartner(partner(ssid));
+        rewritten.addPartner(partner("Ferry.*"));
+        install(rewritten);
+        EXPECT_EQ(phoneBook().fuzzyMatch("harbour-wifi"), std::nullopt);
+        EXPECT_EQ(phoneBook().fuzzyMatch("HARBOUR-" + std::to_string(round)), ssid);
+        EXPECT_EQ(phoneBook().fuzzyMatch("ferry-1"), "Ferry.*");
+    }
+
+    seed::PhoneBookBuilder update;
+    update.addPartner(partner("Lighthouse"));
+    const std::string downloaded = home_.path("roamingpb.dat.new");
+    std::string error;
+    ASSERT_TRUE(update.write(downloaded, &error)) << error;
+    ASSERT_EQ(std::rename(downloaded.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(phoneBook().fuzzyMatch("lighthouse"), "Lighthouse");
+    EXPECT_EQ(phoneBook().fuzzyMatch("ferry-1"), std::nullopt);
+
+    ASSERT_EQ(std::remove(path_.c_str()), 0);
+    EXPECT_EQ(phoneBook().fuzzyMatch("lighthouse"), std::nullopt);
 }
 
 class PhoneBookRowsTest : public roaming_test::PhoneBookFile {};
