@@ -47,9 +47,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 // Adds the item, or replaces the data of the one that exists.
 void keychainSave(const sec::KeychainItem& item, const std::string& data) {
-    sec::Keychain keychain;
-    sec::KeychainStatus status = keychain.add(item, bytesOf(data));
-    if (status == sec::KeychainStatus::duplicateItem) status = keychain.update(item, bytesOf(data));
+    const sec::KeychainStatus status = sec::Keychain().save(item, bytesOf(data));
     if (status != sec::KeychainStatus::success)
         fnd::Log::warning("hotspot: keychain item " + item.service + " not saved: " + sec::Keychain::describe(status));
 }

@@ -41,7 +41,10 @@ Bundle& Bundle::main() {
 
 void Bundle::setMainPath(const std::string& path) {
     pathGivenBySetMainPath() = path;
-    main().path_ = mainPath();
+    Bundle& bundle = main();
+    std::lock_guard lock(bundle.infoMutex_);
+    bundle.path_ = mainPath();
+    bundle.info_.reset();
 }
 
 const std::string& Bundle::path() const { return path_; }
@@ -55,7 +58,16 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
 }
 
 std::string Bundle::infoString(const std::string& key) const {
-    std::optional<Value> info = PropertyList::readFile(path_ + "/Info.plist");
+    std::shared_ptr<const Value> info;
+    {
+        std::lock_guard lock(infoMutex_);
+        if (!info_) {
+            if (std::optional<Value> read = PropertyList::readFile(path_ + "/Info.plist")) {
+                info_ = std::make_shared<const Value>(std::move(*read));
+            }
+        }
+        info = info_;
+    }
     if (!info) {
         return {};
     }

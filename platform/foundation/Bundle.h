@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,12 +20,15 @@ public:
     // Full path of resource `name`.`type` (type may be empty), or nothing when it does not exist.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
     // A value of Info.plist ("CFBundleIdentifier", "CFBundleVersion",
-    // "CFBundleShortVersionString", "CFBundleName"); empty when missing.
+    // "CFBundleShortVersionString", "CFBundleName"); empty when missing. The file is read once per
+    // bundle location (a readable one; an unreadable file is tried again on the next call).
     std::string infoString(const std::string& key) const;
 
 private:
     explicit Bundle(std::string path);
     std::string path_;
+    mutable std::mutex infoMutex_;
+    mutable std::shared_ptr<const Value> info_;  // Info.plist of path_, once read
 };
 
 }  // namespace fnd

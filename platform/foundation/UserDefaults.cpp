@@ -93,6 +93,7 @@ void UserDefaults::setObject(const std::string& key, Value value) {
         return;
     }
     std::lock_guard lock(mutex_);
+    if (values_.contains(key) && values_.get(key) == value) return;
     values_.set(key, std::move(value));
     dirty_ = true;
 }

@@ -142,15 +142,22 @@ private:
     int descriptor_ = -1;
 };
 
-// Runs `change` on the store's items under the write lock and saves them when it succeeds.
-template <class Change>
-KeychainStatus modify(const std::string& folder, const std::string& path, Change change) {
+// What a change to the store's items asks for.
+struct Change {
+    KeychainStatus status = KeychainStatus::success;
+    bool write = true;  // false: the items are as they were, nothing to save
+};
+
+// Runs `change` on the store's items under the write lock and saves them when it succeeds and
+// changed something.
+template <class ChangeItems>
+KeychainStatus modify(const std::string& folder, const std::string& path, ChangeItems change) {
     WriteLock lock(folder);
     if (!lock.held()) return KeychainStatus::ioError;
     auto items = load(path);
     if (!items) return KeychainStatus::ioError;
-    const KeychainStatus status = change(*items);
-    if (status != KeychainStatus::success) return status;
+    const Change result = change(*items);
+    if (result.status != KeychainStatus::success || !result.write) return result.status;
     return save(path, *items);
 }
 
@@ -165,10 +172,10 @@ std::string Keychain::storePath() const { return folder_ + "/" + storeFileName; 
 KeychainStatus Keychain::add(const KeychainItem& item, std::span<const std::uint8_t> data) {
     return modify(folder_, storePath(), [&](std::vector<StoredItem>& items) {
         for (const StoredItem& stored : items) {
-            if (sameIdentity(stored.item, item)) return KeychainStatus::duplicateItem;
+            if (sameIdentity(stored.item, item)) return Change{KeychainStatus::duplicateItem};
         }
         items.push_back(StoredItem{item, Bytes(data.begin(), data.end())});
-        return KeychainStatus::success;
+        return Change{};
     });
 }
 
@@ -177,10 +184,25 @@ KeychainStatus Keychain::update(const KeychainItem& item, std::span<const std::u
         for (StoredItem& stored : items) {
             if (sameIdentity(stored.item, item)) {
                 stored = StoredItem{item, Bytes(data.begin(), data.end())};
-                return KeychainStatus::success;
+                return Change{};
             }
         }
-        return KeychainStatus::itemNotFound;
+        return Change{KeychainStatus::itemNotFound};
+    });
+}
+
+KeychainStatus Keychain::save(const KeychainItem& item, std::span<const std::uint8_t> data) {
+    return modify(folder_, storePath(), [&](std::vector<StoredItem>& items) {
+        StoredItem wanted{item, Bytes(data.begin(), data.end())};
+        for (StoredItem& stored : items) {
+            if (!sameIdentity(stored.item, item)) continue;
+            const bool same = stored.data == wanted.data && stored.item.description == item.description &&
+                              stored.item.generic == item.generic;
+            if (!same) stored = std::move(wanted);
+            return Change{KeychainStatus::success, !same};
+        }
+        items.push_back(std::move(wanted));
+        return Change{};
     });
 }
 
@@ -198,10 +220,10 @@ KeychainStatus Keychain::deleteItem(const KeychainItem& item) {
         for (auto it = items.begin(); it != items.end(); ++it) {
             if (sameIdentity(it->item, item)) {
                 items.erase(it);
-                return KeychainStatus::success;
+                return Change{};
             }
         }
-        return KeychainStatus::itemNotFound;
+        return Change{KeychainStatus::itemNotFound};
     });
 }
 

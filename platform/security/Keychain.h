@@ -43,6 +43,9 @@ public:
     KeychainStatus add(const KeychainItem& item, std::span<const std::uint8_t> data);
     // Replaces the data, description and generic attribute of the item with the same identity.
     KeychainStatus update(const KeychainItem& item, std::span<const std::uint8_t> data);
+    // Adds the item, or replaces the one with the same identity as update() does, in one locked
+    // pass over the store; a store that already holds exactly this item is not written again.
+    KeychainStatus save(const KeychainItem& item, std::span<const std::uint8_t> data);
     // The data of the item with the same identity as `item` (other attributes are ignored).
     struct Copied {
         KeychainStatus status;

@@ -60,8 +60,21 @@ TEST_F(BundleTest, ReadsInfoStrings) {
     EXPECT_EQ(Bundle::main().infoString("CFBundleIdentifier"), "test.bundle");
     EXPECT_EQ(Bundle::main().infoString("CFBundleVersion"), "") << "not a string";
     EXPECT_EQ(Bundle::main().infoString("CFBundleName"), "");
+}
+
+TEST_F(BundleTest, InfoIsReadOncePerBundleLocation) {
+    Bundle::setMainPath(root_);
+    ASSERT_EQ(Bundle::main().infoString("CFBundleIdentifier"), "test.bundle");
     fs::remove(root_ + "/Info.plist");
-    EXPECT_EQ(Bundle::main().infoString("CFBundleIdentifier"), "");
+    EXPECT_EQ(Bundle::main().infoString("CFBundleIdentifier"), "test.bundle") << "read again";
+
+    fs::create_directories(root_ + "/bare");
+    Bundle::setMainPath(root_ + "/bare");
+    EXPECT_EQ(Bundle::main().infoString("CFBundleIdentifier"), "") << "the old location's info kept";
+    std::ofstream(root_ + "/bare/Info.plist")
+        << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+           R"(<key>CFBundleIdentifier</key><string>late.bundle</string></dict></plist>)";
+    EXPECT_EQ(Bundle::main().infoString("CFBundleIdentifier"), "late.bundle") << "a missing file is tried again";
 }
 
 TEST_F(BundleTest, EnvironmentOverridesTheGivenPath) {

@@ -112,6 +112,26 @@ TEST_F(UserDefaultsTest, OnlySynchronizeWritesAndTheFileIsOwnerOnly) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(UserDefaultsTest, StoringTheValueAKeyHoldsLeavesNothingToWrite) {
+    UserDefaults defaults(path_);
+    defaults.setObject("timeBase", "0");
+    ASSERT_TRUE(defaults.synchronize());
+    struct stat written {};
+    ASSERT_EQ(::stat(path_.c_str(), &written), 0);
+
+    defaults.setObject("timeBase", "0");
+    ASSERT_TRUE(defaults.synchronize());
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, written.st_ino);
+
+    defaults.setObject("timeBase", 0);  // a number is another value than the text "0"
+    ASSERT_TRUE(defaults.synchronize());
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, written.st_ino);
+    EXPECT_EQ(UserDefaults(path_).objectForKey("timeBase"), Value(0));
+}
+
 TEST_F(UserDefaultsTest, AValueWithoutPropertyListFormFailsToSynchronize) {
     UserDefaults defaults(path_);
     defaults.setObject("good", 1);

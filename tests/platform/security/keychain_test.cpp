@@ -60,6 +60,33 @@ TEST_F(KeychainTest, AddCopyUpdateDelete) {
     EXPECT_TRUE(gone.data.empty());
 }
 
+// The store file's inode: an atomic replacement gives the path a new one.
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+TEST_F(KeychainTest, SaveAddsOrReplacesAndLeavesAnUnchangedStoreAlone) {
+    Keychain keychain;
+    EXPECT_EQ(keychain.save(urlItem, bytes("http://gw/one")), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).data, bytes("http://gw/one"));
+    EXPECT_EQ(keychain.save(uuidItem, bytes("id")), KeychainStatus::success);
+
+    EXPECT_EQ(keychain.save(urlItem, bytes("http://gw/two")), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).data, bytes("http://gw/two"));
+    EXPECT_EQ(keychain.copy(uuidItem).data, bytes("id"));
+
+    const ino_t before = inodeOf(keychain.storePath());
+    EXPECT_EQ(keychain.save(urlItem, bytes("http://gw/two")), KeychainStatus::success);
+    EXPECT_EQ(inodeOf(keychain.storePath()), before);
+
+    KeychainItem described = urlItem;
+    described.description = "logoff address";
+    EXPECT_EQ(keychain.save(described, bytes("http://gw/two")), KeychainStatus::success);
+    EXPECT_NE(inodeOf(keychain.storePath()), before);
+}
+
 TEST_F(KeychainTest, MissingItemsAreReportedAsNotFound) {
     Keychain keychain;
     EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);  // no store yet
