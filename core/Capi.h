@@ -71,7 +71,7 @@ private:
     const BundleFacts& bundleFacts();
 
     std::optional<BundleFacts> bundleFacts_;
-    std::unique_ptr<sec::PublicKey> publicKey_;
+    std::shared_ptr<const sec::PublicKey> publicKey_;
     bool publicKeyLoaded_ = false;
     std::int64_t ts_ = 0;
     std::string ei_;

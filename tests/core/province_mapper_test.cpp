@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -243,7 +244,7 @@ TEST_F(ProvinceMapperTest, KeptPatternsMapEveryNameAsTheRuleOverTheFileDoes) {
     }
 
     ProvinceMapper& mapper = ProvinceMapper::sharedManager();
-    std::size_t mapped = 0;
+    std::set<std::string> reached;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::optional<fnd::Value> result = mapper.MapProvice(name);
@@ -252,14 +253,14 @@ TEST_F(ProvinceMapperTest, KeptPatternsMapEveryNameAsTheRuleOverTheFileDoes) {
             ASSERT_TRUE(result.has_value());
             EXPECT_EQ((*result)["sid"].string(), expected->first);
             EXPECT_EQ((*result)["domain"].string(), expected->second);
-            ++mapped;
+            reached.insert(expected->first);
         } else if (result) {
             EXPECT_EQ((*result)["sid"].string(), ProvinceMapper::kDefaultMobileSid);
             EXPECT_TRUE(ProvinceMapper::IsMobile(name));
         }
         EXPECT_EQ(mapper.IsCorvantaMobile(name), name[0] == '1' && firstMatch(name, false).has_value());
     }
-    EXPECT_GT(mapped, names.size() / 10);  // the sweep reaches many provinces' patterns
+    EXPECT_GE(reached.size(), provinces.size() / 2) << "the sweep should reach most provinces' patterns";
 }
 
 TEST(ProvinceMapperParseTest, ReadsOnlyWhatTheFormatDefines) {
