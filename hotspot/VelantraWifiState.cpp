@@ -100,8 +100,11 @@ void VelantraWifi::saveState() {
         defaults.setObject("lastFlux", byteToString(static_cast<int>(bytesSinceLogin())));
         defaults.setObject("lastDuration", std::to_string(connectTime()));
     }
+    // A state the file already holds is not written again (a logoff saves twice, a restart once
+    // more): every write is a durable one.
     std::string error;
-    if (!fnd::PropertyList::writeFile(stateFile_, state, &error))
+    const auto onDisk = fileExists(stateFile_) ? fnd::PropertyList::readFile(stateFile_) : std::nullopt;
+    if ((!onDisk || *onDisk != state) && !fnd::PropertyList::writeFile(stateFile_, state, &error))
         fnd::Log::warning("hotspot: state file not written: " + error);
     defaults.setObject("timeBase", std::to_string(timecardBase_));
     if (const auto province = provinceText()) defaults.setObject("locationProvince", *province);

@@ -11,6 +11,7 @@
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -130,6 +131,25 @@ TEST_F(StateTest, SavingWhileLoggedInRecordsDurationFluxAndTimeBase) {
     wifi->timeLeft();
     wifi->saveState();
     EXPECT_EQ(defaults.stringForKey("timeBase"), std::to_string(static_cast<long>(kStart) + 125));
+}
+
+TEST_F(StateTest, AStateTheFileHoldsIsNotWrittenAgain) {
+    auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(statePath().c_str(), &status), 0);
+        return status.st_ino;
+    };
+    start();
+    login();
+    const ino_t afterLogin = inode();
+    wifi->saveState();
+    EXPECT_EQ(inode(), afterLogin);
+    logoff();
+    const ino_t afterLogoff = inode();
+    EXPECT_NE(afterLogoff, afterLogin);
+    EXPECT_FALSE(fnd::PropertyList::readFile(statePath())->contains("UserName"));
+    wifi->resetVelantraWifiState();
+    EXPECT_EQ(inode(), afterLogoff);
 }
 
 TEST_F(StateTest, TheFirstLoginReportsNoPreviousSession) {
