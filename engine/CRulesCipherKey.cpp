@@ -1,9 +1,5 @@
 #include "CRulesCipherKey.h"
 
-#include <exception>
-
-#include "Settings.h"
-
 namespace {
 
 int hexValue(char c)
@@ -15,17 +11,6 @@ int hexValue(char c)
 }
 
 }  // namespace
-
-bool CRulesCipherKey::Load(unsigned char* table)
-{
-    std::string hex;
-    try {
-        hex = fnd::Settings::shared().string(SettingsKey);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return FromHex(hex, table);
-}
 
 bool CRulesCipherKey::FromHex(const std::string& hex, unsigned char* table)
 {

@@ -21,10 +21,14 @@ void keep(char (&field)[Size], const char* text)
 
 }  // namespace
 
-CWISPrController::CWISPrController()
+CWISPrController::CWISPrController(const WISPrEngineSettings& settings)
     : m_pWISPrUtil(std::make_unique<CWISPrUtil>(*this)),
-      m_pWISPrRulesReader(std::make_unique<CWISPrRulesReaderExt>())
+      m_pWISPrRulesReader(std::make_unique<CWISPrRulesReaderExt>()),
+      m_ProbeUrl(settings.probeUrl)
 {
+    if (!m_pWISPrRulesReader->SetKeyTable(settings.rulesKeyTable)) {
+        AddStringLog("rules key table is not 512 hexadecimal characters\r\n", kLogLevel);
+    }
 }
 
 CWISPrController::~CWISPrController() = default;
@@ -100,7 +104,7 @@ bool CWISPrController::Login()
     std::snprintf(line, sizeof line, "loing user:[%s]\r\n", m_strUserName);
     AddStringLog(line, kLogLevel);
 
-    return m_pWISPrUtil->Login(m_strUserName, m_strPassword, CWISPrUtil::BuiltInProbeUrl().c_str());
+    return m_pWISPrUtil->Login(m_strUserName, m_strPassword, m_ProbeUrl.c_str());
 }
 
 bool CWISPrController::Logoff()

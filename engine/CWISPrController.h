@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "IWISPrObserver.h"
 #include "TExecuteState.h"
+#include "WISPrEngineSettings.h"
 
 class CWISPrRulesReader;
 class CWISPrUtil;
@@ -20,7 +22,8 @@ using WISPrNotify_Callback = int (*)(int event, std::intptr_t p1, std::intptr_t 
 // client's reports into events of one callback.
 class CWISPrController : public IWISPrObserver {
 public:
-    CWISPrController();
+    // The rules reader deciphers with the settings' key table; logins start at their probe address.
+    explicit CWISPrController(const WISPrEngineSettings& settings);
     virtual ~CWISPrController();
     CWISPrController(const CWISPrController&) = delete;
     CWISPrController& operator=(const CWISPrController&) = delete;
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<CWISPrRulesReader> m_pWISPrRulesReader;
     void* m_Owner = nullptr;
     TExecuteState m_ExecuteState = EIdle;
+    std::string m_ProbeUrl;
     char m_strUserName[256] = {};
     char m_strPassword[256] = {};
     char m_szSSID[256] = {};

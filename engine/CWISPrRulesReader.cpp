@@ -145,12 +145,17 @@ void CWISPrRulesReader::Reuse()
     m_strRulesFile[0] = '\0';
 }
 
+bool CWISPrRulesReader::SetKeyTable(const std::string& hex)
+{
+    m_HasKeyTable = CRulesCipherKey::FromHex(hex, m_KeyTable.data());
+    return m_HasKeyTable;
+}
+
 bool CWISPrRulesReader::EncryptData(unsigned char* buffer, int length) const
 {
-    unsigned char table[CRulesCipherKey::KeyLength];
-    if (!CRulesCipherKey::Load(table)) return false;
+    if (!m_HasKeyTable) return false;
     rc4_key key = {};
-    prepare_key(table, CRulesCipherKey::KeyLength, &key);
+    prepare_key(m_KeyTable.data(), CRulesCipherKey::KeyLength, &key);
     rc4(buffer, length, &key);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string>
 
 #include "CRulesCipherKey.h"
 
@@ -24,6 +26,9 @@ public:
     CWISPrRulesReader(const CWISPrRulesReader&) = delete;
     CWISPrRulesReader& operator=(const CWISPrRulesReader&) = delete;
 
+    // The key table files are deciphered with, as 512 hexadecimal characters; false, leaving the
+    // reader without a key table, for any other text.
+    bool SetKeyTable(const std::string& hex);
     // Uses the file at `path` (at most 1,023 characters) instead of any loaded before and loads it.
     bool SetRulesFile(const char* path);
     bool IsWISPrSSID(const char* ssid) const;
@@ -35,8 +40,8 @@ public:
     // Drops the loaded tree and empties the path.
     void Reuse();
 
-    // RC4 over the buffer in place with the deployment's key table (enciphers and deciphers
-    // alike); false, with the buffer untouched, when the deployment holds no valid key table.
+    // RC4 over the buffer in place with the key table (enciphers and deciphers alike); false, with
+    // the buffer untouched, when the reader has no key table.
     bool EncryptData(unsigned char* buffer, int length) const;
     static void prepare_key(const unsigned char* keyData, int keyLength, rc4_key* key);
     static void rc4(unsigned char* buffer, int length, rc4_key* key);
@@ -58,4 +63,6 @@ private:
     char m_strPhoneBookID[256] = {};
     std::unique_ptr<XMLParserEngin> m_Parser;
     bool m_IsLoaded = false;
+    std::array<unsigned char, CRulesCipherKey::KeyLength> m_KeyTable = {};
+    bool m_HasKeyTable = false;
 };

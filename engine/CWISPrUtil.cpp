@@ -4,14 +4,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "AddStringLog.h"
 #include "CHttpClient.h"
 #include "CHttpHeaderCollection.h"
 #include "CWisprMessage.h"
-#include "Settings.h"
 #include "Timer.h"
 
 namespace {
@@ -86,21 +84,13 @@ CWISPrUtil::~CWISPrUtil()
     Cancel();
 }
 
-std::string CWISPrUtil::BuiltInProbeUrl()
-{
-    try {
-        return fnd::Settings::shared().stringOr("engine.probeUrl", "");
-    } catch (const std::exception&) {
-        return std::string();
-    }
-}
-
 bool CWISPrUtil::Login(const char* user, const char* password, const char* probeUrl)
 {
     if (m_bIsRunning) return false;
     m_bIsRunning = true;
     m_pCurrentAction->Clean();
-    m_pCurrentAction->Url = probeUrl != nullptr && *probeUrl != '\0' ? probeUrl : BuiltInProbeUrl();
+    m_ProbeUrl = probeUrl != nullptr ? probeUrl : "";
+    m_pCurrentAction->Url = m_ProbeUrl;
     m_pCurrentAction->Method = "GET";
     SetUserInfo(user, password);
     m_RedirectCount = m_PollCount = m_AbortCount = 0;
@@ -198,6 +188,7 @@ void CWISPrUtil::OnRun()
     trim(step.Url);
     m_pHttpClient = std::make_unique<CHttpClient>(this);
     m_HttpBody.clear();
+    m_bBodyTooLong = false;
     m_ContentLength = 0;
     m_bStepEnded = false;
 
@@ -239,6 +230,10 @@ void CWISPrUtil::ReceiveHeaders() {}
 int CWISPrUtil::ReceiveNotify(const char* bytes, int, int length)
 {
     if (m_bStepEnded || bytes == nullptr || length <= 0) return 0;
+    if (m_HttpBody.size() + static_cast<size_t>(length) > MaxBodySize) {
+        m_bBodyTooLong = true;
+        return 0;
+    }
     const size_t searchFrom = m_HttpBody.size() > 32 ? m_HttpBody.size() - 32 : 0;
     m_HttpBody.append(bytes, static_cast<size_t>(length));
     std::fwrite(bytes, 1, static_cast<size_t>(length), stderr);
@@ -256,6 +251,11 @@ void CWISPrUtil::RequestCompleted()
 {
     if (m_bStepEnded) return;
     EndStep();
+    if (m_bBodyTooLong) {
+        log("reply too long\r\n");
+        Fail(-1);
+        return;
+    }
     log(m_pHttpClient->GetRawResponseHeaders());
     log("\r\nRequest Completed:\r\n");
     log(m_HttpBody);
@@ -544,7 +544,7 @@ int CWISPrUtil::ProcessHTMLMetaTag(const std::string& body, std::string& address
 
 std::string CWISPrUtil::LoginBody() const
 {
-    std::string origin = BuiltInProbeUrl();
+    std::string origin = m_ProbeUrl;
     if (origin.empty() || origin.back() != '/') origin += '/';
     std::string body = "button=Login&UserName=" + CHttpClient::UrlEncode(m_UserName) +
                        "&Password=" + CHttpClient::UrlEncode(m_Password) +

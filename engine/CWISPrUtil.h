@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,20 +21,21 @@ class Timer;
 // Location / Refresh / meta-refresh redirects and Proxy hops to the gateway's WISPr block,
 // posts the login form, polls a pending authentication, keeps the logoff address and logs off.
 // Every request is one step, started from the caller's run loop and carried by a fresh
-// CHttpClient. Redirects, polls and abort replies are followed at most 16 times each, and a
-// step that has not ended after 120 seconds fails.
+// CHttpClient. Redirects, polls and abort replies are followed at most 16 times each, a reply
+// body longer than 512 KiB fails its step, and a step that has not ended after 120 seconds fails.
 class CWISPrUtil : public IHttpWebClientObserver, public CAsyncObject {
 public:
     static constexpr int MaxFollowedSteps = 16;
     static constexpr double StepTimeout = 120.0;
+    static constexpr std::size_t MaxBodySize = 512 * 1024;
 
     explicit CWISPrUtil(IWISPrObserver& observer);
     ~CWISPrUtil() override;
     CWISPrUtil(const CWISPrUtil&) = delete;
     CWISPrUtil& operator=(const CWISPrUtil&) = delete;
 
-    // Starts a login at the probe address (the deployment's when empty); false while an
-    // exchange runs.
+    // Starts a login at the probe address, which is also the login form's originating server (an
+    // empty address fails at the first request); false while an exchange runs.
     virtual bool Login(const char* user, const char* password, const char* probeUrl);
     // Logs off through the kept logoff address; false, ending in ELogoff with no request, when
     // there is none. Replaces whatever step was under way.
@@ -51,9 +53,6 @@ public:
 
     // Stores the state and has the prepared step run from the run loop (after its Delay).
     virtual bool StartExecute(TExecuteState state);
-
-    // The deployment's probe address ("engine.probeUrl"), empty when it has none.
-    static std::string BuiltInProbeUrl();
 
     // IHttpWebClientObserver
     void RequestBegin() override;
@@ -90,6 +89,7 @@ private:
     std::string m_Password;
     bool m_bIsLoginOK = false;
     bool m_bIsRunning = false;
+    std::string m_ProbeUrl;
     std::string m_LogoffUrl;
     std::string m_LoginUrl;
     std::string m_PollLoginResultUrl;
@@ -100,6 +100,8 @@ private:
     std::unique_ptr<CWisprMessage> m_pWisprMsg;
     std::unique_ptr<CHttpClient> m_pHttpClient;
     std::string m_HttpBody;
+    // The reply went on past MaxBodySize; reading stopped there.
+    bool m_bBodyTooLong = false;
     unsigned m_ContentLength = 0;
     std::unique_ptr<CHttpAction> m_pCurrentAction;
 

@@ -34,8 +34,8 @@ int WISPr_EventNotify(int event, std::intptr_t p1, std::intptr_t p2, void* owner
                                      reinterpret_cast<const char*>(p2));
 }
 
-NSWISPrEngine::NSWISPrEngine(WISPrEngineObserver* observer)
-    : m_pController(std::make_unique<CWISPrController>()), m_pObserver(observer)
+NSWISPrEngine::NSWISPrEngine(WISPrEngineObserver* observer, const WISPrEngineSettings& settings)
+    : m_pController(std::make_unique<CWISPrController>(settings)), m_pObserver(observer)
 {
     m_pController->SetNotify(WISPr_EventNotify, this);
 }

@@ -110,12 +110,11 @@ void runLogins(benchmark::State& state, lab::WisprGateway::ProbeStyle style, boo
     lab::DeploymentSettings settings;
     gateway.addSettings(settings);
     const std::string keyHex = benchKeyHex();
-    settings.set("/engine/rulesKeyTable", keyHex);
     settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
     fnd::Settings::loadText(settings.text());
 
     CountingObserver observer;
-    NSWISPrEngine engine(&observer);
+    NSWISPrEngine engine(&observer, WISPrEngineSettings{keyHex, gateway.probeUrl()});
     engine.SetPhonebook(home.writeRules(keyHex), "01-1000-000000000001-IOS-01");
 
     for (auto _ : state) {

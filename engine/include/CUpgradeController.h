@@ -22,7 +22,8 @@ using UpgradeEvent_Callback = void (*)(int event, int p1, int p2, void* owner);
 // asks for the configuration version and, when the reply names a newer package for the kind being
 // checked (0 the application package, 1 the configuration file), downloads it into the storage
 // folder. Every step is reported through the callback, on the run loop of the thread that started
-// the check. The digest key is a deployment value (CManagementDigestKey).
+// the check. The server address, digest key, user name and profile id are the host's values,
+// handed in through the setters below.
 class CUpgradeController : public MProtocolObserver, public MUpgradeMgrObserver {
 public:
     CUpgradeController();

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "WISPrEngineSettings.h"
+
 class CWISPrController;
 class WISPrEngineObserver;
 struct _SslCertData;
@@ -13,7 +15,8 @@ struct _SslCertData;
 // later, on the run loop of the thread that started it, through the observer.
 class NSWISPrEngine {
 public:
-    explicit NSWISPrEngine(WISPrEngineObserver* observer);
+    // `settings` are the host's key table and probe address (WISPrEngineSettings).
+    NSWISPrEngine(WISPrEngineObserver* observer, const WISPrEngineSettings& settings);
     ~NSWISPrEngine();
     NSWISPrEngine(const NSWISPrEngine&) = delete;
     NSWISPrEngine& operator=(const NSWISPrEngine&) = delete;

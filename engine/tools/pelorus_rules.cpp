@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr const char* kKeyTableSetting = "engine.rulesKeyTable";
+
 int usage()
 {
     std::fprintf(stderr, "usage: pelorus-rules [--deployment FILE] INPUT.xml OUTPUT.dat\n");
@@ -51,18 +53,18 @@ int main(int argc, char** argv)
     const std::string& input = arguments[0];
     const std::string& output = arguments[1];
 
-    if (!deployment.empty()) {
-        try {
-            fnd::Settings::load(deployment);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "pelorus-rules: %s\n", error.what());
-            return 1;
-        }
+    std::string keyTable;
+    try {
+        if (!deployment.empty()) fnd::Settings::load(deployment);
+        keyTable = fnd::Settings::shared().stringOr(kKeyTableSetting, "");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pelorus-rules: %s\n", error.what());
+        return 1;
     }
     unsigned char table[CRulesCipherKey::KeyLength];
-    if (!CRulesCipherKey::Load(table)) {
+    if (!CRulesCipherKey::FromHex(keyTable, table)) {
         std::fprintf(stderr, "pelorus-rules: the deployment settings hold no valid \"%s\" (512 hexadecimal characters)\n",
-                     CRulesCipherKey::SettingsKey);
+                     kKeyTableSetting);
         return 1;
     }
 
@@ -80,6 +82,7 @@ int main(int argc, char** argv)
     }
 
     CWISPrRulesReaderExt reader;
+    reader.SetKeyTable(keyTable);
     if (!reader.SetRulesFile(output.c_str())) {
         std::remove(output.c_str());
         std::fprintf(stderr, "pelorus-rules: %s is not a rules document the engine reads "

@@ -10,7 +10,6 @@
 
 #include "CRulesCipherKey.h"
 #include "CWISPrRulesReaderExt.h"
-#include "Settings.h"
 
 namespace {
 
@@ -51,7 +50,6 @@ void removeRulesFile()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool configured = [] {
-        fnd::Settings::loadText(R"({"engine":{"rulesKeyTable":")" + fuzzKeyHex() + R"("}})");
         std::atexit(removeRulesFile);
         return true;
     }();
@@ -59,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string bytes(reinterpret_cast<const char*>(data), size);
     unsigned char table[CRulesCipherKey::KeyLength];
-    if (!CRulesCipherKey::Load(table)) std::abort();
+    if (!CRulesCipherKey::FromHex(fuzzKeyHex(), table)) std::abort();
     rc4_key key = {};
     CWISPrRulesReader::prepare_key(table, CRulesCipherKey::KeyLength, &key);
     CWISPrRulesReader::rc4(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), &key);
@@ -69,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     CWISPrRulesReaderExt reader;
+    reader.SetKeyTable(fuzzKeyHex());
     std::size_t seen = reader.SetRulesFile(rulesPath().c_str()) ? 1 : 0;
     char prefix[256] = {};
     char suffix[256] = {};

@@ -57,15 +57,11 @@ protected:
         fnd::RunLoop::main();
         ignoreBrokenPipes();
         fnd::Clock::useVirtualTime(1'700'000'000.0);
-        lab::DeploymentSettings settings;
-        gateway_.addSettings(settings);
-        settings.set("/engine/rulesKeyTable", testKeyHex());
-        settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
-        fnd::Settings::loadText(settings.text());
+        loadLabCASettings(lab::LabCA::shared().caFile());
 
         rulesPath_ = home_.path("wisprrules.dat");
         writeRulesFile(rulesPath_, kRules);
-        engine_ = std::make_unique<NSWISPrEngine>(&observer_);
+        engine_ = std::make_unique<NSWISPrEngine>(&observer_, engineSettings(gateway_));
         engine_->SetPhonebook(rulesPath_, kProfileId);
     }
     void TearDown() override
@@ -76,14 +72,16 @@ protected:
         fnd::Clock::useRealTime();
     }
 
-    // A second engine, on the settings of `gateway` with the test key table, reading the rules file.
+    // What the host hands an engine: the test key table and the probe address of `gateway`.
+    static WISPrEngineSettings engineSettings(const lab::WisprGateway& gateway)
+    {
+        return WISPrEngineSettings{testKeyHex(), gateway.probeUrl()};
+    }
+
+    // A second engine, probing `gateway`, reading the rules file.
     std::unique_ptr<NSWISPrEngine> engineFor(const lab::WisprGateway& gateway)
     {
-        lab::DeploymentSettings settings;
-        gateway.addSettings(settings);
-        settings.set("/engine/rulesKeyTable", testKeyHex());
-        fnd::Settings::loadText(settings.text());
-        auto engine = std::make_unique<NSWISPrEngine>(&observer_);
+        auto engine = std::make_unique<NSWISPrEngine>(&observer_, engineSettings(gateway));
         engine->SetPhonebook(rulesPath_, kProfileId);
         return engine;
     }
@@ -330,7 +328,7 @@ TEST_F(EngineLoginTest, TheProfileMustNameTheRulesFilesPhoneBook)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
         const size_t logged = engineLog().size();
-        NSWISPrEngine engine(&observer_);
+        NSWISPrEngine engine(&observer_, engineSettings(gateway_));
         engine.SetPhonebook(rulesPath_, c.profile);
         EXPECT_EQ(c.started, engine.Login("Skarvent-Free", "alice", "secret"));
         EXPECT_NE(std::string::npos, engineLog().substr(logged).find(c.logged));
@@ -339,7 +337,7 @@ TEST_F(EngineLoginTest, TheProfileMustNameTheRulesFilesPhoneBook)
     // A rules file without a phone-book id takes a profile whose middle part is empty.
     const std::string noId = home_.path("noid.dat");
     writeRulesFile(noId, "<rules><a><ssid>Open</ssid></a>" + std::string(300, ' ') + "</rules>");
-    NSWISPrEngine engine(&observer_);
+    NSWISPrEngine engine(&observer_, engineSettings(gateway_));
     engine.SetPhonebook(noId, "01--rest");
     EXPECT_EQ("1000", engine.GetPhonebookVersion());
     EXPECT_TRUE(engine.Login("Open", "alice", "secret"));
@@ -348,7 +346,7 @@ TEST_F(EngineLoginTest, TheProfileMustNameTheRulesFilesPhoneBook)
 TEST_F(EngineLoginTest, RulesFileQuestions)
 {
     EXPECT_EQ("2.4", engine_->GetPhonebookVersion());
-    NSWISPrEngine unloaded(&observer_);
+    NSWISPrEngine unloaded(&observer_, engineSettings(gateway_));
     EXPECT_EQ("1000", unloaded.GetPhonebookVersion());
     EXPECT_FALSE(unloaded.IsWISPrSSID("Skarvent-Free"));
     EXPECT_EQ(0, unloaded.GetExecuteState());

@@ -26,7 +26,7 @@ protected:
         fnd::RunLoop::main();
         ignoreBrokenPipes();
         fnd::Clock::useVirtualTime(1'700'000'000.0);
-        loadGatewaySettings(probe(), lab::LabCA::shared().caFile());
+        loadLabCASettings(lab::LabCA::shared().caFile());
         client_ = std::make_unique<CWISPrUtil>(recorder_);
     }
     void TearDown() override
@@ -188,6 +188,44 @@ TEST_F(WisprClientTest, AWisprRedirectPostsTheLoginFormAndAnAuthenticationReplyE
     EXPECT_NE(std::string::npos, log.find("SKV%2Falice"));
 }
 
+// A gateway page filled with entities (just under the body limit) is read in one pass: the login
+// goes on as with any other page.
+TEST_F(WisprClientTest, APageFullOfEntitiesIsReadAndTheLoginGoesOn)
+{
+    std::string entities;
+    while (entities.size() < 400 * 1024) entities += "&lt;";
+    server_.enqueue(afterGet(httpReply(
+        200, "", wisprPage("Redirect", "<AccessProcedure>1.0</AccessProcedure><MessageType>100</MessageType>"
+                                       "<LocationName>" + entities + "</LocationName>"
+                                       "<ResponseCode>0</ResponseCode><LoginURL>" + base() + "/login</LoginURL>"))));
+    server_.enqueue(afterPost(httpReply(
+        200, "", wisprPage("AuthenticationReply", "<MessageType>120</MessageType><ResponseCode>50</ResponseCode>"))));
+    loginToEnd();
+    EXPECT_EQ((std::vector<std::string>{"begin:1", "complete:2", "begin:2", "complete:3"}), recorder_.events);
+}
+
+// A reply body past the limit ends the step as a failure, whether or not it announced its length.
+TEST_F(WisprClientTest, AReplyLongerThanTheLimitFails)
+{
+    const std::string page = "<html>" + std::string(CWISPrUtil::MaxBodySize + 1, 'x') + "</html>";
+    const struct {
+        const char* name;
+        std::string headers;
+    } cases[] = {
+        {"announced", "Content-Length: " + std::to_string(page.size()) + "\r\n"},
+        {"unannounced", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.events.clear();
+        server_.enqueue(afterGet(httpReply(200, c.headers, page)));
+        loginToEnd();
+        EXPECT_EQ((std::vector<std::string>{"begin:1", "error:1:-1"}), recorder_.events);
+        EXPECT_FALSE(client_->IsRunning());
+    }
+    EXPECT_NE(std::string::npos, engineLog().find("reply too long"));
+}
+
 TEST_F(WisprClientTest, AProxyHopFetchesTheNextAddressInTheSameState)
 {
     server_.enqueue(afterGet(httpReply(200, "", wisprPage("Proxy", "<MessageType>110</MessageType>"
@@ -340,8 +378,7 @@ TEST_F(WisprClientTest, RequestsThatCannotStartFail)
         EXPECT_FALSE(client_->IsRunning());
     }
 
-    // Without a probe address in the deployment, a login without one fails too.
-    fnd::Settings::loadText("{}");
+    // A login without a probe address fails at its first request.
     recorder_.events.clear();
     ASSERT_TRUE(client_->Login("alice", "pw", ""));
     ASSERT_TRUE(spinUntil([&] { return recorder_.ended(); }));

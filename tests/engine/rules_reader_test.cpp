@@ -4,7 +4,6 @@
 #include <string>
 
 #include "CWISPrRulesReaderExt.h"
-#include "Settings.h"
 #include "fixtures/RulesFiles.h"
 #include "TemporaryHome.h"
 
@@ -50,7 +49,7 @@ std::string phoneBookIdOf(const CWISPrRulesReader& reader)
 
 class RulesReaderTest : public testing::Test {
 protected:
-    void SetUp() override { loadEngineSettings(); }
+    void SetUp() override { ASSERT_TRUE(reader_.SetKeyTable(testKeyHex())); }
 
     // `plain` enciphered with the test key into a file of the temporary home.
     std::string rulesFile(const std::string& plain, const std::string& name = "rules.dat")
@@ -123,6 +122,7 @@ TEST_F(RulesReaderTest, ARulesV2RootIsReadAsRulesAndTextAfterItIsDropped)
     EXPECT_EQ("V2/", entryOf(reader_, "Skarvent-Free").prefix);
 
     CWISPrRulesReader baseReader;
+    baseReader.SetKeyTable(testKeyHex());
     EXPECT_FALSE(baseReader.SetRulesFile(fixturePath("rules_v2.dat").c_str()));
 }
 
@@ -145,6 +145,7 @@ TEST_F(RulesReaderTest, AFileOf256BytesOrLessIsRefusedAndOf257IsRead)
         return text;
     };
     CWISPrRulesReaderExt shortReader;
+    shortReader.SetKeyTable(testKeyHex());
     EXPECT_FALSE(shortReader.SetRulesFile(rulesFile(document(256), "short.dat").c_str()));
     EXPECT_FALSE(shortReader.IsWISPrSSID("Short"));
 
@@ -174,6 +175,7 @@ TEST_F(RulesReaderTest, DamagedOrMissingFilesAreRefusedWithoutACrash)
         const std::string path = home_.path(c.name);
         writeFile(path, c.bytes);
         CWISPrRulesReaderExt reader;
+        reader.SetKeyTable(testKeyHex());
         EXPECT_FALSE(reader.SetRulesFile(path.c_str()));
         EXPECT_FALSE(reader.IsWISPrSSID("Skarvent-Free"));
         EXPECT_EQ("1000", versionOf(reader));
@@ -181,11 +183,29 @@ TEST_F(RulesReaderTest, DamagedOrMissingFilesAreRefusedWithoutACrash)
     EXPECT_FALSE(reader_.SetRulesFile(home_.path("missing.dat").c_str()));
 }
 
-TEST_F(RulesReaderTest, WithoutAKeyTableInTheDeploymentNothingLoads)
+TEST_F(RulesReaderTest, WithoutTheRightKeyTableNothingLoads)
 {
-    fnd::Settings::loadText(R"({"engine":{"rulesKeyTable":"00ff"}})");
-    EXPECT_FALSE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
-    fnd::Settings::loadText("{}");
+    std::string otherKey = testKeyHex();
+    otherKey[0] = otherKey[0] == '0' ? '1' : '0';
+    const struct {
+        const char* name;
+        std::string hex;
+        bool accepted;
+    } cases[] = {
+        {"none", "", false},
+        {"too short", "00ff", false},
+        {"not hexadecimal", std::string(511, '0') + "g", false},
+        {"another table", otherKey, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWISPrRulesReaderExt reader;
+        EXPECT_EQ(c.accepted, reader.SetKeyTable(c.hex));
+        EXPECT_FALSE(reader.SetRulesFile(fixturePath("rules.dat").c_str()));
+        EXPECT_FALSE(reader.IsWISPrSSID("Skarvent-Free"));
+    }
+    // A bad table given after a good one leaves the reader without one.
+    EXPECT_FALSE(reader_.SetKeyTable("00ff"));
     EXPECT_FALSE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,7 @@ protected:
         fnd::RunLoop::main();
         ignoreBrokenPipes();
         fnd::Clock::useVirtualTime(1'700'000'000.0);
-        fnd::Settings::loadText(R"({"engine":{"managementDigestKey":")" + std::string(kDigestKey) +
-                                R"("},"tls":{"extraCAFile":")" + lab::LabCA::shared().caFile() + R"("}})");
+        fnd::Settings::loadText(R"({"tls":{"extraCAFile":")" + lab::LabCA::shared().caFile() + R"("}})");
         storage_ = fnd::Paths::documents() + "/UpgradePackage/";
         std::filesystem::create_directories(storage_);
 
@@ -68,9 +68,7 @@ protected:
         controller_ = std::make_unique<CUpgradeController>();
         controller_->SetNotify(EventLog::Notify, &log_);
         controller_->SetUserName("UserName");
-        std::string key;
-        ASSERT_TRUE(CManagementDigestKey::Load(key));
-        controller_->SetMD5Key(key);
+        controller_->SetMD5Key(kDigestKey);
         controller_->SetStoragePath(storage_);
         controller_->SetProfileID(kProfileId);
         controller_->SetUpgradeServer(management_.url());
@@ -194,6 +192,9 @@ struct BrokenReply {
     Events events;
 };
 
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const BrokenReply& c, std::ostream* os) { *os << c.name; }
+
 class UpgradeBrokenReplyTest : public UpgradeControllerTest, public testing::WithParamInterface<BrokenReply> {};
 
 TEST_P(UpgradeBrokenReplyTest, EndsTheCheckWithoutADownload)
@@ -281,24 +282,10 @@ TEST_F(UpgradeControllerTest, NoEventsAndNoDownloadWithoutACallback)
     EXPECT_EQ(downloads_.connectionCount(), 0u);
 }
 
-TEST(ManagementDigestKeyTest, ComesFromTheDeploymentSettings)
-{
-    std::string key = "kept";
-    fnd::Settings::loadText("{}");
-    EXPECT_FALSE(CManagementDigestKey::Load(key));
-    fnd::Settings::loadText(R"({"engine":{"managementDigestKey":""}})");
-    EXPECT_FALSE(CManagementDigestKey::Load(key));
-    EXPECT_EQ(key, "kept");
-    fnd::Settings::loadText(R"({"engine":{"managementDigestKey":"12345678"}})");
-    EXPECT_TRUE(CManagementDigestKey::Load(key));
-    EXPECT_EQ(key, "12345678");
-}
-
 TEST(ManagementDigestKeyTest, TheDeploymentCarriesAKeyOfEightDigits)
 {
     fnd::Settings::load(std::string(TIVORO_SOURCE_DIR) + "/resources/deployment.json");
-    std::string key;
-    ASSERT_TRUE(CManagementDigestKey::Load(key));
+    const std::string key = fnd::Settings::shared().stringOr("engine.managementDigestKey", "");
     EXPECT_EQ(key.size(), 8u);
     EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos);
 }
