@@ -63,7 +63,12 @@ void CFileDownload::Reuse()
 
 int CFileDownload::StartDownloadFile(const std::string& url, const std::string& localPath)
 {
-    if (!m_pRequest || m_bInCallback) return -1;
+    if (m_bInCallback) return -1;
+    if (!m_pRequest) {
+        // Stopped for good: the refusal is reported like a failed transfer.
+        m_Observer.OnDownloadError(-1, 0);
+        return -1;
+    }
     // A new download never writes into the file of an earlier one; an abandoned one leaves none.
     const bool abandoned = m_IsRunning;
     const std::string abandonedFile = m_strFileName;

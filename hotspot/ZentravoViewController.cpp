@@ -302,10 +302,8 @@ ui::Button& ZentravoViewController::switchConnectButton(bool connectFace) {
     if (connectFace) {
         locationListBtn_->setHidden(false);
         accountListBtn_->setHidden(false);
-        // Without a known home area the label keeps its text.
-        if (userLocation_) {
-            if (const std::string name = provinceName(*userLocation_); !name.empty()) locationLabel_->setText(name);
-        }
+        // Without a known home area the label goes empty.
+        locationLabel_->setText(userLocation_ ? provinceName(*userLocation_) : std::string());
         accountTextField_->setEnabled(true);
         passwordTextField_->setEnabled(true);
     } else {

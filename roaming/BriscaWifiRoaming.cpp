@@ -472,6 +472,10 @@ int BriscaWifiRoaming::installRemoteProfile() {
         return result;
     }
     const std::string host = fnd::Settings::shared().stringOr("roaming.profileServerHost", "");
+    if (host.empty()) {
+        BRQ_LOG_DEBUG("profile server host is not set");
+        return BriscaResultCode::GeneralFailure;
+    }
     const std::string address = "https://" + host + "/t/iphone/Network_Profile_" +
                                 fnd::PercentEncoding::encode(customerId) + ".mobileconfig";
     if (!ui::Application::sharedApplication().openURL(address)) {

@@ -72,7 +72,7 @@ std::string TripleDES::doCipher(const std::string& text, const std::string& keyS
     auto cipher = sec::Cryptor::encrypt(sec::Cryptor::Algorithm::tripleDes, bytesOf(key), bytesOf(iv), bytesOf(text));
     if (!cipher) return failureWord(cipher.error().code);
     std::string encoded = fnd::Base64::encode(cipher.value());
-    std::printf("data is: %s\n", encoded.c_str());
+    std::fprintf(stderr, "data is: %s\n", encoded.c_str());
     return encoded;
 }
 

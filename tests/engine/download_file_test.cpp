@@ -205,8 +205,11 @@ TEST_F(FileDownloadTest, AStoppedDownloaderRemovesThePartialFileAndStartsNoMore)
 
     EXPECT_FALSE(download_->IsRunning());
     EXPECT_FALSE(fileExists(file));
+    // A start after the stop is refused and reported as a failed download, at once.
     EXPECT_EQ(download_->StartDownloadFile(server_.url("/again.zip"), home_.path("again.zip")), -1);
-    EXPECT_EQ(recorder_.milestones(), std::vector<std::string>{"begin:0"});
+    EXPECT_EQ(recorder_.milestones(), (std::vector<std::string>{"begin:0", "error:-1:0"}));
+    EXPECT_FALSE(fileExists(home_.path("again.zip")));
+    EXPECT_EQ(server_.connectionCount(), 1u);
 }
 
 TEST(FileDownloadTlsTest, FetchesFromAServerWithATrustedCertificate)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,9 @@ struct DocumentCase {
     std::string reply;
 };
 
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
 class ProtocolDocumentTest : public ProtocolClientTest, public testing::WithParamInterface<DocumentCase> {};
 
 TEST_P(ProtocolDocumentTest, SendsTheActionAndItsDocumentWithTheSession)
@@ -234,6 +238,9 @@ struct LoginOutcome {
     int result;
     std::string session;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const LoginOutcome& c, std::ostream* os) { *os << c.name; }
 
 class LoginOutcomeTest : public ProtocolClientTest, public testing::WithParamInterface<LoginOutcome> {};
 

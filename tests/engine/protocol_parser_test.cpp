@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "CHashMap.h"
@@ -54,6 +55,9 @@ struct ReplyCase {
     TOperationState stateAfter;  // from EUpgradeAppConfig
     Table table;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyTableTest : public testing::TestWithParam<ReplyCase> {};
 
@@ -137,6 +141,9 @@ struct LoginCase {
     std::string sessionId;
 };
 
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
 class LoginReplyTest : public testing::TestWithParam<LoginCase> {};
 
 TEST_P(LoginReplyTest, IsCheckedAndKeepsTheSessionOfASuccess)
@@ -176,6 +183,9 @@ struct RegisterCase {
     int result;
     std::string enterpriseId;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.name; }
 
 class RegisterReplyTest : public testing::TestWithParam<RegisterCase> {};
 

@@ -11,6 +11,7 @@
 #include "VelantraWifi.h"
 #include "ZentravoViewController.h"
 
+#include <ostream>
 #include <vector>
 
 namespace screen_test {
@@ -57,6 +58,21 @@ TEST_F(AccountFieldsTest, TheFieldsFollowTheCurrentAccountHalfASecondAfterAccoun
     EXPECT_TRUE(screen().passwordBtn()->isEnabled());
 }
 
+TEST_F(AccountFieldsTest, TheConnectFaceShowsTheHomeAreaNameAndEmptyWhenItIsUnknown) {
+    open();
+    settle();
+    EXPECT_FALSE(screen().userLocation());
+    EXPECT_EQ(screen().locationLabel()->text(), "");
+
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    tick();
+    dialAndWait();
+    ASSERT_FALSE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(screen().locationLabel()->text(), nameOf("bj"));
+}
+
 TEST_F(AccountFieldsTest, WhileLoggedInAccountConfigLeavesTheFieldsAlone) {
     open();
     settle();
@@ -77,6 +93,9 @@ struct TypedAccount {
     bool buttonShown;
     bool buttonEnabled;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const TypedAccount& c, std::ostream* os) { *os << c.name; }
 
 class TypedAccountTest : public ConnectionTest, public ::testing::WithParamInterface<TypedAccount> {};
 

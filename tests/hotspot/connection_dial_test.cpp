@@ -1,3 +1,4 @@
+#include <ostream>
 #include "screen_fixture.h"
 
 #include "AccountConfigUtil.h"
@@ -22,6 +23,9 @@ struct RefusedInput {
     const char* password;
     const char* toast;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const RefusedInput& c, std::ostream* os) { *os << c.name; }
 
 class RefusedInputTest : public ConnectionTest, public ::testing::WithParamInterface<RefusedInput> {};
 

@@ -16,6 +16,7 @@
 #include "VelantraWifi.h"
 #include "ZentravoViewController.h"
 
+#include <ostream>
 #include <vector>
 
 namespace screen_test {
@@ -63,6 +64,9 @@ struct AnnouncedCount {
     int counts;
     std::vector<std::string> titles;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const AnnouncedCount& c, std::ostream* os) { *os << c.counts << " announced"; }
 
 class AnnouncedCountTest : public HomeItemsTest, public ::testing::WithParamInterface<AnnouncedCount> {};
 
@@ -187,6 +191,9 @@ struct FreeZone {
     const char* ssid;
     int cardRequests;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const FreeZone& c, std::ostream* os) { *os << c.name; }
 
 class FreeZoneTest : public HomeItemsTest, public ::testing::WithParamInterface<FreeZone> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include "screen_fixture.h"
 
 #include "AlertView.h"
@@ -68,6 +69,9 @@ struct RefusedNumber {
     const char* account;
     const char* toast;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const RefusedNumber& c, std::ostream* os) { *os << c.name; }
 
 class RefusedNumberTest : public DynamicPasswordTest, public ::testing::WithParamInterface<RefusedNumber> {};
 

@@ -15,6 +15,7 @@
 #include "TableView.h"
 #include "UserLocation.h"
 
+#include <ostream>
 #include <vector>
 
 namespace screen_test {
@@ -113,6 +114,9 @@ struct Zoom {
     bool queries;
 };
 
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const Zoom& c, std::ostream* os) { *os << c.latitudeSpan << " x " << c.longitudeSpan << (c.queries ? ", queried" : ", not queried"); }
+
 class ZoomTest : public MapTest, public ::testing::WithParamInterface<Zoom> {};
 
 TEST_P(ZoomTest, OnlyARegionNarrowerThanTheThresholdInOneDirectionIsQueried) {
@@ -166,6 +170,9 @@ struct OddReply {
     const char* body;
     const char* label;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const OddReply& c, std::ostream* os) { *os << c.name; }
 
 class OddReplyTest : public MapTest, public ::testing::WithParamInterface<OddReply> {};
 
@@ -314,6 +321,9 @@ struct DetailAnswer {
     const char* title;
     const char* value;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const DetailAnswer& c, std::ostream* os) { *os << c.name; }
 
 class DetailAnswerTest : public HotspotDetailTest, public ::testing::WithParamInterface<DetailAnswer> {};
 

@@ -8,6 +8,7 @@
 #include "TableView.h"
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 namespace screen_test {
@@ -77,6 +78,9 @@ struct Opening {
     int depth;
     int barShown;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const Opening& c, std::ostream* os) { *os << "depth " << c.depth << ", bar shown " << c.barShown; }
 
 class CityPickerDepthTest : public CityPickerTest, public ::testing::WithParamInterface<Opening> {};
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <istream>
 #include <iterator>
 
@@ -86,8 +87,15 @@ TEST_F(FacadeOptionsTest, InitialiseOnceReleaseDropsTheOptions) {
     EXPECT_EQ(roaming_.moduleInit(), 0);
     EXPECT_EQ(roaming_.moduleRelease(), 0);
     EXPECT_EQ(roaming_.moduleRelease(), BriscaResultCode::NotInitialized);
-    // The options start again from their defaults, whose files do not exist here.
+    // The options start again from their defaults, whose files do not exist here. The defaults
+    // name files in the working folder, so the test works in an empty folder of its home.
+    const std::string defaults = home_.path("defaults");
+    ASSERT_TRUE(std::filesystem::create_directory(defaults));
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(defaults);
     EXPECT_EQ(roaming_.moduleInit(), BriscaResultCode::PhoneBookNotFound);
+    std::filesystem::current_path(workingFolder);
+    EXPECT_TRUE(std::filesystem::exists(defaults + "/roaming.log"));
 }
 
 TEST_F(FacadeOptionsTest, OperationsNeedTheInitialisedLibrary) {

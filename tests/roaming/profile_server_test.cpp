@@ -166,4 +166,15 @@ TEST_F(ProfileInstallTest, RemoteProfileIsNamedAfterTheCustomer) {
     ui::Application::sharedApplication().setOpenableSchemes(schemes);
 }
 
+TEST_F(ProfileInstallTest, WithoutAProfileServerHostNothingIsOpened) {
+    fnd::Settings::loadText(R"({"roaming": {"tripleDESKeyFiller": "A1B2C3D4E5F60718293A4B5C"}})");
+    initialise();
+    const std::size_t opened = ui::Application::sharedApplication().openedURLs().size();
+
+    EXPECT_EQ(roaming_.installRemoteProfile(), BriscaResultCode::GeneralFailure);
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs().size(), opened);
+    EXPECT_NE(fnd::FileManager::readFile(home_.path("roaming.log")).value_or("").find("profile server host is not set"),
+              std::string::npos);
+}
+
 }  // namespace

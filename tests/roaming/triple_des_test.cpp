@@ -42,12 +42,15 @@ TEST_F(TripleDESTest, MatchesTheOpensslKnownAnswersBothWays) {
     const std::vector<KnownAnswer> answers = knownAnswers();
     ASSERT_EQ(answers.size(), 12u);  // long, medium, short and empty key texts, three plain texts each
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (const KnownAnswer& answer : answers) {
         SCOPED_TRACE("key text \"" + answer.keyText + "\", plain \"" + answer.plain + "\"");
         EXPECT_EQ(TripleDES::doCipher(answer.plain, answer.keyText, TripleDES::kEncrypt), answer.cipher);
         EXPECT_EQ(TripleDES::doCipher(answer.cipher, answer.keyText, TripleDES::kDecrypt), answer.plain);
     }
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = testing::internal::GetCapturedStderr();
+    // The console line goes to standard error; standard output carries the program's own screens.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(console.find("data is: " + answers.front().cipher + "\n"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include "TextFieldDelegate.h"
 
 #include <memory>
+#include <ostream>
 
 namespace widgets::testing {
 namespace {
@@ -53,6 +54,9 @@ struct FieldWidth {
     double set;
     double laidOut;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const FieldWidth& c, std::ostream* os) { *os << "set " << c.set << ", laid out " << c.laidOut; }
 
 class TextFormCellWidthTest : public WidgetTest, public ::testing::WithParamInterface<FieldWidth> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include "widget_test.h"
 
 #include "WaitView.h"
@@ -39,6 +40,9 @@ struct Interval {
     double seconds;
     int ticksShown;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const Interval& c, std::ostream* os) { *os << c.seconds << " s, " << c.ticksShown << " ticks shown"; }
 
 class WaitViewIntervalTest : public WaitViewTest, public ::testing::WithParamInterface<Interval> {};
 

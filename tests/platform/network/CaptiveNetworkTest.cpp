@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "Settings.h"
@@ -42,6 +43,9 @@ struct OverrideCase {
     std::optional<std::optional<std::string>> call;  // setSSIDOverride argument, if called
     std::optional<std::string> expected;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
 
 class SSIDOverride : public CaptiveNetworkTest, public ::testing::WithParamInterface<OverrideCase> {};
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <optional>
+#include <ostream>
 
 #include "LoopSpin.h"
 
@@ -33,6 +34,9 @@ struct ResolveCase {
     int family;
     const char* first;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.host << " (family " << c.family << ")"; }
 
 class HostResolverTest : public ::testing::TestWithParam<ResolveCase> {};
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "LabCA.h"
@@ -129,6 +130,9 @@ TEST_F(StreamPairTest, CanAcceptBytesComesOnceAfterOpenAndOnceAfterEachWrite) {
 }
 
 enum class Ending { Close, Destroy };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const Ending& c, std::ostream* os) { *os << (c == Ending::Close ? "close" : "destroy"); }
 
 class EndingInsideCallback : public StreamPairTest, public ::testing::WithParamInterface<std::tuple<bool, Ending>> {};
 

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace ui {
 namespace {
@@ -15,6 +16,9 @@ struct WidthCase {
     double size;
     double width;
 };
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << "\"" << c.text << "\" at " << c.size; }
 
 class TextWidth : public ::testing::TestWithParam<WidthCase> {};
 
