@@ -91,11 +91,19 @@ std::vector<std::string_view> cutElements(std::string_view body)
 int replace_all(std::string& text, const std::string& from, const std::string& to)
 {
     if (from.empty()) return 0;
+    // One pass over the original: a match is never looked for inside an inserted `to`.
+    std::string result;
     int count = 0;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+    size_t done = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, done)) {
+        if (count == 0) result.reserve(text.size());
+        result.append(text, done, at - done).append(to);
+        done = at + from.size();
         ++count;
     }
+    if (count == 0) return 0;
+    result.append(text, done, std::string::npos);
+    text = std::move(result);
     return count;
 }
 
@@ -244,12 +252,44 @@ bool CWisprMessage::IsXMLEncoding(const std::string& text)
 
 std::string CWisprMessage::XMLDecode(const std::string& text)
 {
-    std::string decoded = text;
-    replace_all(decoded, "&lt;", "<");
-    replace_all(decoded, "&gt;", ">");
-    replace_all(decoded, "&amp;", "&");
-    replace_all(decoded, "&apos;", "'");
-    replace_all(decoded, "&quot;", "\"");
+    // One pass with the results of decoding "&lt;", "&gt;", "&amp;", "&apos;" and "&quot;" one
+    // entity kind after the other: the "&" that "&amp;" leaves is read again only by the two kinds
+    // decoded after it, so "&amp;apos;" gives "'" while "&amp;lt;" stays "&lt;".
+    static constexpr struct {
+        std::string_view entity;
+        char character;
+    } kEntities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    constexpr std::string_view kAmp = "&amp;";
+    const std::string_view source(text);
+    std::string decoded;
+    decoded.reserve(text.size());
+    size_t at = 0;
+    for (size_t amp = source.find('&'); amp != std::string_view::npos; amp = source.find('&', at)) {
+        decoded.append(source, at, amp - at);
+        const std::string_view rest = source.substr(amp);
+        char character = '&';
+        size_t length = 1;
+        for (const auto& e : kEntities) {
+            if (rest.substr(0, e.entity.size()) == e.entity) {
+                character = e.character;
+                length = e.entity.size();
+                break;
+            }
+        }
+        if (rest.substr(0, kAmp.size()) == kAmp) {
+            const std::string_view after = rest.substr(kAmp.size());
+            if (after.substr(0, 5) == "apos;") {
+                character = '\'';
+                length += 5;
+            } else if (after.substr(0, 5) == "quot;") {
+                character = '"';
+                length += 5;
+            }
+        }
+        decoded += character;
+        at = amp + length;
+    }
+    decoded.append(source, at, std::string_view::npos);
     return decoded;
 }
 

@@ -182,6 +182,50 @@ TEST(XmlEntityTest, EncodeDecodeAndDetect)
     std::string text = "aaa";
     EXPECT_EQ(3, replace_all(text, "a", "aa"));
     EXPECT_EQ("aaaaaa", text);
+    text = "abcabc";
+    EXPECT_EQ(0, replace_all(text, "x", "y"));
+    EXPECT_EQ(2, replace_all(text, "bc", ""));
+    EXPECT_EQ("aa", text);
+}
+
+// Decoding gives what decoding each entity kind in turn gives: "&lt;", "&gt;", "&amp;", "&apos;",
+// "&quot;".
+TEST(XmlEntityTest, DecodingMatchesOneEntityKindAfterTheOther)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* decoded;
+    } cases[] = {
+        {"empty", "", ""},
+        {"no entity", "a=1&b=2", "a=1&b=2"},
+        {"all five", "&lt;&gt;&amp;&apos;&quot;", "<>&'\""},
+        {"amp then lt stays", "&amp;lt;", "&lt;"},
+        {"amp then gt stays", "&amp;gt;", "&gt;"},
+        {"amp then apos decodes", "&amp;apos;", "'"},
+        {"amp then quot decodes", "&amp;quot;", "\""},
+        {"amp then amp stays", "&amp;amp;", "&amp;"},
+        {"amp amp apos stays", "&amp;amp;apos;", "&amp;apos;"},
+        {"amp before an entity", "&amp;&apos;", "&'"},
+        {"bare ampersand before lt", "&&lt;", "&<"},
+        {"unterminated", "x&quot;y&apos", "x\"y&apos"},
+        {"trailing ampersand", "a&lt;&", "a<&"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.decoded, CWisprMessage::XMLDecode(c.text));
+    }
+}
+
+// A gateway can send megabytes of entities; each is decoded once.
+TEST(XmlEntityTest, TwoMegabytesOfEntitiesDecodeInOnePass)
+{
+    std::string text;
+    for (int i = 0; i < 512 * 1024; ++i) text += "&lt;";
+    EXPECT_EQ(std::string(512 * 1024, '<'), CWisprMessage::XMLDecode(text));
+    std::string amps = text;
+    EXPECT_EQ(512 * 1024, replace_all(amps, "&lt;", "&amp;lt;"));
+    EXPECT_EQ(text.size() / 4 * 8, amps.size());
 }
 
 }  // namespace
