@@ -290,7 +290,7 @@ void CHttpClient::OnSocketSend()
 void CHttpClient::OnSocketReceive(const char* bytes, unsigned int count)
 {
     if (!m_bExchangeRunning || bytes == nullptr || count == 0) return;
-    m_ReceivedLength += static_cast<int>(count);
+    m_ReceivedLength += count;
     if (m_ReceiveHeaderOK) {
         PassBody(bytes, static_cast<int>(count));
         return;

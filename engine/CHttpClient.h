@@ -113,7 +113,7 @@ private:
     int m_UseProxy;
     int m_HttpCode;
     int m_ReceiveHeaderOK;
-    int m_ReceivedLength;
+    std::uint64_t m_ReceivedLength;  // every byte of the exchange, headers included
     std::string m_RawResponseHeaders;
     // An exchange started and has not ended yet.
     bool m_bExchangeRunning;

@@ -104,7 +104,14 @@ std::optional<Owned> KeyedArchiveWriter::referenceArray(const Value::Array& item
 }
 
 std::optional<std::uint64_t> KeyedArchiveWriter::addInstance(const Value& value, int depth) {
+    const void* contents = value.type() == Value::Type::Array        ? static_cast<const void*>(&value.arrayItems())
+                           : value.type() == Value::Type::Dictionary ? static_cast<const void*>(&value.dictionaryItems())
+                                                                      : nullptr;
+    if (contents != nullptr) {
+        if (const auto it = containers_.find(contents); it != containers_.end()) return it->second;
+    }
     const std::uint64_t uid = reserve();
+    if (contents != nullptr) containers_.emplace(contents, uid);
     Owned instance(plist_new_dict());
     std::uint64_t classUid = 0;
     switch (value.type()) {

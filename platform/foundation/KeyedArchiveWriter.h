@@ -30,6 +30,10 @@ private:
     std::vector<plistnode::Owned> objects_;
     std::map<std::string, std::uint64_t, std::less<>> strings_;
     std::map<std::string, std::uint64_t, std::less<>> classes_;
+    // Arrays and dictionaries already laid out, by the address of their shared contents: a Value
+    // that several places share (as a read archive's are) is written once and referred to from
+    // each place, never copied into each.
+    std::map<const void*, std::uint64_t> containers_;
     std::string error_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace fnd::plistnode {
 
@@ -9,6 +10,10 @@ namespace {
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
+// A binary list may refer to one object from many places; libplist copies the object into each
+// place, so a small file can stand for an exponentially large tree. This many objects, counted as
+// libplist would build them, is far beyond any list the program reads.
+constexpr std::uint64_t kMostExpandedObjects = std::uint64_t(1) << 20;
 
 std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
@@ -33,10 +38,79 @@ public:
         for (std::uint64_t object = 0; object < count_; ++object) {
             if (!objectAcceptable(object)) return false;
         }
-        return true;
+        return expansionBounded(readBigEndian(bytes_, trailer + 16, 8));
     }
 
 private:
+    // Where the references of a container start and how many there are: arrays and sets hold
+    // their members, dictionaries their keys and then their values. Other objects hold none.
+    struct References {
+        std::size_t start = 0;
+        std::uint64_t count = 0;
+    };
+
+    std::optional<References> referencesOf(std::size_t offset) const {
+        const std::uint8_t type = static_cast<std::uint8_t>(bytes_[offset]) >> 4;
+        if (type != 0xa && type != 0xc && type != 0xd) return References{};
+        const auto counted = countAt(offset);
+        if (!counted) return std::nullopt;
+        const auto [count, start] = *counted;
+        const std::uint64_t perEntry = type == 0xd ? 2 : 1;
+        if (!fits(start, count, perEntry * referenceSize_)) return std::nullopt;
+        return References{start, count * perEntry};
+    }
+
+    // Whether the tree libplist builds from the top object stays within kMostExpandedObjects:
+    // each object's expanded size is counted once and added wherever it is referred to. A
+    // reference back to an object still being counted (a cycle) or outside the table is refused.
+    bool expansionBounded(std::uint64_t top) const {
+        enum class Count : std::uint8_t { NotStarted, Counting, Done };
+        struct Frame {
+            std::uint64_t object;
+            References references;
+            std::uint64_t next;
+            std::uint64_t total;
+        };
+        std::vector<Count> state(count_, Count::NotStarted);
+        std::vector<std::uint64_t> expanded(count_, 0);
+        std::vector<Frame> stack;
+        const auto open = [&](std::uint64_t object) {
+            const std::optional<std::size_t> offset = offsetOf(object);
+            if (!offset) return false;
+            const std::optional<References> references = referencesOf(*offset);
+            if (!references) return false;
+            state[object] = Count::Counting;
+            stack.push_back(Frame{object, *references, 0, 1});
+            return true;
+        };
+        if (top >= count_ || !open(top)) return false;
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next < frame.references.count) {
+                const std::uint64_t child =
+                    readBigEndian(bytes_, frame.references.start + frame.next * referenceSize_, referenceSize_);
+                ++frame.next;
+                if (child >= count_ || state[child] == Count::Counting) return false;
+                if (state[child] == Count::NotStarted) {
+                    if (!open(child)) return false;
+                    continue;
+                }
+                frame.total += expanded[child];
+                if (frame.total > kMostExpandedObjects) return false;
+                continue;
+            }
+            const std::uint64_t total = frame.total;
+            state[frame.object] = Count::Done;
+            expanded[frame.object] = total;
+            stack.pop_back();
+            if (!stack.empty()) {
+                stack.back().total += total;
+                if (stack.back().total > kMostExpandedObjects) return false;
+            }
+        }
+        return true;
+    }
+
     std::optional<std::size_t> offsetOf(std::uint64_t object) const {
         if (object >= count_) return std::nullopt;
         const std::uint64_t offset = readBigEndian(bytes_, tableOffset_ + object * offsetSize_, offsetSize_);

@@ -10,7 +10,9 @@ namespace fnd::plistnode {
 
 // False when a binary list has a dictionary key that is not a string object, a string object with
 // a NUL character, or an object or reference outside the file; or when an XML list holds a NUL
-// byte or a character reference to NUL. Other damage is left to libplist, which reports it.
+// byte or a character reference to NUL. Also false when a binary list's objects, shared by
+// reference, would expand into a tree of more than about a million objects, or refer to each other
+// in a cycle. Other damage is left to libplist, which reports it.
 bool acceptableInput(std::string_view bytes);
 
 }  // namespace fnd::plistnode

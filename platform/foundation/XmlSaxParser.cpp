@@ -95,17 +95,54 @@ struct XmlSaxParser::Callbacks {
 
     static void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
+    static std::string messageOf(const xmlError& error) {
+        std::string message = error.message == nullptr ? "XML error" : error.message;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
+        return message;
+    }
+
     static void error(void* context, xmlErrorPtr error) {
         if (error == nullptr || error->level == XML_ERR_WARNING) {
             return;
         }
-        std::string message = error->message == nullptr ? "XML error" : error->message;
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-            message.pop_back();
+        XmlSaxParser& parser = parserOf(context);
+        parser.fail(parser.inputError_.empty() ? messageOf(*error) + " (line " + std::to_string(error->line) + ")"
+                                               : parser.inputError_);
+    }
+
+    // Raised from inside libxml2's input layer, which goes on using its buffers after the call:
+    // the parser must not be stopped here, so the error is only kept.
+    static void inputError(void* context, xmlErrorPtr error) {
+        if (error == nullptr || error->level == XML_ERR_WARNING) {
+            return;
         }
-        parserOf(context).fail(message + " (line " + std::to_string(error->line) + ")");
+        XmlSaxParser& parser = parserOf(context);
+        if (parser.inputError_.empty()) parser.inputError_ = messageOf(*error);
     }
 };
+
+namespace {
+
+// Sets the calling thread's libxml2 structured error handler for its lifetime, then restores the
+// one before.
+class ThreadErrorHandler {
+public:
+    ThreadErrorHandler(void* context, xmlStructuredErrorFunc handler)
+        : previousHandler_(xmlStructuredError), previousContext_(xmlStructuredErrorContext) {
+        xmlSetStructuredErrorFunc(context, handler);
+    }
+    ~ThreadErrorHandler() { xmlSetStructuredErrorFunc(previousContext_, previousHandler_); }
+    ThreadErrorHandler(const ThreadErrorHandler&) = delete;
+    ThreadErrorHandler& operator=(const ThreadErrorHandler&) = delete;
+
+private:
+    xmlStructuredErrorFunc previousHandler_;
+    void* previousContext_;
+};
+
+}  // namespace
 
 XmlSaxParser::XmlSaxParser(std::string document) : document_(std::move(document)) {}
 
@@ -135,6 +172,7 @@ bool XmlSaxParser::parse() {
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
     error_.clear();
+    inputError_.clear();
 
     xmlSAXHandler handler{};
     xmlSAXVersion(&handler, 2);
@@ -161,6 +199,10 @@ bool XmlSaxParser::parse() {
     }
     context->_private = this;
     context_ = context;
+    // libxml2 raises input-encoding and I/O errors without the parser's context, through the
+    // thread's structured error handler (printing them to standard error when there is none);
+    // while this parse runs that handler is ours, so they fail the parse instead.
+    const ThreadErrorHandler threadHandler(context, Callbacks::inputError);
     // NOENT replaces internal entities in text and attributes; nothing external is ever loaded.
     xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
 
@@ -174,8 +216,8 @@ bool XmlSaxParser::parse() {
     } while (offset < document_.size() && error_.empty());
 
     bool wellFormed = context->wellFormed != 0;
-    if (!wellFormed && error_.empty()) {
-        fail("the document is not well-formed");
+    if ((!wellFormed || !inputError_.empty()) && error_.empty()) {
+        fail(inputError_.empty() ? "the document is not well-formed" : inputError_);
     }
     if (context->myDoc != nullptr) {
         xmlFreeDoc(context->myDoc);

@@ -57,6 +57,9 @@ private:
     Delegate* delegate_ = nullptr;
     void* context_ = nullptr;  // the libxml2 parser context while parse() runs
     std::string error_;
+    // The first error libxml2 raised outside the parser context (input encoding, I/O): kept until
+    // the parse can stop safely, then reported as the parse's error.
+    std::string inputError_;
 };
 
 }  // namespace fnd

@@ -192,6 +192,40 @@ TEST(KeyedArchive, SharedMembersAreDecodedOnce) {
     EXPECT_EQ(level, Value("leaf"));
 }
 
+TEST(KeyedArchive, SharedMembersAreWrittenOnceAndStayShared) {
+    // The account list is read and written back: a read archive's shared members must not be
+    // copied into each place on the way out.
+    Value::Array objects;
+    for (int i = 1; i <= 60; ++i) {
+        objects.push_back(Value::dictionary({{"NS.objects", Value::array({uid(i + 1), uid(i + 1)})}, {"$class", uid(62)}}));
+    }
+    objects.push_back(Value("leaf"));
+    objects.push_back(classDescription("NSArray"));
+    std::optional<Value> value = KeyedArchive::unarchiveObject(xmlArchive(objects));
+    ASSERT_TRUE(value);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::optional<std::string> bytes = KeyedArchive::archivedData(*value);
+        ASSERT_TRUE(bytes);
+        EXPECT_LT(bytes->size(), 8192u);
+        value = KeyedArchive::unarchiveObject(*bytes);
+        ASSERT_TRUE(value);
+        Value level = *value;
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_EQ(level.size(), 2u);
+            level = level[i % 2];
+        }
+        EXPECT_EQ(level, Value("leaf"));
+    }
+
+    // A value built in memory shares the same way; separate but equal members stay separate.
+    Value shared = Value::array({"x"});
+    const Value both = Value::array({shared, shared, Value::array({"x"})});
+    const std::optional<std::string> bytes = KeyedArchive::archivedData(both);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(KeyedArchive::unarchiveObject(*bytes), both);
+}
+
 class KeyedArchiveFileTest : public testing::Test {
 protected:
     void SetUp() override {

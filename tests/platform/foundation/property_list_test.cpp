@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,6 +154,61 @@ TEST(PropertyList, HostileKeysReadAsNothing) {
     for (const std::string& bytes : cases) {
         std::string error;
         EXPECT_FALSE(PropertyList::parse(bytes, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// A binary list of `levels` arrays, each holding the next one twice, over an empty array: a file of
+// about 3 bytes a level that stands for a tree of 2^(levels + 1) - 1 objects once expanded.
+// `backToTop` makes the last array refer to the first instead (a cycle).
+std::string sharedArrays(int levels, bool backToTop = false) {
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets += static_cast<char>(bytes.size());
+        const char next = static_cast<char>(backToTop && i == levels - 1 ? 0 : i + 1);
+        bytes += '\xa2';
+        bytes += next;
+        bytes += next;
+    }
+    offsets += static_cast<char>(bytes.size());
+    bytes += '\xa0';
+    const std::size_t table = bytes.size();
+    bytes += offsets;
+    const auto bigEndian = [&bytes](std::uint64_t value) {
+        for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xff);
+    };
+    bytes += std::string(6, '\0');
+    bytes += '\x01';  // offset size
+    bytes += '\x01';  // reference size
+    bigEndian(static_cast<std::uint64_t>(levels) + 1);
+    bigEndian(0);  // the top object
+    bigEndian(table);
+    return bytes;
+}
+
+TEST(PropertyList, SharedObjectsThatWouldExpandPastTheBoundReadAsNothing) {
+    const std::optional<Value> small = PropertyList::parse(sharedArrays(10));
+    ASSERT_TRUE(small);
+    Value level = *small;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(level.size(), 2u);
+        level = level[1];
+    }
+    EXPECT_EQ(level, Value::array({}));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"22 levels, 130 bytes, 8 million objects", sharedArrays(22)},
+        {"60 levels", sharedArrays(60)},
+        {"a cycle", sharedArrays(3, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(c.bytes, &error));
         EXPECT_FALSE(error.empty());
     }
 }

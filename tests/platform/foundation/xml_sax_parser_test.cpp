@@ -118,6 +118,27 @@ TEST(XmlSaxParserTest, ReportsTheFirstErrorOnceAndStops) {
     EXPECT_EQ(std::count(mismatched.events.begin(), mismatched.events.end(), "<c>"), 0);
 }
 
+// Input-encoding failures reach the parser's error report; libxml2 prints nothing of its own.
+TEST(XmlSaxParserTest, EncodingErrorsAreReportedThroughTheParserAlone) {
+    const struct {
+        const char* name;
+        std::string document;
+    } cases[] = {
+        {"Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x82\xff\x82</a>"},
+        {"EUC-JP", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\xff\xfe\xfd</a>"},
+        {"GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><a>\xa1\xff\xff\xff</a>"},
+        {"UTF-16 with a lone surrogate", std::string("\xff\xfe<\0a\0/\0>\0\0\xd8", 14)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const Parsed parsed = parse(c.document);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_FALSE(parsed.error.empty());
+    }
+}
+
 TEST(XmlSaxParserTest, EntityExpansionBombFails) {
     std::string document = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
     std::string previous = "a";
