@@ -43,15 +43,16 @@ function(tivoro_bench name)
 endfunction()
 
 # tivoro_fuzzers([DEPS ...]): one libFuzzer executable per *.cpp in the current folder, named after
-# the file (built only with -DTIVORO_FUZZ=ON and clang).
+# the file (built only with -DTIVORO_FUZZ=ON and clang), with AddressSanitizer and
+# UndefinedBehaviorSanitizer. fuzz/run builds and runs them.
 function(tivoro_fuzzers)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME_WE)
     add_executable(fuzz_${name} ${source})
-    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   endforeach()
 endfunction()
