@@ -42,6 +42,23 @@ void LoginAccountUtil::updateLoginConfigDic() {
     InstanceObject::setBindPhoneString(cachedLogin ? (*cachedLogin)["bindphone"].asString() : std::nullopt);
 }
 
+bool LoginAccountUtil::saveBindPhone(const std::string& phone) {
+    fnd::Value record = GetLoginConfig().value_or(fnd::Value::dictionary());
+    record.set("bindphone", phone);
+    std::string error;
+    if (!fnd::KeyedArchive::archiveRootObject(record, GetLoginFileName(), &error)) {
+        fnd::Log::error("points login: the bound phone could not be stored (" + error + ")");
+        return false;
+    }
+    updateLoginConfigDic();
+    return true;
+}
+
+bool LoginAccountUtil::adoptBindPhone(const std::string& phone) {
+    if (InstanceObject::bindPhoneString()) return true;
+    return saveBindPhone(phone);
+}
+
 void LoginAccountUtil::resetCache() {
     std::lock_guard lock(cacheMutex);
     cachedLogin.reset();

@@ -21,6 +21,12 @@ public:
     // of InstanceObject.
     static void updateLoginConfigDic();
 
+    // Binds `phone`: sets "bindphone" of the stored record (or of a new one), archives it and
+    // reloads it, which makes it the bound phone. False when the file could not be written.
+    static bool saveBindPhone(const std::string& phone);
+    // The same, only while no phone is bound yet; true when a phone was already bound.
+    static bool adoptBindPhone(const std::string& phone);
+
     // Forgets the cached record (the container root changed).
     static void resetCache();
 };

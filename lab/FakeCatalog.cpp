@@ -11,6 +11,7 @@
 #include "MessagePushHandler.h"
 #include "MicroblogServiceFake.h"
 #include "OwnServiceFake.h"
+#include "PointsLedger.h"
 #include "PasswordServiceFake.h"
 #include "RealmMapServiceFake.h"
 #include "StatisticsServiceFake.h"
@@ -33,6 +34,7 @@ void FakeCatalog::startAll(Lab& lab)
     const ExploreContentHandler explore(*ownService, *tracking);
     MessagePushHandler notices(*ownService);
     const WelcomeImageHandler splash(*ownService, *tracking);
+    const PointsLedger points(*ownService);
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));

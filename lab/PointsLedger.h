@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lab {
+
+class OwnServiceFake;
+
+// The own service's points account: "user.reg", "point.query", "user.signin" and "point.up" on a
+// ledger of balances kept per device ("cuid") and per phone. A device may have a phone bound to
+// it (bindPhone); the registration then names it ("userPhone") and the balance is the phone's.
+//
+//   "user.reg"    {"cuid"}            -> {"result": 0, "currentpoints", "userPhone" when bound}
+//   "point.query" {"p"}               -> {"result": 80, "points", "levelPoints", "levelName",
+//                                         "mytips"}; {"result": 81} for a phone it does not know
+//   "user.signin" {"cuid", "p"?}      -> the first sign-in of a device: {"result": 170,
+//                                         "description", "signbeans" (seven days), "sumpoints",
+//                                         "phone" (the phone asked with, else ""), "signinDate"
+//                                         (milliseconds, a day after the lab's clock)}; later ones
+//                                         {"result": 171, "description": "今天已经签过到了"}
+//   "point.up"    {"p"?, "cuid", "pt", "points", "d", "st"?} -> the first reward of a channel:
+//                                         {"result": 100, "description", "points" (new total),
+//                                         "phone"}; a repeated channel {"result": 101, ...}
+// Every sign-in credits kSignInBeans. The handlers are installed at construction.
+class PointsLedger {
+public:
+    static constexpr int kSignInBeans = 5;
+
+    explicit PointsLedger(OwnServiceFake& service);
+
+    void setDevicePoints(const std::string& cuid, std::int64_t points);
+    void setPhonePoints(const std::string& phone, std::int64_t points);
+    void bindPhone(const std::string& cuid, const std::string& phone);
+    std::int64_t devicePoints(const std::string& cuid) const;
+    std::int64_t phonePoints(const std::string& phone) const;
+    // The lab's clock for "signinDate", seconds since 1970 (the real time until set).
+    void setNow(double secondsSince1970);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace lab
