@@ -1,21 +1,509 @@
 #include "TimeCardForFreeManager.h"
 
+#include "PaymentService.h"
+#include "TimeCardForFreeManagerDelegate.h"
+#include "TipsView.h"
+
+#include "AccountConfigUtil.h"
+#include "Capi.h"
+#include "FileUtil.h"
+#include "HttpUtil.h"
+#include "IdentifierAddition.h"
+#include "InstanceObject.h"
+#include "LoginAccountUtil.h"
+#include "ProvinceMapper.h"
+
+#include "AlertView.h"
 #include "Dispatch.h"
+#include "KeyedArchive.h"
+#include "Log.h"
 #include "NotificationCenter.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kTokenAction = "getToken";
+constexpr const char* kFreeCardAction = "getFreeCard";
+constexpr const char* kSongAction = "huoqu";
+constexpr const char* kMovieSongAction = "movieSong";
+constexpr int kCardIssued = 200;
+constexpr int kTokenInvalid = 7006;
+
+constexpr const char* kServiceTrouble = "服务异常，请稍后再试";
+constexpr const char* kNetworkTrouble = "网络异常，请您检查网络设置，或使用3G网络访问.";
+
+// The maker's customer-service number of the deployment.
+std::string serviceNumber() { return fnd::Settings::shared().stringOr("service.hotline", ""); }
+
+void post(const char* name, fnd::Value userInfo = {}) {
+    fnd::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
+}
+
+void alert(const std::string& message, const std::string& button = "确定") {
+    std::make_shared<ui::AlertView>("提示", message, nullptr, button)->show();
+}
+
+// A text member that is present and not empty.
+std::optional<std::string> nonEmptyText(const fnd::Value& record, const char* key) {
+    std::optional<std::string> text = record[key].asString();
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+// An account record with the home area that the province map gives for the number, if any.
+fnd::Value accountRecord(const std::string& userName, const std::string& password) {
+    fnd::Value record = fnd::Value::dictionary({{"CFG_UserName", userName}});
+    if (const auto mapped = ProvinceMapper::sharedManager().MapProvice(userName))
+        if (const auto sid = (*mapped)["sid"].asString()) record.set("CFG_City", *sid);
+    record.set("CFG_Password", password);
+    return record;
+}
+
+fnd::Value& withBoundPhone(fnd::Value& members) {
+    if (const auto phone = InstanceObject::bindPhoneString()) members.set("buyPhoneNumber", *phone);
+    return members;
+}
+
+}  // namespace
 
 TimeCardForFreeManager& TimeCardForFreeManager::sharedManager() {
     static TimeCardForFreeManager instance;
     return instance;
 }
 
-void TimeCardForFreeManager::getCardBySong() {
-    ++requests_;
-    fnd::NotificationCenter::defaultCenter().post("beginSong");
-    fnd::Dispatch::asyncMain([] { fnd::NotificationCenter::defaultCenter().post("endSong"); });
+TimeCardForFreeManager::TimeCardForFreeManager() : httputil1_(HttpUtil::create()), httputil2_(HttpUtil::create()) {}
+
+TimeCardForFreeManager::~TimeCardForFreeManager() {
+    httputil1_->setDelegate(nullptr);
+    httputil1_->cancel();
+    httputil2_->setDelegate(nullptr);
+    httputil2_->cancel();
 }
 
-void TimeCardForFreeManager::getCardByMovieSong(const std::string& url) {
-    (void)url;
+// Purchase records.
+
+void TimeCardForFreeManager::removeStandby() {
+    post("stopPurchase");
+    fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic"})
+        record.remove(key);
+    FileUtil::saveLastTransationConfig(record);
+}
+
+void TimeCardForFreeManager::removeReceipt() {
+    fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    for (const char* key : {"lastReceipt", "lastProductId", "lastOrderId", "lastTransationId", "lastcardType"})
+        record.remove(key);
+    FileUtil::saveLastTransationConfig(record);
+}
+
+void TimeCardForFreeManager::copyLastReceipt() {
+    static constexpr std::pair<const char*, const char*> kCopied[] = {
+        {"lastReceipt", "renewReceipt"},       {"lastPhoneNum", "renewPhoneNum"},         {"lastOrderId", "renewOrderId"},
+        {"lastProductId", "renewProductId"}, {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
+    };
+    const std::optional<fnd::Value> last = FileUtil::GetLastTransationConfig();
+    if (!last) return;
+    fnd::Value renew = fnd::Value::dictionary();
+    for (const auto& [from, to] : kCopied) {
+        if (!last->contains(from)) return;
+        renew.set(to, (*last)[from]);
+    }
+    if (!FileUtil::saveRenewTransationConfig(renew)) {
+        fnd::Log::error("time cards: the purchase could not be kept for recovery");
+        return;
+    }
+    removeReceipt();
+}
+
+void TimeCardForFreeManager::removeRenewReceipt() { FileUtil::saveRenewTransationConfig(fnd::Value::dictionary()); }
+
+// Tokens and blocking card requests.
+
+std::optional<std::string> TimeCardForFreeManager::getTokenSycn() {
+    const std::optional<fnd::URLRequest> request = PaymentService::request("AuthenService", PaymentService::commonMembers());
+    if (!request) return std::nullopt;
+    const std::string body = httputil1_->DoHttpRequestAndWait(*request);
+    const ServiceReply reply = PaymentService::checkReply(200, body, ServiceReply::Rule{false, false, ""});
+    if (!reply) return std::nullopt;
+    return nonEmptyText(reply.object(), "token");
+}
+
+std::optional<std::string> TimeCardForFreeManager::tokenWithRetries() {
+    for (int attempt = 0; attempt < kTokenTries; ++attempt)
+        if (std::optional<std::string> token = getTokenSycn()) return token;
+    return std::nullopt;
+}
+
+std::optional<std::string> TimeCardForFreeManager::blockingCardRequest(const std::string& service, const fnd::Value& members) {
+    std::optional<fnd::URLRequest> request = PaymentService::request(service, members);
+    if (!request) return std::nullopt;
+    httputil2_->setTimeout(kCardTimeout);
+    request->setTimeoutInterval(kCardTimeout);
+    return httputil2_->DoHttpRequestAndWait(*request);
+}
+
+std::optional<std::string> TimeCardForFreeManager::getTimeCardDataFromSeverSycn(const std::optional<std::string>& token) {
+    if (!token) return std::nullopt;
+    const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    fnd::Value members = PaymentService::commonMembers();
+    members.set("token", *token);
+    members.set("standby", "");
+    members.set("phoneNumber", last["lastPhoneNum"].stringValue());
+    members.set("transactionId", last["lastOrderId"].stringValue());
+    members.set("sendSms", "true");
+    return blockingCardRequest("GetCardForClientService", withBoundPhone(members));
+}
+
+std::optional<std::string> TimeCardForFreeManager::getTimeCardDataFromServerSycn(const std::optional<std::string>& token,
+                                                                                  const std::string& receipt, bool isRenew) {
+    if (!token) return std::nullopt;
+    const fnd::Value record = (isRenew ? FileUtil::GetRenewTransationConfig() : FileUtil::GetLastTransationConfig())
+                                  .value_or(fnd::Value::dictionary());
+    const char* prefix = isRenew ? "renew" : "last";
+    const auto field = [&](const char* name) { return record[std::string(prefix) + name].stringValue(); };
+    fnd::Value members = PaymentService::commonMembers();
+    members.set("token", *token);
+    members.set("standby", "");
+    members.set("phoneNumber", field("PhoneNum"));
+    members.set("orderID", field("OrderId"));
+    members.set("transactionId", field("TransationId"));
+    members.set("OrderTime", "");
+    members.set("sendSms", "true");
+    members.set("receipt-data", receipt);
+    members.set("cardType", "1");
+    members.set("amountID", field("cardType"));
+    return blockingCardRequest("GetCardForIOSClientService", withBoundPhone(members));
+}
+
+TimeCardForFreeManager::CardOutcome TimeCardForFreeManager::judgeCardReply(const std::optional<std::string>& body) const {
+    const std::string number = serviceNumber();
+    const ServiceReply reply = PaymentService::checkReply(200, body.value_or(""), ServiceReply::Rule{false, true, "result"});
+    switch (reply.check()) {
+    case ServiceReply::Check::accepted:
+        break;
+    case ServiceReply::Check::status:
+    case ServiceReply::Check::emptyBody:
+        return {false, "网络连接失败，可联系客服" + number + "将由系统为您补卡", {}};
+    case ServiceReply::Check::undecryptable:
+    case ServiceReply::Check::missingText:
+        return {false, "购买失败,详情可联系客服" + number, {}};
+    case ServiceReply::Check::notAnObject:
+    case ServiceReply::Check::emptyObject:
+        return {false, "购买失败,详情您可联系客服" + number, {}};
+    }
+    const fnd::Value& card = reply.object();
+    const std::int64_t result = card["result"].integerValue();
+    if (result != kCardIssued)
+        return {false,
+                "购买失败(" + std::to_string(result) + "),错误原因:" + card["errorDescription"].stringValue() + ",详情可联系客服" + number,
+                {}};
+    return {true, {}, card};
+}
+
+void TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
+    const std::string cardNumber = card["cardNumber"].stringValue();
+    const std::optional<std::string> password = card["password"].asString();
+    std::string message;
+    if (card["password"].isNull())
+        message = "您的SkarventWiFi时长卡已购买成功\n已成功充值至您的帐号" + cardNumber + "中！,如有问题可联系客服" + serviceNumber();
+    else
+        message = "您的SkarventWiFi时长卡已购买成功\n帐号：" + cardNumber + "\n初始密码：" + card["password"].stringValue() +
+                  "\n帐号密码已发送至您的手机，请妥善保存！如有问题可联系客服" + serviceNumber();
+    if (card.contains("cardNumber") && password) {
+        if (!AccountConfigUtil::SaveAccountMutiplePlist(
+                fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1))
+            fnd::Log::error("time cards: the new card could not be added to the account list");
+    }
+    alert(message, "保存帐号");
+}
+
+void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& receipt) {
+    if (isRenew) {
+        const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+        if (!renew.contains("renewPhoneNum") || !renew.contains("renewOrderId") || !renew.contains("renewTransationId")) {
+            alert("恢复交易异常");
+            removeRenewReceipt();
+            return;
+        }
+    } else {
+        const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+        if (!last.contains("lastPhoneNum")) {
+            alert("未获取您的手机号码，购买失败");
+            return;
+        }
+        if (!last.contains("lastTransationId") || !last.contains("lastOrderId")) {
+            alert("交易未建立，购买失败");
+            return;
+        }
+    }
+    const std::optional<std::string> token = tokenWithRetries();
+    if (!token) {
+        alert("当前服务异常，无法完成此次购买,可联系客服" + serviceNumber() + "将由系统为您补卡");
+        if (!isRenew) copyLastReceipt();
+        return;
+    }
+    const CardOutcome outcome = judgeCardReply(getTimeCardDataFromServerSycn(token, receipt, isRenew));
+    if (!outcome.issued) {
+        alert(outcome.failureText);
+        if (!isRenew) copyLastReceipt();
+        return;
+    }
+    if (isRenew) {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
+        removeRenewReceipt();
+    } else {
+        removeReceipt();
+    }
+    deliverPaidCard(outcome.card);
+    post("successDownload");
+}
+
+void TimeCardForFreeManager::getCardByAlipay() {
+    post("startPurchase");
+    const std::optional<std::string> token = tokenWithRetries();
+    if (!token) {
+        alert("当前服务异常，无法完成此次购买,可联系客服" + serviceNumber() + "将由系统为您补卡");
+        removeStandby();
+        return;
+    }
+    const CardOutcome outcome = judgeCardReply(getTimeCardDataFromSeverSycn(token));
+    if (!outcome.issued) {
+        if (getNum_ < kAlipayRetries) {
+            ++getNum_;
+            fnd::Dispatch::asyncMainAfter(kAlipayRetrySeconds, [this] { getCardByAlipay(); });
+            return;
+        }
+        alert(outcome.failureText);
+        removeStandby();
+        return;
+    }
+    deliverPaidCard(outcome.card);
+    removeStandby();
+    post("successDownload");
+}
+
+// The free ten-minute card.
+
+void TimeCardForFreeManager::getTokenFromServer() {
+    const std::optional<fnd::URLRequest> request = PaymentService::request("AuthenService", PaymentService::commonMembers());
+    if (!request) {
+        failFreeCard(std::nullopt);
+        return;
+    }
+    httputil1_->setAction(kTokenAction);
+    httputil1_->DoHttpRequest(*request, this);
+}
+
+void TimeCardForFreeManager::tokenAnswered(HttpUtil& util) {
+    const ServiceReply reply = PaymentService::checkReply(util, ServiceReply::Rule{true, true, ""});
+    if (reply.check() == ServiceReply::Check::status || reply.check() == ServiceReply::Check::emptyBody) {
+        tokenRepeats_ = 0;
+        failFreeCard(std::nullopt);
+        return;
+    }
+    if (!reply) {
+        tokenRepeats_ = 0;
+        failFreeCard("获取Token失败");
+        return;
+    }
+    if (const auto token = nonEmptyText(reply.object(), "token")) {
+        tokenRepeats_ = 0;
+        token_ = token;
+        getFreeTimeCard(*token);
+        return;
+    }
+    if (reply.object()["result"].integerValue() == kTokenInvalid && tokenRepeats_ < kTokenRepeats) {
+        ++tokenRepeats_;
+        getTokenFromServer();
+        return;
+    }
+    tokenRepeats_ = 0;
+    failFreeCard(std::nullopt);
+}
+
+void TimeCardForFreeManager::getFreeTimeCard(const std::string& token) {
+    const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    if (!last.contains("lastPhoneNum") || !last.contains("lastOrderId") || !last.contains("lastTransationId")) {
+        failFreeCard("订单号读取错误！");
+        return;
+    }
+    fnd::Value members = PaymentService::commonMembers();
+    members.set("token", token);
+    members.set("standby", "");
+    members.set("phoneNumber", last["lastPhoneNum"].stringValue());
+    members.set("orderid", last["lastOrderId"].stringValue());
+    members.set("transactionId", last["lastTransationId"].stringValue());
+    members.set("OrderTime", "");
+    members.set("sendSms", "false");
+    members.set("cardType", "3");
+    members.set("amountID", "00");
+    const std::optional<fnd::URLRequest> request = PaymentService::request("GetCardForIOSClientService", members);
+    if (!request) {
+        failFreeCard(std::nullopt);
+        return;
+    }
+    httputil2_->setAction(kFreeCardAction);
+    httputil2_->DoHttpRequest(*request, this);
+}
+
+void TimeCardForFreeManager::freeCardAnswered(HttpUtil& util) {
+    const ServiceReply reply = PaymentService::checkReply(util, ServiceReply::Rule{true, true, ""});
+    if (reply.check() == ServiceReply::Check::status || reply.check() == ServiceReply::Check::emptyBody) {
+        failFreeCard(std::nullopt);
+        return;
+    }
+    if (!reply) {
+        failFreeCard("获取十分钟卡失败");
+        return;
+    }
+    const fnd::Value& card = reply.object();
+    const auto number = nonEmptyText(card, "cardNumber");
+    const auto password = nonEmptyText(card, "password");
+    if (card["result"].integerValue() == kCardIssued && number && password) {
+        if (delegate_) delegate_->loginwithFreeAccount(*number, *password);
+        return;
+    }
+    failFreeCard(card["errorDescription"].stringValue());
+}
+
+void TimeCardForFreeManager::failFreeCard(const std::optional<std::string>& text) {
+    if (delegate_) delegate_->failedForGetFreeCard(text);
+}
+
+// The daily card.
+
+void TimeCardForFreeManager::getCardBySong() {
     ++requests_;
-    fnd::NotificationCenter::defaultCenter().post("getcardfailed");
+    post("beginSong");
+    if (!capi_) {
+        capi_ = std::make_unique<Capi>();
+        capi_->setEi(IdentifierAddition::uniqueDeviceIdentifier().value_or(""));
+    }
+    fnd::Value members = PaymentService::commonMembers(PaymentService::kDailyCardSender);
+    if (!capi_->ei().empty()) members.set("cuid", capi_->ei());
+    const std::optional<fnd::URLRequest> request = PaymentService::request("GetTenMinCardForClientService", members);
+    if (!request) {
+        post("endSong");
+        showTips(kServiceTrouble);
+        return;
+    }
+    httputil2_->setAction(kSongAction);
+    httputil2_->DoHttpRequest(*request, this);
+}
+
+void TimeCardForFreeManager::songAnswered(HttpUtil& util) {
+    post("endSong");
+    const ServiceReply reply = PaymentService::checkReply(util, ServiceReply::Rule{true, true, "result"});
+    if (!reply) {
+        showTips(kServiceTrouble);
+        return;
+    }
+    const fnd::Value& card = reply.object();
+    const auto number = nonEmptyText(card, "cardNumber");
+    const auto password = nonEmptyText(card, "password");
+    if (number && password && !AccountConfigUtil::SaveAccountMutiplePlist(accountRecord(*number, *password), -1))
+        fnd::Log::error("time cards: the daily card could not be added to the account list");
+    showTips(nonEmptyText(card, "standby").value_or(kServiceTrouble));
+
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    std::string pointsKey = "cuidpoints";
+    if (const auto phone = nonEmptyText(card, "clientUserphoneNumber")) {
+        pointsKey = "lastPoints";
+        LoginAccountUtil::adoptBindPhone(*phone);
+    }
+    if (card.contains("currentpoints") && !card["currentpoints"].isNull()) {
+        defaults.setObject(pointsKey, card["currentpoints"]);
+        post("refreashPoints");
+    }
+    if (card["intervalTime"].integerValue() >= 1) defaults.setObject("intervalTime", card["intervalTime"]);
+    if (card["getCardTs"].integerValue() >= 1) defaults.setObject("songDate", card["getCardTs"]);
+    defaults.synchronize();
+}
+
+// The movie/song card.
+
+void TimeCardForFreeManager::getCardByMovieSong(const std::optional<std::string>& url) {
+    ++requests_;
+    if (!movieSong_capi_) {
+        movieSong_capi_ = std::make_unique<Capi>();
+        movieSong_capi_->setEi(IdentifierAddition::uniqueDeviceIdentifier().value_or(""));
+    }
+    const fnd::Value parameters = url ? fnd::Value::dictionary({{"url", *url}}) : fnd::Value::dictionary();
+    std::optional<fnd::URLRequest> request = movieSong_capi_->serviceRequest("temp.card", parameters);
+    if (!request) {
+        showTips(kServiceTrouble);
+        post("getcardfailed");
+        return;
+    }
+    request->setTimeoutInterval(kMovieSongTimeout);
+    const auto util = HttpUtil::create();
+    util->setAction(kMovieSongAction);
+    util->setTimeout(kMovieSongTimeout);
+    util->DoHttpRequest(*request, this);
+}
+
+void TimeCardForFreeManager::movieSongAnswered(HttpUtil& util) {
+    const ServiceReply reply = movieSong_capi_->checkReply(util);
+    const auto username = reply ? nonEmptyText(reply.object(), "username") : std::nullopt;
+    const auto password = reply ? nonEmptyText(reply.object(), "password") : std::nullopt;
+    if (!username || !password) {
+        showTips(kServiceTrouble);
+        post("getcardfailed");
+        return;
+    }
+    std::string error;
+    if (!fnd::KeyedArchive::archiveRootObject(accountRecord(*username, *password), AccountConfigUtil::GetDataFileName(), &error))
+        fnd::Log::error("time cards: the movie card could not be made the current account (" + error + ")");
+    AccountConfigUtil::updateConfigDic();
+    post("accountConfig");
+    post("autoLogin", fnd::Value::dictionary({{"CFG_UserName", *username}, {"CFG_Password", *password}}));
+}
+
+// Exchanges.
+
+void TimeCardForFreeManager::httputilDidFinishLoading(HttpUtil& util) {
+    const std::string& action = util.action();
+    if (action == kTokenAction)
+        tokenAnswered(util);
+    else if (action == kFreeCardAction)
+        freeCardAnswered(util);
+    else if (action == kSongAction)
+        songAnswered(util);
+    else if (action == kMovieSongAction)
+        movieSongAnswered(util);
+}
+
+void TimeCardForFreeManager::httputilDidfailed(HttpUtil& util) {
+    if (delegate_) {
+        tokenRepeats_ = 0;
+        delegate_->failedForGetFreeCard(std::nullopt);
+        return;
+    }
+    if (util.action() == kSongAction) {
+        post("endSong");
+        showTips(kNetworkTrouble);
+    } else if (util.action() == kMovieSongAction) {
+        showTips(kNetworkTrouble);
+        post("getcardfailed");
+    }
+}
+
+void TimeCardForFreeManager::showTips(const std::string& text) {
+    auto tips = std::make_shared<TipsView>(text);
+    tips->setDelegate(this);
+    tipsViews_.push_back(tips);
+    tips->show();
+}
+
+void TimeCardForFreeManager::dismissTipsView(TipsView& tipsView) {
+    tipsView.removeFromSuperview();
+    const auto kept = std::find_if(tipsViews_.begin(), tipsViews_.end(),
+                                   [&](const std::shared_ptr<ui::View>& view) { return view.get() == &tipsView; });
+    if (kept == tipsViews_.end()) return;
+    fnd::Dispatch::asyncMain([released = std::move(*kept)] {});
+    tipsViews_.erase(kept);
 }

@@ -1,32 +1,123 @@
 #pragma once
 
-#include <string>
+#include "HttpUtilDelegate.h"
+#include "ServiceReply.h"
+#include "TipsViewDelegate.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class View;
+}  // namespace ui
+
+class Capi;
+class HttpUtil;
 class TimeCardForFreeManagerDelegate;
 
-// The time-card manager as far as the connection screen asks it for free cards. This stand-in
-// sends no request yet: the daily card announces its start ("beginSong") and, on the next pass of
-// the main run loop, its end ("endSong"); the movie/song card is refused at once ("getcardfailed").
-// The payment and gift roads come with the time-card and points screens. Main thread only.
-class TimeCardForFreeManager {
+// Turns payments and gifts into time-card accounts. Five roads:
+//   getCardByIAP        an App Store receipt (fresh purchase, or recovery of a kept one): blocking
+//   getCardByAlipay     an order the payment client reported paid: blocking, retried twice 5 s apart
+//   getTokenFromServer  the free ten-minute card of the purchase screen (its delegate hears)
+//   getCardBySong       the daily free card ("beginSong" / "endSong", a tips box)
+//   getCardByMovieSong  the movie/song card of a free-zone page ("autoLogin" or "getcardfailed")
+// Paid and daily cards come from the payment service (PaymentService), the movie/song card from the
+// own service ("temp.card"). Paid cards are added to the account list (row -1) and announced with
+// the alert "保存帐号" and "successDownload"; failures show an alert naming the customer-service
+// number (deployment setting "service.hotline") and keep the paid purchase recoverable.
+//
+// The purchase records (FileUtil) carry a purchase across launches: the purchase in progress
+// ("last…" keys) and the one to recover ("renew…" keys); removeStandby, removeReceipt,
+// copyLastReceipt and removeRenewReceipt keep them.
+//
+// Callers set the delegate before they ask: the purchase screen sets itself, every other caller
+// sets it to null. Main thread only; the blocking roads spin the main run loop meanwhile.
+// Decrypted replies, receipts, tokens and card passwords are never logged.
+class TimeCardForFreeManager : private HttpUtilDelegate, private TipsViewDelegate {
 public:
+    static constexpr int kTokenTries = 3;
+    // Repeats of the asynchronous token request answered 7006 before it counts as a failure.
+    static constexpr int kTokenRepeats = 3;
+    static constexpr int kCardTimeout = 120;
+    static constexpr int kMovieSongTimeout = 30;
+    static constexpr double kAlipayRetrySeconds = 5;
+    static constexpr int kAlipayRetries = 2;
+
     static TimeCardForFreeManager& sharedManager();
 
     TimeCardForFreeManagerDelegate* delegate() const { return delegate_; }
     // Not owned; may be null.
     void setDelegate(TimeCardForFreeManagerDelegate* delegate) { delegate_ = delegate; }
+    int getNum() const { return getNum_; }
+    void setGetNum(int retries) { getNum_ = retries; }
 
+    // The card of an App Store payment: `receipt` is the receipt in standard Base64. A recovery
+    // reads the "renew…" record, a fresh purchase the "last…" record.
+    void getCardByIAP(bool isRenew, const std::string& receipt);
+    // The card of the pending payment-client order ("lastPhoneNum", "lastOrderId").
+    void getCardByAlipay();
+    // A token, with one blocking "AuthenService"; nothing when the reply has none.
+    std::optional<std::string> getTokenSycn();
+    // The raw reply bodies of the blocking card requests; nothing at once without a token.
+    std::optional<std::string> getTimeCardDataFromSeverSycn(const std::optional<std::string>& token);
+    std::optional<std::string> getTimeCardDataFromServerSycn(const std::optional<std::string>& token,
+                                                             const std::string& receipt, bool isRenew);
+
+    // The free ten-minute card: a token, then the card of the pending order.
+    void getTokenFromServer();
+    void getFreeTimeCard(const std::string& token);
     // The daily free card.
     void getCardBySong();
-    // The free card of a free-zone page at `url`.
-    void getCardByMovieSong(const std::string& url);
+    // The free card of a free-zone page at `url` (nothing: no address).
+    void getCardByMovieSong(const std::optional<std::string>& url);
 
-    // How many free cards were asked for since start (both kinds).
+    // Purchase-record upkeep.
+    static void removeStandby();
+    static void removeReceipt();
+    static void copyLastReceipt();
+    static void removeRenewReceipt();
+
+    // How many daily and movie/song cards were asked for since start.
     int requests() const { return requests_; }
+    // The tips boxes the manager shows until they close.
+    const std::vector<std::shared_ptr<ui::View>>& tipsViews() const { return tipsViews_; }
 
 private:
-    TimeCardForFreeManager() = default;
+    TimeCardForFreeManager();
+    ~TimeCardForFreeManager() override;
 
+    // What a paid-card reply said.
+    struct CardOutcome {
+        bool issued = false;
+        std::string failureText;
+        fnd::Value card;
+    };
+    CardOutcome judgeCardReply(const std::optional<std::string>& body) const;
+    void deliverPaidCard(const fnd::Value& card);
+    std::optional<std::string> tokenWithRetries();
+    std::optional<std::string> blockingCardRequest(const std::string& service, const fnd::Value& members);
+
+    void httputilDidFinishLoading(HttpUtil& util) override;
+    void httputilDidfailed(HttpUtil& util) override;
+    void dismissTipsView(TipsView& tipsView) override;
+
+    void tokenAnswered(HttpUtil& util);
+    void freeCardAnswered(HttpUtil& util);
+    void songAnswered(HttpUtil& util);
+    void movieSongAnswered(HttpUtil& util);
+    void failFreeCard(const std::optional<std::string>& text);
+    void showTips(const std::string& text);
+
+    std::shared_ptr<HttpUtil> httputil1_;
+    std::shared_ptr<HttpUtil> httputil2_;
+    std::optional<std::string> token_;
+    std::unique_ptr<Capi> capi_;
+    std::unique_ptr<Capi> movieSong_capi_;
     TimeCardForFreeManagerDelegate* delegate_ = nullptr;
+    int getNum_ = 0;
+    int tokenRepeats_ = 0;
     int requests_ = 0;
+    std::vector<std::shared_ptr<ui::View>> tipsViews_;
 };

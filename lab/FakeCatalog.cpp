@@ -11,7 +11,9 @@
 #include "MessagePushHandler.h"
 #include "MicroblogServiceFake.h"
 #include "OwnServiceFake.h"
+#include "PaymentServiceFake.h"
 #include "PointsLedger.h"
+#include "TimeCardOperations.h"
 #include "PasswordServiceFake.h"
 #include "RealmMapServiceFake.h"
 #include "StatisticsServiceFake.h"
@@ -35,6 +37,7 @@ void FakeCatalog::startAll(Lab& lab)
     MessagePushHandler notices(*ownService);
     const WelcomeImageHandler splash(*ownService, *tracking);
     const PointsLedger points(*ownService);
+    const TimeCardOperations timeCards(*ownService);
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));
@@ -44,6 +47,7 @@ void FakeCatalog::startAll(Lab& lab)
     lab.add(std::make_unique<RealmMapServiceFake>());
     lab.add(std::make_unique<HotspotGateway>());
     lab.add(std::make_unique<TimeCardBalanceService>());
+    lab.add(std::make_unique<PaymentServiceFake>());
     lab.add(std::make_unique<HotspotDatabase>(lab.ca()));
     lab.add(std::make_unique<MicroblogServiceFake>(lab.ca()));
 }

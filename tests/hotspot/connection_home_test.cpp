@@ -223,8 +223,12 @@ TEST_F(HomeItemsTest, TheDailyCardIsAskedForOnceADay) {
     const int before = TimeCardForFreeManager::sharedManager().requests();
     driver.tap("免费帐号");
     EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), before + 1);
-    // The request ended: its overlay is gone again.
-    EXPECT_EQ(screen().progressHud(), nullptr);
+    // The request ended (no payment service answers here): its overlay is gone again and the
+    // manager's tips box says why.
+    ASSERT_TRUE(spinUntil([&] { return screen().progressHud() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return driver.exists("网络异常，请您检查网络设置，或使用3G网络访问."); }));
+    driver.tap("确定");
+    driver.advance(1);
 
     fnd::UserDefaults::standardUserDefaults().setObject("songDate", "2023-11-14");
     driver.tap("免费帐号");

@@ -51,6 +51,7 @@ void ScreenTest::SetUp() {
              &gateway, &balance, &statistics, &passwordService, &hotspotDatabase, &tracking, &ownService})
         fake->addSettings(settings);
     settings.set("/update/baseUrl", "http://127.0.0.1:9");
+    settings.set("/payment/baseUrl", "http://127.0.0.1:9");
     settings.set("/network/wifiInterface", "lo");
     const std::string overlay = home.root() + "/lab-settings.json";
     std::ofstream(overlay) << settings.text();

@@ -1,0 +1,435 @@
+#include "CommerceTest.h"
+#include "NotificationLog.h"
+
+#include "PaymentService.h"
+#include "TimeCardForFreeManager.h"
+#include "TimeCardForFreeManagerDelegate.h"
+#include "TipsView.h"
+
+#include "AccountConfigUtil.h"
+#include "FileUtil.h"
+#include "HttpUtil.h"
+#include "IdentifierAddition.h"
+#include "InstanceObject.h"
+#include "LoginAccountUtil.h"
+#include "ProvinceMapper.h"
+
+#include "Json.h"
+#include "KeyedArchive.h"
+#include "UserDefaults.h"
+
+#include "OwnServiceFake.h"
+#include "PaymentServiceFake.h"
+#include "TimeCardOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using commerce_test::CommerceTest;
+using commerce_test::NotificationLog;
+using lab::PaymentServiceFake;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kHotline = "400-820-0000";
+constexpr const char* kPhone = "13301234567";
+constexpr const char* kReceipt = "UkVDRUlQVC0x";
+constexpr const char* kProduct = "com.tivoro.card60";
+
+struct FreeCardListener : TimeCardForFreeManagerDelegate {
+    void loginwithFreeAccount(const std::string& account, const std::string& password) override {
+        logins.push_back(account + "/" + password);
+    }
+    void failedForGetFreeCard(const std::optional<std::string>& text) override { failures.push_back(text); }
+    Strings logins;
+    std::vector<std::optional<std::string>> failures;
+};
+
+class TimeCardTest : public CommerceTest {
+protected:
+    void SetUp() override {
+        CommerceTest::SetUp();
+        useSettings({&payment, &service}, [](lab::DeploymentSettings& settings) {
+            settings.set("/service/hotline", kHotline);
+            settings.set("/realm/timeCard", "card.corvanta.example");
+            settings.set("/realm/defaultMobile", "cdma.corvanta.example");
+        });
+        ProvinceMapper::FreeInstance();
+        payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
+                            R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
+        payment.setReceiptCheck([](const std::string& receipt, const std::string&) { return receipt == kReceipt; });
+        manager().setDelegate(nullptr);
+        manager().setGetNum(0);
+    }
+    void TearDown() override {
+        manager().setDelegate(nullptr);
+        // The shared manager outlives the test: close the alerts, then the tips boxes it shows.
+        closeAlerts();
+        while (!manager().tipsViews().empty()) {
+            const std::size_t before = manager().tipsViews().size();
+            driver.tap("确定");
+            fnd::Clock::advance(1);
+            drainMain();
+            if (manager().tipsViews().size() == before) break;
+        }
+        CommerceTest::TearDown();
+    }
+
+    void closeAlerts() {
+        while (ui::Application::sharedApplication().topPopup() != nullptr) driver.pressAlertButton(0);
+    }
+
+    static TimeCardForFreeManager& manager() { return TimeCardForFreeManager::sharedManager(); }
+
+    // An order created at the lab, kept as the purchase in progress with the App Store receipt.
+    std::string pendingPurchase(bool withReceipt = true) {
+        const std::string order = createOrder();
+        fnd::Value record = fnd::Value::dictionary({{"lastPhoneNum", kPhone},
+                                                    {"lastOrderId", order},
+                                                    {"lastProductId", kProduct},
+                                                    {"lastTransationId", "2023-11-1422:13:20.000" + cuid()},
+                                                    {"lastcardType", "6"},
+                                                    {"laststandbyDic", "{}"}});
+        if (withReceipt) record.set("lastReceipt", fnd::Value::data(kReceipt, 12));
+        EXPECT_TRUE(FileUtil::saveLastTransationConfig(record));
+        return order;
+    }
+
+    // Creates an order at the lab as the purchase screen does.
+    std::string createOrder() {
+        const std::optional<std::string> token = manager().getTokenSycn();
+        EXPECT_TRUE(token);
+        fnd::Value members = PaymentService::commonMembers();
+        members.set("transactionId", "2023-11-1422:13:20.000" + cuid());
+        members.set("cardId", kProduct);
+        members.set("phoneNumber", kPhone);
+        members.set("token", token.value_or(""));
+        members.set("dealType", "1");
+        const auto util = HttpUtil::create();
+        const std::string body = util->DoHttpRequestAndWait(*PaymentService::request("CreateOrderNumberForIOSService", members));
+        const ServiceReply reply = PaymentService::checkReply(200, body, {false, true, "result"});
+        EXPECT_TRUE(reply);
+        return reply.object()["orderID"].stringValue();
+    }
+
+    static std::string cuid() { return IdentifierAddition::uniqueDeviceIdentifier().value_or(""); }
+
+    static fnd::Value accountList() {
+        return fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName()).value_or(fnd::Value());
+    }
+    static fnd::Value lastRecord() { return FileUtil::GetLastTransationConfig().value_or(fnd::Value()); }
+    static fnd::Value renewRecord() { return FileUtil::GetRenewTransationConfig().value_or(fnd::Value()); }
+    std::size_t requestsTo(const std::string& name) const {
+        std::size_t count = 0;
+        const auto requests = payment.requests();
+        for (const auto& request : requests) count += request.service == name ? 1 : 0;
+        return count;
+    }
+    std::string lastMember(const std::string& name, const std::string& member) const {
+        const auto requests = payment.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->service == name) return nlohmann::json::parse(it->json).value(member, std::string("<none>"));
+        return "<no request>";
+    }
+
+    PaymentServiceFake payment;
+    lab::OwnServiceFake service;
+    lab::TimeCardOperations cards{service};
+    NotificationLog log{"startPurchase", "stopPurchase", "successDownload", "beginSong", "endSong", "refreashPoints",
+                        "accountConfig", "autoLogin", "getcardfailed"};
+};
+
+// App Store cards.
+
+TEST_F(TimeCardTest, AnAppStoreCardIsSavedAsTheLastAccountAndAnnounced) {
+    const std::string order = pendingPurchase();
+    LoginAccountUtil::saveBindPhone("13900000000");
+    manager().getCardByIAP(false, kReceipt);
+
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    const std::string card = payment.cardsIssued()[0];
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "receipt-data"), kReceipt);
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "orderID"), order);
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "amountID"), "6");
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "cardType"), "1");
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "buyPhoneNumber"), "13900000000");
+
+    const fnd::Value list = accountList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["CFG_UserName"], fnd::Value(card));
+    const Strings alerts = alertMessages();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("帐号：" + card + "\n初始密码："), std::string::npos);
+    EXPECT_NE(alerts[0].find(kHotline), std::string::npos);
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup()->buttonTitles(), Strings{"保存帐号"});
+    EXPECT_EQ(log.posted(), (Strings{"accountConfig", "successDownload"}));
+
+    const fnd::Value last = lastRecord();
+    EXPECT_FALSE(last.contains("lastReceipt"));
+    EXPECT_FALSE(last.contains("lastOrderId"));
+    EXPECT_EQ(last["lastPhoneNum"], fnd::Value(kPhone));
+    EXPECT_TRUE(last.contains("laststandbyDic"));
+}
+
+TEST_F(TimeCardTest, ARefusedFreshCardIsKeptForRecoveryAndRecoveredWithTheSameReceipt) {
+    pendingPurchase();
+    payment.setReceiptCheck([](const std::string&, const std::string&) { return false; });
+    manager().getCardByIAP(false, kReceipt);
+    EXPECT_EQ(alertMessages(), Strings{std::string("购买失败(410),错误原因:收据无效,详情可联系客服") + kHotline});
+    const fnd::Value renew = renewRecord();
+    for (const char* key : {"renewReceipt", "renewPhoneNum", "renewOrderId", "renewProductId", "renewTransationId", "renewcardType"})
+        EXPECT_TRUE(renew.contains(key)) << key;
+    EXPECT_FALSE(lastRecord().contains("lastReceipt"));
+    EXPECT_TRUE(accountList().isNull());
+
+    payment.setReceiptCheck([](const std::string& receipt, const std::string&) { return receipt == kReceipt; });
+    fnd::UserDefaults::standardUserDefaults().setObject("recoverNum", 1);
+    manager().getCardByIAP(true, kReceipt);
+    EXPECT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(renewRecord(), fnd::Value::dictionary());
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().objectForKey("recoverNum"), fnd::Value());
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "orderID"), renew["renewOrderId"].stringValue());
+
+    // The same receipt again gives the same card.
+    FileUtil::saveRenewTransationConfig(renew);
+    manager().getCardByIAP(true, kReceipt);
+    EXPECT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_EQ(accountList().size(), 1u);
+}
+
+TEST_F(TimeCardTest, RecordsThatCannotBuyStopBeforeAnyRequest) {
+    struct Case {
+        const char* name;
+        bool renew;
+        fnd::Value record;
+        std::string alert;
+    };
+    const std::vector<Case> cases = {
+        {"fresh without phone", false, fnd::Value::dictionary({{"lastOrderId", "OD1"}, {"lastTransationId", "t"}}),
+         "未获取您的手机号码，购买失败"},
+        {"fresh without order", false, fnd::Value::dictionary({{"lastPhoneNum", kPhone}, {"lastTransationId", "t"}}),
+         "交易未建立，购买失败"},
+        {"recovery without transaction", true, fnd::Value::dictionary({{"renewPhoneNum", kPhone}, {"renewOrderId", "OD1"}}),
+         "恢复交易异常"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAlerts();
+        if (c.renew)
+            FileUtil::saveRenewTransationConfig(c.record);
+        else
+            FileUtil::saveLastTransationConfig(c.record);
+        manager().getCardByIAP(c.renew, kReceipt);
+        EXPECT_EQ(alertMessages(), Strings{c.alert});
+    }
+    EXPECT_TRUE(payment.requests().empty());
+    EXPECT_EQ(renewRecord(), fnd::Value::dictionary()) << "an incomplete recovery record is dropped";
+}
+
+TEST_F(TimeCardTest, ACardCreditedToAnAccountShowsTheTopUpAndSavesNothing) {
+    pendingPurchase();
+    payment.answerNext("GetCardForIOSClientService", R"({"result": 200, "cardNumber": "CH200000777", "password": null})");
+    manager().getCardByIAP(false, kReceipt);
+    ASSERT_EQ(alertMessages().size(), 1u);
+    EXPECT_EQ(alertMessages()[0],
+              std::string("您的SkarventWiFi时长卡已购买成功\n已成功充值至您的帐号CH200000777中！,如有问题可联系客服") + kHotline);
+    EXPECT_TRUE(accountList().isNull());
+    EXPECT_EQ(log.posted(), Strings{"successDownload"});
+}
+
+TEST_F(TimeCardTest, CardRepliesThatCannotBeReadNameTheirFault) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> reply;  // sealed by the lab; nothing: a raw body below
+        std::string rawBody;
+        std::string alert;
+    };
+    const std::string hotline = kHotline;
+    const std::vector<Case> cases = {
+        {"no body", std::nullopt, "", "网络连接失败，可联系客服" + hotline + "将由系统为您补卡"},
+        {"undecryptable", std::nullopt, "%%%", "购买失败,详情可联系客服" + hotline},
+        {"without result", R"({"code": 1})", "", "购买失败,详情可联系客服" + hotline},
+        {"not an object", R"(["result"])", "", "购买失败,详情您可联系客服" + hotline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAlerts();
+        pendingPurchase();
+        if (c.reply)
+            payment.answerNext("GetCardForIOSClientService", *c.reply);
+        else
+            payment.http().enqueue("POST", "/wificp/GetCardForIOSClientService", lab::Answer::make(200, c.rawBody));
+        manager().getCardByIAP(false, kReceipt);
+        EXPECT_EQ(alertMessages(), Strings{c.alert});
+        EXPECT_TRUE(renewRecord().contains("renewReceipt"));
+    }
+}
+
+TEST_F(TimeCardTest, ThreeFailedTokensEndTheFetchAndKeepThePurchase) {
+    pendingPurchase();
+    for (int i = 0; i < 3; ++i) payment.answerNext("AuthenService", R"({"result": 500})");
+    const std::size_t before = requestsTo("AuthenService");
+    manager().getCardByIAP(false, kReceipt);
+    EXPECT_EQ(requestsTo("AuthenService"), before + 3);
+    EXPECT_EQ(requestsTo("GetCardForIOSClientService"), 0u);
+    EXPECT_EQ(alertMessages(), Strings{std::string("当前服务异常，无法完成此次购买,可联系客服") + kHotline + "将由系统为您补卡"});
+    EXPECT_TRUE(renewRecord().contains("renewReceipt"));
+}
+
+// Payment-client cards.
+
+TEST_F(TimeCardTest, APaidClientOrderGivesItsCard) {
+    const std::string order = pendingPurchase(false);
+    payment.markPaid(order);
+    manager().getCardByAlipay();
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
+    EXPECT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(log.posted(), (Strings{"startPurchase", "accountConfig", "stopPurchase", "successDownload"}));
+    EXPECT_FALSE(lastRecord().contains("lastOrderId"));
+}
+
+TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApart) {
+    pendingPurchase(false);
+    manager().getCardByAlipay();
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 1u);
+    EXPECT_TRUE(alertMessages().empty());
+    fnd::Clock::advance(4.9);
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 1u);
+    fnd::Clock::advance(0.1);
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 2u);
+    fnd::Clock::advance(5);
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 3u);
+    fnd::Clock::advance(30);
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 3u);
+    EXPECT_EQ(alertMessages(), Strings{std::string("购买失败(404),错误原因:订单未支付,详情可联系客服") + kHotline});
+    EXPECT_EQ(log.posted(), (Strings{"startPurchase", "startPurchase", "startPurchase", "stopPurchase"}));
+    EXPECT_FALSE(lastRecord().contains("lastOrderId"));
+}
+
+// The free ten-minute card.
+
+TEST_F(TimeCardTest, TheFreeTenMinuteCardGoesToTheDelegate) {
+    const std::string order = pendingPurchase(false);
+    FreeCardListener listener;
+    manager().setDelegate(&listener);
+    manager().getTokenFromServer();
+    ASSERT_TRUE(spinUntil([&] { return !listener.logins.empty() || !listener.failures.empty(); }));
+    ASSERT_EQ(listener.logins.size(), 1u);
+    EXPECT_EQ(listener.logins[0].substr(0, 11), payment.cardsIssued().at(0));
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "orderid"), order);
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "orderID"), "<none>");
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "cardType"), "3");
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "amountID"), "00");
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "sendSms"), "false");
+    EXPECT_EQ(lastMember("GetCardForIOSClientService", "buyPhoneNumber"), "<none>");
+
+    // The same order does not give a second card.
+    manager().getTokenFromServer();
+    ASSERT_TRUE(spinUntil([&] { return !listener.failures.empty(); }));
+    EXPECT_EQ(listener.failures[0], "该订单已领取过十分钟卡");
+}
+
+TEST_F(TimeCardTest, TokenRepliesOf7006AreRepeatedThreeTimesThenFail) {
+    pendingPurchase(false);
+    FreeCardListener listener;
+    manager().setDelegate(&listener);
+    const std::size_t before = requestsTo("AuthenService");
+    for (int i = 0; i < 10; ++i) payment.answerNext("AuthenService", R"({"result": 7006})");
+    manager().getTokenFromServer();
+    ASSERT_TRUE(spinUntil([&] { return !listener.failures.empty(); }));
+    EXPECT_EQ(requestsTo("AuthenService"), before + 1 + TimeCardForFreeManager::kTokenRepeats);
+    EXPECT_EQ(listener.failures, std::vector<std::optional<std::string>>{std::nullopt});
+    EXPECT_TRUE(listener.logins.empty());
+}
+
+TEST_F(TimeCardTest, AFreeCardWithoutOrderOrWithUnreadableRepliesFailsWithItsText) {
+    FreeCardListener listener;
+    manager().setDelegate(&listener);
+    manager().getTokenFromServer();
+    ASSERT_TRUE(spinUntil([&] { return listener.failures.size() == 1; }));
+    EXPECT_EQ(listener.failures[0], "订单号读取错误！");
+
+    payment.answerNext("AuthenService", R"([1])");
+    manager().getTokenFromServer();
+    ASSERT_TRUE(spinUntil([&] { return listener.failures.size() == 2; }));
+    EXPECT_EQ(listener.failures[1], "获取Token失败");
+
+    payment.http().enqueue("POST", "/wificp/AuthenService", lab::Answer::make(503, "busy"));
+    manager().getTokenFromServer();
+    ASSERT_TRUE(spinUntil([&] { return listener.failures.size() == 3; }));
+    EXPECT_EQ(listener.failures[2], std::nullopt);
+}
+
+// The daily card.
+
+TEST_F(TimeCardTest, TheDailyCardIsStoredShownAndCountedDown) {
+    payment.bindPhone(cuid(), kPhone);
+    manager().getCardBySong();
+    EXPECT_EQ(log.posted(), Strings{"beginSong"});
+    ASSERT_TRUE(spinUntil([&] { return log.posted().size() >= 2; }));
+    EXPECT_EQ(lastMember("GetTenMinCardForClientService", "senderSysID"), "MHENJMP");
+    EXPECT_EQ(lastMember("GetTenMinCardForClientService", "cuid"), cuid());
+    const std::string card = payment.cardsIssued().at(0);
+    const fnd::Value list = accountList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["CFG_UserName"], fnd::Value(card));
+    EXPECT_EQ(list[0]["CFG_City"], fnd::Value("qg"));
+    ASSERT_EQ(manager().tipsViews().size(), 1u);
+    EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "已为您领取今日免费时长卡，帐号" + card);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(InstanceObject::bindPhoneString(), kPhone);
+    EXPECT_EQ(defaults.objectForKey("lastPoints"), fnd::Value(0));
+    EXPECT_EQ(defaults.integerForKey("intervalTime"), PaymentServiceFake::kDailyIntervalHours);
+    const long songDate = defaults.integerForKey("songDate");
+    EXPECT_GT(songDate, 0);
+    EXPECT_EQ(log.posted(), (Strings{"beginSong", "endSong", "accountConfig", "refreashPoints"}));
+    driver.tap("确定");
+    fnd::Clock::advance(1);
+    drainMain();
+    ASSERT_TRUE(manager().tipsViews().empty());
+
+    // A second card the same day: its text, no account, the countdown kept.
+    manager().getCardBySong();
+    ASSERT_TRUE(spinUntil([&] { return !manager().tipsViews().empty(); }));
+    EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "今天已赠送，明天再来吧！");
+    EXPECT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(defaults.integerForKey("songDate"), songDate);
+}
+
+TEST_F(TimeCardTest, AFailedDailyCardEndsItsOverlayWithATipsBox) {
+    payment.http().enqueue("POST", "/wificp/GetTenMinCardForClientService", lab::Answer::reset());
+    manager().getCardBySong();
+    ASSERT_TRUE(spinUntil([&] { return !manager().tipsViews().empty(); }));
+    EXPECT_EQ(log.posted(), (Strings{"beginSong", "endSong"}));
+    EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "网络异常，请您检查网络设置，或使用3G网络访问.");
+}
+
+// The movie/song card.
+
+TEST_F(TimeCardTest, AMovieCardBecomesTheCurrentAccountAndLogsIn) {
+    manager().getCardByMovieSong(std::string("http://example.invalid/movie"));
+    ASSERT_TRUE(spinUntil([&] { return !log.posted().empty(); }));
+    EXPECT_EQ(log.posted(), (Strings{"accountConfig", "autoLogin"}));
+    const fnd::Value login = log.userInfos()[1];
+    EXPECT_EQ(login["CFG_UserName"], fnd::Value("CH300000001"));
+    EXPECT_EQ(login["CFG_Password"], fnd::Value("271801"));
+    EXPECT_EQ(AccountConfigUtil::GetConfig().value_or(fnd::Value())["CFG_UserName"], fnd::Value("CH300000001"));
+    EXPECT_TRUE(accountList().isNull()) << "the movie card is not added to the account list";
+    const auto envelope = fnd::Json::parse(service.envelopes().at(0).json).value_or(fnd::Value());
+    EXPECT_EQ(envelope["ex"], fnd::Value::dictionary({{"url", "http://example.invalid/movie"}}));
+
+    cards.refuse();
+    log.clear();
+    manager().getCardByMovieSong(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !log.posted().empty(); }));
+    EXPECT_EQ(log.posted(), Strings{"getcardfailed"});
+    EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews().at(0)).textLabel()->text(), "服务异常，请稍后再试");
+}
+
+}  // namespace
