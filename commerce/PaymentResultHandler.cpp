@@ -1,0 +1,68 @@
+#include "PaymentResultHandler.h"
+
+#include "TimeCardForFreeManager.h"
+
+#include "FileUtil.h"
+
+#include "PaymentResult.h"
+#include "RsaDataVerifier.h"
+
+#include "AlertView.h"
+
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "Settings.h"
+
+namespace {
+
+void alert(const std::string& message) { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); }
+
+void post(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
+
+bool verified(const kits::PaymentResult& result) {
+    const auto verifier = kits::RsaDataVerifier::fromPublicKey(fnd::Settings::shared().stringOr("payment.clientPublicKey", ""));
+    return verifier && verifier->verifyString(result.resultString, result.signString);
+}
+
+}  // namespace
+
+PaymentResultHandler& PaymentResultHandler::shared() {
+    static PaymentResultHandler handler;
+    return handler;
+}
+
+bool PaymentResultHandler::parseURL(const std::string& url) {
+    const std::optional<kits::PaymentResult> result = kits::PaymentResult::fromURL(url);
+    if (!result) return false;
+    if (result->statusCode == kPaid) {
+        if (verified(*result)) {
+            fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
+        } else {
+            alert("签名错误");
+            post("stopPurchase");
+        }
+    } else if (result->statusCode == kCancelled) {
+        alert("用户取消交易");
+        post("stopPurchase");
+        fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+        for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic"})
+            record.remove(key);
+        FileUtil::saveLastTransationConfig(record);
+    } else {
+        std::make_shared<ui::AlertView>("提示", "支付失败", static_cast<ui::AlertViewDelegate*>(this), "重试", std::vector<std::string>{"取消"})->show();
+        post("stopPurchase");
+    }
+    return true;
+}
+
+void PaymentResultHandler::getcard() {
+    TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
+    manager.setDelegate(nullptr);
+    manager.setGetNum(0);
+    manager.getCardByAlipay();
+}
+
+void PaymentResultHandler::alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) {
+    (void)alertView;
+    if (buttonIndex == 0) post("restartPurchase");
+}

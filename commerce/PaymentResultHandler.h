@@ -1,0 +1,30 @@
+#pragma once
+
+#include "AlertViewDelegate.h"
+
+#include <string>
+
+// The application's reading of a payment result that the payment client returns as an opened URL.
+// The application delegate calls parseURL first for every opened URL; its answer to the system
+// does not depend on it. Status 9000 with a signature that the payment client's public key
+// (deployment setting "payment.clientPublicKey", DER Base64) confirms starts the card fetch
+// (getcard) kCardFetchDelay seconds later; a bad signature shows "签名错误"; 6001 shows
+// "用户取消交易" and drops the pending order; any other status shows "支付失败" with "重试", which
+// posts "restartPurchase". Every ending but the verified payment posts "stopPurchase". Main thread.
+class PaymentResultHandler : private ui::AlertViewDelegate {
+public:
+    static constexpr double kCardFetchDelay = 5;
+    static constexpr int kPaid = 9000;
+    static constexpr int kCancelled = 6001;
+
+    static PaymentResultHandler& shared();
+
+    // Whether `url` carried a payment result (and was handled).
+    bool parseURL(const std::string& url);
+    // Fetches the paid card through the time-card manager (no delegate, retries from 0).
+    void getcard();
+
+private:
+    PaymentResultHandler() = default;
+    void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;
+};

@@ -1,0 +1,91 @@
+#include "PaymentClient.h"
+
+#include "PayOrder.h"
+#include "RsaDataSigner.h"
+#include "RsaDataVerifier.h"
+
+#include "ActionSheet.h"
+#include "Application.h"
+#include "Window.h"
+
+#include "Dispatch.h"
+#include "Log.h"
+#include "PercentEncoding.h"
+#include "Settings.h"
+#include "URLConnection.h"
+
+namespace kits {
+
+namespace {
+
+constexpr const char* kSignMark = "&sign=\"";
+constexpr const char* kSignTypeMark = "\"&sign_type=\"RSA\"";
+
+std::string setting(const std::string& key) { return fnd::Settings::shared().stringOr("kits.paymentClient." + key, ""); }
+
+}  // namespace
+
+PaymentClient& PaymentClient::shared() {
+    static PaymentClient client;
+    return client;
+}
+
+PaymentClient::~PaymentClient() {
+    if (sheet_) sheet_->setDelegate(nullptr);
+}
+
+int PaymentClient::pay(const std::string& signedOrder, const std::string& scheme) {
+    const fnd::Settings& settings = fnd::Settings::shared();
+    if (!settings.has("kits.paymentClient.installed") || !settings.boolean("kits.paymentClient.installed")) return kNotInstalled;
+    if (sheet_) return kRefused;
+
+    const std::size_t mark = signedOrder.find(kSignMark);
+    const std::size_t typeMark = signedOrder.rfind(kSignTypeMark);
+    if (mark == std::string::npos || typeMark == std::string::npos || typeMark < mark ||
+        typeMark + std::string(kSignTypeMark).size() != signedOrder.size())
+        return kRefused;
+    const std::string orderText = signedOrder.substr(0, mark);
+    const std::size_t signatureAt = mark + std::string(kSignMark).size();
+    const std::string signature = signedOrder.substr(signatureAt, typeMark - signatureAt);
+    const auto verifier = RsaDataVerifier::fromPublicKey(setting("shopPublicKey"));
+    const std::optional<PayOrder> order = PayOrder::parse(orderText);
+    if (!verifier || !order || !verifier->verifyString(orderText, signature)) return kRefused;
+
+    orderText_ = orderText;
+    notifyURL_ = order->notifyURL;
+    tradeNO_ = order->tradeNO;
+    scheme_ = scheme;
+    sheet_ = std::make_shared<ui::ActionSheet>("支付宝 " + order->amount + "元 " + order->productName,
+                                               static_cast<ui::ActionSheetDelegate*>(this), "取消", "",
+                                               std::vector<std::string>{"确认付款"});
+    if (ui::Window* window = ui::Application::sharedApplication().keyWindow())
+        sheet_->showInView(*window);
+    else
+        fnd::Log::warning("payment client: there is no window to ask on");
+    return kTaken;
+}
+
+void PaymentClient::actionSheetClickedButtonAtIndex(ui::ActionSheet& actionSheet, int buttonIndex) {
+    answer(buttonIndex == actionSheet.firstOtherButtonIndex() ? kPaid : kCancelled);
+}
+
+void PaymentClient::answer(int status) {
+    const std::string result = orderText_ + "&success=\"" + (status == kPaid ? "true" : "false") + "\"";
+    if (status == kPaid) {
+        fnd::URLRequest notice(fnd::PercentEncoding::decode(notifyURL_).value_or(notifyURL_));
+        notice.setHTTPMethod("POST");
+        notice.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
+        notice.setHTTPBody("out_trade_no=" + fnd::PercentEncoding::encode(tradeNO_) + "&trade_status=TRADE_SUCCESS");
+        const auto reply = fnd::URLConnection::sendSynchronousRequest(notice);
+        if (!reply.response || reply.response->statusCode() != 200)
+            fnd::Log::error("payment client: the shop's notify address did not take the payment");
+    }
+    const auto signer = RsaDataSigner::fromPrivateKey(setting("resultKey"));
+    const std::string signature = signer ? signer->signString(result).value_or("") : "";
+    const std::string url = scheme_ + "://safepay/?resultStatus=" + std::to_string(status) +
+                            "&result=" + fnd::PercentEncoding::encode(result) + "&sign=" + fnd::PercentEncoding::encode(signature);
+    sheet_.reset();
+    fnd::Dispatch::asyncMain([url] { ui::Application::sharedApplication().handleOpenURL(url, "com.alipay.iphoneclient"); });
+}
+
+}  // namespace kits

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ActionSheetDelegate.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+class ActionSheet;
+}
+
+namespace kits {
+
+// The mobile payment client, standing in for the payment application on the device. pay() hands
+// it a signed order; the client checks the shop's signature, then asks the person in a sheet
+// ("确认付款" / "取消"). On payment it tells the order's notify address that the trade succeeded;
+// either way it returns later to the application as an opened URL to the given scheme:
+//   <scheme>://safepay/?resultStatus=<status>&result=<text>&sign=<signature>   (percent-encoded)
+// with status 9000 (paid) or 6001 (cancelled) and the result text signed with the client's key.
+// Deployment settings: "kits.paymentClient.installed" (false: not installed), its result key
+// "kits.paymentClient.resultKey" (PKCS#8 Base64) and the shop's public key
+// "kits.paymentClient.shopPublicKey" (DER Base64). Main thread only.
+class PaymentClient : private ui::ActionSheetDelegate {
+public:
+    // Outcomes of pay().
+    static constexpr int kTaken = 0;
+    static constexpr int kNotInstalled = 1;
+    static constexpr int kRefused = 2;
+    static constexpr int kPaid = 9000;
+    static constexpr int kCancelled = 6001;
+
+    static PaymentClient& shared();
+
+    int pay(const std::string& signedOrder, const std::string& scheme);
+    // The sheet of the order in hand, while the person has not answered.
+    ui::ActionSheet* sheet() const { return sheet_.get(); }
+
+private:
+    PaymentClient() = default;
+    ~PaymentClient() override;
+
+    void actionSheetClickedButtonAtIndex(ui::ActionSheet& actionSheet, int buttonIndex) override;
+    void answer(int status);
+
+    std::shared_ptr<ui::ActionSheet> sheet_;
+    std::string orderText_;
+    std::string notifyURL_;
+    std::string tradeNO_;
+    std::string scheme_;
+};
+
+}  // namespace kits

@@ -1,0 +1,204 @@
+#include "CommerceTest.h"
+#include "NotificationLog.h"
+
+#include "PaymentResultHandler.h"
+#include "PaymentService.h"
+#include "TimeCardBuy.h"
+#include "TimeCardForFreeManager.h"
+
+#include "AccountConfigUtil.h"
+#include "FileUtil.h"
+#include "HttpUtil.h"
+#include "IdentifierAddition.h"
+
+#include "ActionSheet.h"
+#include "ApplicationDelegate.h"
+#include "Json.h"
+#include "KeyedArchive.h"
+#include "PercentEncoding.h"
+#include "Settings.h"
+
+#include "PaymentClient.h"
+#include "RsaDataSigner.h"
+
+#include "OwnServiceFake.h"
+#include "PaymentServiceFake.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using commerce_test::CommerceTest;
+using commerce_test::NotificationLog;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kPhone = "13301234567";
+constexpr const char* kProduct = "com.tivoro.card60";
+
+// The application delegate's part in the payment road: every opened URL goes to the payment
+// result handling first.
+struct PaymentDelegate : ui::ApplicationDelegate {
+    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string&, const fnd::Value&) override {
+        opened.push_back(url);
+        PaymentResultHandler::shared().parseURL(url);
+        return false;
+    }
+    Strings opened;
+};
+
+class PaymentClientTest : public CommerceTest {
+protected:
+    void SetUp() override {
+        CommerceTest::SetUp();
+        useSettings({&payment});
+        payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
+                            R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
+        ui::Application::sharedApplication().setDelegate(&delegate);
+        TimeCardForFreeManager::sharedManager().setDelegate(nullptr);
+    }
+    void TearDown() override {
+        while (ui::Application::sharedApplication().topPopup() != nullptr) driver.pressAlertButton(0);
+        fnd::Clock::advance(30);
+        drainMain();
+        ui::Application::sharedApplication().setDelegate(nullptr);
+        CommerceTest::TearDown();
+    }
+
+    // A purchase in progress with its order created and signed at the lab, as the purchase
+    // screen leaves it; gives the signing reply's order parameters.
+    fnd::Value signedOrder() {
+        const std::optional<std::string> token = TimeCardForFreeManager::sharedManager().getTokenSycn();
+        EXPECT_TRUE(token);
+        fnd::Value members = PaymentService::commonMembers();
+        members.set("transactionId", "t-1");
+        members.set("cardId", kProduct);
+        members.set("phoneNumber", kPhone);
+        members.set("token", token.value_or(""));
+        members.set("dealType", "1");
+        const fnd::Value created = send("CreateOrderNumberForIOSService", members);
+        order = created["orderID"].stringValue();
+        EXPECT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary(
+            {{"lastPhoneNum", kPhone}, {"lastOrderId", order}, {"lastProductId", kProduct}, {"lastTransationId", "t-1"},
+             {"lastcardType", "6"}, {"laststandbyDic", "{}"}})));
+        fnd::Value sign = PaymentService::commonMembers();
+        sign.set("phoneNumber", kPhone);
+        sign.set("orderID", order);
+        sign.set("token", token.value_or(""));
+        sign.set("payType", "1");
+        return fnd::Json::parse(send("SignForIOSService", sign)["standby"].stringValue()).value_or(fnd::Value());
+    }
+
+    static fnd::Value send(const std::string& service, const fnd::Value& members) {
+        const auto util = HttpUtil::create();
+        const std::string body = util->DoHttpRequestAndWait(*PaymentService::request(service, members));
+        const ServiceReply reply = PaymentService::checkReply(200, body, {false, true, ""});
+        EXPECT_TRUE(reply) << service;
+        return reply.object();
+    }
+
+    // The URL the payment client would open for `status` with the result text signed by `key`.
+    static std::string resultURL(int status, const std::string& result, const std::string& keySetting) {
+        const auto signer = kits::RsaDataSigner::fromPrivateKey(fnd::Settings::shared().stringOr(keySetting, ""));
+        const std::string signature = signer ? signer->signString(result).value_or("") : "";
+        return std::string(TimeCardBuy::kScheme) + "://safepay/?resultStatus=" + std::to_string(status) +
+               "&result=" + fnd::PercentEncoding::encode(result) + "&sign=" + fnd::PercentEncoding::encode(signature);
+    }
+
+    static fnd::Value accountList() {
+        return fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName()).value_or(fnd::Value());
+    }
+
+    lab::PaymentServiceFake payment;
+    PaymentDelegate delegate;
+    std::string order;
+    NotificationLog log{"startPurchase", "stopPurchase", "successDownload", "restartPurchase"};
+};
+
+TEST_F(PaymentClientTest, APaidOrderReturnsSignedAndItsCardArrivesFiveSecondsLater) {
+    TimeCardBuy buy;
+    buy.beginToWakeAliPay(signedOrder());
+    ASSERT_NE(kits::PaymentClient::shared().sheet(), nullptr) << "the client took the signed order";
+    driver.pressAlertButton("确认付款");
+    ASSERT_TRUE(spinUntil([&] { return !delegate.opened.empty(); }));
+    EXPECT_EQ(delegate.opened[0].rfind("tivorowifiAlipay://safepay/?resultStatus=9000&", 0), 0u);
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(payment.cardsIssued().empty());
+
+    fnd::Clock::advance(4.9);
+    EXPECT_TRUE(payment.cardsIssued().empty());
+    fnd::Clock::advance(0.1);
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+    EXPECT_EQ(log.posted(), (Strings{"startPurchase", "stopPurchase", "successDownload"}));
+}
+
+TEST_F(PaymentClientTest, ACancelledPaymentDropsThePendingOrder) {
+    TimeCardBuy buy;
+    buy.beginToWakeAliPay(signedOrder());
+    driver.pressAlertButton("取消");
+    ASSERT_TRUE(spinUntil([&] { return !delegate.opened.empty(); }));
+    EXPECT_EQ(alertMessages(), Strings{"用户取消交易"});
+    EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
+    const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
+    EXPECT_EQ(last, fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
+}
+
+TEST_F(PaymentClientTest, AForgedSignatureIsRefusedAndFetchesNothing) {
+    signedOrder();
+    // Signed with the shop's key instead of the payment client's.
+    ui::Application::sharedApplication().handleOpenURL(resultURL(9000, "success=\"true\"", "payment.shopPrivateKey"));
+    EXPECT_EQ(alertMessages(), Strings{"签名错误"});
+    EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
+    fnd::Clock::advance(10);
+    EXPECT_TRUE(payment.cardsIssued().empty());
+}
+
+TEST_F(PaymentClientTest, AFailedPaymentOffersARetry) {
+    ui::Application::sharedApplication().handleOpenURL(resultURL(4000, "failed", "kits.paymentClient.resultKey"));
+    EXPECT_EQ(alertMessages(), Strings{"支付失败"});
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup()->buttonTitles(), (Strings{"重试", "取消"}));
+    driver.pressAlertButton("重试");
+    EXPECT_EQ(log.posted(), (Strings{"stopPurchase", "restartPurchase"}));
+}
+
+TEST_F(PaymentClientTest, URLsWithoutAPaymentResultAreNotReadAsOne) {
+    for (const std::string url : {"wx1234://oauth?code=1", "tivorowifiAlipay://safepay/?result=x", "tivorowifiAlipay://safepay/?resultStatus=9x"})
+        EXPECT_FALSE(PaymentResultHandler::shared().parseURL(url)) << url;
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(log.posted().empty());
+}
+
+TEST_F(PaymentClientTest, OrdersWithoutPartnerOrSellerGoNowhere) {
+    fnd::Value parameters = signedOrder();
+    parameters.set("seller", "");
+    TimeCardBuy buy;
+    buy.beginToWakeAliPay(parameters);
+    EXPECT_EQ(alertMessages(), Strings{"缺少partner或者seller。"});
+    EXPECT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
+    EXPECT_TRUE(log.posted().empty());
+}
+
+TEST_F(PaymentClientTest, AMissingClientOffersItsDownloadAndATamperedOrderIsRefused) {
+    const fnd::Value parameters = signedOrder();
+    useSettings({&payment}, [](lab::DeploymentSettings& settings) { settings.set("/kits/paymentClient/installed", false); });
+    TimeCardBuy buy;
+    buy.beginToWakeAliPay(parameters);
+    EXPECT_EQ(alertMessages(), Strings{"您还没有安装支付宝，请先安装。"});
+    EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
+    driver.pressAlertButton("前往下载");
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), "itms-apps://apps.example/payment-client");
+
+    // An order signed with another key than the shop's is refused by the client.
+    useSettings({&payment}, [](lab::DeploymentSettings& settings) {
+        settings.set("/payment/shopPrivateKey", fnd::Settings::shared().stringOr("kits.paymentClient.resultKey", ""));
+    });
+    log.clear();
+    buy.beginToWakeAliPay(parameters);
+    EXPECT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
+    EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
+}
+
+}  // namespace
