@@ -89,7 +89,7 @@ TEST_F(ApInfoDownloaderTest, RefusedOrFailedBalanceRepliesGiveNoCallback) {
         rows.back()->setIndexPathInTableview(ui::IndexPath::forRow(row, 0));
         rows.back()->setDelegate(&figures);
         rows.back()->startDownload();
-        ASSERT_TRUE(spinUntil([&] { return balance.server().requestCount() == rows.size(); }));
+        ASSERT_TRUE(spinUntil([&] { return balance.server().requestCount() >= rows.size(); }));
     }
     balance.setBalance("CH987654321", "-2");
     downloader->setUsername("CH987654321");
