@@ -24,6 +24,8 @@ void DeploymentSettings::set(std::string_view pointer, const char* value) { impl
 void DeploymentSettings::set(std::string_view pointer, int value) { impl_->at(pointer) = value; }
 void DeploymentSettings::set(std::string_view pointer, bool value) { impl_->at(pointer) = value; }
 
+void DeploymentSettings::set(std::string_view pointer, const std::vector<std::string>& values) { impl_->at(pointer) = values; }
+
 std::string DeploymentSettings::text() const
 {
     return impl_->document.dump(2) + "\n";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lab {
 
@@ -19,6 +20,8 @@ public:
     void set(std::string_view pointer, const char* value);
     void set(std::string_view pointer, int value);
     void set(std::string_view pointer, bool value);
+    // An array of strings.
+    void set(std::string_view pointer, const std::vector<std::string>& values);
 
     // The document, indented.
     std::string text() const;

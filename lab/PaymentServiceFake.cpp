@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <algorithm>
 #include <stdexcept>
 
 namespace lab {
@@ -112,6 +113,7 @@ struct PaymentServiceFake::Impl {
         : identity(readIdentity(keyFile)),
           shopKey(LabCA::shared().issueRsaIdentity("payment shop", 1024)),
           clientKey(LabCA::shared().issueRsaIdentity("payment client", 1024)),
+          storeKey(LabCA::shared().issueRsaIdentity("store receipts", 1024)),
           key(randomHex(12)),
           iv(randomHex(8)) {}
 
@@ -128,6 +130,30 @@ struct PaymentServiceFake::Impl {
         EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last);
         out.resize(static_cast<std::size_t>(written + last));
         return base64(out);
+    }
+
+    // A store receipt (standard Base64 of its JSON text) whose signature holds under the store key
+    // and which names `productId` (any product when the order is unknown).
+    bool storeReceiptPays(const std::string& receiptBase64, const std::string& productId) const {
+        std::string text(receiptBase64.size(), '\0');
+        const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                            reinterpret_cast<const unsigned char*>(receiptBase64.data()),
+                                            static_cast<int>(receiptBase64.size()));
+        if (decoded < 0) return false;
+        text.resize(static_cast<std::size_t>(decoded));
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        const json receipt = json::parse(text, nullptr, false);
+        if (!receipt.is_object()) return false;
+        const std::string product = lab::text(receipt, "product");
+        const std::string signedText = product + "|" + lab::text(receipt, "transaction") + "|" + lab::text(receipt, "purchaseDate");
+        std::string signature(lab::text(receipt, "signature").size(), '\0');
+        const std::string signatureBase64 = lab::text(receipt, "signature");
+        const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(signature.data()),
+                                           reinterpret_cast<const unsigned char*>(signatureBase64.data()),
+                                           static_cast<int>(signatureBase64.size()));
+        if (length < 0) return false;
+        signature.resize(static_cast<std::size_t>(length) - std::count(signatureBase64.begin(), signatureBase64.end(), '='));
+        return storeKey.verifySha1(signedText, signature) && (productId.empty() || productId == product);
     }
 
     Answer sealed(const json& reply) const { return Answer::make(200, seal(reply.dump()), "text/plain"); }
@@ -235,7 +261,7 @@ struct PaymentServiceFake::Impl {
             const std::string receipt = text(request, "receipt-data");
             const auto order = orders.find(text(request, "orderID"));
             const std::string productId = order != orders.end() ? order->second.productId : std::string();
-            if (!receiptCheck || !receiptCheck(receipt, productId))
+            if (!(receiptCheck ? receiptCheck(receipt, productId) : storeReceiptPays(receipt, productId)))
                 return sealed({{"result", 410}, {"errorDescription", "收据无效"}});
             const auto known = receiptCards.find(receipt);
             if (known != receiptCards.end()) return sealed(cardReply(known->second, false));
@@ -290,13 +316,20 @@ struct PaymentServiceFake::Impl {
     RsaIdentity identity;
     RsaIdentity shopKey;
     RsaIdentity clientKey;
+    RsaIdentity storeKey;
     std::string notifyUrl;
     const std::string key;  // 24 ASCII characters
     const std::string iv;   // 16 hex digits
     mutable std::mutex mutex;
     std::vector<Request> requests;
     std::map<std::string, std::deque<std::string>> scriptedReplies;
-    json products = json::array();
+    // The cards on sale until setProducts().
+    json products = json::parse(R"([
+        {"description": "60分钟-6元", "identifier": "com.tivoro.card60", "cardtype": 6, "validtime": "30天",
+         "imageurl": "", "monthSoldCount": 128},
+        {"description": "300分钟-25元", "identifier": "com.tivoro.card300", "cardtype": 25, "validtime": "90天",
+         "imageurl": "", "monthSoldCount": 64}])");
+    // Empty: the store key's check.
     ReceiptCheck receiptCheck;
     std::set<std::string> tokens;
     std::map<std::string, Order> orders;
@@ -342,6 +375,13 @@ void PaymentServiceFake::addSettings(DeploymentSettings& settings) const {
     settings.set("/kits/paymentClient/resultKey", pemBody(impl_->clientKey.material().privateKeyPem));
     settings.set("/kits/paymentClient/shopPublicKey", pemBody(impl_->shopKey.material().publicKeyPem));
     settings.set("/kits/paymentClient/storePage", "itms-apps://apps.example/payment-client");
+    settings.set("/store/receiptKey", pemBody(impl_->storeKey.material().privateKeyPem));
+    std::vector<std::string> products;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (const nlohmann::json& product : impl_->products) products.push_back(text(product, "identifier"));
+    }
+    settings.set("/store/products", products);
 }
 
 HttpServer& PaymentServiceFake::http() { return http_; }

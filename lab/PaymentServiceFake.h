@@ -31,7 +31,8 @@ namespace lab {
 //   GetTenMinCardForClientService    the daily card, once per device per interval
 // The fake also holds the shop's signing key and the payment client's result key, and gives
 // their halves to the settings ("/payment/shopPrivateKey", "/payment/clientPublicKey",
-// "/kits/paymentClient/…"). A card for a "buyPhoneNumber" that already holds a card is credited to that card (password
+// "/kits/paymentClient/…") and the store's receipt key with the products' identifiers
+// ("/store/receiptKey", "/store/products"; set the products before taking the settings). A card for a "buyPhoneNumber" that already holds a card is credited to that card (password
 // null). Scripted replies (answerNext) are sealed like the real ones.
 class PaymentServiceFake : public Fake {
 public:
@@ -65,6 +66,7 @@ public:
 
     // Products as JSON objects (the members of the product list); cardId is "identifier".
     void setProducts(std::string productsJson);
+    // An empty check goes back to the store key's.
     void setReceiptCheck(ReceiptCheck check);
     void markPaid(const std::string& orderId);
     void expireTokens();
