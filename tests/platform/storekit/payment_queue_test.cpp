@@ -1,0 +1,131 @@
+#include "PaymentQueue.h"
+#include "PaymentTransactionObserver.h"
+#include "ProductsRequest.h"
+#include "ProductsRequestDelegate.h"
+
+#include "ActionSheet.h"
+#include "Application.h"
+#include "Driver.h"
+#include "Window.h"
+
+#include "Base64.h"
+#include "Json.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+
+#include "DeploymentSettings.h"
+#include "LabCA.h"
+#include "RsaIdentity.h"
+
+#include "LoopSpin.h"
+#include "TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using store::PaymentTransaction;
+
+std::string pemBody(const std::string& pem) {
+    std::string body;
+    std::istringstream lines(pem);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("-----", 0) != 0) body += line;
+    return body;
+}
+
+struct Recorder : store::PaymentTransactionObserver, store::ProductsRequestDelegate {
+    void paymentQueueUpdatedTransactions(store::PaymentQueue&, const std::vector<PaymentTransaction>& updated) override {
+        transactions.insert(transactions.end(), updated.begin(), updated.end());
+    }
+    void productsRequestDidReceiveResponse(store::ProductsRequest&, const store::ProductsResponse& response) override {
+        for (const auto& product : response.products) products.push_back(product.productIdentifier);
+        invalid = response.invalidProductIdentifiers;
+    }
+    void requestDidFailWithError(store::ProductsRequest&, const std::string& error) override { errors.push_back(error); }
+    std::vector<PaymentTransaction> transactions;
+    std::vector<std::string> products;
+    std::vector<std::string> invalid;
+    std::vector<std::string> errors;
+};
+
+class PaymentQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::UserDefaults::resetStandard();
+        lab::DeploymentSettings settings;
+        settings.set("/store/receiptKey", pemBody(key.material().privateKeyPem));
+        settings.set("/store/products", std::vector<std::string>{"card60"});
+        fnd::Settings::loadText(settings.text());
+        ui::Application::sharedApplication().reset();
+        window = ui::Window::make();
+        window->makeKeyAndVisible();
+        queue().reset();
+        queue().addTransactionObserver(&recorder);
+    }
+    void TearDown() override {
+        queue().reset();
+        window.reset();
+        ui::Application::sharedApplication().reset();
+    }
+    static store::PaymentQueue& queue() { return store::PaymentQueue::defaultQueue(); }
+    void answer(const std::string& button) {
+        queue().addPayment("card60");
+        ASSERT_NE(queue().sheet(), nullptr);
+        driver.pressAlertButton(button);
+        ASSERT_TRUE(test_support::spinUntil([&] { return !recorder.transactions.empty(); }));
+    }
+
+    test_support::TemporaryHome home;
+    lab::RsaIdentity key = lab::LabCA::shared().issueRsaIdentity("store test", 1024);
+    ui::WindowPtr window;
+    ui::Driver driver;
+    Recorder recorder;
+};
+
+TEST_F(PaymentQueueTest, AProductsRequestAnswersFromTheCatalogue) {
+    const auto request = store::ProductsRequest::make({"card60", "card999"});
+    request->setDelegate(&recorder);
+    request->start();
+    EXPECT_TRUE(recorder.products.empty()) << "the answer comes on a later pass";
+    ASSERT_TRUE(test_support::spinUntil([&] { return !recorder.products.empty(); }));
+    EXPECT_EQ(recorder.products, std::vector<std::string>{"card60"});
+    EXPECT_EQ(recorder.invalid, std::vector<std::string>{"card999"});
+}
+
+TEST_F(PaymentQueueTest, APurchaseCarriesAStoreSignedReceiptAndStaysUntilFinished) {
+    answer("购买");
+    const PaymentTransaction bought = recorder.transactions.at(0);
+    EXPECT_EQ(bought.transactionState, PaymentTransaction::State::Purchased);
+    const fnd::Value receipt = fnd::Json::parse(bought.transactionReceipt).value_or(fnd::Value());
+    const std::string signedText = receipt["product"].stringValue() + "|" + receipt["transaction"].stringValue() + "|" +
+                                   receipt["purchaseDate"].stringValue();
+    const std::optional<std::string> signature = fnd::Base64::decode(receipt["signature"].stringValue());
+    ASSERT_TRUE(signature);
+    EXPECT_TRUE(key.verifySha1(signedText, *signature)) << "the store key's public half confirms the receipt";
+    EXPECT_FALSE(key.verifySha1(signedText + "x", *signature));
+    EXPECT_EQ(receipt["product"], fnd::Value("card60"));
+    EXPECT_EQ(receipt["transaction"], fnd::Value(bought.transactionIdentifier));
+
+    // A new observer (a new launch) hears it again until it is finished.
+    Recorder later;
+    queue().addTransactionObserver(&later);
+    ASSERT_TRUE(test_support::spinUntil([&] { return !later.transactions.empty(); }));
+    EXPECT_EQ(later.transactions.at(0).transactionIdentifier, bought.transactionIdentifier);
+    queue().finishTransaction(bought);
+    EXPECT_TRUE(queue().transactions().empty());
+    queue().removeTransactionObserver(&later);
+}
+
+TEST_F(PaymentQueueTest, ACancelledPaymentFailsWithCodeTwoAndKeepsNothing) {
+    answer("取消");
+    EXPECT_EQ(recorder.transactions.at(0).transactionState, PaymentTransaction::State::Failed);
+    EXPECT_EQ(recorder.transactions.at(0).errorCode, PaymentTransaction::kErrorPaymentCancelled);
+    EXPECT_TRUE(queue().transactions().empty());
+}
+
+}  // namespace
