@@ -14,7 +14,6 @@
 #include "ImageView.h"
 #include "InstanceObject.h"
 #include "Label.h"
-#include "Log.h"
 #include "NotificationCenter.h"
 #include "OfferWalls.h"
 #include "Reachability.h"
@@ -26,6 +25,8 @@
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 #include "WaitView.h"
+#include "WiFiPointsManager.h"
+#include "Window.h"
 
 #include <cmath>
 #include <cstdio>
@@ -465,10 +466,15 @@ void ExploreListViewController::stopCountdown() {
 }
 
 void ExploreListViewController::signWithPhonenum(const std::optional<std::string>& phone) {
-    (void)phone;
-    fnd::Log::warning("explore: the daily sign-in is not available in this build");
+    if (phone || InstanceObject::registerFlagInt() == 0) {
+        // The overlay covers the whole tab: the window the Explore screen's navigation shows in.
+        ui::View* host = view()->window();
+        WiFiPointsManager::sharedManager().signInTheView(host ? *host : *view(), phone);
+        return;
+    }
+    pushProfileBinding();
 }
 
 void ExploreListViewController::pushProfileBinding() {
-    fnd::Log::warning("explore: the profile screen is not available in this build");
+    showAlert("请先完善个人信息");
 }

@@ -1,7 +1,7 @@
 #include "ShareRewards.h"
 
-#include "Log.h"
+#include "WiFiPointsManager.h"
 
 void ShareRewards::report(Channel channel) {
-    fnd::Log::info("share reward for channel " + std::to_string(channel) + " waits for the points client");
+    WiFiPointsManager::sharedManager().uploadPoints(kPoints, kShareType, channel);
 }

@@ -25,6 +25,7 @@
 #include "TextViewController.h"
 #include "WXApi.h"
 #include "WeiboSDK.h"
+#include "WiFiPointsManager.h"
 #include "Window.h"
 #include "sdkCall.h"
 
@@ -120,6 +121,10 @@ void ShareViewController::loadView() {
 
 void ShareViewController::backAction() {
     fnd::NotificationCenter::defaultCenter().post("showrootnavbar");
+    if (const auto phone = InstanceObject::bindPhoneString()) {
+        WiFiPointsManager::sharedManager().setGetpointsNum(0);
+        WiFiPointsManager::sharedManager().getPointsFromServer(*phone);
+    }
     dismissViewControllerAnimated(true);
 }
 

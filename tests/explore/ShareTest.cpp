@@ -42,6 +42,12 @@ void ShareTest::answerInApp(const std::string& app, const std::string& button) {
     settle();
 }
 
+void ShareTest::acknowledgeReward(std::size_t count) {
+    ASSERT_TRUE(spinUntil([&] { return rewards().size() >= count && ui::Application::sharedApplication().topPopup(); }));
+    driver.pressAlertButton("确定");
+    settle();
+}
+
 std::vector<std::string> ShareTest::rewards() const {
     std::vector<std::string> channels;
     for (const auto& envelope : ownService.envelopes()) {

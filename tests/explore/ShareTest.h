@@ -3,6 +3,7 @@
 #include "ExploreTest.h"
 
 #include "MicroblogServiceFake.h"
+#include "PointsLedger.h"
 
 #include "ApplicationDelegate.h"
 #include "NavigationController.h"
@@ -44,9 +45,12 @@ protected:
     void answerInApp(const std::string& app, const std::string& button);
     // The channels ("st") of the share rewards sent to the points account, oldest first.
     std::vector<std::string> rewards() const;
+    // Waits for the `count`-th reward's answer (the points account's alert) and closes it.
+    void acknowledgeReward(std::size_t count);
     ui::ViewController* top() const { return navigation->topViewController(); }
 
     lab::MicroblogServiceFake microblog;
+    lab::PointsLedger ledger{ownService};
     ShareResultHandler handler;
     OpenedURLRouter router{handler};
     std::shared_ptr<ShareViewController> share;

@@ -100,6 +100,53 @@ TEST_F(ComposeTest, WithoutNetworkSharingOnlySaysSo) {
     EXPECT_TRUE(microblog.https().requests().empty());
 }
 
+TEST_F(ComposeTest, ATencentMicroblogPostAfterSigningInIsRewardedWithChannelFour) {
+    openComposer(KYShareViewController::TencentMicroblog);
+    EXPECT_EQ(composer->stateLabel()->text(), "未登录");
+    // Sharing before signing in asks for the authorisation instead.
+    tapShare();
+    answerInApp("QQ登录", "授权");
+    driver.pressAlertButton("确定");
+    EXPECT_EQ(composer->stateLabel()->text(), "已登录");
+    EXPECT_TRUE(rewards().empty());
+
+    tapShare();
+    ASSERT_NE(ui::ProgressHUD::HUDForView(*composer->view()), nullptr);
+    fnd::Clock::advance(0.1);
+    settle();
+    EXPECT_EQ(ui::ProgressHUD::HUDForView(*composer->view()), nullptr);
+    acknowledgeReward(1);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"4"}));
+
+    // An empty text sends nothing and shows no overlay.
+    type("");
+    tapShare();
+    EXPECT_EQ(ui::ProgressHUD::HUDForView(*composer->view()), nullptr);
+    fnd::Clock::advance(0.1);
+    settle();
+    EXPECT_EQ(rewards().size(), 1u);
+
+    driver.tap("#bind");
+    EXPECT_EQ(alertMessage(), "登出成功！");
+    driver.pressAlertButton("确定");
+    EXPECT_EQ(composer->stateLabel()->text(), "未登录");
+}
+
+TEST_F(ComposeTest, AQQZonePostIsRewardedWhenQQAnswers) {
+    openComposer(KYShareViewController::QQZone);
+    signInToQQ();
+    tapShare();
+    fnd::Clock::advance(0.1);
+    settle();
+    EXPECT_EQ(sdkCall::getinstance().scene(), 1);
+    answerInApp("QQ", "发送");
+    acknowledgeReward(1);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"5"}));
+    sdkCall::getinstance().Logout();
+    settle();
+    driver.pressAlertButton("确定");
+}
+
 TEST_F(ComposeTest, ACancelledQQSignInFailsTheLogin) {
     openComposer(KYShareViewController::QQZone);
     driver.tap("#bind");

@@ -3,6 +3,8 @@
 
 #include "ExploreTest.h"
 
+#include "PointsLedger.h"
+
 #include "Application.h"
 #include "Button.h"
 #include "Clock.h"
@@ -100,6 +102,7 @@ protected:
     static void joinHotspotWithoutLogin() { net::CaptiveNetwork::shared().setSSIDOverride(VelantraWifi::kHotspotSSID); }
 
     PushRecorder recorder;
+    lab::PointsLedger ledger{ownService};
     std::shared_ptr<ExploreListViewController> page;
 };
 
@@ -283,6 +286,27 @@ TEST_F(ExploreListTest, OnlyTheActivesPageWithASignInItemCountsDown) {
     open(ExploreListViewController::Surfings, {activity(1, "sign.in", "签到")});
     page->sheduleTimer();
     EXPECT_FALSE(page->hasCountdown());
+}
+
+TEST_F(ExploreListTest, SigningInStartsTheCountdownToTheNextSignIn) {
+    InstanceObject::setBindPhoneString("13301234567");
+    ledger.setNow(kStart);
+    open(ExploreListViewController::Actives, {activity(1, "sign.in", "签到")});
+    EXPECT_FALSE(page->hasCountdown());
+    tapIcon(0);
+    ASSERT_TRUE(spinUntil([&] { return page->hasCountdown(); }));
+    EXPECT_EQ(operations(), (std::vector<std::string>{"user.signin"}));
+    tick();
+    EXPECT_TRUE(page->isTimering());
+    EXPECT_EQ(countdownText(0), "23:59:59");
+}
+
+TEST_F(ExploreListTest, SigningInWithoutPhoneOrRegistrationAsksForTheProfile) {
+    open(ExploreListViewController::Actives, {activity(1, "sign.in", "签到")});
+    tapIcon(0);
+    EXPECT_EQ(alertMessage(), "请先完善个人信息");
+    driver.pressAlertButton("确定");
+    EXPECT_TRUE(operations().empty());
 }
 
 struct LeftTimeCase {

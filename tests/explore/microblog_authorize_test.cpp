@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(MicroblogTest, BindingExchangesTheCaughtCodeAndThePostReachesTheService) {
+TEST_F(MicroblogTest, BindingExchangesTheCaughtCodeAndThePostIsRewarded) {
     KYShareViewController& composer = openComposer();
     EXPECT_EQ(composer.stateLabel()->text(), "未绑定");
     driver.tap("#bind");
@@ -81,6 +81,8 @@ TEST_F(MicroblogTest, BindingExchangesTheCaughtCodeAndThePostReachesTheService) 
     ASSERT_TRUE(spinUntil([&] { return !microblog.statuses().empty() && ui::Application::sharedApplication().popups().empty(); }));
     settle();
     EXPECT_EQ(microblog.statuses(), (std::vector<std::string>{ShareViewController::shareText()}));
+    acknowledgeReward(1);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"3"}));
 }
 
 TEST_F(MicroblogTest, ARefusalClosesThePageWithoutAnExchange) {

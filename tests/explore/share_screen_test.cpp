@@ -7,6 +7,7 @@
 #include "AlertView.h"
 #include "Application.h"
 #include "Device.h"
+#include "InstanceObject.h"
 #include "KYShareViewController.h"
 #include "MailComposeViewController.h"
 #include "NotificationCenter.h"
@@ -53,19 +54,71 @@ TEST_F(ShareScreenTest, ShowsMailSocialAndSmsSectionsOnlyWhereSmsCanBeSent) {
     }
 }
 
-TEST_F(ShareScreenTest, TheWeChatComposerSendsInTheChosenSceneAndStays) {
+TEST_F(ShareScreenTest, WeChatSharesAreRewardedOncePerSceneAfterWeChatAnswers) {
     open();
     tapRow(1, 2);
-    choose("微信朋友圈");
+    choose("微信好友");
     ASSERT_NE(composer(), nullptr);
     EXPECT_EQ(composer()->m_textView()->text(), ShareViewController::shareText());
-    EXPECT_EQ(handler.scene(), 1);
     driver.tap("发送");
     answerInApp("微信", "发送");
+    EXPECT_EQ(handler.scene(), 0);
+    acknowledgeReward(1);
+    // The composer stays after sending; its back button returns to the list.
     ASSERT_NE(composer(), nullptr);
     driver.goBack();
     settle();
-    EXPECT_EQ(top(), share.get());
+
+    tapRow(1, 2);
+    choose("微信朋友圈");
+    driver.tap("发送");
+    answerInApp("微信", "发送");
+    EXPECT_EQ(handler.scene(), 1);
+    acknowledgeReward(2);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"0", "1"}));
+}
+
+TEST_F(ShareScreenTest, ACancelledWeChatSendEarnsNothing) {
+    open();
+    tapRow(1, 2);
+    choose("微信好友");
+    driver.tap("发送");
+    answerInApp("微信", "取消");
+    EXPECT_TRUE(rewards().empty());
+}
+
+TEST_F(ShareScreenTest, AWeiboClientShareIsRewardedWithChannelThree) {
+    open();
+    tapRow(1, 0);
+    answerInApp("微博", "发送");
+    acknowledgeReward(1);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(ShareScreenTest, QQFriendAndZoneSharesAreRewardedByTheSceneSetLast) {
+    open();
+    tapRow(1, 1);
+    choose("QQ好友");
+    EXPECT_EQ(sdkCall::getinstance().scene(), 0);
+    answerInApp("QQ", "发送");
+    acknowledgeReward(1);
+    tapRow(1, 1);
+    choose("QQ空间");
+    EXPECT_EQ(sdkCall::getinstance().scene(), 1);
+    answerInApp("QQ", "发送");
+    acknowledgeReward(2);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"2", "5"}));
+}
+
+TEST_F(ShareScreenTest, ALateAnswerToAFriendHandOffCountsAsTheZoneSetSince) {
+    open();
+    tapRow(1, 1);
+    choose("QQ好友");
+    // The friend hand-off's answer comes after the person went on to QQ Zone.
+    sdkCall::getinstance().setScene(1);
+    answerInApp("QQ", "发送");
+    acknowledgeReward(1);
+    EXPECT_EQ(rewards(), (std::vector<std::string>{"5"}));
 }
 
 TEST_F(ShareScreenTest, TheEditedWeChatTextIsTheNextComposersStart) {
@@ -194,6 +247,26 @@ TEST_F(ShareScreenTest, SharedSuccessShowsTheSharedAlert) {
     fnd::NotificationCenter::defaultCenter().post("shareSuccess");
     EXPECT_EQ(alertMessage(), "内容已分享！");
     driver.pressAlertButton("确定");
+}
+
+TEST_F(ShareScreenTest, ClosingWithABoundPhoneAsksForItsBalanceOnce) {
+    int shown = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, "showrootnavbar", nullptr,
+                                                         [&](const fnd::Notification&) { ++shown; });
+    InstanceObject::setBindPhoneString("13301234567");
+    auto root = std::make_shared<ui::ViewController>();
+    show(root);
+    share = std::make_shared<ShareViewController>();
+    navigation = std::make_shared<ui::NavigationController>(share);
+    root->presentViewController(navigation, false);
+    settle();
+    share->backAction();
+    settle();
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return operations().size() == 1; }));
+    EXPECT_EQ(operations(), (std::vector<std::string>{"point.query"}));
 }
 
 TEST_F(ShareScreenTest, AnAddressNoKitKnowsIsRefused) {
