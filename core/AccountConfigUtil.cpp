@@ -7,9 +7,11 @@
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
+#include "Unicode.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <mutex>
 
 namespace {
@@ -142,6 +144,28 @@ void AccountConfigUtil::resetCache() {
     cachedConfig.reset();
 }
 
+std::optional<fnd::Value::Array> AccountConfigUtil::GetAccountList() {
+    const std::string path = GetMutipleAccountFileName();
+    if (!fnd::FileManager::exists(path)) return std::nullopt;
+    std::string error;
+    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
+    if (!root || !root->isArray()) {
+        fnd::Log::warning("account store: " + path + " holds no account list (" + error + ")");
+        return std::nullopt;
+    }
+    return root->arrayItems();
+}
+
+bool AccountConfigUtil::SaveAccountList(const fnd::Value::Array& list) {
+    return write(fnd::Value(list), GetMutipleAccountFileName());
+}
+
+bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
+    const bool written = write(record, GetDataFileName());
+    updateConfigDic();
+    return written;
+}
+
 bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long row) {
     const std::optional<std::string> userName = GetUsernameFromConfig(record);
     const bool gift = record.contains(kGift);
@@ -191,6 +215,15 @@ std::optional<std::string> AccountConfigUtil::GetLocationFromConfig(const fnd::V
 }
 
 fnd::Value AccountConfigUtil::getModifiFromConfig(const fnd::Value& record) { return record[kGift]; }
+
+std::string AccountConfigUtil::maskedGiftName(const std::string& name) {
+    const std::vector<std::string> characters = ui::Unicode::characters(name);
+    std::string shown;
+    for (std::size_t i = 0; i < characters.size() && i < 4; ++i) shown += characters[i];
+    shown += "****";
+    for (std::size_t i = 8; i < characters.size(); ++i) shown += characters[i];
+    return shown + "(赠送帐号)";
+}
 
 std::optional<std::string> AccountConfigUtil::GetUsernamePlusDomain(const fnd::Value& record) {
     const std::optional<std::string> userName = GetUsernameFromConfig(record);

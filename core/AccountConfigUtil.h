@@ -27,6 +27,14 @@ public:
     static std::string GetDataFileName();
     static std::string GetMutipleAccountFileName();
 
+    // The account list as stored; nothing when the file is missing or holds no list.
+    static std::optional<fnd::Value::Array> GetAccountList();
+    // Replaces the stored account list with `list`. False when the file could not be written.
+    static bool SaveAccountList(const fnd::Value::Array& list);
+    // Makes `record` (an empty one: none) the current account and reloads the cache; the caller
+    // posts "accountConfig". False when the file could not be written.
+    static bool SaveCurrentAccount(const fnd::Value& record);
+
     // Stores `record` in the account list: it replaces the first listed non-gift entry with the same
     // user name unless it is a gift account itself; otherwise it is appended (negative `row`) or
     // inserted at `row` (a row past the end appends). With no current account it also becomes the
@@ -39,6 +47,10 @@ public:
     static std::optional<std::string> GetLocationFromConfig(const fnd::Value& record);
     // The record's gift mark "BOOL_Unmodifi" (any value); null when absent.
     static fnd::Value getModifiFromConfig(const fnd::Value& record);
+
+    // A gift account's name as the account lists show it: its first four characters, "****", the
+    // characters from the ninth on (none for a shorter name), then "(赠送帐号)".
+    static std::string maskedGiftName(const std::string& name);
 
     // The user name, "@" and the login realm of the record (from its home area through the province
     // map, or from the name itself when it has none); nothing without user name or realm.

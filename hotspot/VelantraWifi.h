@@ -151,7 +151,9 @@ public:
 
     // Facts of the Wi-Fi interface ("IP", "MAC", "IN_BYTE", "OUT_BYTE") for the kStatus* flags.
     static fnd::Value getWifiDeviceStatus(int flags);
-    static std::string byteToString(int bytes);
+    // "%.2fB" up to 10240 bytes, then divided by 1024 with K, M, G or T; wide enough for the
+    // interface's unsigned 32-bit counters as well as the signed counts of the reports.
+    static std::string byteToString(std::int64_t bytes);
     // Appends the clock text of `seconds` to `text` and returns it.
     static std::string& formatDateString(std::string& text, int seconds, bool startFromHour);
     static ui::Color colorFromHexRGB(const std::optional<std::string>& hex);

@@ -21,20 +21,20 @@ fnd::Value VelantraWifi::getWifiDeviceStatus(int flags) {
     return status;
 }
 
-std::string VelantraWifi::byteToString(int bytes) {
+std::string VelantraWifi::byteToString(std::int64_t bytes) {
     char text[64];
     if (bytes <= 10240) {
         std::snprintf(text, sizeof text, "%.2fB", static_cast<double>(bytes));
         return text;
     }
-    double value = bytes;
+    double value = static_cast<double>(bytes);
     int divisions = 0;
     while (value > 10240) {
         value /= 1024;
         ++divisions;
     }
     if (divisions >= 5) {
-        std::snprintf(text, sizeof text, "%d", bytes);
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(bytes));
     } else {
         std::snprintf(text, sizeof text, "%.2f%cB", value, " KMGT"[divisions]);
     }

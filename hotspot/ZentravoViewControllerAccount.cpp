@@ -33,16 +33,6 @@ bool isTallScreen() {
     return ui::Screen::mainScreen().currentModeSize() == ui::Size{640, 1136};
 }
 
-// A gift account's name as the list shows it: its first four characters, "****", the characters
-// from the ninth on, then "(赠送帐号)".
-std::string maskedGiftName(const std::string& name) {
-    const std::vector<std::string> characters = ui::Unicode::characters(name);
-    std::string shown;
-    for (std::size_t i = 0; i < characters.size() && i < 4; ++i) shown += characters[i];
-    shown += "****";
-    for (std::size_t i = 8; i < characters.size(); ++i) shown += characters[i];
-    return shown + "(赠送帐号)";
-}
 
 }  // namespace
 
@@ -159,7 +149,7 @@ std::shared_ptr<ui::TableViewCell> ZentravoViewController::popoverListViewCellFo
     const fnd::Value& record = mulArray_.at(static_cast<std::size_t>(indexPath.row));
     const std::string name = AccountConfigUtil::GetUsernameFromConfig(record).value_or(std::string());
     const fnd::Value gift = AccountConfigUtil::getModifiFromConfig(record);
-    cell->textLabel().setText(gift.isNull() ? name : maskedGiftName(name));
+    cell->textLabel().setText(gift.isNull() ? name : AccountConfigUtil::maskedGiftName(name));
     if (ui::Device::currentDevice().systemVersionNumber() < 7)
         cell->textLabel().setFont(ui::Font::fontWithName("HelveticaNeue", 14));
     cell->textLabel().setBackgroundColor(ui::Color::clearColor());

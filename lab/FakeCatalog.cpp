@@ -15,11 +15,13 @@
 #include "PointsLedger.h"
 #include "TimeCardOperations.h"
 #include "PasswordServiceFake.h"
+#include "PushedMessagePage.h"
 #include "RealmMapServiceFake.h"
 #include "StatisticsServiceFake.h"
 #include "TrackingServer.h"
 #include "UpdateServiceFake.h"
 #include "WelcomeImageHandler.h"
+#include "UserCommentHandler.h"
 
 #include <memory>
 
@@ -39,6 +41,8 @@ void FakeCatalog::startAll(Lab& lab)
     const PointsLedger points(*ownService);
     const TimeCardOperations timeCards(*ownService);
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
+    const UserCommentHandler comments(*ownService);
+    const PushedMessagePage pushedMessage(*tracking);
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));
     lab.add(std::make_unique<UpdateServiceFake>());

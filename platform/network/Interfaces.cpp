@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "WifiInterface.h"
 
@@ -26,9 +27,21 @@ std::string macText(const sockaddr_ll& link) {
     return text;
 }
 
+std::mutex overrideMutex;
+std::optional<InterfaceFacts> factsOverride;
+
 }  // namespace
 
+void Interfaces::setFactsOverride(std::optional<InterfaceFacts> facts) {
+    std::lock_guard lock(overrideMutex);
+    factsOverride = std::move(facts);
+}
+
 InterfaceFacts Interfaces::facts(const std::string& name) {
+    {
+        std::lock_guard lock(overrideMutex);
+        if (factsOverride) return *factsOverride;
+    }
     InterfaceFacts facts;
     ifaddrs* raw = nullptr;
     if (getifaddrs(&raw) != 0) {

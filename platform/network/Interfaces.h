@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace net {
 
@@ -26,6 +27,10 @@ public:
     // interface), taken from the first matching IPv4 entry and the first matching link-level
     // entry in the system's order. Empty facts when nothing matches or the list cannot be read.
     static InterfaceFacts facts(const std::string& name);
+
+    // Facts that every facts() call answers instead of the system's list, for tests and the demo
+    // (counters past 2^31, an interface without an address); nothing restores the system's list.
+    static void setFactsOverride(std::optional<InterfaceFacts> facts);
 };
 
 }  // namespace net

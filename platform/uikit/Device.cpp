@@ -1,5 +1,7 @@
 #include "Device.h"
 
+#include "Uuid.h"
+
 #include <cstdlib>
 
 namespace ui {
@@ -7,6 +9,11 @@ namespace ui {
 Device& Device::currentDevice() {
     static Device device;
     return device;
+}
+
+const std::string& Device::processAdvertisingIdentifier() {
+    static const std::string identifier = fnd::makeUuidString();
+    return identifier;
 }
 
 double Device::systemVersionNumber() const {

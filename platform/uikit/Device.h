@@ -28,6 +28,10 @@ public:
     void setCanSendMail(bool can) { canSendMail_ = can; }
     bool canSendText() const { return canSendText_; }
     void setCanSendText(bool can) { canSendText_ = can; }
+    // The advertising identifier (the phone's advertising identifier manager): upper-case UUID text,
+    // one per process unless set.
+    const std::string& advertisingIdentifier() const { return advertisingIdentifier_; }
+    void setAdvertisingIdentifier(std::string identifier) { advertisingIdentifier_ = std::move(identifier); }
     // Back to the defaults (tests start each case from here).
     void reset() { *this = Device(); }
 
@@ -40,6 +44,9 @@ private:
     InterfaceIdiom idiom_ = InterfaceIdiom::Phone;
     bool canSendMail_ = true;
     bool canSendText_ = true;
+    std::string advertisingIdentifier_ = processAdvertisingIdentifier();
+
+    static const std::string& processAdvertisingIdentifier();
 };
 
 }  // namespace ui

@@ -1,0 +1,117 @@
+#include "screen_fixture.h"
+
+#include "PushedMessagePage.h"
+
+#include "Application.h"
+#include "NavigationController.h"
+#include "PushedNotificationViewController.h"
+#include "URLPageLoader.h"
+#include "WebError.h"
+
+#include <optional>
+#include <string>
+
+namespace screen_test {
+namespace {
+
+// The pushed-message screen presented as the application delegate presents it: in a navigation
+// controller of its own over a root screen, pages fetched from the lab over real HTTP.
+class PushedMessageTest : public ScreenTest {
+protected:
+    PushedMessageTest() : page(tracking) {}
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ui::Application::sharedApplication().setWebPageLoader(ui::URLPageLoader::make());
+        root = std::make_shared<ui::ViewController>();
+        show(root);
+    }
+    void TearDown() override {
+        screen.reset();
+        root.reset();
+        ScreenTest::TearDown();
+    }
+
+    void present(std::optional<std::string> message, std::optional<std::string> url) {
+        screen = std::make_shared<PushedNotificationViewController>();
+        screen->setMessage(std::move(message));
+        screen->setUrl(std::move(url));
+        root->presentViewController(std::make_shared<ui::NavigationController>(screen), true);
+        settle();
+    }
+    bool activityShown() const { return ui::Application::sharedApplication().isNetworkActivityIndicatorVisible(); }
+    // Which of the three views shows: "web", "failed" or "loading" (or several, joined).
+    std::string shown() const {
+        std::string views;
+        if (!screen->webview()->isHidden()) views += "web ";
+        if (!screen->failedView()->isHidden()) views += "failed ";
+        if (!screen->loadingView()->isHidden()) views += "loading ";
+        return views;
+    }
+
+    lab::PushedMessagePage page;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<PushedNotificationViewController> screen;
+};
+
+TEST_F(PushedMessageTest, ShowsTheMessageAndThenThePageOfItsAddress) {
+    present("新热点上线", page.url());
+    EXPECT_EQ(screen->title(), "消息中心");
+    EXPECT_EQ(screen->messageLabel()->text(), "新热点上线");
+    EXPECT_EQ(shown(), "loading ");
+    EXPECT_TRUE(activityShown());
+
+    ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isHidden(); }));
+    EXPECT_EQ(shown(), "web ");
+    EXPECT_EQ(screen->webview()->pageTitle(), lab::PushedMessagePage::kTitle);
+    EXPECT_FALSE(activityShown());
+    EXPECT_EQ(screen->webview()->frame(), ui::Rect(0, 40, 320, 464));
+}
+
+TEST_F(PushedMessageTest, WithoutAnAddressOnlyTheMessageAndTheLoadingViewShow) {
+    present("只有文字", std::nullopt);
+    settle();
+    EXPECT_EQ(screen->messageLabel()->text(), "只有文字");
+    EXPECT_EQ(shown(), "loading ");
+    EXPECT_FALSE(activityShown());
+    EXPECT_EQ(tracking.server().requestCount(), 0u);
+}
+
+// Only web pages load: an address of another kind leaves the screen as one without address.
+TEST_F(PushedMessageTest, AnAddressThatIsNoWebPageIsNotLoaded) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "zivuduzade://pay", "message.html"}) {
+        SCOPED_TRACE(url);
+        present("消息", std::string(url));
+        settle();
+        EXPECT_EQ(shown(), "loading ");
+        EXPECT_FALSE(activityShown());
+        EXPECT_EQ(screen->webview()->pageURL(), "about:blank");
+        screen->cancel();
+        settle();
+    }
+}
+
+TEST_F(PushedMessageTest, AFailedPageShowsTheFailureViewAndARetryLoadsIt) {
+    tracking.server().enqueue("GET", lab::PushedMessagePage::kPath, lab::Answer::reset());
+    present("消息", page.url());
+    ASSERT_TRUE(spinUntil([&] { return !screen->failedView()->isHidden(); }));
+    EXPECT_EQ(shown(), "failed ");
+    EXPECT_FALSE(activityShown());
+
+    ASSERT_TRUE(driver.exists("#refreash"));
+    // The retry control's action, without serving the run loop (the page would arrive meanwhile).
+    screen->refreash();
+    EXPECT_EQ(shown(), "loading ");
+    EXPECT_TRUE(activityShown());
+    ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isHidden(); }));
+    EXPECT_EQ(shown(), "web ");
+}
+
+TEST_F(PushedMessageTest, CancelDismissesTheScreen) {
+    present("消息", std::nullopt);
+    driver.tap("取消");
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+}  // namespace
+}  // namespace screen_test
