@@ -3,6 +3,7 @@
 
 #include "MainViewController.h"
 
+#include "CBStore.h"
 #include "Capi.h"
 #include "ExploreViewController.h"
 #include "HttpUtil.h"
@@ -16,6 +17,7 @@
 #include "TabBar.h"
 #include "VelantraWifi.h"
 #include "WaitView.h"
+#include "WiFiPointsManager.h"
 #include "ZentravoViewController.h"
 
 #include "Device.h"
@@ -64,6 +66,7 @@ void MainViewController::viewDidLoad() {
     center.addObserver(this, "refreashPoints", nullptr, [this](const fnd::Notification&) { RefreashCredits(); });
     center.addObserver(this, "showrootnavbar", nullptr, [this](const fnd::Notification&) { showNavBar(); });
     center.addObserver(this, "hiddenrootnavbar", nullptr, [this](const fnd::Notification&) { hiddenNavBar(); });
+    CBStore::sharedInstance().initialStore();
     view()->addSubview(WaitView::shareWaitView());
     showSplash();
 }
@@ -109,7 +112,11 @@ void MainViewController::GoToTabitem(int tab) {
 
 void MainViewController::tabBarDidSelectItem(ui::TabBar& tabBar, ui::TabBarItem& item) {
     ui::TabBarController::tabBarDidSelectItem(tabBar, item);
-    if (item.tag() != kPersonalCentreTabTag || !InstanceObject::bindPhoneString()) return;
+    const auto phone = InstanceObject::bindPhoneString();
+    if (item.tag() != kPersonalCentreTabTag || !phone) return;
+    WiFiPointsManager& points = WiFiPointsManager::sharedManager();
+    points.setGetpointsNum(0);
+    points.getPointsFromServer(*phone);
 }
 
 void MainViewController::applicationDidBecomeActive(ui::Application& application) {
@@ -118,8 +125,13 @@ void MainViewController::applicationDidBecomeActive(ui::Application& application
     wifi.setCheckNetFailesTimes(wifi.isApConnected() && wifi.connected() ? kProbeFailuresWhileOnline
                                                                          : kProbeFailuresOtherwise);
     wifi.checkNetworkConnected();
-    if (InstanceObject::registerFlagInt() == 0) {
+    WiFiPointsManager& points = WiFiPointsManager::sharedManager();
+    if (InstanceObject::registerFlagInt() != 0) {
+        points.setRegisterNum(kRegistrationRetries);
+    } else {
+        // A registered device refreshes once after an offer wall was opened, without retries.
         if (InstanceObject::refreashInt() != 0) return;
+        points.setRegisterNum(0);
         InstanceObject::setRefreashInt(-1);
     }
     registerCuid(IdentifierAddition::uniqueDeviceIdentifier());
@@ -127,6 +139,13 @@ void MainViewController::applicationDidBecomeActive(ui::Application& application
 
 void MainViewController::registerCuid(const std::optional<std::string>& identifier) {
     if (!identifier) return;
+    WiFiPointsManager& points = WiFiPointsManager::sharedManager();
+    if (const auto phone = InstanceObject::bindPhoneString()) {
+        points.setGetpointsNum(0);
+        points.getPointsFromServer(*phone);
+    } else {
+        points.registerCuid(*identifier);
+    }
 }
 
 void MainViewController::applicationWillTerminate(ui::Application& application) {

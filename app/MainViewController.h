@@ -52,6 +52,8 @@ public:
     static constexpr int kTrackTimeout = 30;
     static constexpr const char* kWelcomeOperation = "welcome.image";
     static constexpr int kWelcomeOffered = 190;
+    // Registration retries of an activation on an unregistered device.
+    static constexpr int kRegistrationRetries = 3;
 
     MainViewController();
     ~MainViewController() override;

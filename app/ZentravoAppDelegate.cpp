@@ -4,6 +4,7 @@
 #include "LoginAccountUtil.h"
 #include "MainViewController.h"
 #include "NdUncaughtExceptionHandler.h"
+#include "PaymentResultHandler.h"
 #include "PendingScreenViewController.h"
 #include "ProvinceMapper.h"
 #include "ShareResultHandler.h"
@@ -113,6 +114,8 @@ bool ZentravoAppDelegate::applicationHandleOpenURL(ui::Application& application,
 }
 
 bool ZentravoAppDelegate::handleOpenURL(const std::string& url) {
+    // A payment result is handled whatever the kits answer; the answer is theirs alone.
+    PaymentResultHandler::shared().parseURL(url);
     return shareResults_ && shareResults_->handleOpenURL(url);
 }
 
