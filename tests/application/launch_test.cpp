@@ -41,6 +41,8 @@ TEST_F(LaunchTest, AFirstLaunchShowsTheGuideWhoseButtonHandsOverToTheTabsAndTheN
 
     launch();
     EXPECT_EQ(windowRoot(), &root());
+    // The first start may have downloaded a splash advertisement by now, which shows first.
+    driver.advance(MainViewController::kSplashSeconds);
     EXPECT_TRUE(root().hasTabs());
 }
 
