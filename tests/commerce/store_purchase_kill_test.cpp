@@ -1,0 +1,201 @@
+#include "CommerceTest.h"
+
+#include "CBStore.h"
+#include "CBiOSStoreManager.h"
+#include "PaymentService.h"
+#include "TimeCardForFreeManager.h"
+
+#include "AccountConfigUtil.h"
+#include "FileUtil.h"
+#include "HttpUtil.h"
+#include "LoginAccountUtil.h"
+
+#include "KeyedArchive.h"
+#include "Paths.h"
+
+#include "PaymentQueue.h"
+
+#include "Answer.h"
+#include "PaymentServiceFake.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// A process that ends while the store's card is being fetched: the test binary runs itself as
+// the child (the child side below, chosen by a gtest filter and the variable naming the shared
+// home), the child's card request hangs at the lab, the parent kills the child with SIGKILL and
+// then launches again on the same home.
+namespace {
+
+using commerce_test::CommerceTest;
+
+constexpr const char* kHomeVariable = "TIVORO_KILL_TEST_HOME";
+constexpr const char* kChildTest = "StorePurchaseKillChild.BuysUntilItsCardFetchHangs";
+constexpr const char* kSettingsFile = "lab-settings.json";
+constexpr const char* kPhone = "13301234567";
+constexpr const char* kProduct = "com.tivoro.card60";
+constexpr const char* kCardPath = "/wificp/GetCardForIOSClientService";
+
+// The child side: on the parent's home and settings, buys the product and stays inside the card
+// fetch (the lab holds it) until it is killed.
+class StorePurchaseKillChild : public CommerceTest {
+protected:
+    void SetUp() override {
+        const char* shared = std::getenv(kHomeVariable);
+        if (shared == nullptr) GTEST_SKIP() << "runs only as the child of the kill test";
+        std::filesystem::remove_all(home.root());  // the child never reaches its own teardown
+        fnd::Paths::setHome(shared);
+        CommerceTest::SetUp();
+        std::ifstream file(std::string(shared) + "/" + kSettingsFile);
+        std::stringstream text;
+        text << file.rdbuf();
+        fnd::Settings::loadText(text.str());
+        store::PaymentQueue::defaultQueue().reset();
+        CBStore::sharedInstance().initialStore();
+    }
+};
+
+TEST_F(StorePurchaseKillChild, BuysUntilItsCardFetchHangs) {
+    CBStore::sharedInstance().buy(kProduct);
+    ASSERT_TRUE(spinUntil([] { return store::PaymentQueue::defaultQueue().sheet() != nullptr; }));
+    driver.pressAlertButton("购买");
+    drainMain();
+    ADD_FAILURE() << "the card fetch came back although the lab holds it";
+}
+
+class StorePurchaseKillTest : public CommerceTest {
+protected:
+    void SetUp() override {
+        CommerceTest::SetUp();
+        payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
+                            R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
+        useSettings({&payment}, [this](lab::DeploymentSettings& settings) {
+            std::ofstream(home.path(kSettingsFile)) << settings.text();
+        });
+        store::PaymentQueue::defaultQueue().reset();
+    }
+    void TearDown() override {
+        while (ui::Application::sharedApplication().topPopup() != nullptr) driver.pressAlertButton(0);
+        drainMain();
+        CBiOSStoreManager::sharedInstance().releaseStore();
+        store::PaymentQueue::defaultQueue().reset();
+        CommerceTest::TearDown();
+    }
+
+    // The purchase in progress as the purchase screen leaves it: an order created at the lab.
+    void pendingPurchase() {
+        const std::optional<std::string> token = TimeCardForFreeManager::sharedManager().getTokenSycn();
+        fnd::Value members = PaymentService::commonMembers();
+        members.set("transactionId", "t-1");
+        members.set("cardId", kProduct);
+        members.set("phoneNumber", kPhone);
+        members.set("token", token.value_or(""));
+        members.set("dealType", "1");
+        const std::string body = HttpUtil::create()->DoHttpRequestAndWait(*PaymentService::request("CreateOrderNumberForIOSService", members));
+        const std::string order = PaymentService::checkReply(200, body, {false, true, "result"}).object()["orderID"].stringValue();
+        ASSERT_FALSE(order.empty());
+        ASSERT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary(
+            {{"lastPhoneNum", kPhone}, {"lastOrderId", order}, {"lastProductId", kProduct}, {"lastTransationId", "t-1"},
+             {"lastcardType", "6"}, {"laststandbyDic", "{}"}})));
+    }
+
+    // Runs this binary again as the child side on this home; its output goes to "child.log".
+    pid_t startChild() {
+        std::vector<std::string> environment{std::string(kHomeVariable) + "=" + home.root()};
+        for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = std::string("--gtest_filter=") + kChildTest;
+        std::vector<char*> argv{program.data(), filter.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, home.path("child.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t child = -1;
+        const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(failed, 0) << "posix_spawn of " << program;
+        return failed == 0 ? child : -1;
+    }
+
+    std::string childLog() const {
+        std::ifstream file(home.path("child.log"));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    bool cardRequested() {
+        for (const lab::RecordedRequest& request : payment.http().requests())
+            if (request.path == kCardPath) return true;
+        return false;
+    }
+
+    static fnd::Value accountList() {
+        return fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName()).value_or(fnd::Value());
+    }
+
+    lab::PaymentServiceFake payment;
+};
+
+TEST_F(StorePurchaseKillTest, AProcessKilledDuringTheCardFetchGetsTheCardAtTheNextLaunch) {
+    pendingPurchase();
+    payment.http().enqueue("POST", kCardPath, lab::Answer::hang());
+
+    const pid_t child = startChild();
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool childEnded = false;
+    const bool requested = test_support::spinUntil(
+        [&] {
+            childEnded = childEnded || ::waitpid(child, &status, WNOHANG) == child;
+            return childEnded || cardRequested();
+        },
+        std::chrono::milliseconds(60000));
+    if (!childEnded) {
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(requested && !childEnded) << "the child did not reach the card fetch:\n" << childLog();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // The store kept the paid purchase; no card was issued and none stored.
+    const std::vector<store::PaymentTransaction> kept = store::PaymentQueue::defaultQueue().transactions();
+    ASSERT_EQ(kept.size(), 1u) << childLog();
+    EXPECT_EQ(kept[0].transactionState, store::PaymentTransaction::State::Purchased);
+    EXPECT_EQ(kept[0].productIdentifier, kProduct);
+    EXPECT_TRUE(payment.cardsIssued().empty());
+    EXPECT_TRUE(accountList().arrayItems().empty());
+
+    // The next launch on the same home: the lab answers now.
+    fnd::UserDefaults::resetStandard();
+    AccountConfigUtil::resetCache();
+    LoginAccountUtil::resetCache();
+    store::PaymentQueue::defaultQueue().reset();
+    CBStore::sharedInstance().initialStore();
+    ASSERT_TRUE(spinUntil([&] { return !payment.cardsIssued().empty(); }));
+    drainMain();
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    const fnd::Value accounts = accountList();
+    ASSERT_EQ(accounts.arrayItems().size(), 1u);
+    EXPECT_EQ(accounts[accounts.arrayItems().size() - 1]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+    EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty()) << "finished once the card was stored";
+}
+
+}  // namespace
