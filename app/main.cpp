@@ -10,11 +10,13 @@
 int main(int argc, char** argv) {
     WifiUtil::registerSSID(VelantraWifi::kHotspotSSID);
     ui::ShellHooks hooks;
-    // Joining a Wi-Fi network makes it the way to the internet; leaving it leaves none.
+    // Joining a Wi-Fi network makes it the way to the internet; leaving it leaves none. Going from
+    // one network to another drops the old link first, so that the Wi-Fi watchers (the roaming
+    // manager's among them) hear of the new network.
     hooks.ssid = [](const std::optional<std::string>& ssid) {
+        net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
         net::CaptiveNetwork::shared().setSSIDOverride(ssid);
-        net::Reachability::setStatusOverride(ssid ? net::Reachability::Status::ViaWiFi
-                                                  : net::Reachability::Status::NotReachable);
+        if (ssid) net::Reachability::setStatusOverride(net::Reachability::Status::ViaWiFi);
     };
     return ui::ApplicationMain(argc, argv, [] { return std::make_unique<ZentravoAppDelegate>(); }, hooks);
 }

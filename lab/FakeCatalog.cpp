@@ -14,14 +14,18 @@
 #include "PaymentServiceFake.h"
 #include "PointsLedger.h"
 #include "TimeCardOperations.h"
+#include "PartnerGateway.h"
 #include "PasswordServiceFake.h"
 #include "PushedMessagePage.h"
 #include "RealmMapServiceFake.h"
+#include "RoamingSeed.h"
+#include "RoamingUpdateService.h"
 #include "StatisticsServiceFake.h"
 #include "TrackingServer.h"
 #include "UpdateServiceFake.h"
 #include "WelcomeImageHandler.h"
 #include "UserCommentHandler.h"
+#include "WisprGateway.h"
 
 #include <memory>
 
@@ -54,6 +58,14 @@ void FakeCatalog::startAll(Lab& lab)
     lab.add(std::make_unique<PaymentServiceFake>());
     lab.add(std::make_unique<HotspotDatabase>(lab.ca()));
     lab.add(std::make_unique<MicroblogServiceFake>(lab.ca()));
+    // Abroad: the partner accepts the demo's account with its partner prefix.
+    auto partner = std::make_unique<PartnerGateway>();
+    partner->setCredentials(std::string(RoamingSeed::kUserNamePrefix) + "13301234567@cdma.bj.corvanta.example", "k9m2x7q");
+    const PartnerGateway& gateway = *partner;
+    lab.add(std::move(partner));
+    lab.add(std::make_unique<RoamingSeed>(gateway));
+    lab.add(std::make_unique<WisprGateway>(lab.ca()));
+    lab.add(std::make_unique<RoamingUpdateService>());
 }
 
 } // namespace lab

@@ -3,6 +3,8 @@
 #include "FakeCatalog.h"
 #include "Lab.h"
 #include "LabCA.h"
+#include "RoamingSeed.h"
+#include "Settings.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -22,10 +24,12 @@ namespace lab {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tivoro-lab [--settings-out FILE] [--exit-on-stdin-close]\n"
+    "usage: tivoro-lab [--settings-out FILE] [--documents DIR] [--exit-on-stdin-close]\n"
     "  Starts the lab's fake servers on 127.0.0.1 and prints the deployment settings that point\n"
     "  at them (or writes them to FILE), then serves until SIGINT/SIGTERM.\n"
     "  --settings-out FILE      write the settings to FILE (replaced atomically) instead of stdout\n"
+    "  --documents DIR          write the roaming phone book and configuration store for the lab\n"
+    "                           into DIR, the Documents folder of the application's home\n"
     "  --exit-on-stdin-close    also stop when standard input reaches its end\n";
 
 } // namespace
@@ -36,6 +40,8 @@ bool LabProgram::parse(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         if (argument == "--settings-out" && i + 1 < arguments.size())
             settingsOut_ = arguments[++i];
+        else if (argument == "--documents" && i + 1 < arguments.size())
+            documents_ = arguments[++i];
         else if (argument == "--exit-on-stdin-close")
             exitOnStdinClose_ = true;
         else if (argument == "--help" || argument == "-h")
@@ -62,6 +68,21 @@ void LabProgram::writeSettings(const std::string& text) const
     }
     std::filesystem::rename(partial, settingsOut_);
     std::cerr << "tivoro-lab: settings written to " << settingsOut_ << "\n";
+}
+
+void LabProgram::writeDocuments(const Lab& lab, const std::string& settings) const
+{
+    // The phone book's cipher reads its key filler from the loaded settings: this process's are
+    // the lab's own.
+    fnd::Settings::loadText(settings);
+    for (const auto& fake : lab.fakes()) {
+        if (const auto* seed = dynamic_cast<const RoamingSeed*>(fake.get())) {
+            std::string error;
+            if (!seed->write(documents_, &error))
+                throw std::runtime_error("cannot write the roaming databases: " + error);
+        }
+    }
+    std::cerr << "tivoro-lab: roaming databases written to " << documents_ << "\n";
 }
 
 void LabProgram::waitForTheEnd(int signals) const
@@ -113,7 +134,10 @@ int LabProgram::run(const std::vector<std::string>& arguments)
     LabCA ca;
     Lab lab(ca);
     FakeCatalog::startAll(lab);
-    writeSettings(lab.settings().text());
+    const std::string settings = lab.settings().text();
+    if (!documents_.empty())
+        writeDocuments(lab, settings);
+    writeSettings(settings);
     waitForTheEnd(signals);
     close(signals);
     return 0;

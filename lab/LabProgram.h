@@ -5,9 +5,11 @@
 
 namespace lab {
 
+class Lab;
+
 // The `tivoro-lab` program: starts the CA and every fake of the catalog, writes the deployment
 // settings that point at them (to standard output, or to the file named by --settings-out),
-// then serves until SIGINT or SIGTERM, or until standard input closes with --exit-on-stdin-close.
+// and, with --documents, the roaming databases an application home starts with, then serves until SIGINT or SIGTERM, or until standard input closes with --exit-on-stdin-close.
 class LabProgram {
 public:
     // `arguments` without the program name; returns the exit status.
@@ -16,9 +18,11 @@ public:
 private:
     bool parse(const std::vector<std::string>& arguments);
     void writeSettings(const std::string& text) const;
+    void writeDocuments(const Lab& lab, const std::string& settings) const;
     void waitForTheEnd(int signals) const;
 
     std::string settingsOut_;
+    std::string documents_;
     bool exitOnStdinClose_ = false;
     bool help_ = false;
 };

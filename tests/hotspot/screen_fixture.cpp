@@ -14,6 +14,7 @@
 #include "OfferWallCalls.h"
 #include "ProvinceMapper.h"
 #include "Reachability.h"
+#include "RoamingManager.h"
 #include "RunLoop.h"
 #include "Screen.h"
 #include "Settings.h"
@@ -96,6 +97,10 @@ void ScreenTest::TearDown() {
         wifi.setUsername(std::nullopt);
         wifi.setLogoffUrl(std::nullopt);
     }
+    // And the shared roaming manager: forget its login and release what its set-up made.
+    RoamingManager& roaming = RoamingManager::shardInstance();
+    if (roaming.connected()) roaming.resetVelantraRoamingState();
+    roaming.releaseObject();
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
     net::CaptiveNetwork::shared().clearSSIDOverride();

@@ -1,0 +1,261 @@
+// The roaming manager's set-up (roaming library, engine, upgrade controller, Wi-Fi watch), the
+// classification of the current SSID and the saved roaming login.
+
+#include "RoamingManager.h"
+
+#include "RoamingManagerDelegate.h"
+
+#include "BriscaWifiRoaming.h"
+#include "Bundle.h"
+#include "CaptiveNetwork.h"
+#include "Clock.h"
+#include "FileManager.h"
+#include "Log.h"
+#include "Paths.h"
+#include "Pelorus.h"
+#include "PropertyList.h"
+#include "Reachability.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+#include "VelantraWifi.h"
+
+namespace {
+
+constexpr const char* kMarker = ".*";
+
+std::string rulesFileInDocuments() { return fnd::Paths::documentPath("wisprrules.dat"); }
+
+// The phone-book pattern without the wildcard marker at its end, then at its start.
+std::string_view patternText(std::string_view pattern) {
+    if (pattern.ends_with(kMarker)) pattern.remove_suffix(2);
+    if (pattern.starts_with(kMarker)) pattern.remove_prefix(2);
+    return pattern;
+}
+
+}  // namespace
+
+RoamingManager& RoamingManager::shardInstance() {
+    // Lives as long as the process and is never destroyed: a destructor run at exit would reach the
+    // roaming library and run-loop services that are already gone.
+    static RoamingManager* const instance = std::make_unique<RoamingManager>().release();
+    return *instance;
+}
+
+RoamingManager::RoamingManager() : stateFile_(fnd::Paths::documentPath(kStateFileName)) { loadState(); }
+
+RoamingManager::~RoamingManager() { releaseObject(); }
+
+void RoamingManager::setDelegate(RoamingManagerDelegate* delegate) {
+    delegate_ = delegate;
+    if (delegate_ != nullptr && currentSSIDisRoaming()) reportRoamingState();
+}
+
+void RoamingManager::reportRoamingState() {
+    delegate_->velantraWifiDidWifiStateChanged(VelantraWifi::kWifiOnHotspot);
+    delegate_->velantraWifiDidLoginStateChanged(connected() ? VelantraWifi::kLoginOnline : VelantraWifi::kLoginOffline);
+}
+
+void RoamingManager::initialObjects() {
+    releaseObject();
+    stateFile_ = fnd::Paths::documentPath(kStateFileName);
+    InitializeBriscaObject();
+    InitializePelorusObject();
+    // Only now can the saved login be matched with a roaming SSID.
+    const bool wasConnected = connected();
+    loadState();
+    if (!wasConnected && connected() && delegate_ != nullptr) {
+        reportRoamingState();
+        delegate_->switchConnectButtonOnMainThread(false);
+    }
+    DiscoveryNetwork();
+}
+
+void RoamingManager::InitializeBriscaObject() {
+    BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();
+    library.setOptionWithBOOL(BriscaWifiRoaming::OptionLogEnabled, false);
+    if (library.setOptionWithInt(BriscaWifiRoaming::OptionLogLevel, 0) != 0) return;
+    const struct {
+        const char* name;
+        const char* type;
+        int option;
+    } files[] = {{"roaming", "log", BriscaWifiRoaming::OptionLogFilePath},
+                 {"roamingpb", "dat", BriscaWifiRoaming::OptionPhoneBookFilePath},
+                 {"roamingcfg", "dat", BriscaWifiRoaming::OptionConfigFilePath}};
+    for (const auto& file : files) {
+        const std::string name = std::string(file.name) + "." + file.type;
+        const std::optional<std::string> source = fnd::Bundle::main().pathForResource(file.name, file.type);
+        if (!fnd::FileManager::exists(fnd::Paths::documentPath(name)) && source) {
+            std::string error;
+            if (!fnd::FileManager::copy(*source, fnd::Paths::documentPath(name), &error))
+                fnd::Log::warning("roaming: " + name + " not copied to Documents: " + error);
+        }
+        if (library.setOptionWithNSString(file.option, fnd::Paths::documentPath(name)) != 0) return;
+    }
+    if (library.moduleInit() != 0) return;
+    std::vector<std::string> ssids;
+    if (library.getSupportedSSID(&ssids) == 0) {
+        std::lock_guard lock(mutex_);
+        supportSSIDArray_ = std::move(ssids);
+    }
+    debug("InitializeBrisca...");
+}
+
+void RoamingManager::InitializePelorusObject() {
+    auto engine = std::make_unique<NSWISPrEngine>(static_cast<WISPrEngineObserver*>(this));
+    m_pUpgradeController = std::make_unique<CUpgradeController>();
+    m_pUpgradeController->SetNotify(RoamingUpgrade_EventNotify, this);
+    m_bLoginOK = false;
+    engineLoginPending_ = false;
+
+    m_pReachability = net::Reachability::forLocalWiFi();
+    std::string error;
+    if (!m_pReachability->startNotifier([this](net::Reachability::Status) { DiscoveryNetwork(); }, error))
+        fnd::Log::warning("roaming: the Wi-Fi watch did not start: " + error);
+
+    {
+        std::lock_guard lock(mutex_);
+        m_pWISPrEngine = std::move(engine);
+    }
+    const std::string documentsRules = rulesFileInDocuments();
+    fnd::Log::info("roaming: rules file " + documentsRules);
+    if (fnd::FileManager::exists(documentsRules))
+        setPhonebook(documentsRules);
+    else
+        setPhonebook(fnd::Bundle::main().path() + "/wisprrules.dat");
+
+    const fnd::Settings& settings = fnd::Settings::shared();
+    m_pUpgradeController->SetUserName("UserName");
+    m_pUpgradeController->SetMD5Key(settings.stringOr(kDigestKeySetting, ""));
+    const std::string storage = fnd::Paths::documentPath("UpgradePackage/");
+    if (!fnd::FileManager::createDirectories(storage, &error))
+        fnd::Log::warning("roaming: the upgrade folder was not made: " + error);
+    m_pUpgradeController->SetStoragePath(storage);
+    m_pUpgradeController->SetProfileID(settings.stringOr(kProfileIdSetting, ""));
+    debug("InitializePelorusObject...");
+}
+
+void RoamingManager::setPhonebook(const std::string& rulesPath) {
+    std::lock_guard lock(mutex_);
+    m_pWISPrEngine->SetPhonebook(rulesPath, fnd::Settings::shared().stringOr(kProfileIdSetting, ""));
+}
+
+void RoamingManager::releaseObject() {
+    if (m_pReachability) m_pReachability->stopNotifier();
+    m_pReachability.reset();
+    BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();
+    if (library.initialized()) library.moduleRelease();
+    m_pUpgradeController.reset();
+    std::unique_ptr<NSWISPrEngine> engine;
+    {
+        std::lock_guard lock(mutex_);
+        engine = std::move(m_pWISPrEngine);
+        supportSSIDArray_.reset();
+    }
+    engineLoginPending_ = false;
+}
+
+std::optional<std::string> RoamingManager::GetCurrentSSID() {
+    net::CaptiveNetwork& network = net::CaptiveNetwork::shared();
+    std::lock_guard lock(mutex_);
+    for (const std::string& interfaceName : network.supportedInterfaces()) {
+        if (std::optional<net::NetworkInfo> info = network.currentNetworkInfo(interfaceName)) {
+            m_CurrentSSID = info->ssid;
+            break;
+        }
+    }
+    return m_CurrentSSID;
+}
+
+bool RoamingManager::isBriscaWISPrSSID(std::string_view ssid) const {
+    if (ssid.empty()) return false;
+    std::lock_guard lock(mutex_);
+    if (!supportSSIDArray_) return false;
+    for (const std::string& pattern : *supportSSIDArray_) {
+        const std::string_view text = patternText(pattern);
+        if (!text.empty() && ssid.find(text) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+bool RoamingManager::engineKnows(const std::string& ssid) const {
+    std::lock_guard lock(mutex_);
+    return m_pWISPrEngine && m_pWISPrEngine->IsWISPrSSID(ssid);
+}
+
+bool RoamingManager::isRoamingWISPrSSID(std::string_view ssid) const {
+    if (ssid.empty()) return false;
+    return isBriscaWISPrSSID(ssid) || engineKnows(std::string(ssid));
+}
+
+bool RoamingManager::currentSSIDisRoaming() {
+    const std::optional<std::string> ssid = GetCurrentSSID();
+    return ssid && isRoamingWISPrSSID(*ssid);
+}
+
+void RoamingManager::DiscoveryNetwork() {
+    if (!m_pReachability) return;
+    switch (m_pReachability->currentStatus()) {
+        case net::Reachability::Status::NotReachable:
+        case net::Reachability::Status::ViaWWAN:
+            state_ = PathNone;
+            return;
+        case net::Reachability::Status::ViaWiFi:
+            break;
+    }
+    const std::optional<std::string> ssid = GetCurrentSSID();
+    if (!ssid) {
+        state_ = PathNone;
+        return;
+    }
+    const bool engine = engineKnows(*ssid);
+    const bool library = isBriscaWISPrSSID(*ssid);
+    state_ = engine && library ? PathBoth : engine ? PathEngine : library ? PathLibrary : PathNone;
+}
+
+// State file.
+
+void RoamingManager::loadState() {
+    if (!fnd::FileManager::exists(stateFile_)) return;
+    const std::optional<fnd::Value> saved = fnd::PropertyList::readFile(stateFile_);
+    if (!saved || !saved->isDictionary()) return;
+    if (saved->get("UserName").isString()) username_ = saved->get("UserName").string();
+    if (!saved->contains("LastDate") || !currentSSIDisRoaming()) return;
+    if (saved->get("OffURL").isString()) logoffUrl_ = saved->get("OffURL").string();
+    loginTime_ = saved->get("LastDate").integerValue();
+    inByteBase_ = static_cast<std::uint32_t>(saved->get("InBytes").integerValue());
+    outByteBase_ = static_cast<std::uint32_t>(saved->get("OutBytes").integerValue());
+}
+
+bool RoamingManager::saveState() {
+    fnd::Value state = fnd::Value::dictionary();
+    if (connected()) {
+        if (logoffUrl_) state.set("OffURL", *logoffUrl_);
+        if (username_) state.set("UserName", *username_);
+        state.set("LastDate", loginTime_.load());
+        state.set("InBytes", inByteBase_);
+        state.set("OutBytes", outByteBase_);
+    }
+    fnd::PropertyList::WriteOptions options;
+    options.ownerOnly = true;
+    std::string error;
+    const bool written = fnd::PropertyList::writeFile(stateFile_, state, options, &error);
+    if (!written) fnd::Log::error("roaming: the state was not saved: " + error);
+    fnd::UserDefaults::standardUserDefaults().setObject("timeBase", std::to_string(timecardBase_));
+    return written;
+}
+
+void RoamingManager::resetVelantraRoamingState() {
+    loginTime_ = 0;
+    timecardBase_ = 0;
+    saveState();
+}
+
+// Delegate and alert helpers.
+
+void RoamingManager::status(const std::string& text) const {
+    if (delegate_ != nullptr) delegate_->velantraWifiDidChangeStatusMessage(text);
+}
+
+void RoamingManager::debug(const std::string& text) const {
+    if (delegate_ != nullptr) delegate_->velantraWifiDidDebugMessage(text);
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "WISPrEngineObserver.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CUpgradeController;
+class NSWISPrEngine;
+class RoamingManagerDelegate;
+
+namespace net {
+class Reachability;
+}
+
+// Logs the user on and off at partner hotspots abroad with the home account (user name qualified
+// with "@" and the realm, and the password). For the SSID the device is on it picks a path: the
+// roaming library (BriscaWifiRoaming, its phone book "roamingpb.dat" in Documents), the WISPr engine
+// (NSWISPrEngine, the rules file "wisprrules.dat"), or the library first and the engine after a
+// library failure. It keeps the roaming login (login time, logoff address, user name) in
+// "roamingstate.plist" in Documents, counts down a time card from the operator's balance service,
+// sends the login and logout usage reports and tells the connection screen through its delegate.
+//
+// Threads: everything runs on the main thread, except that the connection screen's watch thread
+// may call shardInstance(), connected() and isRoamingWISPrSSID() at any time, also while the main
+// thread runs initialObjects(); those read only guarded values (the login time, the phone book's
+// patterns, the engine's rules). Library logins and logoffs and the balance request block the
+// main thread until they end. The engine's results arrive later on the main run loop.
+//
+// Deployment settings: "engine.profileId" (the profile id given to the engine and its upgrade
+// controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey".
+class RoamingManager : private WISPrEngineObserver {
+public:
+    // The path state of the current SSID.
+    enum Path : int {
+        PathLibrary = 0,   // known to the roaming library's phone book only
+        PathEngine = 1,    // known to the engine's rules file only
+        PathNone = 2,      // off Wi-Fi, no SSID, or an SSID known to neither
+        PathBoth = 3,      // known to both: the library first, the engine after a library failure
+    };
+
+    static constexpr const char* kStateFileName = "roamingstate.plist";
+    static constexpr const char* kProfileIdSetting = "engine.profileId";
+    static constexpr const char* kDigestKeySetting = "engine.managementDigestKey";
+
+    // The one manager of the process, made on first use (also from two threads at once).
+    static RoamingManager& shardInstance();
+
+    // Restores the saved user name (the rest of the saved login once set-up knows the SSID).
+    RoamingManager();
+    ~RoamingManager();
+    RoamingManager(const RoamingManager&) = delete;
+    RoamingManager& operator=(const RoamingManager&) = delete;
+
+    // Not owned. On a roaming SSID the delegate hears Wi-Fi state 11 and the login state at once.
+    void setDelegate(RoamingManagerDelegate* delegate);
+    RoamingManagerDelegate* delegate() const { return delegate_; }
+
+    // Sets up the roaming library, then the engine with its upgrade controller and the local Wi-Fi
+    // watch, restores a saved login on a roaming SSID and classifies the current SSID. A second
+    // call first releases what the first one made.
+    void initialObjects();
+    // Releases the library's module, the engine, the upgrade controller and the Wi-Fi watch; SSID
+    // tests answer false afterwards until initialObjects() runs again.
+    void releaseObject();
+
+    // The SSID of the Wi-Fi interface; when none can be read, the last one read (nothing at first).
+    std::optional<std::string> GetCurrentSSID();
+    // Whether a phone-book pattern (".*" cut off its end, then off its start) is part of `ssid`.
+    bool isBriscaWISPrSSID(std::string_view ssid) const;
+    // Whether the phone book or the engine's rules know `ssid`. Safe from any thread.
+    bool isRoamingWISPrSSID(std::string_view ssid) const;
+    bool currentSSIDisRoaming();
+    // Classifies the current network into a Path (also on every change of the local Wi-Fi).
+    void DiscoveryNetwork();
+    int state() const { return state_; }
+
+    // Logs on at `ssid` by the path state, or logs off instead (returning false) while a login is
+    // flagged. True when the library logged on or the engine started its login; false, after the
+    // failure's alert and texts, otherwise. An engine login counts as online only when the engine
+    // reports its success.
+    bool Login(const std::string& ssid, const std::string& user, const std::string& password);
+    // Logs off through the path in use and always sends the two logout reports.
+    void logoff();
+
+    // Safe from any thread.
+    bool connected() const { return loginTime_ != 0; }
+    // Seconds since the login; -1 when not connected.
+    int connectTime() const;
+    // Seconds left on a time card; -1 when not connected or unknown, 0 when used up. The first
+    // call after a login asks the balance service and waits for its answer.
+    int timeLeft();
+    // connectTime() and timeLeft() as "HH : MM : SS"; the time left is nothing while negative.
+    std::string getLoginTimeString() const;
+    std::optional<std::string> getTimeLeftString();
+    const std::optional<std::string>& username() const { return username_; }
+
+    // Forgets the roaming login without talking to a gateway and saves the state.
+    void resetVelantraRoamingState();
+    // Writes "roamingstate.plist" (owner-only, atomically; an empty dictionary while not
+    // connected) and the time-card base under the user default "timeBase". False when the file
+    // could not be written.
+    bool saveState();
+    void loadState();
+
+    // Events of the engine's upgrade controller (see UpgradeEvent_Callback).
+    void OnUpgradeEvent(int event, int p1, int p2);
+
+private:
+    void InitializeBriscaObject();
+    void InitializePelorusObject();
+    void setPhonebook(const std::string& rulesPath);
+    bool InstallUpgradePackage(const std::string& path, int checkType);
+    bool engineKnows(const std::string& ssid) const;
+    void logoffInstead();
+    bool startEngineLogin(const std::string& ssid, const std::string& user, const std::string& password);
+    void engineLoginFailed();
+    void loginSucceeded(const std::string& user, int path);
+    void libraryLoggedOff(bool withDebugText);
+    void clearLogin();
+    void reportRoamingState();
+
+    // Reports and the balance.
+    void uploadLoginState();
+    void uploadLoginStateOther(int path);
+    void uploadLogoutState(std::int64_t loginTime);
+    void uploadLogoutStateOther(int path, std::int64_t loginTime);
+    int fetchTimeCardInfo(const std::string& account);
+
+    // Delegate and alert helpers.
+    void status(const std::string& text) const;
+    void debug(const std::string& text) const;
+    static void alert(const std::string& title, const std::string& message);
+
+    // WISPrEngineObserver
+    void OnConnect(int code) override;
+    void OnDisconnect() override;
+    void OnLogin(int result, int wispr) override;
+    void OnLogoff(int code) override;
+    void OnError(int code) override;
+
+    // Read by the watch thread while the main thread sets up: guarded by mutex_.
+    mutable std::mutex mutex_;
+    std::optional<std::string> m_CurrentSSID;
+    std::optional<std::vector<std::string>> supportSSIDArray_;
+    std::unique_ptr<NSWISPrEngine> m_pWISPrEngine;
+
+    std::unique_ptr<net::Reachability> m_pReachability;
+    std::unique_ptr<CUpgradeController> m_pUpgradeController;
+    std::atomic<bool> m_bLoginOK{false};
+    // An engine login was started and has not reported yet.
+    bool engineLoginPending_ = false;
+    std::string pendingUser_;
+    int pendingPath_ = PathNone;
+    RoamingManagerDelegate* delegate_ = nullptr;
+    std::atomic<int> state_{PathLibrary};
+    std::optional<std::string> username_;
+    std::string stateFile_;
+    std::optional<std::string> logoffUrl_;
+    std::atomic<std::int64_t> loginTime_{0};
+    int timecardLeft_ = 0;
+    std::int64_t timecardBase_ = 0;
+    std::uint32_t outByteBase_ = 0;
+    std::uint32_t inByteBase_ = 0;
+};
+
+// The upgrade controller's callback, with the manager as owner.
+void RoamingUpgrade_EventNotify(int event, int p1, int p2, void* owner);

@@ -1,0 +1,252 @@
+// Roaming login and logoff by path: the roaming library (blocking), the engine (its outcome
+// arrives through the observer), or the library first and the engine after a library failure.
+
+#include "RoamingManager.h"
+
+#include "RoamingManagerDelegate.h"
+
+#include "AlertView.h"
+#include "BriscaWifiRoaming.h"
+#include "Clock.h"
+#include "NSWISPrEngine.h"
+#include "UserDefaults.h"
+#include "VelantraWifi.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kLoggingOffText = "正在断开网络，请稍候...";
+constexpr const char* kLoggedOffText = "您已成功断开网络";
+constexpr const char* kLoginFailedText = "国际漫游热点连接失败";
+constexpr const char* kLoggedInText = "您已成功连接国际漫游热点";
+constexpr const char* kLogoffFailedText = "断开网络失败";
+
+// The engine's execute states up to this one are stages of a login; 5 and 6 those of a logoff.
+constexpr int kLastLoginStage = 3;
+constexpr int kFirstLogoffStage = 5;
+constexpr int kLastLogoffStage = 6;
+
+}  // namespace
+
+void RoamingManager::alert(const std::string& title, const std::string& message) {
+    std::make_shared<ui::AlertView>(title, message, nullptr, "OK")->show();
+}
+
+bool RoamingManager::Login(const std::string& ssid, const std::string& user, const std::string& password) {
+    if (m_bLoginOK) {
+        logoffInstead();
+        return false;
+    }
+    if (!engineKnows(ssid) && !isBriscaWISPrSSID(ssid)) {
+        alert("Login fails", "Login failes,Not support current ssid");
+        return false;
+    }
+    BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();
+    const int path = state_;
+    switch (path) {
+        case PathLibrary:
+            if (library.loginWithSSID(ssid, user, password) != 0) {
+                alert("Login fails", "Login failes brisca");
+                m_bLoginOK = false;
+                status(kLoginFailedText);
+                debug("login brisca failed!");
+                return false;
+            }
+            m_bLoginOK = true;
+            loginSucceeded(user, path);
+            return true;
+        case PathEngine:
+            if (!startEngineLogin(ssid, user, password)) {
+                alert("Login fails", "Login failes pelorus");
+                status(kLoginFailedText);
+                engineLoginFailed();
+                return false;
+            }
+            return true;
+        case PathBoth:
+            if (library.loginWithSSID(ssid, user, password) == 0) {
+                m_bLoginOK = true;
+                loginSucceeded(user, path);
+                return true;
+            }
+            debug("login brisca failed!");
+            if (!startEngineLogin(ssid, user, password)) {
+                status(kLoginFailedText);
+                engineLoginFailed();
+                return false;
+            }
+            return true;
+        default:
+            m_bLoginOK = false;
+            return false;
+    }
+}
+
+bool RoamingManager::startEngineLogin(const std::string& ssid, const std::string& user, const std::string& password) {
+    if (!m_pWISPrEngine || !m_pWISPrEngine->Login(ssid, user, password)) return false;
+    engineLoginPending_ = true;
+    pendingUser_ = user;
+    pendingPath_ = state_;
+    return true;
+}
+
+// The engine's login failed to start or ended in an error: keep its logoff address, if any.
+void RoamingManager::engineLoginFailed() {
+    debug("login pelorus failed!");
+    if (logoffUrl_) {
+        logoffUrl_.reset();
+        std::string url;
+        if (m_pWISPrEngine && m_pWISPrEngine->GetLogoffUrl(url)) logoffUrl_ = url;
+    }
+}
+
+void RoamingManager::loginSucceeded(const std::string& user, int path) {
+    loginTime_ = static_cast<std::int64_t>(fnd::Clock::now());
+    username_ = user.substr(0, user.find('@'));
+    timecardLeft_ = 0;
+    if (delegate_ != nullptr) delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOnline);
+    status(kLoggedInText);
+    uploadLoginState();
+    uploadLoginStateOther(path);
+}
+
+// A login flagged as up: the tap logs off instead.
+void RoamingManager::logoffInstead() {
+    status(kLoggingOffText);
+    BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();
+    switch (state_) {
+        case PathLibrary:
+            if (library.logoff() != 0) {
+                alert("Logoff fails", "Logoff failes");
+                debug("logoff brisca failed!");
+                return;
+            }
+            break;
+        case PathEngine:
+            if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+            return;
+        case PathBoth:
+            if (library.logoff() != 0) {
+                if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+                return;
+            }
+            break;
+        default:
+            return;
+    }
+    status(kLoggedOffText);
+    debug("logoff brisca success!");
+    clearLogin();
+    if (delegate_ != nullptr) delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOffline);
+    m_bLoginOK = false;
+    saveState();
+}
+
+void RoamingManager::clearLogin() {
+    loginTime_ = 0;
+    timecardBase_ = 0;
+    fnd::UserDefaults::standardUserDefaults().setObject("timeBase", "0");
+    logoffUrl_.reset();
+}
+
+void RoamingManager::logoff() {
+    const std::int64_t loginTime = loginTime_;
+    const int path = state_;
+    status(kLoggingOffText);
+    BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();
+    switch (path) {
+        case PathLibrary:
+            if (library.logoff() != 0) {
+                alert("Logoff fails", "Logoff failes");
+                status(kLogoffFailedText);
+                debug("logoff brisca failed!");
+            } else {
+                libraryLoggedOff(true);
+            }
+            break;
+        case PathEngine:
+            if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+            break;
+        case PathBoth:
+            if (library.logoff() != 0) {
+                if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+            } else {
+                libraryLoggedOff(false);
+            }
+            break;
+        default:
+            m_bLoginOK = false;
+            break;
+    }
+    uploadLogoutState(loginTime);
+    uploadLogoutStateOther(path, loginTime);
+}
+
+void RoamingManager::libraryLoggedOff(bool withDebugText) {
+    m_bLoginOK = false;
+    status(kLoggedOffText);
+    clearLogin();
+    if (delegate_ != nullptr) delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOffline);
+    if (withDebugText) debug("logoff brisca success!");
+    if (delegate_ != nullptr) {
+        delegate_->switchConnectButtonOnMainThread(true);
+        delegate_->velantraDailButtonStateChangedOnMainthread(true);
+    }
+    saveState();
+}
+
+// Engine observer.
+
+void RoamingManager::OnConnect(int) {}
+
+void RoamingManager::OnDisconnect() {}
+
+void RoamingManager::OnLogin(int result, int wispr) {
+    if (result != 0) return;
+    std::string url;
+    if (m_pWISPrEngine && m_pWISPrEngine->GetLogoffUrl(url)) logoffUrl_ = url;
+    if (wispr == 0 || wispr == 1) alert("Login", "You are online");
+    m_bLoginOK = true;
+    debug("login pelorus success!");
+    if (engineLoginPending_) {
+        engineLoginPending_ = false;
+        loginSucceeded(pendingUser_, pendingPath_);
+    }
+}
+
+void RoamingManager::OnLogoff(int) {
+    alert("Logoff", "Logoff scusessfully");
+    m_bLoginOK = false;
+    status(kLoggedOffText);
+    clearLogin();
+    if (delegate_ != nullptr) {
+        delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOffline);
+        delegate_->switchConnectButtonOnMainThread(true);
+        delegate_->velantraDailButtonStateChangedOnMainthread(true);
+    }
+    saveState();
+}
+
+void RoamingManager::OnError(int) {
+    const int stage = m_pWISPrEngine ? m_pWISPrEngine->GetExecuteState() : 0;
+    if (stage <= kLastLoginStage) {
+        debug("error:login pelorus failed!");
+    } else if (stage == kFirstLogoffStage || stage == kLastLogoffStage) {
+        debug("error:logoff pelorus failed!");
+    } else {
+        alert("Error", "Error message is Unknown");
+        debug("unkonw error!");
+    }
+    if (!engineLoginPending_) return;
+    // The started login ended in an error: the screen goes back to offline.
+    engineLoginPending_ = false;
+    alert("Login fails", "Login failes pelorus");
+    status(kLoginFailedText);
+    engineLoginFailed();
+    if (delegate_ != nullptr) {
+        delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOffline);
+        delegate_->switchConnectButtonOnMainThread(true);
+        delegate_->velantraDailButtonStateChangedOnMainthread(true);
+    }
+}

@@ -1,0 +1,100 @@
+#include "roaming_fixture.h"
+
+#include "AlertView.h"
+#include "Application.h"
+#include "BriscaWifiRoaming.h"
+#include "FileManager.h"
+#include "Paths.h"
+#include "RoamingManager.h"
+#include "Settings.h"
+#include "ZentravoViewController.h"
+
+#include "DeploymentSettings.h"
+#include "LabCA.h"
+
+#include <fstream>
+
+namespace screen_test {
+
+void RoamingTest::SetUp() {
+    ConnectionTest::SetUp();
+    lab::DeploymentSettings settings;
+    partner.addSettings(settings);
+    wispr.addSettings(settings);
+    const std::string overlay = home.root() + "/roaming-settings.json";
+    std::ofstream(overlay) << settings.text();
+    fnd::Settings::overlay(overlay);
+    partner.setCredentials(std::string(kPartnerPrefix) + kMobileLogin, kPassword);
+    // The library's polls would wait on the real clock.
+    BriscaWifiRoaming::sharedInstance().setPollWait([](int) {});
+    ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::documents()));
+}
+
+void RoamingTest::TearDown() {
+    closeAlerts();
+    ConnectionTest::TearDown();
+    BriscaWifiRoaming::sharedInstance().setPollWait(nullptr);
+}
+
+seed::PhoneBookPartner RoamingTest::partnerFor(const std::string& ssid) {
+    seed::PhoneBookPartner p;
+    p.ssid = ssid;
+    p.customerName = "Harbour Telecom";
+    p.countryName = "Hong Kong";
+    p.loginSettings = std::string("CustomerID=5101;UserNamePrefix=") + kPartnerPrefix +
+                      ";UserNameFormat=PREFIX;WISPrLoginParameters=UserName=%s&Password=%s&OriginatingServer=%s;"
+                      "UserAgent=BriscaRoaming/2.3";
+    p.checkingPage = partner.url(lab::PartnerGateway::kCheckPath);
+    p.checkingPageContent = lab::PartnerGateway::kOnlineKeyword;
+    p.loginURLSubstr = "127.0.0.1:" + std::to_string(partner.server().port()) + "/login";
+    p.networkSettings = "SecurityType=OPEN";
+    p.roamingPriority = "1";
+    return p;
+}
+
+void RoamingTest::writeRoamingDatabases(const std::vector<std::string>& partnerSSIDs) {
+    seed::PhoneBookBuilder phoneBook;
+    for (const std::string& ssid : partnerSSIDs) phoneBook.addPartner(partnerFor(ssid));
+    phoneBook.setConfig("PBVersion", "1.0.0");
+    seed::ConfigStoreBuilder config;
+    config.set("CustomerName", "Velantra");
+    config.set("CustomerID", "VLT00023");
+    config.set("DefaultCheckingPage", partner.url(lab::PartnerGateway::kCheckPath));
+    config.set("DefaultCheckingPageContent", lab::PartnerGateway::kOnlineKeyword);
+    std::string error;
+    ASSERT_TRUE(phoneBook.write(fnd::Paths::documentPath("roamingpb.dat"), &error)) << error;
+    ASSERT_TRUE(config.write(fnd::Paths::documentPath("roamingcfg.dat"), &error)) << error;
+}
+
+void RoamingTest::openOn(const std::string& ssid, const std::string& account) {
+    setSSID(ssid);
+    open();
+    settle();
+    enterAccount(account, kPassword);
+}
+
+void RoamingTest::dial() {
+    driver.tap("#dial");
+    settle();
+}
+
+std::vector<std::string> RoamingTest::alerts() {
+    std::vector<std::string> texts;
+    for (const auto& popup : ui::Application::sharedApplication().popups()) {
+        if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get()))
+            texts.push_back(alert->title() + " / " + alert->message());
+    }
+    return texts;
+}
+
+void RoamingTest::closeAlerts() {
+    while (dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup()) != nullptr)
+        driver.pressAlertButton(0);
+}
+
+std::string RoamingTest::face() const {
+    const auto image = screen_->dialButton()->imageForState(ui::ControlState::Normal);
+    return image ? image->name() : std::string();
+}
+
+}  // namespace screen_test

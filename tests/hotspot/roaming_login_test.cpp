@@ -1,0 +1,252 @@
+// Roaming logins and logoffs from the connection screen abroad, by path: the roaming library, the
+// engine, and the library first with the engine after a library failure.
+
+#include "roaming_fixture.h"
+
+#include "FileManager.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "RoamingManager.h"
+#include "TimeCardBalanceService.h"
+#include "UserDefaults.h"
+#include "VelantraWifi.h"
+#include "ZentravoViewController.h"
+
+#include <gmock/gmock.h>
+
+namespace screen_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+constexpr const char* kConnectFace = "wlan_connect.png";
+constexpr const char* kDisconnectFace = "wlan_disconnect.png";
+// The manager's "您已成功连接国际漫游热点" is followed at once by the screen's own online text.
+constexpr const char* kOnlineText = "您已成功连接网络";
+constexpr const char* kOfflineText = "您已成功断开网络";
+constexpr const char* kFailedText = "国际漫游热点连接失败";
+
+RoamingManager& manager() { return RoamingManager::shardInstance(); }
+
+class RoamingLoginTest : public RoamingTest {
+protected:
+    void SetUp() override {
+        RoamingTest::SetUp();
+        writeRoamingDatabases();
+    }
+
+    // The engine's outcome arrives on the main loop.
+    void waitForEngine(bool online) {
+        ASSERT_TRUE(spinUntil([&] { return manager().connected() == online; }));
+        settle();
+    }
+
+    // The client statistics reports ("op" values) sent so far.
+    std::vector<std::string> clientReports() {
+        std::vector<std::string> ops;
+        for (const lab::RecordedRequest& request : statistics.client().requests()) {
+            const std::size_t at = request.query.find("op=");
+            if (at != std::string::npos) ops.push_back(request.query.substr(at + 3, request.query.find('&', at) - at - 3));
+        }
+        return ops;
+    }
+};
+
+TEST_F(RoamingLoginTest, LibraryPathLogsOnAndOffAtThePartnerGateway) {
+    openOn(kLibrarySSID);
+    ASSERT_EQ(manager().state(), RoamingManager::PathLibrary);
+
+    dial();
+    ASSERT_TRUE(manager().connected());
+    EXPECT_TRUE(partner.loggedIn());
+    EXPECT_EQ(partner.lastLoginForm()->at("UserName"), std::string(kPartnerPrefix) + kMobileLogin);
+    EXPECT_EQ(manager().username(), kMobile);
+    EXPECT_EQ(screen().statusLabel()->text(), kOnlineText);
+    EXPECT_EQ(face(), kDisconnectFace);
+    EXPECT_THAT(alerts(), ElementsAre());
+    // Not a time card: the watch shows the time online.
+    tick();
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 01");
+
+    tick();
+    dial();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
+    EXPECT_EQ(face(), kConnectFace);
+    // The logout reports carry the login that ended.
+    ASSERT_TRUE(spinUntil([&] { return clientReports().size() == 2; }));
+    EXPECT_THAT(clientReports(), ElementsAre("login", "logout"));
+    const std::string logout = statistics.client().requests().back().query;
+    EXPECT_NE(logout.find("duration=2"), std::string::npos) << logout;
+    EXPECT_NE(logout.find("logintime=" + std::to_string(static_cast<long>(kStart))), std::string::npos) << logout;
+}
+
+TEST_F(RoamingLoginTest, EnginePathIsOnlineOnlyOnceTheEngineReportsItsLogin) {
+    openOn(kEngineSSID);
+    ASSERT_EQ(manager().state(), RoamingManager::PathEngine);
+
+    driver.tap("#dial");
+    EXPECT_FALSE(manager().connected());
+    waitForEngine(true);
+    EXPECT_TRUE(wispr.loggedIn());
+    EXPECT_EQ(wispr.loggedInUser(), std::string("NH/") + kMobileLogin + "@nordhavn");
+    EXPECT_EQ(screen().statusLabel()->text(), kOnlineText);
+    EXPECT_EQ(face(), kDisconnectFace);
+    EXPECT_THAT(alerts(), ElementsAre("Login / You are online"));
+    closeAlerts();
+
+    dial();
+    waitForEngine(false);
+    EXPECT_FALSE(wispr.loggedIn());
+    EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
+    EXPECT_EQ(face(), kConnectFace);
+    EXPECT_THAT(alerts(), ElementsAre("Logoff / Logoff scusessfully"));
+}
+
+TEST_F(RoamingLoginTest, BothPathsTryTheEngineWhenTheLibraryIsRefused) {
+    partner.setCredentials("somebody else", kPassword);
+    openOn(kBothSSID);
+    ASSERT_EQ(manager().state(), RoamingManager::PathBoth);
+
+    dial();
+    EXPECT_FALSE(partner.loggedIn());
+    waitForEngine(true);
+    EXPECT_EQ(wispr.loggedInUser(), std::string("SKV/") + kMobileLogin + "@skarvent.roam");
+    EXPECT_EQ(screen().statusLabel()->text(), kOnlineText);
+    closeAlerts();
+
+    // The library has no session to end: the engine logs off.
+    dial();
+    waitForEngine(false);
+    EXPECT_FALSE(wispr.loggedIn());
+    EXPECT_EQ(face(), kConnectFace);
+}
+
+TEST_F(RoamingLoginTest, BothPathsStopAtTheLibraryWhenItLogsOn) {
+    openOn(kBothSSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    EXPECT_TRUE(partner.loggedIn());
+    EXPECT_EQ(wispr.requestCount(), 0u);
+
+    dial();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_EQ(wispr.requestCount(), 0u);
+}
+
+TEST_F(RoamingLoginTest, ARefusedLibraryLoginShowsItsFailure) {
+    partner.setCredentials("somebody else", kPassword);
+    openOn(kLibrarySSID);
+
+    dial();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_THAT(alerts(), ElementsAre("Login fails / Login failes brisca", "提示 / 登录失败"));
+    EXPECT_EQ(screen().statusLabel()->text(), kFailedText);
+    EXPECT_EQ(face(), kConnectFace);
+}
+
+TEST_F(RoamingLoginTest, AnEngineErrorDuringTheLoginLeavesTheScreenOffline) {
+    wispr.addAccount("someone", "else");
+    openOn(kEngineSSID);
+
+    dial();
+    ASSERT_TRUE(spinUntil([&] { return !alerts().empty() && screen().statusLabel()->text() == kFailedText; }));
+    settle();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_EQ(face(), kConnectFace);
+    EXPECT_TRUE(screen().dialButton()->isEnabled());
+    EXPECT_THAT(alerts(), Contains("Login fails / Login failes pelorus"));
+    EXPECT_FALSE(fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName))
+                     .value_or(fnd::Value::dictionary())
+                     .contains("LastDate"));
+}
+
+TEST_F(RoamingLoginTest, ThreeTicksAwayFromTheRoamingSSIDResetTheLogin) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+
+    setSSID("Elsewhere");
+    tick(2);
+    EXPECT_TRUE(manager().connected());
+    tick();
+    settle();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_EQ(face(), kConnectFace);
+    // The gateway was not told: only the login state is forgotten.
+    EXPECT_TRUE(partner.loggedIn());
+}
+
+TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick(5);
+    const fnd::Value saved =
+        fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName)).value_or(fnd::Value());
+    ASSERT_TRUE(saved.isDictionary());
+    EXPECT_EQ(saved.get("LastDate").integerValue(), static_cast<std::int64_t>(kStart));
+    EXPECT_EQ(saved.get("UserName").string(), kMobile);
+
+    // A new process: a manager made afresh restores the user name at once and the login once its
+    // set-up knows the SSID again.
+    manager().releaseObject();
+    RoamingManager restarted;
+    EXPECT_FALSE(restarted.connected());
+    EXPECT_EQ(restarted.username(), kMobile);
+    restarted.initialObjects();
+    EXPECT_TRUE(restarted.connected());
+    EXPECT_EQ(restarted.connectTime(), 5);
+
+    // The restored login is ended with the library's saved session.
+    restarted.logoff();
+    EXPECT_FALSE(restarted.connected());
+    EXPECT_FALSE(partner.loggedIn());
+}
+
+TEST_F(RoamingLoginTest, ASavedLoginIsNotRestoredAwayFromRoaming) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    manager().saveState();
+    manager().releaseObject();
+
+    setSSID("Elsewhere");
+    RoamingManager restarted;
+    restarted.initialObjects();
+    EXPECT_FALSE(restarted.connected());
+    EXPECT_EQ(restarted.username(), kMobile);
+}
+
+TEST_F(RoamingLoginTest, TheTimeLeftComesFromTheBalanceReplyAndCountsDown) {
+    balance.setBalance(kTimeCard, "-2");
+    openOn(kLibrarySSID, kTimeCard);
+    partner.setCredentials(std::string(kPartnerPrefix) + kTimeCard + "@card.corvanta.example", kPassword);
+
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick();
+    EXPECT_EQ(balance.accountsAsked(), std::vector<std::string>{kTimeCard});
+    EXPECT_EQ(screen().locationLabel()->text(), "01 : 59 : 59");
+    tick();
+    EXPECT_EQ(screen().locationLabel()->text(), "01 : 59 : 58");
+    EXPECT_EQ(balance.accountsAsked().size(), 1u);
+}
+
+TEST_F(RoamingLoginTest, APositiveBalanceLeavesNoTimeAndTheTimeOnlineShows) {
+    balance.setBalance(kTimeCard, "3");
+    openOn(kLibrarySSID, kTimeCard);
+    partner.setCredentials(std::string(kPartnerPrefix) + kTimeCard + "@card.corvanta.example", kPassword);
+
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick();
+    EXPECT_EQ(manager().timeLeft(), 0);
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 01");
+}
+
+}  // namespace
+}  // namespace screen_test

@@ -1,0 +1,217 @@
+// The roaming manager on its own: phone-book patterns, path classification, refusals, the second
+// tap that logs off, the state file and the delegate's first reports.
+
+#include "roaming_fixture.h"
+
+#include "FileManager.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "Reachability.h"
+#include "RoamingManager.h"
+#include "RoamingManagerDelegate.h"
+#include "UserDefaults.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+namespace screen_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Writes down what the manager reports: "text:", "debug:", "wifi:", "login:", "face:", "dial:".
+class Recorder : public RoamingManagerDelegate {
+public:
+    std::vector<std::string> events;
+
+    void velantraWifiDidChangeStatusMessage(const std::string& text) override { events.push_back("text:" + text); }
+    void velantraWifiDidDebugMessage(const std::string& text) override { events.push_back("debug:" + text); }
+    void velantraWifiDidWifiStateChanged(int state) override { events.push_back("wifi:" + std::to_string(state)); }
+    void velantraWifiDidLoginStateChanged(int state) override { events.push_back("login:" + std::to_string(state)); }
+    void switchConnectButtonOnMainThread(bool connectFace) override {
+        events.push_back(connectFace ? "face:connect" : "face:disconnect");
+    }
+    void velantraDailButtonStateChangedOnMainthread(bool enabled) override {
+        events.push_back(enabled ? "dial:on" : "dial:off");
+    }
+};
+
+class RoamingManagerTest : public RoamingTest {
+protected:
+    void TearDown() override {
+        roaming_.reset();
+        RoamingTest::TearDown();
+    }
+
+    RoamingManager& start(const std::string& ssid) {
+        setSSID(ssid);
+        roaming_ = std::make_unique<RoamingManager>();
+        roaming_->setDelegate(&recorder_);
+        roaming_->initialObjects();
+        return *roaming_;
+    }
+
+    Recorder recorder_;
+    std::unique_ptr<RoamingManager> roaming_;
+};
+
+struct PatternCase {
+    const char* name;
+    const char* pattern;
+    const char* ssid;
+    bool matches;
+};
+
+class PhoneBookPatternTest : public RoamingManagerTest, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(PhoneBookPatternTest, MarkersAreCutBeforeTheTextIsSearched) {
+    writeRoamingDatabases({GetParam().pattern});
+    RoamingManager& roaming = start("Elsewhere");
+    EXPECT_EQ(roaming.isBriscaWISPrSSID(GetParam().ssid), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PhoneBookPatternTest,
+    ::testing::Values(PatternCase{"MarkersBothSides", ".*Lantern.*", "My-Lantern-5G", true},
+                      PatternCase{"MarkerAtTheEnd", "Lantern.*", "My-Lantern-5G", true},
+                      PatternCase{"MarkerAtTheStart", ".*Lantern", "My-Lantern-5G", true},
+                      PatternCase{"PlainText", "Lantern", "Lantern", true},
+                      PatternCase{"MarkerAlone", ".*", "Lantern", false},
+                      PatternCase{"CaseMatters", "Lantern.*", "LANTERN", false},
+                      PatternCase{"EmptySSID", "Lantern", "", false}),
+    [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RoamingManagerTest, BeforeSetUpNoSSIDIsARoamingSSID) {
+    writeRoamingDatabases();
+    setSSID(kLibrarySSID);
+    RoamingManager roaming;
+    EXPECT_FALSE(roaming.isRoamingWISPrSSID(kLibrarySSID));
+    EXPECT_FALSE(roaming.isRoamingWISPrSSID(kEngineSSID));
+    EXPECT_EQ(roaming.state(), RoamingManager::PathLibrary);
+}
+
+TEST_F(RoamingManagerTest, ThePathFollowsTheNetwork) {
+    writeRoamingDatabases();
+    const struct {
+        const char* ssid;
+        net::Reachability::Status status;
+        int path;
+    } cases[] = {
+        {kLibrarySSID, net::Reachability::Status::ViaWiFi, RoamingManager::PathLibrary},
+        {kEngineSSID, net::Reachability::Status::ViaWiFi, RoamingManager::PathEngine},
+        {kBothSSID, net::Reachability::Status::ViaWiFi, RoamingManager::PathBoth},
+        {"Elsewhere", net::Reachability::Status::ViaWiFi, RoamingManager::PathNone},
+        {kLibrarySSID, net::Reachability::Status::ViaWWAN, RoamingManager::PathNone},
+        {kLibrarySSID, net::Reachability::Status::NotReachable, RoamingManager::PathNone},
+    };
+    RoamingManager& roaming = start("Elsewhere");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        setSSID(c.ssid);
+        net::Reachability::setStatusOverride(c.status);
+        roaming.DiscoveryNetwork();
+        EXPECT_EQ(roaming.state(), c.path);
+    }
+}
+
+TEST_F(RoamingManagerTest, AWiFiChangeReclassifiesOnTheMainLoop) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start(kLibrarySSID);
+    ASSERT_EQ(roaming.state(), RoamingManager::PathLibrary);
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    settle();
+    EXPECT_EQ(roaming.state(), RoamingManager::PathNone);
+    // The last SSID read is kept while none can be read.
+    setSSID(std::nullopt);
+    EXPECT_EQ(roaming.GetCurrentSSID(), kLibrarySSID);
+}
+
+TEST_F(RoamingManagerTest, AnSSIDKnownToNeitherPathIsRefusedWithAnAlert) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start("Elsewhere");
+    EXPECT_FALSE(roaming.Login("Elsewhere", kMobileLogin, kPassword));
+    EXPECT_THAT(alerts(), ElementsAre("Login fails / Login failes,Not support current ssid"));
+    EXPECT_EQ(partner.server().requestCount(), 0u);
+}
+
+TEST_F(RoamingManagerTest, AKnownSSIDOffWiFiIsRefusedSilently) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start(kLibrarySSID);
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    settle();
+    EXPECT_FALSE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    EXPECT_THAT(alerts(), ElementsAre());
+    EXPECT_EQ(partner.server().requestCount(), 0u);
+}
+
+TEST_F(RoamingManagerTest, ASecondLoginWhileLoggedInLogsOffInstead) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start(kLibrarySSID);
+    ASSERT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    // A reset forgets the login time but not the library's login.
+    roaming.resetVelantraRoamingState();
+    recorder_.events.clear();
+
+    EXPECT_FALSE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_THAT(recorder_.events, ElementsAre("text:正在断开网络，请稍候...", "text:您已成功断开网络",
+                                              "debug:logoff brisca success!", "login:2"));
+    // The flag is down: the next call logs on again.
+    EXPECT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+}
+
+TEST_F(RoamingManagerTest, ALoginNameWithoutRealmIsKeptWhole) {
+    writeRoamingDatabases();
+    partner.setCredentials(std::string(kPartnerPrefix) + "traveller", kPassword);
+    RoamingManager& roaming = start(kLibrarySSID);
+    ASSERT_TRUE(roaming.Login(kLibrarySSID, "traveller", kPassword));
+    EXPECT_EQ(roaming.username(), "traveller");
+}
+
+TEST_F(RoamingManagerTest, SetDelegateOnARoamingSSIDReportsAtOnce) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start(kLibrarySSID);
+    Recorder late;
+    roaming.setDelegate(&late);
+    EXPECT_THAT(late.events, ElementsAre("wifi:11", "login:2"));
+    roaming.setDelegate(nullptr);
+}
+
+TEST_F(RoamingManagerTest, TheStateFileIsOwnerOnlyAndEmptyWhileLoggedOut) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start(kLibrarySSID);
+    ASSERT_TRUE(roaming.saveState());
+    const std::string path = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const fnd::Value empty = fnd::PropertyList::readFile(path).value_or(fnd::Value());
+    EXPECT_TRUE(empty.isDictionary() && empty.dictionaryItems().empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey("timeBase"), "0");
+
+    ASSERT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    ASSERT_TRUE(roaming.saveState());
+    const fnd::Value saved = fnd::PropertyList::readFile(path).value_or(fnd::Value());
+    EXPECT_EQ(saved.get("UserName").string(), kMobile);
+    EXPECT_EQ(saved.get("LastDate").integerValue(), static_cast<std::int64_t>(kStart));
+    EXPECT_FALSE(saved.contains("OffURL"));
+}
+
+TEST_F(RoamingManagerTest, BundleDatabasesAreCopiedOnlyWhenDocumentsHasNone) {
+    // Documents already holds this test's phone book: it is kept.
+    writeRoamingDatabases({"Only-Here"});
+    RoamingManager& roaming = start("Elsewhere");
+    EXPECT_TRUE(roaming.isBriscaWISPrSSID("Only-Here"));
+    EXPECT_FALSE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+    roaming_.reset();
+
+    // Without one the bundle's is copied in.
+    ASSERT_TRUE(fnd::FileManager::remove(fnd::Paths::documentPath("roamingpb.dat")));
+    RoamingManager& fresh = start("Elsewhere");
+    EXPECT_TRUE(fresh.isBriscaWISPrSSID("Merlion-Net"));
+    EXPECT_TRUE(fnd::FileManager::exists(fnd::Paths::documentPath("roamingpb.dat")));
+}
+
+}  // namespace
+}  // namespace screen_test
