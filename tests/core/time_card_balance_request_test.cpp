@@ -41,7 +41,7 @@ TEST_F(TimeCardBalanceRequestTest, TheServiceReadsTheAccountAndStampAndTheReplyG
     EXPECT_EQ(sent.header("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(sent.header("SOAPAction"), "\"\"");
     EXPECT_EQ(sent.header("Content-Length"), std::to_string(sent.body.size()));
-    EXPECT_NE(sent.body.find(fnd::DateFormat("yyyyMMddhhmmss").format(kStart)), std::string::npos);
+    EXPECT_NE(sent.body.find(fnd::DateFormat("yyyyMMddHHmmss").format(kStart)), std::string::npos);
 }
 
 TEST(TimeCardBalanceReply, IsReadByItsTwoElements) {

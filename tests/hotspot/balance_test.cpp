@@ -49,7 +49,7 @@ TEST_F(BalanceTest, TimeLeftCountsDownFromTheFirstAskAndTheReplyInHoursTimesMinu
     EXPECT_EQ(request.header("SOAPAction"), "\"\"");
     EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
     EXPECT_NE(request.body.find("<userAccount xsi:type=\"xsd:string\">CH123456789</userAccount>"), std::string::npos);
-    EXPECT_NE(request.body.find(fnd::DateFormat("yyyyMMddhhmmss").format(kStart)), std::string::npos);
+    EXPECT_NE(request.body.find(fnd::DateFormat("yyyyMMddHHmmss").format(kStart)), std::string::npos);
     EXPECT_TRUE(balance.problems().empty());
 
     fnd::Clock::advance(100);
