@@ -213,5 +213,31 @@ TEST_F(RoamingManagerTest, BundleDatabasesAreCopiedOnlyWhenDocumentsHasNone) {
     EXPECT_TRUE(fnd::FileManager::exists(fnd::Paths::documentPath("roamingpb.dat")));
 }
 
+TEST_F(RoamingManagerTest, UpgradeEventsAreAnsweredWithTheirAlerts) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start("Elsewhere");
+    const struct {
+        const char* name;
+        int event;
+        int p1;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"no newer package", 0, 1, {"Update / current phonebook is lastest"}},
+        {"logged in", 0, 0, {}},
+        {"progress", 2, 50, {}},
+        {"failure", -1, 0, {"Update Error /  Update for Phonebook Error"}},
+        // Nothing was downloaded, so nothing is installed: not reported as applied.
+        {"completed without a file", 1, 0, {"Update Error /  Update for Phonebook Error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoamingUpgrade_EventNotify(c.event, c.p1, 0, &roaming);
+        EXPECT_EQ(alerts(), c.alerts);
+        closeAlerts();
+    }
+    RoamingUpgrade_EventNotify(-1, 0, 0, nullptr);
+    EXPECT_THAT(alerts(), ElementsAre());
+}
+
 }  // namespace
 }  // namespace screen_test
