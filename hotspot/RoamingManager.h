@@ -121,6 +121,7 @@ private:
     void logoffInstead();
     bool startEngineLogin(const std::string& ssid, const std::string& user, const std::string& password);
     void engineLoginFailed();
+    void engineLogoff();
     void loginSucceeded(const std::string& user, int path);
     void libraryLoggedOff(bool withDebugText);
     void clearLogin();

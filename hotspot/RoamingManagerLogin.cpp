@@ -124,11 +124,11 @@ void RoamingManager::logoffInstead() {
             }
             break;
         case PathEngine:
-            if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+            engineLogoff();
             return;
         case PathBoth:
             if (library.logoff() != 0) {
-                if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+                engineLogoff();
                 return;
             }
             break;
@@ -166,11 +166,11 @@ void RoamingManager::logoff() {
             }
             break;
         case PathEngine:
-            if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+            engineLogoff();
             break;
         case PathBoth:
             if (library.logoff() != 0) {
-                if (m_pWISPrEngine) m_pWISPrEngine->Logoff();
+                engineLogoff();
             } else {
                 libraryLoggedOff(false);
             }
@@ -181,6 +181,17 @@ void RoamingManager::logoff() {
     }
     uploadLogoutState(loginTime);
     uploadLogoutStateOther(path, loginTime);
+}
+
+// The engine logs off the gateway of its own last login; a login restored from the state file is
+// one the engine never ran, so its saved logoff address is used.
+void RoamingManager::engineLogoff() {
+    if (!m_pWISPrEngine) return;
+    std::string url;
+    if (!m_pWISPrEngine->GetLogoffUrl(url) && logoffUrl_)
+        m_pWISPrEngine->Logoff(*logoffUrl_);
+    else
+        m_pWISPrEngine->Logoff();
 }
 
 void RoamingManager::libraryLoggedOff(bool withDebugText) {

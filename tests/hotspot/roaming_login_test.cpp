@@ -207,6 +207,26 @@ TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
     EXPECT_FALSE(partner.loggedIn());
 }
 
+TEST_F(RoamingLoginTest, ARestoredEngineLoginIsEndedAtItsSavedLogoffAddress) {
+    openOn(kEngineSSID);
+    driver.tap("#dial");
+    waitForEngine(true);
+    closeAlerts();
+    ASSERT_TRUE(wispr.loggedIn());
+    const fnd::Value saved =
+        fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName)).value_or(fnd::Value());
+    ASSERT_TRUE(saved.get("OffURL").isString());
+
+    // A new process: its engine ran no login, the saved address still ends this one.
+    manager().releaseObject();
+    RoamingManager restarted;
+    restarted.initialObjects();
+    ASSERT_TRUE(restarted.connected());
+    restarted.logoff();
+    ASSERT_TRUE(spinUntil([&] { return !restarted.connected(); }));
+    EXPECT_FALSE(wispr.loggedIn());
+}
+
 TEST_F(RoamingLoginTest, ASavedLoginIsNotRestoredAwayFromRoaming) {
     openOn(kLibrarySSID);
     dial();
