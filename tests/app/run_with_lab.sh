@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run_with_lab.sh LAB PROGRAM SCRIPT HOME FIRST SECOND
 # Starts LAB with the roaming databases written into HOME's Documents, runs PROGRAM's shell on
-# SCRIPT against the lab's settings and passes when the program exits with 0 and its output shows
+# SCRIPT against the lab's settings (on a 3.5-inch screen) and passes when the program exits with 0 and its output shows
 # FIRST after the first "tap #dial" and SECOND after the second.
 set -euo pipefail
 lab=$1 program=$2 script=$3 home=$4 first=$5 second=$6
@@ -24,7 +24,9 @@ for _ in $(seq 1 100); do
 done
 [[ -s $home/lab.json ]] || { echo "the lab wrote no settings" >&2; exit 1; }
 
-"$program" --home "$home" --deployment "$home/lab.json" --script "$script" > "$home/out.txt"
+# A 3.5-inch screen, on which the connection tab's dial button clears the tab bar.
+sed '0,/{/s//{"device": {"screenHeight": 480},/' "$home/lab.json" > "$home/deployment.json"
+"$program" --home "$home" --deployment "$home/deployment.json" --script "$script" > "$home/out.txt"
 awk -v first="$first" -v second="$second" '
   /^> tap #dial/ { taps++ }
   taps == 1 && index($0, first) { seen1 = 1 }
