@@ -101,7 +101,10 @@ void RoamingManager::InitializeBriscaObject() {
 }
 
 void RoamingManager::InitializePelorusObject() {
-    auto engine = std::make_unique<NSWISPrEngine>(static_cast<WISPrEngineObserver*>(this));
+    const fnd::Settings& settings = fnd::Settings::shared();
+    auto engine = std::make_unique<NSWISPrEngine>(
+        static_cast<WISPrEngineObserver*>(this),
+        WISPrEngineSettings{settings.stringOr(kRulesKeySetting, ""), settings.stringOr(kProbeUrlSetting, "")});
     m_pUpgradeController = std::make_unique<CUpgradeController>();
     m_pUpgradeController->SetNotify(RoamingUpgrade_EventNotify, this);
     m_bLoginOK = false;
@@ -123,7 +126,6 @@ void RoamingManager::InitializePelorusObject() {
     else
         setPhonebook(fnd::Bundle::main().path() + "/wisprrules.dat");
 
-    const fnd::Settings& settings = fnd::Settings::shared();
     m_pUpgradeController->SetUserName("UserName");
     m_pUpgradeController->SetMD5Key(settings.stringOr(kDigestKeySetting, ""));
     const std::string storage = fnd::Paths::documentPath("UpgradePackage/");

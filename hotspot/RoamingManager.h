@@ -34,7 +34,8 @@ class Reachability;
 // main thread until they end. The engine's results arrive later on the main run loop.
 //
 // Deployment settings: "engine.profileId" (the profile id given to the engine and its upgrade
-// controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey".
+// controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey", and the
+// engine's "engine.rulesKeyTable" and "engine.probeUrl", handed to it when it is made.
 class RoamingManager : private WISPrEngineObserver {
 public:
     // The path state of the current SSID.
@@ -48,6 +49,8 @@ public:
     static constexpr const char* kStateFileName = "roamingstate.plist";
     static constexpr const char* kProfileIdSetting = "engine.profileId";
     static constexpr const char* kDigestKeySetting = "engine.managementDigestKey";
+    static constexpr const char* kRulesKeySetting = "engine.rulesKeyTable";
+    static constexpr const char* kProbeUrlSetting = "engine.probeUrl";
 
     // The one manager of the process, made on first use (also from two threads at once).
     static RoamingManager& shardInstance();
