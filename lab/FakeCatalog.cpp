@@ -1,6 +1,8 @@
 #include "FakeCatalog.h"
 
+#include "ActivityPages.h"
 #include "AdGetHandler.h"
+#include "DealInfoHandler.h"
 #include "ExploreContentHandler.h"
 #include "HelloFake.h"
 #include "HomePageHandler.h"
@@ -17,6 +19,9 @@
 #include "PartnerGateway.h"
 #include "PasswordServiceFake.h"
 #include "PushedMessagePage.h"
+#include "PhoneBindingHandler.h"
+#include "PointsDetailHandler.h"
+#include "PointsGoodsHandler.h"
 #include "RealmMapServiceFake.h"
 #include "RoamingSeed.h"
 #include "RoamingUpdateService.h"
@@ -47,6 +52,17 @@ void FakeCatalog::startAll(Lab& lab)
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
     const UserCommentHandler comments(*ownService);
     const PushedMessagePage pushedMessage(*tracking);
+    DealInfoHandler deals(*ownService);
+    deals.setDeals({{10, "2023-11-01 09:30:00", 1}, {5, "2023-10-12 18:02:11", 0}});
+    PointsGoodsHandler pointsShop(*ownService);
+    pointsShop.setGoods({{"601", tracking->imageUrl("card_60", 80, 64), 60, "30天", 128, 100},
+                         {"602", tracking->imageUrl("card_180", 80, 64), 180, "30天", 64, 260}});
+    pointsShop.setBalance(300);
+    PointsDetailHandler history(*ownService);
+    history.setEntries({{1, "每日签到", "2023-11-13", 1, 10}, {2, "兑换时长卡", "2023-11-14", 2, 100}});
+    history.setPoints(300);
+    const PhoneBindingHandler binding(*ownService);
+    lab.add(std::make_unique<ActivityPages>());
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));
     lab.add(std::make_unique<UpdateServiceFake>());

@@ -148,8 +148,14 @@ struct OwnServiceFake::Impl {
         if (handler == handlers.end())
             return sealed(envelope.ts, R"({"result":-1,"description":"unknown operation"})");
         const Handler handle = handler->second;
+        bool hold = false;
+        if (auto held = holds.find(envelope.operation); held != holds.end() && held->second > 0) {
+            --held->second;
+            hold = true;
+        }
         lock.unlock();
-        return sealed(envelope.ts, handle(envelope));
+        const Answer reply = sealed(envelope.ts, handle(envelope));
+        return hold ? reply.heldUntilRelease() : reply;
     }
 
     static Answer failed(Failure failure, const std::string& ts)
@@ -175,6 +181,7 @@ struct OwnServiceFake::Impl {
     mutable std::mutex mutex;
     std::map<std::string, Handler> handlers;
     std::map<std::string, std::deque<Failure>> failures;
+    std::map<std::string, int> holds;
     std::vector<Envelope> envelopes;
 };
 
@@ -221,6 +228,12 @@ void OwnServiceFake::failNext(const std::string& operation, Failure failure)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->failures[operation].push_back(failure);
+}
+
+void OwnServiceFake::holdNext(const std::string& operation)
+{
+    std::lock_guard lock(impl_->mutex);
+    ++impl_->holds[operation];
 }
 
 std::vector<OwnServiceFake::Envelope> OwnServiceFake::envelopes() const

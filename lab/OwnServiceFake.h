@@ -55,6 +55,8 @@ public:
 
     void handle(const std::string& operation, Handler handler);
     void failNext(const std::string& operation, Failure failure);
+    // The handler's next answer to `operation` is held until http().release().
+    void holdNext(const std::string& operation);
     std::vector<Envelope> envelopes() const;
 
 private:

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Value.h"
+
+#include <string>
+
+// What the points screens and the activity pages store of the points account: the bound phone in
+// the points-login record and the balance in the user defaults ("lastPoints" while a phone is
+// bound, "cuidpoints" for a device without one).
+class PointsAccount {
+public:
+    static constexpr const char* kBoundBalanceKey = "lastPoints";
+    static constexpr const char* kDeviceBalanceKey = "cuidpoints";
+
+    PointsAccount() = delete;
+
+    // Sets "bindphone" of the points-login record (a new record when there is none), archives it
+    // and reloads it, which makes `phone` the bound phone. False when the file was not written.
+    static bool bindPhone(const std::string& phone);
+    // The balance key for a device with or without a bound phone.
+    static const char* balanceKey(bool phoneBound);
+    // Stores `points` under `key`, writes the defaults and posts "refreashPoints".
+    static void storeBalance(const std::string& key, const fnd::Value& points);
+};

@@ -1,0 +1,184 @@
+#include "ShopTest.h"
+
+#include <chrono>
+
+#include "BindingPhoneViewController.h"
+#include "Button.h"
+#include "InstanceObject.h"
+#include "UserDefaults.h"
+
+#include "PhoneBindingHandler.h"
+
+namespace shop_test {
+namespace {
+
+class PhoneBindingTest : public ShopTest {
+protected:
+    PhoneBindingTest() : service(ownService) {}
+
+    void open() {
+        screen = std::make_shared<BindingPhoneViewController>();
+        push(screen);
+    }
+    ui::Button& codeButton() { return *screen->vercodeBtn(); }
+    std::string disabledTitle() { return codeButton().titleForState(ui::ControlState::Disabled); }
+
+    lab::PhoneBindingHandler service;
+    std::shared_ptr<BindingPhoneViewController> screen;
+};
+
+TEST_F(PhoneBindingTest, WithoutABoundPhoneItAsksForTheProfile) {
+    open();
+    EXPECT_EQ(screen->title(), "完善个人信息");
+    EXPECT_EQ(toast(), "您尚未完善个人信息，赶紧完善吧");
+    EXPECT_TRUE(screen->phoneTextField()->isEnabled());
+    EXPECT_EQ(screen->sexType(), 1);
+    EXPECT_EQ(screen->ageGroupType(), 0);
+    EXPECT_EQ(screen->careerType(), 0);
+}
+
+TEST_F(PhoneBindingTest, ABoundPhoneIsShownReadOnly) {
+    bindPhone(kMobile);
+    open();
+    EXPECT_EQ(screen->phoneTextField()->text(), kMobile);
+    EXPECT_FALSE(screen->phoneTextField()->isEnabled());
+    EXPECT_EQ(toast(), "");
+}
+
+TEST_F(PhoneBindingTest, TheCodeButtonCountsDownFromSixtyUntilTheReply) {
+    open();
+    driver.typeInto("#phone", kMobile);
+    ownService.holdNext("get.sms");
+    driver.tap("获取验证码");
+    tick();
+    EXPECT_EQ(disabledTitle(), "60");
+    EXPECT_FALSE(codeButton().isEnabled());
+    tick(20);
+    EXPECT_EQ(disabledTitle(), "40");
+    EXPECT_EQ(screen->countNum(), 39);
+    ASSERT_TRUE(ownService.http().waitForRequests(1, std::chrono::seconds(10)));
+    ownService.http().release();
+    ASSERT_TRUE(spinUntil([&] { return codeButton().isEnabled(); }));
+    EXPECT_EQ(disabledTitle(), "验证码");
+    EXPECT_EQ(screen->countNum(), -1);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "验证码已发送");
+}
+
+TEST_F(PhoneBindingTest, TheCodeReplyEndsTheCountdownAndTellsTheServicesText) {
+    open();
+    driver.typeInto("#phone", kMobile);
+    driver.tap("获取验证码");
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), "验证码已发送");
+    EXPECT_TRUE(codeButton().isEnabled());
+    EXPECT_EQ(lastParameters("get.sms"), fnd::Value::dictionary({{"userPhone", kMobile}}));
+}
+
+TEST_F(PhoneBindingTest, ACodeRequestThatTimesOutEndsTheCountdownWithTheNetworkText) {
+    open();
+    driver.typeInto("#phone", kMobile);
+    ownService.http().enqueue("POST", "/wlanapi/eservice", lab::Answer::hang());
+    driver.tap("获取验证码");
+    tick(45);
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), "网络异常，请您检查网络设置，或使用3G网络访问.");
+    EXPECT_TRUE(codeButton().isEnabled());
+    EXPECT_EQ(disabledTitle(), "验证码");
+    ownService.http().release();
+}
+
+struct InputCase {
+    const char* name;
+    const char* phone;
+    const char* code;
+    const char* toast;
+};
+
+class BindingInputTest : public PhoneBindingTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(BindingInputTest, BadInputIsToldAndSendsNothing) {
+    open();
+    driver.typeInto("#phone", GetParam().phone);
+    driver.typeInto("#code", GetParam().code);
+    driver.tap("完善信息");
+    EXPECT_EQ(toast(), GetParam().toast);
+    settle();
+    EXPECT_TRUE(operations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BindingInputTest,
+                         ::testing::Values(InputCase{"EmptyPhone", "", "246810", "手机号不能为空!"},
+                                           InputCase{"SecondDigitTwo", "12301234567", "246810", "手机号格式非法!"},
+                                           InputCase{"TenDigits", "1330123456", "246810", "手机号格式非法!"},
+                                           InputCase{"EmptyCode", "13301234567", "", "验证码不能为空哦!"}),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PhoneBindingTest, AnInvalidPhoneAsksForNoCode) {
+    open();
+    driver.typeInto("#phone", "12301234567");
+    driver.tap("获取验证码");
+    EXPECT_EQ(toast(), "手机号格式非法!");
+    settle();
+    EXPECT_TRUE(operations().empty());
+}
+
+TEST_F(PhoneBindingTest, UncheckingTheFirstAgeGroupChecksTheOthersAndTheSecondCounts) {
+    open();
+    driver.tap("18岁以下");
+    EXPECT_EQ(screen->ageGroupType(), 1);
+    driver.tap("女");
+    EXPECT_EQ(screen->sexType(), 0);
+    driver.tap("自由职业者");
+    EXPECT_EQ(screen->careerType(), 2);
+}
+
+TEST_F(PhoneBindingTest, AnAcceptedBindingStoresThePhoneAndTheBalanceAndCloses) {
+    fnd::UserDefaults::standardUserDefaults().setInteger("cuidpoints", 30);
+    service.setBalance(30);
+    const int* refreshes = countPosts("refreashPoints");
+    open();
+    driver.typeInto("#phone", kMobile);
+    driver.tap("获取验证码");
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    driver.pressAlertButton("确定");
+    driver.tap("30岁以上");
+    driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
+    driver.tap("完善信息");
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != screen.get(); }));
+    EXPECT_EQ(service.boundPhone(), kMobile);
+    EXPECT_EQ(service.lastProfile(), R"({"ageGroup":2,"gender":1,"professionInfo":0})");
+    EXPECT_EQ(InstanceObject::bindPhoneString(), kMobile);
+    EXPECT_EQ(defaultsValue("lastPoints"), fnd::Value(80));
+    EXPECT_TRUE(defaultsValue("cuidpoints").isNull());
+    EXPECT_EQ(*refreshes, 1);
+    EXPECT_EQ(toast(), "完善个人信息成功,获得50时长豆");
+}
+
+TEST_F(PhoneBindingTest, ABindingWithoutGiftToastsTheServicesText) {
+    service.setGiftPoints(0);
+    open();
+    driver.typeInto("#phone", kMobile);
+    driver.tap("获取验证码");
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    driver.pressAlertButton("确定");
+    driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
+    driver.tap("完善信息");
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != screen.get(); }));
+    EXPECT_EQ(toast(), "完善个人信息成功");
+}
+
+TEST_F(PhoneBindingTest, AWrongCodeIsRefusedWithBothTexts) {
+    open();
+    driver.typeInto("#phone", kMobile);
+    driver.typeInto("#code", "000000");
+    driver.tap("完善信息");
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), "验证码错误，请重新获取");
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_EQ(InstanceObject::bindPhoneString(), std::nullopt);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+}
+
+}  // namespace
+}  // namespace shop_test

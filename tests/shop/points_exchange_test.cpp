@@ -1,0 +1,192 @@
+#include "ShopTest.h"
+
+#include <chrono>
+
+#include "AccountConfigUtil.h"
+#include "CreditsExchangeViewController.h"
+#include "IdentifierAddition.h"
+#include "KeyedArchive.h"
+#include "NetFailedView.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+
+#include "PointsGoodsHandler.h"
+
+namespace shop_test {
+namespace {
+
+class PointsExchangeTest : public ShopTest {
+protected:
+    PointsExchangeTest() : shop(ownService) {
+        shop.setGoods({{"601", "", 60, "30天", 128, 100}, {"602", "", 180, "30天", 64, 260}});
+    }
+    void TearDown() override {
+        if (screen) {
+            EXPECT_TRUE(spinUntil([&] { return screen->pendingDownloads() == 0; }));
+        }
+        ShopTest::TearDown();
+    }
+    // Presents the screen in a navigation controller of its own, as the points bar does.
+    void open(int credits, std::optional<std::string> phone = std::nullopt) {
+        auto root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        settle();
+        screen = std::make_shared<CreditsExchangeViewController>();
+        screen->setNumberofCredits(credits);
+        screen->setUserID(std::move(phone));
+        navigation = std::make_shared<ui::NavigationController>(screen);
+        root->presentViewController(navigation, false);
+        settle();
+        ASSERT_TRUE(spinUntil([&] { return !screen->badgeText().empty() || NetFailedView::isShown(*screen->view()); }));
+        settle();
+    }
+    void exchangeAndWait(int row) {
+        driver.tap("#exchange-" + std::to_string(row));
+        ASSERT_NE(alert(), nullptr);
+        driver.pressAlertButton("兑换");
+        ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
+        settle();
+    }
+    static std::vector<fnd::Value> accountList() {
+        const auto list = fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName());
+        return list ? list->arrayItems() : std::vector<fnd::Value>{};
+    }
+
+    lab::PointsGoodsHandler shop;
+    std::shared_ptr<CreditsExchangeViewController> screen;
+};
+
+TEST_F(PointsExchangeTest, ListsTheGoodsWithTheDevicesBalance) {
+    fnd::UserDefaults::standardUserDefaults().setInteger("cuidpoints", 120);
+    open(120);
+    EXPECT_EQ(screen->title(), "兑换列表");
+    EXPECT_EQ(screen->tableView().numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->badgeText(), "120");
+    EXPECT_TRUE(driver.exists("1小时"));
+    EXPECT_TRUE(driver.exists("时长180分钟，有效期30天"));
+    EXPECT_TRUE(driver.exists("月兑换数:64"));
+    EXPECT_TRUE(driver.exists("260时长豆"));
+    EXPECT_EQ(lastParameters("point.good"),
+              fnd::Value::dictionary({{"cuid", *IdentifierAddition::uniqueDeviceIdentifier()}}));
+}
+
+struct BalanceCase {
+    const char* name;
+    int balance;
+    const char* message;
+};
+
+class ExchangeBalanceTest : public PointsExchangeTest, public ::testing::WithParamInterface<BalanceCase> {};
+
+TEST_P(ExchangeBalanceTest, AnEqualBalanceIsEnough) {
+    open(GetParam().balance);
+    driver.tap("#exchange-0");
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Balances, ExchangeBalanceTest,
+    ::testing::Values(BalanceCase{"Equal", 100, "您想以100个时长豆兑换一张60分钟时长卡吗?"},
+                      BalanceCase{"OneShort", 99, "您的时长豆不足"}),
+    [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PointsExchangeTest, AnExchangeStoresTheCardAndTheNewBalance) {
+    shop.setBalance(300);
+    const int* refreshes = countPosts("refreashPoints");
+    open(300);
+    exchangeAndWait(0);
+    const auto parameters = lastParameters("point.pay");
+    EXPECT_FALSE(parameters.contains("p"));
+    EXPECT_EQ(parameters["goods"], fnd::Value::array({fnd::Value::dictionary({{"cardId", "601"}, {"cardCount", "1"}})}));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" +
+                                      fnd::Settings::shared().string("service.hotline"));
+    const auto list = accountList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["CFG_UserName"], fnd::Value(shop.issued()[0].first));
+    EXPECT_EQ(list[0]["CFG_Password"], fnd::Value(shop.issued()[0].second));
+    EXPECT_EQ((*AccountConfigUtil::GetConfig())["CFG_UserName"], fnd::Value(shop.issued()[0].first));
+    EXPECT_EQ(screen->badgeText(), "200");
+    EXPECT_EQ(screen->numberofCredits(), 200);
+    EXPECT_EQ(defaultsValue("cuidpoints"), fnd::Value(200));
+    EXPECT_EQ(*refreshes, 1);
+    driver.pressAlertButton("保存帐号");
+
+    // The second check uses the balance the first exchange returned.
+    driver.tap("#exchange-1");
+    EXPECT_EQ(alert()->message(), "您的时长豆不足");
+}
+
+TEST_F(PointsExchangeTest, WithABoundPhoneTheExchangeNamesItAndTheBalanceIsThePhones) {
+    bindPhone(kMobile);
+    shop.setBalance(300);
+    open(300);
+    exchangeAndWait(0);
+    EXPECT_EQ(lastParameters("point.pay")["p"], fnd::Value(kMobile));
+    EXPECT_EQ(defaultsValue("lastPoints"), fnd::Value(200));
+}
+
+TEST_F(PointsExchangeTest, ACancelledOverlayStillStoresTheCardTheServiceIssued) {
+    shop.setBalance(300);
+    open(300);
+    ownService.holdNext("point.pay");
+    driver.tap("#exchange-0");
+    driver.pressAlertButton("兑换");
+    ASSERT_NE(screen->progressHud(), nullptr);
+    screen->progressHud()->performTap();
+    settle();
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    ASSERT_TRUE(ownService.http().waitForRequests(2, std::chrono::seconds(10)));
+    ownService.http().release();
+    ASSERT_TRUE(spinUntil([&] { return !defaultsValue("cuidpoints").isNull(); }));
+    EXPECT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(defaultsValue("cuidpoints"), fnd::Value(200));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->buttonTitleAtIndex(0), "保存帐号");
+}
+
+TEST_F(PointsExchangeTest, ARefusalShowsTheServicesText) {
+    shop.setBalance(50);
+    open(100);
+    exchangeAndWait(0);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "您的时长豆不足");
+    EXPECT_TRUE(accountList().empty());
+    EXPECT_EQ(screen->numberofCredits(), 100);
+}
+
+TEST_F(PointsExchangeTest, AServerErrorOfTheExchangeShowsTheServiceText) {
+    open(300);
+    ownService.failNext("point.pay", lab::OwnServiceFake::Failure::ServerError);
+    exchangeAndWait(0);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "服务异常，请稍后再试");
+}
+
+TEST_F(PointsExchangeTest, AnEmptyGoodsListShowsAnEmptyTableWithTheBadge) {
+    shop.setGoods({});
+    open(10);
+    EXPECT_EQ(screen->tableView().numberOfRowsInSection(0), 0);
+    EXPECT_EQ(screen->badgeText(), "0");
+    EXPECT_FALSE(NetFailedView::isShown(*screen->view()));
+}
+
+TEST_F(PointsExchangeTest, AFailedGoodsListShowsTheFailureViewAndRetryAsksAgain) {
+    ownService.failNext("point.good", lab::OwnServiceFake::Failure::NoResult);
+    open(10);
+    ASSERT_TRUE(NetFailedView::isShown(*screen->view()));
+    driver.tapView(*screen->view()->viewWithTag(NetFailedView::kRetryTag));
+    ASSERT_TRUE(spinUntil([&] { return screen->tableView().numberOfRowsInSection(0) == 2; }));
+}
+
+TEST_F(PointsExchangeTest, BackDismissesTheScreen) {
+    const int* shows = countPosts("showrootnavbar");
+    open(10);
+    driver.tap("返回");
+    EXPECT_EQ(*shows, 1);
+    EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
+}
+
+}  // namespace
+}  // namespace shop_test
