@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Button.h"
 #include "Clock.h"
+#include "CountdownText.h"
 #include "CreditsRuleViewController.h"
 #include "Dispatch.h"
 #include "DispatchTimer.h"
@@ -79,10 +80,6 @@ std::int64_t nowSeconds() {
     return static_cast<std::int64_t>(std::floor(fnd::Clock::now()));
 }
 
-std::string twoDigits(std::int64_t value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
 // The icon button of a cell and its countdown label.
 ui::Button* iconButtonOf(ui::TableViewCell& cell) {
     return dynamic_cast<ui::Button*>(cell.contentView().viewWithTag(ExploreListViewController::kIconTag));
@@ -146,12 +143,7 @@ void ExploreListViewController::viewDidLoadCurrentView(const std::optional<fnd::
 }
 
 std::optional<std::string> ExploreListViewController::lefttimeStringFromInt(std::int64_t seconds) {
-    if (seconds <= 0) return std::nullopt;
-    const std::int64_t hours = seconds / 3600;
-    const std::int64_t minutes = (seconds % 3600) / 60;
-    const std::int64_t rest = seconds % 3600 - 60 * minutes;
-    const std::string hourText = seconds < 36000 ? "0" + std::to_string(hours) : std::to_string(hours);
-    return hourText + ":" + twoDigits(minutes) + ":" + twoDigits(rest);
+    return CountdownText::lefttimeStringFromInt(seconds);
 }
 
 // Table.
