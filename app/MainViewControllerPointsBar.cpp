@@ -4,14 +4,16 @@
 #include "MainViewController.h"
 
 #include "Application.h"
+#include "BindingPhoneViewController.h"
 #include "Button.h"
+#include "CreditsExchangeViewController.h"
 #include "Device.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "InstanceObject.h"
 #include "Label.h"
 #include "NavigationController.h"
-#include "PendingScreenViewController.h"
+#include "PointsAccount.h"
 #include "RectEdge.h"
 #include "ScreenEdgePanGestureRecognizer.h"
 #include "ShareResultHandler.h"
@@ -96,12 +98,17 @@ void MainViewController::share() {
 
 void MainViewController::duihuan() {
     if (InstanceObject::bindPhoneString() || InstanceObject::registerFlagInt() == 0) {
-        auto exchange = std::make_shared<PendingScreenViewController>("积分兑换");
+        auto exchange = std::make_shared<CreditsExchangeViewController>();
+        const auto phone = InstanceObject::bindPhoneString();
+        const fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+        const char* balanceKey = PointsAccount::balanceKey(phone.has_value());
+        if (defaults.hasKey(balanceKey)) exchange->setNumberofCredits(static_cast<int>(defaults.integerForKey(balanceKey)));
+        exchange->setUserID(phone);
         auto navigation = std::make_shared<ui::NavigationController>(exchange);
         presentWithTransition(navigation, *navigation->view());
         return;
     }
-    auto binding = std::make_shared<PendingScreenViewController>("绑定手机");
+    auto binding = std::make_shared<BindingPhoneViewController>();
     binding->setHidesBottomBarWhenPushed(true);
     if (auto* navigation = dynamic_cast<ui::NavigationController*>(selectedViewController()))
         navigation->pushViewController(binding, true);

@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "BindingPhoneViewController.h"
+#include "CreditsExchangeViewController.h"
 #include "MainViewController.h"
 #include "ZentravoAppDelegate.h"
 
@@ -141,6 +143,7 @@ TEST_F(RootTest, TheExchangeButtonBindsAPhoneFirstWhenThereIsNeitherPhoneNorRegi
     driver.tap("#exchange");
     EXPECT_EQ(root().presentedViewController(), nullptr);
     EXPECT_EQ(selectedNavigation().viewControllers().size(), 2u);
+    EXPECT_NE(dynamic_cast<BindingPhoneViewController*>(selectedNavigation().topViewController()), nullptr);
     EXPECT_TRUE(selectedNavigation().topViewController()->hidesBottomBarWhenPushed());
     EXPECT_TRUE(pointsBar().isHidden());
 }
@@ -157,10 +160,17 @@ TEST_P(ExchangeTest, WithAPhoneOrARegistrationTheExchangeScreenIsPresented) {
     launchToTabs();
     InstanceObject::setBindPhoneString(GetParam().phone);
     InstanceObject::setRegisterFlagInt(GetParam().registerFlag);
+    fnd::UserDefaults::standardUserDefaults().setInteger(GetParam().phone ? "lastPoints" : "cuidpoints", 120);
     driver.tap("#exchange");
     driver.advance(0.5);
     ASSERT_NE(root().presentedViewController(), nullptr);
     EXPECT_EQ(root().presentedViewController()->transitioningDelegate(), &root());
+    auto* presented = dynamic_cast<ui::NavigationController*>(root().presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* exchange = dynamic_cast<CreditsExchangeViewController*>(presented->viewControllers().front().get());
+    ASSERT_NE(exchange, nullptr);
+    EXPECT_EQ(exchange->numberofCredits(), 120);
+    EXPECT_EQ(exchange->userID(), GetParam().phone);
     EXPECT_EQ(selectedNavigation().viewControllers().size(), 1u);
     EXPECT_FALSE(pointsBar().isHidden());
 }
