@@ -23,7 +23,6 @@ void DeploymentSettings::set(std::string_view pointer, const std::string& value)
 void DeploymentSettings::set(std::string_view pointer, const char* value) { impl_->at(pointer) = std::string(value); }
 void DeploymentSettings::set(std::string_view pointer, int value) { impl_->at(pointer) = value; }
 void DeploymentSettings::set(std::string_view pointer, bool value) { impl_->at(pointer) = value; }
-void DeploymentSettings::set(std::string_view pointer, const std::vector<std::string>& values) { impl_->at(pointer) = values; }
 
 void DeploymentSettings::set(std::string_view pointer, const std::vector<std::string>& values) { impl_->at(pointer) = values; }
 
