@@ -127,7 +127,7 @@ TEST(XmlSaxParserTest, EncodingErrorsAreReportedThroughTheParserAlone) {
         {"Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x82\xff\x82</a>"},
         {"EUC-JP", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\xff\xfe\xfd</a>"},
         {"GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><a>\xa1\xff\xff\xff</a>"},
-        {"UTF-16 with a lone surrogate", std::string("\xff\xfe<\0a\0/\0>\0\0\xd8", 14)},
+        {"UTF-16 with a lone surrogate", std::string("\xff\xfe<\0a\0>\0\0\xd8<\0/\0a\0>\0", 18)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
