@@ -16,6 +16,8 @@
 #include "VelantraWifi.h"
 #include "ZentravoViewController.h"
 
+#include "TimeCardOperations.h"
+
 #include <ostream>
 #include <vector>
 
@@ -195,10 +197,17 @@ struct FreeZone {
 // Printed as words in test listings and failures (never as a byte dump).
 void PrintTo(const FreeZone& c, std::ostream* os) { *os << c.name; }
 
-class FreeZoneTest : public HomeItemsTest, public ::testing::WithParamInterface<FreeZone> {};
+class FreeZoneTest : public HomeItemsTest, public ::testing::WithParamInterface<FreeZone> {
+protected:
+    // The payment service grants the card, so the page stays whenever its answer comes.
+    lab::TimeCardOperations cards{ownService};
+};
 
 // On the hotspot without a login the page comes with a free card; elsewhere it just opens.
 TEST_P(FreeZoneTest, AFreeZoneItemOpensItsPage) {
+    int autoLogins = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, "autoLogin", nullptr,
+                                                         [&](const fnd::Notification&) { ++autoLogins; });
     homePage.setItems({{"homeMovie", "看电影", "免流量", tracking.imageUrl("movie", 70, 70), "#333333",
                         "http://example.invalid/movie", std::nullopt}});
     setSSID(std::string(GetParam().ssid));
@@ -206,11 +215,16 @@ TEST_P(FreeZoneTest, AFreeZoneItemOpensItsPage) {
     const int before = TimeCardForFreeManager::sharedManager().requests();
     driver.tap("看电影");
     auto* page = dynamic_cast<CreditsRuleViewController*>(navigation_->topViewController());
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->url(), "http://example.invalid/movie");
-    EXPECT_EQ(page->surfingtype(), "freezone");
-    EXPECT_EQ(page->activetitle(), "看电影");
+    EXPECT_NE(page, nullptr);
+    if (page) {
+        EXPECT_EQ(page->url(), "http://example.invalid/movie");
+        EXPECT_EQ(page->surfingtype(), "freezone");
+        EXPECT_EQ(page->activetitle(), "看电影");
+    }
     EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), before + GetParam().cardRequests);
+    EXPECT_TRUE(spinUntil([&] { return autoLogins == GetParam().cardRequests; }));
+    EXPECT_EQ(navigation_->topViewController(), page);
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FreeZoneTest,
