@@ -4,6 +4,7 @@
 #include "ExploreTest.h"
 
 #include "PointsLedger.h"
+#include "TimeCardOperations.h"
 
 #include "Application.h"
 #include "Button.h"
@@ -15,6 +16,7 @@
 #include "InstanceObject.h"
 #include "Label.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "OfferWallCalls.h"
 #include "Reachability.h"
 #include "CaptiveNetwork.h"
@@ -201,6 +203,11 @@ TEST_F(ExploreListTest, TheWebTabOpensItsPageWithoutCheckOrFreeCard) {
 }
 
 TEST_F(ExploreListTest, TheMoviesTabAsksForAFreeCardOnTheHotspotAndOpensTheFreeZone) {
+    // The card is granted, so no refusal pop-up covers the list whenever the answer comes.
+    lab::TimeCardOperations grantedCards{ownService};
+    int autoLogins = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, "autoLogin", nullptr,
+                                                         [&](const fnd::Notification&) { ++autoLogins; });
     fnd::UserDefaults::standardUserDefaults().setObject(
         "movieDic", fnd::Value::dictionary({{"tabName", "电影"}, {"tabUrl", "http://free.example/movies"}}));
     const int cards = TimeCardForFreeManager::sharedManager().requests();
@@ -215,6 +222,8 @@ TEST_F(ExploreListTest, TheMoviesTabAsksForAFreeCardOnTheHotspotAndOpensTheFreeZ
     EXPECT_EQ(TimeCardForFreeManager::sharedManager().requests(), cards + 1);
     EXPECT_EQ(recorder.lastPage()->url(), "http://free.example/movies");
     EXPECT_EQ(recorder.lastPage()->activetitle(), "电影");
+    EXPECT_TRUE(spinUntil([&] { return autoLogins == 1; }));
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
 
     net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
     const auto pushed = recorder.pushed.size();
