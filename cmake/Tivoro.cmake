@@ -16,8 +16,14 @@ function(tivoro_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TIVORO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              TIVORO_BUNDLE_DIR="${TIVORO_BUNDLE_DIR}")
+  # The time-out only ends a hung test; sanitized code runs two to three times slower.
+  if(TIVORO_SANITIZE)
+    set(timeout 300)
+  else()
+    set(timeout 120)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # Adds every subfolder of the current folder (recursively, one level at a time) that has a

@@ -38,7 +38,7 @@ void DownloaderManager::initialPmapXML() {
     std::string error;
     const std::optional<std::string> bundled = fnd::Bundle::main().pathForResource("pmap", "xml");
     const std::optional<std::string> document = bundled ? fnd::FileManager::readFile(*bundled, &error) : std::nullopt;
-    if (!document || !fnd::FileManager::writeAtomically(inUse, *document, false, &error))
+    if (!document || !fnd::FileManager::writeAtomically(inUse, *document, &error))
         fnd::Log::error("realm map: the bundle's map was not copied: " + (bundled ? error : "the bundle has none"));
     fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setFloat(kVersionKey, kBundledVersion);
@@ -99,7 +99,7 @@ void DownloaderManager::install() {
         fnd::FileManager::remove(staged);
         return;
     }
-    if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath(kMapName), *document, false, &error)) {
+    if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath(kMapName), *document, &error)) {
         fnd::Log::error("realm map: " + error);
         return;
     }

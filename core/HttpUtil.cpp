@@ -164,6 +164,8 @@ void HttpUtil::connectionDidFailWithError(fnd::URLConnection& connection, const 
     if (&connection != conn_.get()) return;
     const std::shared_ptr<HttpUtil> self = std::move(running_);
     error_ = error;
+    // A reply over its maximum length is dropped whole, and its memory with it.
+    if (error.code() == fnd::URLError::DataLengthExceedsMaximum) std::string().swap(data_);
     if (timeoutTimer_) {
         timeoutTimer_->invalidate();
         timeoutTimer_.reset();

@@ -19,7 +19,8 @@ class HttpUtilDelegate;
 
 // One HTTP exchange at a time over fnd::URLConnection, on the run loop of the thread that starts
 // it, tagged with the caller's `action` and ended by a time-out timer of its own (`timeout`
-// seconds; 0 or less means 45). Server certificates are checked by the platform's TLS.
+// seconds; 0 or less means 45). Server certificates are checked by the platform's TLS. A reply
+// longer than the request's maximum body length fails, and what had arrived of it is let go.
 //
 // A running exchange keeps its object alive, so a caller may drop its pointer right after
 // starting one; the object goes once the exchange has ended. An owner that keeps an HttpUtil and
@@ -62,7 +63,7 @@ public:
     void DoHttpRequest(const fnd::URLRequest& request, HttpUtilDelegate* delegate);
     // Runs `request` without a delegate, spinning the calling thread's run loop until it has ended,
     // and returns the body buffer: the whole body after a completion, what arrived after a failure
-    // or time-out. The buffer stays valid until the next exchange on the object. The object is left
+    // or time-out (nothing after a reply over the maximum body length). The buffer stays valid until the next exchange on the object. The object is left
     // without a delegate.
     const std::string& DoHttpRequestAndWait(const fnd::URLRequest& request);
     // A blocking exchange that, with `recursive`, follows the pages' HTML redirects (meta refresh,

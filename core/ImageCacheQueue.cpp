@@ -35,7 +35,7 @@ bool ImageCacheQueue::cacheImage(const ui::Image& image, std::string_view key) c
     // Written whole under a temporary name and renamed, so two threads storing the same key leave
     // one complete file.
     std::string error;
-    if (fnd::FileManager::writeAtomically(path, bytes, false, &error)) return true;
+    if (fnd::FileManager::writeAtomically(path, bytes, &error)) return true;
     fnd::Log::error("image cache: " + error);
     return false;
 }

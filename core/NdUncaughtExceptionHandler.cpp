@@ -45,7 +45,7 @@ std::vector<std::string> callStackSymbols() {
         }
         const std::string text = NdUncaughtExceptionHandler::report(name, reason, callStackSymbols());
         std::string error;
-        if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath("CashLog.txt"), text, false, &error)) {
+        if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath("CashLog.txt"), text, &error)) {
             fnd::Log::error("crash log not written: " + error);
         }
     }

@@ -34,6 +34,13 @@ Answer Answer::reset()
     return answer;
 }
 
+Answer Answer::endless(std::string piece, std::string contentType)
+{
+    Answer answer = make(200, std::move(piece), std::move(contentType));
+    answer.repeatsWithoutEnd = true;
+    return answer;
+}
+
 Answer Answer::withHeader(std::string name, std::string value) const
 {
     Answer answer = *this;

@@ -20,6 +20,8 @@ struct Answer {
     bool gzip = false;
     // Holds the answer until HttpServer::release() (or closes without it when the server stops).
     bool held = false;
+    // Sends the body over and over, chunked and without end, until the client goes away.
+    bool repeatsWithoutEnd = false;
 
     static Answer make(int status, std::string body = {}, std::string contentType = "text/plain");
     static Answer redirect(int status, std::string location);
@@ -28,6 +30,9 @@ struct Answer {
     static Answer hang();
     // Resets the connection (TCP RST) without any answer.
     static Answer reset();
+    // A 200 answer of `contentType` whose body is `piece` repeated without end and without a
+    // length, as a broken or hostile gateway may send.
+    static Answer endless(std::string piece, std::string contentType = "text/html");
 
     Answer withHeader(std::string name, std::string value) const;
     Answer gzipped() const;

@@ -18,6 +18,11 @@ namespace lab {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
+// How long a connection may stay silent while the server waits for a request, or blocked while it
+// writes. A client under load can take seconds between connecting and its first bytes (the first
+// TLS client of a process builds its trust store in between); cpp-httplib's 5 seconds would close
+// on it and the exchange would fail for no fault of the client's.
+constexpr time_t kPatienceSeconds = 60;
 
 // Headers cpp-httplib adds to a request for the handler's convenience; not sent by the client.
 bool isAddedByServer(const std::string& name)
@@ -66,7 +71,13 @@ void write(const Answer& answer, httplib::Response& response)
         if (!isWrittenByServer(name))
             response.set_header(name, value);
     }
-    if (answer.gzip) {
+    if (answer.repeatsWithoutEnd) {
+        const std::string contentType = response.get_header_value("Content-Type");
+        response.headers.erase("Content-Type");  // the provider writes it again
+        response.set_chunked_content_provider(contentType, [piece = answer.body](std::size_t, httplib::DataSink& sink) {
+            return sink.write(piece.data(), piece.size());  // false once the client is gone
+        });
+    } else if (answer.gzip) {
         response.set_header("Content-Encoding", "gzip");
         response.body = Gzip::compress(answer.body);
     } else {
@@ -120,6 +131,8 @@ void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTl
     // Head and body go out in separate writes; without this Nagle's algorithm holds the body
     // back until the client's delayed ACK, some 40 ms per answer.
     server->set_tcp_nodelay(true);
+    server->set_read_timeout(kPatienceSeconds, 0);
+    server->set_write_timeout(kPatienceSeconds, 0);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         serve(request, response);
     };

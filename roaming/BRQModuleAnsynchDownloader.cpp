@@ -100,6 +100,8 @@ int BRQModuleAnsynchDownloader::startReceiveWithDelegate(BRQUpdateManager* deleg
     fnd::URLRequest request(downloadURL_);
     request.setValueForHTTPHeaderField("bytes=" + std::to_string(startPos_) + "-", "RANGE");
     request.setValueForHTTPHeaderField(kUserAgent, "User-Agent");
+    // The body goes to the file as it arrives: the disk bounds it.
+    request.setMaximumBodyLength(0);
     connection_ = fnd::URLConnection::start(request, this);
     return 0;
 }

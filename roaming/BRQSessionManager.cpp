@@ -51,10 +51,8 @@ int BRQSessionManager::saveSession(const BRQSession* session) {
         BRQ_LOG_DEBUG("failed at file:%s:line:%d", __FILE__, __LINE__);
         return result;
     }
-    fnd::PropertyList::WriteOptions options;
-    options.ownerOnly = true;
     std::string error;
-    if (!fnd::PropertyList::writeFile(path, record, options, &error)) {
+    if (!fnd::PropertyList::writeFile(path, record, &error)) {
         BRQ_LOG_DEBUG("Failed to save session with error: %s", error.c_str());
         return BriscaResultCode::GeneralFailure;
     }

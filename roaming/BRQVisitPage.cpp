@@ -82,6 +82,11 @@ void BRQVisitPage::connectionDidFailWithError(fnd::URLConnection&, const fnd::UR
     case fnd::URLError::TimedOut:
         statusCode_ = BriscaResultCode::RequestTimedOut;
         break;
+    case fnd::URLError::DataLengthExceedsMaximum:
+        // A reply past its maximum length is no usable answer; what arrived of it goes.
+        std::string().swap(bodyBytes_);
+        statusCode_ = BriscaResultCode::InvalidWISPrReply;
+        break;
     default:
         break;
     }

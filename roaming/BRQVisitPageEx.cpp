@@ -127,6 +127,11 @@ void BRQVisitPageEx::connectionDidFinishLoading(fnd::URLConnection&) {
 
 void BRQVisitPageEx::connectionDidFailWithError(fnd::URLConnection&, const fnd::URLError& error) {
     BRQ_LOG_DEBUG("numBytesRead = %d (%s)", static_cast<int>(bodyBytes_.size()), error.description().c_str());
+    if (error.code() == fnd::URLError::DataLengthExceedsMaximum) {
+        // A reply past its maximum length is no answer; what arrived of it goes.
+        response_.reset();
+        std::string().swap(bodyBytes_);
+    }
     ended_ = true;
     connection_.reset();
 }

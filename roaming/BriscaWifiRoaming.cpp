@@ -420,7 +420,7 @@ int BriscaWifiRoaming::getSDKLogFile(std::string* path) {
             BRQ_LOG_DEBUG("Can not copy backup log file to path:%s, with error:%s", temporary.c_str(), error.c_str());
             return BriscaResultCode::GeneralFailure;
         }
-    } else if (!fnd::FileManager::writeAtomically(temporary, " ", true)) {
+    } else if (!fnd::FileManager::writeAtomically(temporary, " ")) {
         BRQ_LOG_DEBUG("Failed to create temp file at path:%s", temporary.c_str());
         return BriscaResultCode::GeneralFailure;
     }

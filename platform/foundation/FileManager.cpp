@@ -65,12 +65,29 @@ bool syncFolder(const std::string& folder) {
     return synced;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 16;
+
 std::string temporarySibling(const fs::path& path) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char suffix[17];
+    char suffix[kTemporarySuffixLength + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + suffix)).string();
+    return (path.parent_path() / ("." + path.filename().string() + std::string(kTemporaryMark) + suffix)).string();
 }
+
+// Whether `name` is one temporarySibling() makes: ".", a name, ".tmp-", 16 hexadecimal digits.
+bool isTemporaryName(std::string_view name) {
+    const std::size_t tail = kTemporaryMark.size() + kTemporarySuffixLength;
+    if (name.size() < 2 + tail || name.front() != '.') return false;
+    const std::string_view mark = name.substr(name.size() - tail, kTemporaryMark.size());
+    const std::string_view suffix = name.substr(name.size() - kTemporarySuffixLength);
+    return mark == kTemporaryMark && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
 
 }  // namespace
 
@@ -133,12 +150,29 @@ bool FileManager::remove(const std::string& path, std::string* error) {
 }
 
 bool FileManager::createDirectories(const std::string& path, std::string* error) {
-    std::error_code code;
-    fs::create_directories(path, code);
-    if (code) {
-        return fail(error, "Cannot create folder", path, code);
+    if (path.empty()) {
+        return fail(error, "Cannot create folder", path, "no path given");
     }
-    return isDirectory(path) ? true : fail(error, "Cannot create folder", path, "a file is in the way");
+    // Below the deepest folder that exists, each missing one is created owner-only.
+    fs::path folder = fs::path(path).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    std::vector<fs::path> missing;
+    while (!folder.empty() && !existsNoFollow(folder)) {
+        missing.push_back(folder);
+        const fs::path parent = folder.parent_path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    for (auto next = missing.rbegin(); next != missing.rend(); ++next) {
+        if (::mkdir(next->c_str(), kFolderMode) != 0 && errno != EEXIST) {
+            return failErrno(error, "Cannot create folder", path);
+        }
+    }
+    if (!isDirectory(path)) {
+        return fail(error, "Cannot create folder", path, "a file is in the way");
+    }
+    // An older version, or the phone, may have left it wider.
+    return ::chmod(path.c_str(), kFolderMode) == 0 ? true : failErrno(error, "Cannot make private the folder", path);
 }
 
 std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path,
@@ -193,18 +227,15 @@ std::optional<std::vector<std::uint8_t>> FileManager::readBytes(const std::strin
     return std::vector<std::uint8_t>(contents->begin(), contents->end());
 }
 
-bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
-                                  std::string* error) {
+bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     fs::path target(path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     std::string temporary = temporarySibling(target);
-    mode_t mode = ownerOnly ? 0600 : 0644;
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
     if (fd < 0) {
         return failErrno(error, "Cannot write", path);
     }
-    // The umask may have narrowed the mode; set it exactly.
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int cause = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -225,9 +256,41 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
 }
 
 bool FileManager::writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                                  bool ownerOnly, std::string* error) {
-    return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                           ownerOnly, error);
+                                  std::string* error) {
+    return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, bool, std::string* error) {
+    return writeAtomically(path, bytes, error);
+}
+
+bool FileManager::writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool,
+                                  std::string* error) {
+    return writeAtomically(path, bytes, error);
+}
+
+std::size_t FileManager::removeStaleTemporaries(const std::string& folder, std::string* error) {
+    std::size_t removed = 0;
+    std::error_code code;
+    fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied, code);
+    if (code) {
+        fail(error, "Cannot look for temporaries in", folder, code);
+        return 0;
+    }
+    for (; entries != fs::recursive_directory_iterator(); entries.increment(code)) {
+        if (code) {
+            fail(error, "Cannot look for temporaries in", folder, code);
+            break;
+        }
+        const fs::directory_entry& entry = *entries;
+        if (!entry.is_regular_file(code) || !isTemporaryName(entry.path().filename().string())) continue;
+        if (fs::remove(entry.path(), code)) {
+            ++removed;
+        } else if (code) {
+            fail(error, "Cannot remove the temporary", entry.path().string(), code);
+        }
+    }
+    return removed;
 }
 
 }  // namespace fnd

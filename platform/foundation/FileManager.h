@@ -10,6 +10,8 @@ namespace fnd {
 
 // File system operations. None of them throws: each reports failure by its result (false or an
 // empty optional) and, when `error` is given, a message naming the path and the cause.
+// What the program keeps is private: files it writes are owner-only (0600), folders it creates
+// owner-only (0700).
 class FileManager {
 public:
     static bool exists(const std::string& path);
@@ -22,7 +24,8 @@ public:
     static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
-    // Creates the folder and every missing parent (an existing folder is fine).
+    // Creates the folder and every missing parent, owner-only; an existing folder is fine and is
+    // made owner-only too (its existing parents are left as they are).
     static bool createDirectories(const std::string& path, std::string* error = nullptr);
 
     // The names (not paths) of the entries of a folder, sorted.
@@ -35,13 +38,23 @@ public:
                                                               std::string* error = nullptr);
 
     // Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old
-    // file or the whole new one: writes a temporary file in the same folder, flushes it to disk,
-    // renames it over `path` and flushes the folder. With `ownerOnly` the file gets mode 0600,
-    // else 0644. The folder must exist.
+    // file or the whole new one: writes a temporary file ".NAME.tmp-" and 16 hexadecimal digits in
+    // the same folder, flushes it to disk, renames it over `path` and flushes the folder. The new
+    // file has mode 0600, whatever the mode of the file it replaces. The folder must exist.
+    static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                std::string* error = nullptr);
+    [[deprecated("every file is written owner-only: drop the ownerOnly argument")]]
     static bool writeAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
                                 std::string* error = nullptr);
+    [[deprecated("every file is written owner-only: drop the ownerOnly argument")]]
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                 bool ownerOnly, std::string* error = nullptr);
+
+    // Removes, anywhere under `folder`, the temporaries of atomic writes that a crash or a kill cut
+    // short (they may hold a password). Run at start, before anything writes. Returns how many
+    // were removed; a file that cannot be removed is reported in `error` and the sweep goes on.
+    static std::size_t removeStaleTemporaries(const std::string& folder, std::string* error = nullptr);
 };
 
 }  // namespace fnd

@@ -27,7 +27,7 @@ std::optional<Value> KeyedArchive::unarchiveObject(std::string_view bytes, std::
 bool KeyedArchive::archiveRootObject(const Value& root, const std::string& path, std::string* error) {
     const std::optional<std::string> bytes = archivedData(root, error);
     if (!bytes) return false;
-    return FileManager::writeAtomically(path, *bytes, true, error);
+    return FileManager::writeAtomically(path, *bytes, error);
 }
 
 std::optional<Value> KeyedArchive::unarchiveObjectWithFile(const std::string& path, std::string* error) {

@@ -1,9 +1,13 @@
 #include "Paths.h"
 
+#include "FileManager.h"
+#include "Log.h"
+
+#include <sys/stat.h>
+
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
+#include <set>
 
 namespace fnd {
 
@@ -31,11 +35,19 @@ std::string rootFromEnvironment() {
     return std::string(user != nullptr && *user != '\0' ? user : ".") + "/.local/share/tivorowifi";
 }
 
-// Returns `path` after making sure the folder exists. A folder that cannot be created shows up as
-// an error at the first file operation inside it, which reports it.
+// The folders made sure of since the root was last set.
+std::set<std::string>& ensuredFolders() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+// Returns `path` after making sure the folder exists, owner-only; a folder is made sure of once.
+// A folder that cannot be created shows up as an error at the first file operation inside it,
+// which reports it, so it is tried again on the next call.
 std::string ensured(std::string path) {
-    std::error_code ignoredBecauseReportedLater;
-    std::filesystem::create_directories(path, ignoredBecauseReportedLater);
+    std::lock_guard lock(rootMutex());
+    if (ensuredFolders().count(path) != 0) return path;
+    if (FileManager::createDirectories(path)) ensuredFolders().insert(path);
     return path;
 }
 
@@ -53,15 +65,26 @@ std::string Paths::home() {
 void Paths::setHome(const std::string& root) {
     std::lock_guard lock(rootMutex());
     overriddenRoot() = root;
+    ensuredFolders().clear();
+}
+
+void Paths::prepareForLaunch() {
+    ::umask(077);
+    std::string error;
+    const std::size_t removed = FileManager::removeStaleTemporaries(home(), &error);
+    if (!error.empty()) Log::error("start: " + error);
+    if (removed > 0) Log::info("start: removed " + std::to_string(removed) + " temporaries of interrupted writes");
 }
 
 std::string Paths::documents() { return ensured(home() + "/Documents"); }
 
-std::string Paths::caches() { return ensured(home() + "/Library/Caches"); }
+// Library is made sure of before its folders, so that a wide one left by an older version is
+// narrowed as well.
+std::string Paths::caches() { return ensured(ensured(home() + "/Library") + "/Caches"); }
 
-std::string Paths::applicationSupport() { return ensured(home() + "/Library/Application Support"); }
+std::string Paths::applicationSupport() { return ensured(ensured(home() + "/Library") + "/Application Support"); }
 
-std::string Paths::preferences() { return ensured(home() + "/Library/Preferences"); }
+std::string Paths::preferences() { return ensured(ensured(home() + "/Library") + "/Preferences"); }
 
 std::string Paths::documentPath(const std::string& fileName) { return documents() + "/" + fileName; }
 

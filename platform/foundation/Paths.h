@@ -5,12 +5,18 @@
 namespace fnd {
 
 // The application container. Root: $TIVOROWIFI_HOME, else $XDG_DATA_HOME/tivorowifi, else
-// ~/.local/share/tivorowifi. The folders are created on first use.
+// ~/.local/share/tivorowifi. The root and its folders are created on first use, owner-only (0700;
+// a folder an older version left wider is narrowed), once per process and root.
 class Paths {
 public:
     static std::string home();
     // Overrides the root for this process (tests use a fresh temporary root each; the shell's --home).
     static void setHome(const std::string& root);
+
+    // Run at launch once the root is settled: from then on every file and folder the process
+    // creates is owner-only (umask 077), and the temporaries of atomic writes that a crash or a
+    // kill cut short are removed from the container. What fails is logged; the launch goes on.
+    static void prepareForLaunch();
 
     static std::string documents();           // <root>/Documents
     static std::string caches();              // <root>/Library/Caches

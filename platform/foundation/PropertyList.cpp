@@ -89,16 +89,16 @@ Owned toNode(const Value& value, int depth, std::string* error) {
     }
 }
 
-// Writes the file in place (truncating it), for callers that do not ask for an atomic write.
-bool writeInPlace(const std::string& path, const std::string& bytes, bool ownerOnly,
-                  std::string* error) {
-    const mode_t mode = ownerOnly ? 0600 : 0644;
+// Writes the file in place (truncating it), for callers that do not ask for an atomic write. The
+// file ends owner-only, also when an older version left it wider.
+bool writeInPlace(const std::string& path, const std::string& bytes, std::string* error) {
+    const mode_t mode = 0600;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         report(error, path + ": " + std::strerror(errno));
         return false;
     }
-    bool ok = !ownerOnly || ::fchmod(fd, mode) == 0;
+    bool ok = ::fchmod(fd, mode) == 0;
     std::size_t written = 0;
     while (ok && written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -153,8 +153,8 @@ bool PropertyList::writeFile(const std::string& path, const Value& value,
                              const WriteOptions& options, std::string* error) {
     const std::optional<std::string> bytes = serialize(value, options.format, error);
     if (!bytes) return false;
-    if (options.atomic) return FileManager::writeAtomically(path, *bytes, options.ownerOnly, error);
-    return writeInPlace(path, *bytes, options.ownerOnly, error);
+    if (options.atomic) return FileManager::writeAtomically(path, *bytes, error);
+    return writeInPlace(path, *bytes, error);
 }
 
 }  // namespace fnd

@@ -21,10 +21,9 @@ public:
 
     struct WriteOptions {
         Format format = Format::Xml;
-        // Write a temporary file, flush it and rename it over the target.
+        // Write a temporary file, flush it and rename it over the target. Either way the file
+        // ends owner-only (0600).
         bool atomic = true;
-        // Mode 0600 instead of 0644.
-        bool ownerOnly = false;
     };
 
     // Reads either form (detected from the first bytes).

@@ -120,6 +120,10 @@ struct URLConnection::Impl {
     bool headComplete = false;
     bool responseQueued = false;
     std::string redirectTarget;
+    // Body bytes of the answer taken in so far, and whether the next piece passed the request's
+    // maximum body length.
+    std::size_t bodyLength = 0;
+    bool overLimit = false;
 
     std::deque<Event> events;
     bool delivering = false;
@@ -130,6 +134,7 @@ struct URLConnection::Impl {
         headComplete = false;
         responseQueued = false;
         redirectTarget.clear();
+        bodyLength = 0;
     }
 
     // The absolute address the answer's Location field points to, or empty when it has none that
@@ -382,6 +387,14 @@ void URLConnection::curlTransferDone(int curlCode) {
         d.inMulti = false;
     }
     if (d.state != Impl::State::Running) return;
+    if (d.overLimit) {
+        // What arrived of the reply and was not handed on yet goes with it.
+        std::erase_if(d.events, [](const Impl::Event& event) { return event.kind == Impl::Event::Data; });
+        d.events.shrink_to_fit();
+        finishWith(URLError(URLError::DataLengthExceedsMaximum,
+                            "the reply is longer than " + std::to_string(d.hop.maximumBodyLength()) + " bytes"));
+        return;
+    }
     const auto code = static_cast<CURLcode>(curlCode);
     if (code == CURLE_OK && !d.redirectTarget.empty()) {
         followRedirect();
@@ -455,6 +468,7 @@ URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URL
         void connectionDidFinishLoading(URLConnection&) override { done = true; }
         void connectionDidFailWithError(URLConnection&, const URLError& error) override {
             result.error = error;
+            if (error.code() == URLError::DataLengthExceedsMaximum) std::string().swap(result.data);
             done = true;
         }
     };
@@ -510,10 +524,17 @@ struct URLConnectionCallbacks {
         d.fields.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
     }
 
-    static void data(URLConnection& connection, std::string_view bytes) {
+    // False ends the transfer: the reply grew past the request's maximum body length.
+    static bool data(URLConnection& connection, std::string_view bytes) {
         auto& d = *connection.impl_;
         d.lastProgress = Clock::now();
-        if (!d.redirectTarget.empty() || d.state != URLConnection::Impl::State::Running) return;
+        if (!d.redirectTarget.empty() || d.state != URLConnection::Impl::State::Running) return true;
+        const std::size_t limit = d.hop.maximumBodyLength();
+        if (limit != 0 && bytes.size() > limit - d.bodyLength) {
+            d.overLimit = true;
+            return false;
+        }
+        d.bodyLength += bytes.size();
         if (!d.responseQueued) d.queueResponse();
         if (!d.events.empty() && d.events.back().kind == URLConnection::Impl::Event::Data) {
             d.events.back().data.append(bytes);
@@ -521,6 +542,7 @@ struct URLConnectionCallbacks {
             d.events.push_back({URLConnection::Impl::Event::Data, {}, std::string(bytes), std::nullopt});
         }
         d.multi.deliverAfterAction(d.easy);
+        return true;
     }
 
     static CURLcode sslContext(URLConnection& connection, void* sslContext) {
@@ -542,8 +564,8 @@ size_t headerCallback(char* buffer, size_t size, size_t count, void* userdata) {
 }
 
 size_t writeCallback(char* buffer, size_t size, size_t count, void* userdata) {
-    URLConnectionCallbacks::data(connectionOf(userdata), std::string_view(buffer, size * count));
-    return size * count;
+    // Taking fewer bytes than offered makes libcurl end the transfer.
+    return URLConnectionCallbacks::data(connectionOf(userdata), std::string_view(buffer, size * count)) ? size * count : 0;
 }
 
 CURLcode sslContextCallback(CURL*, void* sslContext, void* userdata) {

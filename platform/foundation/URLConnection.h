@@ -18,8 +18,10 @@ class URLConnectionDelegate;
 // failure (transport error, TLS check, the request's time-out on fnd::Clock). 3xx answers are
 // followed unless the request says not to (POST becomes GET on 301/302/303); gzip and deflate
 // bodies are decoded; cookies go to and come from the shared CookieStore; peers are checked by
-// TlsTrust. Only http and https addresses are loaded; anything else fails, on a later loop pass.
-// The run loop keeps a running connection alive, so callers may drop their pointer.
+// TlsTrust. A body that grows past the request's maximumBodyLength() ends the exchange as a
+// DataLengthExceedsMaximum failure. Only http and https addresses are loaded; anything else
+// fails, on a later loop pass. The run loop keeps a running connection alive, so callers may drop
+// their pointer.
 class URLConnection : public std::enable_shared_from_this<URLConnection>, private CurlTransfer {
 public:
     struct SynchronousResult {
@@ -34,7 +36,8 @@ public:
     static std::shared_ptr<URLConnection> start(const URLRequest& request, URLConnectionDelegate* delegate);
 
     // Runs the exchange while spinning the calling thread's run loop (its timers and other
-    // connections keep being served) and returns once it has finished or failed.
+    // connections keep being served) and returns once it has finished or failed. `data` is what
+    // arrived, empty after a reply over the maximum body length.
     static SynchronousResult sendSynchronousRequest(const URLRequest& request);
 
     // Ends the exchange; nothing more is reported, also when called from one of the delegate's

@@ -69,6 +69,8 @@ void URLDownload::startFrom(std::int64_t offset) {
     URLRequest request = request_;
     // Byte ranges count the bytes as sent, so the body must travel unencoded.
     request.setValueForHTTPHeaderField("identity", "Accept-Encoding");
+    // The body goes to the file as it arrives: the disk and the announced length bound it.
+    request.setMaximumBodyLength(0);
     if (offset_ > 0) request.setValueForHTTPHeaderField("bytes=" + std::to_string(offset_) + "-", "Range");
     connection_ = URLConnection::start(request, this);
 }
@@ -119,8 +121,9 @@ void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse
         expected_ = response.expectedContentLength();
     }
     if (status == 200 || status == 206) {
-        fd_ = open(temporaryPath_.c_str(), flags, 0644);
-        if (fd_ < 0) {
+        // Owner-only, also a partial file an older version left wider.
+        fd_ = open(temporaryPath_.c_str(), flags, 0600);
+        if (fd_ < 0 || fchmod(fd_, 0600) != 0) {
             fail(URLError(URLError::CannotCreateFile, systemErrorText("cannot open", temporaryPath_)));
             return;
         }

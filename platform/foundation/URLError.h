@@ -24,6 +24,7 @@ public:
         NotConnectedToInternet = -1009,
         BadServerResponse = -1011,
         CannotDecodeContentData = -1016,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateHasBadDate = -1201,
         ServerCertificateUntrusted = -1202,

@@ -2,6 +2,7 @@
 
 #include "URLHeaders.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ public:
     };
 
     static constexpr double kDefaultTimeoutInterval = 60.0;
+    // Pages, WISPr replies and service replies stay far below this; readers of larger bodies set
+    // a limit of their own.
+    static constexpr std::size_t kDefaultMaximumBodyLength = 1024 * 1024;
 
     URLRequest() = default;
     explicit URLRequest(std::string url, CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy,
@@ -54,6 +58,12 @@ public:
     bool followsRedirects() const { return followsRedirects_; }
     void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
 
+    // The most body bytes (as decoded) the exchange takes in: a reply that grows past it fails
+    // with URLError::DataLengthExceedsMaximum and what arrived of it is dropped. 0 takes any
+    // length, for readers that write the body to a file as it arrives.
+    std::size_t maximumBodyLength() const { return maximumBodyLength_; }
+    void setMaximumBodyLength(std::size_t bytes) { maximumBodyLength_ = bytes; }
+
 private:
     std::string url_;
     std::string method_ = "GET";
@@ -62,6 +72,7 @@ private:
     double timeoutInterval_ = kDefaultTimeoutInterval;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
     bool followsRedirects_ = true;
+    std::size_t maximumBodyLength_ = kDefaultMaximumBodyLength;
 };
 
 }  // namespace fnd

@@ -108,7 +108,6 @@ bool UserDefaults::synchronize(std::string* error) {
     if (!dirty_) return true;
     PropertyList::WriteOptions options;
     options.format = PropertyList::Format::Binary;
-    options.ownerOnly = true;
     if (!PropertyList::writeFile(path_, values_, options, error)) return false;
     dirty_ = false;
     return true;

@@ -108,7 +108,7 @@ KeychainStatus save(const std::string& path, const std::vector<StoredItem>& item
     } catch (const json::type_error&) {
         return KeychainStatus::param;  // an attribute that is not UTF-8 text
     }
-    return fnd::FileManager::writeAtomically(path, text, /*ownerOnly=*/true) ? KeychainStatus::success
+    return fnd::FileManager::writeAtomically(path, text) ? KeychainStatus::success
                                                                               : KeychainStatus::ioError;
 }
 

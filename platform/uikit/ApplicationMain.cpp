@@ -82,6 +82,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         if (options->home) {
             fnd::Paths::setHome(*options->home);
         }
+        fnd::Paths::prepareForLaunch();
         if (options->deployment) {
             fnd::Settings::overlay(*options->deployment);
         }

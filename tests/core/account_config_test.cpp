@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ch123456789", "CH123456789"}}));
 
 TEST_F(AccountStoreTest, DamagedListStartsOverWithTheRecord) {
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetMutipleAccountFileName(), "garbage", true));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetMutipleAccountFileName(), "garbage"));
     ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), 3));
     EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
 }
@@ -190,7 +190,7 @@ TEST_F(AccountStoreTest, ReadsAnAccountRecordArchivedByThePhone) {
 TEST_F(AccountStoreTest, ForeignOrDamagedCurrentAccountReadsAsNone) {
     ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::array({"x"}), AccountConfigUtil::GetDataFileName()));
     EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetDataFileName(), "bplist00", true));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetDataFileName(), "bplist00"));
     EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
 }
 

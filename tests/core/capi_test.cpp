@@ -181,7 +181,7 @@ TEST_F(CapiTest, WithoutAUsableCertificateNothingIsSent) {
     Capi missing;
     EXPECT_EQ(missing.ec("point.query", fnd::Value()), std::nullopt);
 
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(bare + "/zentravo.puk", std::string("not a zlib stream"), false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(bare + "/zentravo.puk", std::string("not a zlib stream")));
     Capi damaged;
     EXPECT_EQ(damaged.serviceRequest("point.query", fnd::Value()), std::nullopt);
     fnd::Bundle::setMainPath(bundled);

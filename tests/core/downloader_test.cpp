@@ -51,7 +51,7 @@ TEST_F(DownloaderManagerTest, FirstStartCopiesTheBundlesMapAndStoresVersion22) {
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().objectForKey("hVersion"), fnd::Value(2.2f));
 
     // A map already in place stays.
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(fnd::Paths::documentPath("pmap.xml"), std::string("<pmap/>"), false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(fnd::Paths::documentPath("pmap.xml"), std::string("<pmap/>")));
     fnd::UserDefaults::standardUserDefaults().setFloat("hVersion", 2.5f);
     DownloaderManager::sharedManager().initialPmapXML();
     EXPECT_EQ(inUse(), "<pmap/>");
@@ -107,7 +107,7 @@ TEST_F(DownloaderManagerTest, AMapWithoutProvincesAFailedStatusOrAFailedDownload
 TEST_F(DownloaderManagerTest, APartialDownloadIsResumed) {
     const std::string map = realmMap.map();
     ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::documentPath("temp")));
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(fnd::Paths::documentPath("temp/pmap.xml.temp"), map.substr(0, 100), false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(fnd::Paths::documentPath("temp/pmap.xml.temp"), map.substr(0, 100)));
     announce(2.3f, realmMap.mapUrl());
 
     const auto requests = realmMap.http().requests();

@@ -92,7 +92,7 @@ TEST_F(FileUtilTest, RecordsAreOwnerOnlyKeyedArchivesUnderTheirNames) {
 }
 
 TEST_F(FileUtilTest, DamagedRecordReadsAsMissing) {
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(FileUtil::GetRenewTransationPath(), "not an archive", true));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(FileUtil::GetRenewTransationPath(), "not an archive"));
     EXPECT_EQ(FileUtil::GetRenewTransationConfig(), std::nullopt);
 }
 

@@ -258,4 +258,24 @@ TEST_F(HttpUtilTest, ServerCertificatesAreCheckedSoASelfSignedOneIsRefused) {
     EXPECT_EQ(accepted.events, std::vector<std::string>{"finish 200 secret"});
 }
 
+// A gateway that answers a page without end: the exchange fails once the page passes the default
+// maximum, and the object lets go of what it had received.
+TEST_F(HttpUtilTest, APageWithoutEndFailsAndItsBytesAreFreed) {
+    server.enqueue("GET", "/endless", lab::Answer::endless(std::string(4096, 'p')));
+    auto util = HttpUtil::create();
+    Recorder recorder;
+    util->DoHttpRequest(fnd::URLRequest(server.url("/endless")), &recorder);
+    ASSERT_TRUE(spinMainUntil([&] { return !recorder.events.empty(); }));
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"fail"});
+    ASSERT_TRUE(util->error());
+    EXPECT_EQ(util->error()->code(), fnd::URLError::DataLengthExceedsMaximum);
+    EXPECT_EQ(util->statusCode(), 200);
+    EXPECT_TRUE(util->data().empty());
+    EXPECT_EQ(util->data().capacity(), std::string().capacity()) << "the buffer is given back";
+
+    server.enqueue("GET", "/endless", lab::Answer::endless(std::string(4096, 'p')));
+    EXPECT_EQ(util->DoHttpRequestAndWait(fnd::URLRequest(server.url("/endless"))), "");
+    EXPECT_EQ(util->error()->code(), fnd::URLError::DataLengthExceedsMaximum);
+}
+
 }  // namespace

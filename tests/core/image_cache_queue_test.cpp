@@ -70,7 +70,7 @@ TEST_F(ImageCacheQueueTest, EqualKeysFindTheSameFileWhateverCacheObjectStoredIt)
 
 TEST_F(ImageCacheQueueTest, MissingOrUnreadableEntriesGiveNothing) {
     EXPECT_EQ(cache.tryToHitImageWithKey("never stored"), nullptr);
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(cache.diskCachePath() + "/" + fnd::Md5::hex("broken"), "text", false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(cache.diskCachePath() + "/" + fnd::Md5::hex("broken"), "text"));
     EXPECT_EQ(cache.tryToHitImageWithKey("broken"), nullptr);
 }
 

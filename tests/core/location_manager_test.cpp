@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 constexpr const char* kPlaces = R"({"location": {"placemarks": [
@@ -99,13 +101,18 @@ TEST_F(LocationManagerTest, MovesShorterThan1000MetresAreNotReported) {
 }
 
 TEST_F(LocationManagerTest, AnswersArrivingAfterDestructionAreDropped) {
-    {
-        LocationManager manager;
-        moveTo(kBeijing);
-        fnd::RunLoop::current().runOnce(0);  // the fix: a geocoding answer is now on its way
-    }
+    // The second manager is built in the first one's storage: an answer that still reached the
+    // old address would land in it (and the sanitized build reports any access to freed memory).
+    std::optional<LocationManager> slot;
+    slot.emplace();
+    moveTo(kBeijing);
+    fnd::RunLoop::current().runOnce(0);  // the fix: Beijing's geocoding answer is now on its way
+    slot.reset();
+    moveTo(kSea);
+    slot.emplace();
     drainLoop();
-    SUCCEED();
+    EXPECT_EQ(slot->currentLocation().coordinate(), kSea);
+    EXPECT_EQ(slot->province(), std::nullopt) << "Beijing's answer reached the manager that replaced its asker";
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     void TearDown() override { ProvinceMapper::FreeInstance(); }
 
     void writeDocumentsMap(const std::string& xml) {
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(home.documents("pmap.xml"), xml, false));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(home.documents("pmap.xml"), xml));
     }
 
     DataTestHome home;

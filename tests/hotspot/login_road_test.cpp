@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -158,6 +159,25 @@ TEST_F(LoginRoadTest, WholeRoadFromProbeToLogoff) {
     EXPECT_TRUE(recorder.allOnMainThread);
 }
 
+// What the login keeps under the container (the state file with the phone number and logoff
+// address, the account store, the keychain, the defaults) is for the owner only, folders included.
+TEST_F(LoginRoadTest, EveryFileUnderTheHomeAfterALoginIsOwnerOnly) {
+    login();
+    ASSERT_TRUE(wifi->connected());
+    ASSERT_TRUE(std::filesystem::exists(statePath()));
+    std::vector<std::string> notOwnerOnly;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.root())) {
+        const auto mode = static_cast<unsigned>(entry.symlink_status().permissions() & std::filesystem::perms::all);
+        const unsigned expected = entry.is_directory() ? 0700 : 0600;
+        if (mode != expected) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%03o", mode);
+            notOwnerOnly.push_back(entry.path().string().substr(home.root().size()) + " " + octal);
+        }
+    }
+    EXPECT_EQ(notOwnerOnly, std::vector<std::string>{});
+}
+
 TEST_F(LoginRoadTest, PortalFoundBehindEveryKindOfRedirect) {
     struct Case {
         Entry entry;
@@ -223,6 +243,14 @@ TEST_F(LoginRoadTest, EveryFailureOfTheRoadEndsWithItsText) {
          "连接失败,远程服务器无响应(31000)"},
         {"login refused with a server error", {{"/wispr/login", lab::Answer::make(500, "")}},
          "连接失败,远程服务器无响应(31000)"},
+        // Pages without end fail once they pass the replies' maximum length.
+        {"probe page without end", {{"/ppp.png", lab::Answer::endless(Pages::plain("again"))}}, timeoutText("(21010)")},
+        {"portal page without end",
+         {{"/ppp.png", lab::Answer::make(200, Pages::metaRefresh(portal))},
+          {"/portal", lab::Answer::endless(Pages::plain("again"))}},
+         timeoutText("(-5)")},
+        {"login reply without end", {{"/wispr/login", lab::Answer::endless(Pages::plain("again"))}},
+         "连接失败,远程服务器无响应"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

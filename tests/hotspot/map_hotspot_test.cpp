@@ -121,10 +121,14 @@ class ZoomTest : public MapTest, public ::testing::WithParamInterface<Zoom> {};
 
 TEST_P(ZoomTest, OnlyARegionNarrowerThanTheThresholdInOneDirectionIsQueried) {
     openMap(std::nullopt);
+    // The query stays unanswered, so the screen shows it under way however quickly the lab is
+    // reached while the zoom settles.
+    hotspotDatabase.server().enqueue("POST", lab::HotspotDatabase::kQueryPath, lab::Answer::hang());
     zoomTo(GetParam().latitudeSpan, GetParam().longitudeSpan);
     if (GetParam().queries) {
         EXPECT_EQ(status(), "正在获取热点数据...");
         EXPECT_TRUE(spinUntil([&] { return queries() == 1; }));
+        EXPECT_EQ(status(), "正在获取热点数据...");
     } else {
         EXPECT_EQ(status(), "试试放大地图，以检视更精确的区域");
         EXPECT_EQ(queries(), 0u);

@@ -135,7 +135,7 @@ TEST_F(ConfigStoreTest, AMissingStoreFailsWithoutCreatingOne) {
     EXPECT_EQ(store().setValue("1", "TestFlag"), BriscaResultCode::ConfigStoreFailed);
     EXPECT_FALSE(fnd::FileManager::exists(missing));
 
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(missing, "not a database, only text", false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(missing, "not a database, only text"));
     EXPECT_EQ(read("TestFlag", BriscaResultCode::ConfigStoreFailed), "untouched");
     EXPECT_EQ(store().setValue("1", "TestFlag"), BriscaResultCode::ConfigStoreFailed);
 }

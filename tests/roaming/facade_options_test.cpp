@@ -250,7 +250,7 @@ TEST_F(FacadeOptionsTest, LogExportStartsWithTheBackupOrOneSpace) {
     EXPECT_EQ(exported[0], ' ');
     EXPECT_NE(exported.find("Roaming module initialized"), std::string::npos);
 
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(home_.path("roaming.1.log"), "older lines\n", false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(home_.path("roaming.1.log"), "older lines\n"));
     std::unique_ptr<std::istream> stream;
     ASSERT_EQ(roaming_.getSDKLog(&stream), 0);
     const std::string streamed((std::istreambuf_iterator<char>(*stream)), std::istreambuf_iterator<char>());

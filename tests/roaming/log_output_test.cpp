@@ -112,7 +112,7 @@ TEST_F(LogOutputTest, AfterRemovingTheOutputsNothingIsWritten) {
 
 TEST(LogOutputOpenTest, AnUnopenableFileIsReported) {
     roaming_test::TemporaryHome home;
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(home.path("plain-file"), "x", false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(home.path("plain-file"), "x"));
     std::string error;
     EXPECT_FALSE(BRQRootLogger::addOutputs(home.path("plain-file/roaming.log"), &error));
     EXPECT_FALSE(error.empty());

@@ -140,7 +140,7 @@ TEST_F(PhoneBookListsTest, AMissingFileFailsWithoutCreatingOne) {
 
 TEST_F(PhoneBookListsTest, AFileThatIsNoPhoneBookFailsEveryQuery) {
     const std::string other = home_.path("other.dat");
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(other, "this is not a database at all, just text", false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(other, "this is not a database at all, just text"));
     phoneBook().initWithDbPath(other);
     Strings values;
     BRQPhoneBookDbConfigRecord config;

@@ -28,9 +28,9 @@ protected:
         roaming_login_test::loadLabSettings();
         root_ = home_.path("served");
         ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/docs"));
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/Network_Profile.mobileconfig", kProfile, false));
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/docs/a&b<c>.txt", "x", false));
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(home_.path("secret.txt"), "outside", false));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/Network_Profile.mobileconfig", kProfile));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/docs/a&b<c>.txt", "x"));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(home_.path("secret.txt"), "outside"));
         std::string error;
         ASSERT_TRUE(server_.start(root_, "Roam<er>", &error)) << error;
     }
@@ -139,7 +139,7 @@ protected:
 TEST_F(ProfileInstallTest, DefaultProfileIsOpenedFromTheBundleOnTheLocalServer) {
     const std::string bundle = home_.path("bundle");
     ASSERT_TRUE(fnd::FileManager::createDirectories(bundle));
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(bundle + "/Network_Profile.mobileconfig", kProfile, false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(bundle + "/Network_Profile.mobileconfig", kProfile));
     fnd::Bundle::setMainPath(bundle);
     initialise();
 

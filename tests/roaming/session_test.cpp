@@ -73,7 +73,7 @@ TEST_F(SessionTest, MissingOrMalformedFileIsNoSession) {
     ASSERT_TRUE(fnd::PropertyList::writeFile(sessionPath(), fnd::Value::dictionary({{"ssid", "x"}})));
     EXPECT_EQ(BRQSessionManager::getSession(&read), BriscaResultCode::NoSavedSession);
 
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(sessionPath(), "not a property list", false));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(sessionPath(), "not a property list"));
     EXPECT_EQ(BRQSessionManager::getSession(&read), BriscaResultCode::NoSavedSession);
     EXPECT_EQ(read.ssid(), "");
 }

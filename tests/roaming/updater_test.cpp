@@ -72,7 +72,7 @@ protected:
         fnd::Settings::loadText(settings.text());
 
         phoneBookPath_ = fnd::Paths::documentPath("roamingpb.dat");
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(phoneBookPath_, phoneBookBytes(home_.root(), "1.0.0", "Old-Net"), false));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(phoneBookPath_, phoneBookBytes(home_.root(), "1.0.0", "Old-Net")));
         BRQPhoneBookDbManager::sharedInstance().initWithDbPath(phoneBookPath_);
 
         seed::ConfigStoreBuilder config;
@@ -312,7 +312,7 @@ protected:
 
     void leavePartialFile(const std::string& file, const std::string& notedVersion) {
         ASSERT_TRUE(fnd::FileManager::createDirectories(home_.path("staging")));
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(file, package_.substr(0, 1000), false));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(file, package_.substr(0, 1000)));
         fnd::Value::Dictionary note;
         note["PHONEBOOK"] = fnd::Value(notedVersion);
         ASSERT_TRUE(fnd::PropertyList::writeFile(file + ".plist", fnd::Value(note)));

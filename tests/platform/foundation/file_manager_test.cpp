@@ -100,24 +100,60 @@ TEST_F(FileManagerTest, ListsSizesAndReadsFiles) {
     EXPECT_FALSE(FileManager::contentsOfDirectory(path("absent"), &error));
 }
 
-TEST_F(FileManagerTest, AtomicWriteSetsTheModeAndLeavesNoTemporaryFile) {
+TEST_F(FileManagerTest, AtomicWritesAreOwnerOnlyAndLeaveNoTemporaryFile) {
     ::umask(022);
     std::string error;
-    ASSERT_TRUE(FileManager::writeAtomically(path("secret"), "one", true, &error)) << error;
-    ASSERT_TRUE(FileManager::writeAtomically(path("secret"), "two", true, &error)) << error;
-    ASSERT_TRUE(FileManager::writeAtomically(path("public"), std::vector<std::uint8_t>{'p'}, false, &error)) << error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("secret"), "one", &error)) << error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("secret"), "two", &error)) << error;
+    // A file an older version left readable to all is narrowed when it is written again.
+    fs::permissions(put("wide", "old"), fs::perms(0644));
+    ASSERT_TRUE(FileManager::writeAtomically(path("wide"), std::vector<std::uint8_t>{'p'}, &error)) << error;
     EXPECT_EQ(read("secret"), "two");
-    EXPECT_EQ(read("public"), "p");
+    EXPECT_EQ(read("wide"), "p");
     EXPECT_EQ(fs::status(path("secret")).permissions() & fs::perms::all, fs::perms(0600));
-    EXPECT_EQ(fs::status(path("public")).permissions() & fs::perms::all, fs::perms(0644));
-    EXPECT_EQ(names(), (std::vector<std::string>{"public", "secret"}));
+    EXPECT_EQ(fs::status(path("wide")).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(names(), (std::vector<std::string>{"secret", "wide"}));
+}
+
+TEST_F(FileManagerTest, CreatedFoldersAreOwnerOnlyAndAWideOneIsNarrowed) {
+    ::umask(022);
+    std::string error;
+    ASSERT_TRUE(FileManager::createDirectories(path("a/b/c"), &error)) << error;
+    for (const char* folder : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(fs::status(path(folder)).permissions() & fs::perms::all, fs::perms(0700)) << folder;
+    fs::create_directory(path("old"));
+    fs::permissions(path("old"), fs::perms(0755));
+    ASSERT_TRUE(FileManager::createDirectories(path("old"), &error)) << error;
+    EXPECT_EQ(fs::status(path("old")).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(root_).permissions() & fs::perms::all, fs::perms(0700)) << "mkdtemp's own mode, untouched";
+}
+
+TEST_F(FileManagerTest, StaleTemporariesOfAtomicWritesAreRemovedAndNothingElse) {
+    const std::vector<std::string> stale = {".state.plist.tmp-0123456789abcdef", "Library/Preferences/.defaults.plist.tmp-fedcba9876543210",
+                                            "Documents/deep/.k.tmp-00000000000000ff"};
+    const std::vector<std::string> kept = {"state.plist", ".state.plist.tmp-0123", "state.plist.tmp-0123456789abcdef",
+                                           ".state.plist.tmp-0123456789ABCDEF", ".state.plist.tmp-0123456789abcdefg",
+                                           "Documents/.hidden", "Documents/download.zip.part"};
+    for (const std::string& name : stale) put(name, "password=secret");
+    for (const std::string& name : kept) put(name, "keep");
+    fs::create_directories(path("Documents/.folder.tmp-0123456789abcdef"));
+
+    std::string error;
+    EXPECT_EQ(FileManager::removeStaleTemporaries(root_, &error), stale.size());
+    EXPECT_EQ(error, "");
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(path(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(read(name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(path("Documents/.folder.tmp-0123456789abcdef"))) << "only files are temporaries";
+
+    EXPECT_EQ(FileManager::removeStaleTemporaries(path("absent"), &error), 0u);
+    EXPECT_NE(error.find(path("absent")), std::string::npos) << error;
 }
 
 // A write that fails part-way (here: the file size limit is hit, as on a full disk) leaves the old
 // file whole and no temporary file behind.
 TEST_F(FileManagerTest, FailedAtomicWriteKeepsTheOldFile) {
     std::string error;
-    ASSERT_TRUE(FileManager::writeAtomically(path("record"), "old contents", true, &error)) << error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("record"), "old contents", &error)) << error;
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -128,7 +164,7 @@ TEST_F(FileManagerTest, FailedAtomicWriteKeepsTheOldFile) {
     rlimit small = oldLimit;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = FileManager::writeAtomically(path("record"), std::string(4096, 'n'), true, &error);
+    bool written = FileManager::writeAtomically(path("record"), std::string(4096, 'n'), &error);
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
@@ -137,7 +173,7 @@ TEST_F(FileManagerTest, FailedAtomicWriteKeepsTheOldFile) {
     EXPECT_EQ(read("record"), "old contents");
     EXPECT_EQ(names(), std::vector<std::string>{"record"});
 
-    EXPECT_FALSE(FileManager::writeAtomically(path("no/such/folder/file"), "x", true, &error));
+    EXPECT_FALSE(FileManager::writeAtomically(path("no/such/folder/file"), "x", &error));
     EXPECT_NE(error.find("no/such/folder/file"), std::string::npos) << error;
 }
 

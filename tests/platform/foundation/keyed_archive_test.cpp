@@ -248,7 +248,7 @@ TEST_F(KeyedArchiveFileTest, FilesAreOwnerOnlyAndMissingOnesReadAsNothing) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(KeyedArchive::unarchiveObjectWithFile(path), everyKind());
 
-    ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view(), true));
+    ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view()));
     EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(path, &error));
 }
 

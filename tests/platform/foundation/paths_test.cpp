@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -56,6 +59,32 @@ TEST_F(PathsTest, FoldersLiveUnderTheRootAndAreCreatedOnFirstUse) {
         EXPECT_TRUE(fs::is_directory(c.path)) << c.path;
     }
     EXPECT_EQ(fnd::Paths::documentPath("Config.data"), root_ + "/container/Documents/Config.data");
+}
+
+TEST_F(PathsTest, TheContainerIsOwnerOnlyAndAStartRemovesStaleTemporaries) {
+    // An older version left the container open to all, and a kill cut a write short.
+    const std::string container = root_ + "/container";
+    fs::create_directories(container + "/Library/Preferences");
+    fs::create_directories(container + "/Documents");
+    for (const std::string& folder : {container, container + "/Library", container + "/Library/Preferences"})
+        fs::permissions(folder, fs::perms(0755));
+    const std::string stale = container + "/Documents/.state.plist.tmp-0123456789abcdef";
+    const std::string record = container + "/Documents/state.plist";
+    std::ofstream(stale) << "password";
+    std::ofstream(record) << "kept";
+
+    const mode_t before = ::umask(022);
+    fnd::Paths::setHome(container);
+    fnd::Paths::prepareForLaunch();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(record));
+    for (const std::string& folder : {fnd::Paths::home(), fnd::Paths::documents(), fnd::Paths::caches(),
+                                      fnd::Paths::applicationSupport(), fnd::Paths::preferences(), container + "/Library"})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0700)) << folder;
+    // Files written by any code from now on, not only through FileManager, are owner-only.
+    std::ofstream(fnd::Paths::documentPath("engine.log")) << "line";
+    EXPECT_EQ(fs::status(fnd::Paths::documentPath("engine.log")).permissions() & fs::perms::all, fs::perms(0600));
+    ::umask(before);
 }
 
 TEST_F(PathsTest, RootComesFromTheEnvironmentUnlessSet) {

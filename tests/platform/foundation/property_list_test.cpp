@@ -240,24 +240,25 @@ protected:
     std::string root_;
 };
 
-TEST_F(PropertyListFileTest, WritesAndReadsFilesWithTheAskedModes) {
-    struct Case {
-        PropertyList::WriteOptions options;
-        unsigned mode;
-    };
-    const std::vector<Case> cases = {
-        {{Format::Xml, true, false}, 0644},
-        {{Format::Binary, true, true}, 0600},
-        {{Format::Xml, false, true}, 0600},
-        {{Format::Binary, false, false}, 0644},
-    };
+// Written anew or over a file an older version left readable to all, atomically or in place,
+// the file ends owner-only.
+TEST_F(PropertyListFileTest, WritesAndReadsOwnerOnlyFiles) {
+    const std::vector<PropertyList::WriteOptions> cases = {
+        {Format::Xml, true}, {Format::Binary, true}, {Format::Xml, false}, {Format::Binary, false}};
     int n = 0;
-    for (const Case& c : cases) {
-        const std::string path = root_ + "/state" + std::to_string(n++) + ".plist";
-        std::string error;
-        ASSERT_TRUE(PropertyList::writeFile(path, everyKind(1700000000), c.options, &error)) << error;
-        EXPECT_EQ(modeOf(path), c.mode);
-        EXPECT_EQ(PropertyList::readFile(path, &error), everyKind(1700000000)) << error;
+    for (const PropertyList::WriteOptions& options : cases) {
+        for (const bool wideBefore : {false, true}) {
+            const std::string path = root_ + "/state" + std::to_string(n++) + ".plist";
+            SCOPED_TRACE(path);
+            if (wideBefore) {
+                std::ofstream(path) << "old";
+                ::chmod(path.c_str(), 0644);
+            }
+            std::string error;
+            ASSERT_TRUE(PropertyList::writeFile(path, everyKind(1700000000), options, &error)) << error;
+            EXPECT_EQ(modeOf(path), 0600u);
+            EXPECT_EQ(PropertyList::readFile(path, &error), everyKind(1700000000)) << error;
+        }
     }
 }
 
@@ -275,7 +276,7 @@ TEST_F(PropertyListFileTest, MissingOrDamagedFilesReadAsNothing) {
     std::string error;
     EXPECT_FALSE(PropertyList::readFile(root_ + "/missing.plist", &error));
     EXPECT_NE(error.find("missing.plist"), std::string::npos);
-    ASSERT_TRUE(FileManager::writeAtomically(root_ + "/bad.plist", std::string_view("<plist><arr"), false));
+    ASSERT_TRUE(FileManager::writeAtomically(root_ + "/bad.plist", std::string_view("<plist><arr")));
     error.clear();
     EXPECT_FALSE(PropertyList::readFile(root_ + "/bad.plist", &error));
     EXPECT_NE(error.find("bad.plist"), std::string::npos);

@@ -410,6 +410,64 @@ TEST_F(UrlConnectionTest, ShortThreadsRunSynchronousRequestsOnTheirOwnLoops) {
     }
 }
 
+// Whatever form a reply takes, once its body passes the request's maximum length the exchange
+// fails and what reached the delegate stays within the limit.
+TEST_F(UrlConnectionTest, ABodyLongerThanTheMaximumFailsTheExchange) {
+    constexpr std::size_t kLimit = 64 * 1024;
+    struct Case {
+        const char* name;
+        lab::Answer answer;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"endless page without a length", lab::Answer::endless(std::string(1000, 'x')), true},
+        {"announced length one past the limit", lab::Answer::make(200, std::string(kLimit + 1, 'y')), true},
+        {"small gzip body that decodes past the limit", lab::Answer::make(200, std::string(40 * kLimit, 'z')).gzipped(),
+         true},
+        {"exactly the limit", lab::Answer::make(200, std::string(kLimit, 'a')), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("GET", "/page", c.answer);
+        URLRequest request(server.url("/page"));
+        request.setMaximumBodyLength(kLimit);
+        Recorder result = load(request);
+        EXPECT_LE(result.body.size(), kLimit);
+        if (c.fails) {
+            ASSERT_EQ(result.events.back(), "fail");
+            EXPECT_EQ(result.error->code(), URLError::DataLengthExceedsMaximum);
+            EXPECT_THAT(result.error->description(), HasSubstr("65536 bytes"));
+        } else {
+            EXPECT_EQ(result.events, (std::vector<std::string>{"response", "data", "finish"}));
+            EXPECT_EQ(result.body.size(), kLimit);
+        }
+    }
+}
+
+TEST_F(UrlConnectionTest, WithoutAMaximumAnyLengthIsTakenAndTheDefaultBoundsEveryRequest) {
+    const std::string large(2 * URLRequest::kDefaultMaximumBodyLength, 'b');
+    server.enqueue("GET", "/large", lab::Answer::make(200, large));
+    server.enqueue("GET", "/large", lab::Answer::make(200, large));
+    URLRequest unbounded(server.url("/large"));
+    unbounded.setMaximumBodyLength(0);
+    EXPECT_EQ(load(unbounded).body.size(), large.size());
+
+    Recorder bounded = load(URLRequest(server.url("/large")));
+    ASSERT_TRUE(bounded.error);
+    EXPECT_EQ(bounded.error->code(), URLError::DataLengthExceedsMaximum);
+}
+
+TEST_F(UrlConnectionTest, ASynchronousRequestOverTheMaximumReturnsTheFailureWithoutTheBody) {
+    server.enqueue("GET", "/endless", lab::Answer::endless("<p>again</p>"));
+    URLRequest request(server.url("/endless"));
+    request.setMaximumBodyLength(4096);
+    const URLConnection::SynchronousResult result = URLConnection::sendSynchronousRequest(request);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code(), URLError::DataLengthExceedsMaximum);
+    EXPECT_TRUE(result.data.empty());
+    EXPECT_EQ(result.data.capacity(), std::string().capacity());
+}
+
 TEST(UrlHeaders, NamesCompareWithoutCaseAndKeepTheirOrder) {
     URLHeaders headers;
     headers.add("Set-Cookie", "a=1");

@@ -144,7 +144,7 @@ TEST_F(UserDefaultsTest, AValueWithoutPropertyListFormFailsToSynchronize) {
 }
 
 TEST_F(UserDefaultsTest, ADamagedFileStartsEmpty) {
-    ASSERT_TRUE(FileManager::writeAtomically(path_, std::string_view("bplist00 broken"), true));
+    ASSERT_TRUE(FileManager::writeAtomically(path_, std::string_view("bplist00 broken")));
     UserDefaults defaults(path_);
     EXPECT_FALSE(defaults.hasKey("anything"));
     defaults.setObject("fresh", true);

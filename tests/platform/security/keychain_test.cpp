@@ -140,7 +140,7 @@ TEST_F(KeychainTest, ADamagedStoreIsAnIoErrorAndIsNotOverwritten) {
     for (const std::string damage : {"{\"version\":1,\"items\":[{\"service\":1}]}", "not json", "{\"version\":99}",
                                      "{\"version\":1,\"items\":[{\"service\":\"s\",\"account\":\"a\","
                                      "\"accessGroup\":\"\",\"description\":\"\",\"generic\":\"\",\"data\":\"zz\"}]}"}) {
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(keychain.storePath(), damage, true));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(keychain.storePath(), damage));
         EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::ioError) << damage;
         EXPECT_EQ(keychain.add(uuidItem, bytes("new")), KeychainStatus::ioError) << damage;
         EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::ioError) << damage;
@@ -174,7 +174,7 @@ TEST_F(KeychainTest, ConcurrentWritersLoseNoItem) {
 
 TEST_F(KeychainTest, AStoreThatCannotBeOpenedIsAnIoError) {
     // The store's folder is a file, or the store file is a folder.
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/plain-file", std::string("x"), true));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/plain-file", std::string("x")));
     Keychain underAFile(root_ + "/plain-file/Keychains");
     Keychain storeIsAFolder(root_ + "/folder-store");
     ASSERT_TRUE(fnd::FileManager::createDirectories(storeIsAFolder.storePath()));
