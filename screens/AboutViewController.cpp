@@ -62,9 +62,7 @@ void AboutViewController::loadView() {
     auto root = std::make_shared<ui::View>(frame);
     root->setBackgroundColor(ui::Color::whiteColor());
     setView(root);
-    table_ = std::make_shared<ui::TableView>(frame, ui::TableView::Style::Grouped);
-    table_->setBackgroundColor(screen_style::background());
-    table_->setBackgroundView(nullptr);
+    table_ = screen_style::groupedTable(frame);
     table_->setAlwaysBounceVertical(true);
     table_->setDataSource(this);
     table_->setDelegate(this);

@@ -87,9 +87,7 @@ void AccountViewController::loadView() {
     auto root = std::make_shared<ui::View>(frame);
     root->setBackgroundColor(ui::Color::fromPatternImage("groupTableViewBackground"));
     setView(root);
-    table_ = std::make_shared<ui::TableView>(frame, ui::TableView::Style::Grouped);
-    table_->setBackgroundColor(screen_style::background());
-    table_->setBackgroundView(nullptr);
+    table_ = screen_style::groupedTable(frame);
     root->addSubview(table_);
 }
 

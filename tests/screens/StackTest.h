@@ -11,8 +11,22 @@
 
 namespace screen_test {
 
+// The alert on top of the application, if one shows.
+inline ui::AlertView* alert() {
+    return dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+}
+
+// "title|message|buttons..." of the alert on top; empty without one.
+inline std::string alertText() {
+    ui::AlertView* shown = alert();
+    if (shown == nullptr) return {};
+    std::string text = shown->title() + "|" + shown->message();
+    for (int i = 0; i < shown->numberOfButtons(); ++i) text += "|" + shown->buttonTitleAtIndex(i);
+    return text;
+}
+
 // A screen pushed on a navigation controller over a plain root screen, as the personal centre and
-// the More menu push theirs; alerts read from the application's top pop-up.
+// the More menu push theirs.
 class StackTest : public ScreenTest {
 protected:
     void TearDown() override {
@@ -28,18 +42,6 @@ protected:
         settle();
     }
     ui::ViewController* top() const { return navigation->topViewController(); }
-
-    static ui::AlertView* alert() {
-        return dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
-    }
-    // "title|message|buttons..." of the alert on top; empty without one.
-    static std::string alertText() {
-        ui::AlertView* shown = alert();
-        if (shown == nullptr) return {};
-        std::string text = shown->title() + "|" + shown->message();
-        for (int i = 0; i < shown->numberOfButtons(); ++i) text += "|" + shown->buttonTitleAtIndex(i);
-        return text;
-    }
 
     std::shared_ptr<ui::NavigationController> navigation;
 };
