@@ -121,8 +121,6 @@ private:
     // Downloads the advertisement image of `welcomeimageUrl` on a thread of its own for the next
     // start and stores it with the page link.
     void downloadImage(const std::optional<std::string>& pageLink);
-    // The balance the points bar shows: "lastPoints" while a phone is bound, else "cuidpoints".
-    static std::optional<long> storedBalance();
 
     void httputilDidFinishLoading(HttpUtil& util) override;
 

@@ -18,7 +18,6 @@
 #include "ScreenEdgePanGestureRecognizer.h"
 #include "ShareResultHandler.h"
 #include "ShareViewController.h"
-#include "UserDefaults.h"
 #include "ZentravoAppDelegate.h"
 
 namespace {
@@ -62,16 +61,9 @@ void MainViewController::buildPointsBar() {
     view()->addSubview(navBar_);
 }
 
-std::optional<long> MainViewController::storedBalance() {
-    const auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    const char* key = InstanceObject::bindPhoneString() ? "lastPoints" : "cuidpoints";
-    if (!defaults.hasKey(key)) return std::nullopt;
-    return defaults.integerForKey(key);
-}
-
 void MainViewController::RefreashCredits() {
     if (!navBar_) return;
-    const auto balance = storedBalance();
+    const auto balance = PointsAccount::storedBalance();
     if (!balance) return;
     if (auto* label = dynamic_cast<ui::Label*>(navBar_->viewWithTag(kPointsLabelTag)))
         label->setText(std::to_string(*balance));
@@ -100,9 +92,7 @@ void MainViewController::duihuan() {
     if (InstanceObject::bindPhoneString() || InstanceObject::registerFlagInt() == 0) {
         auto exchange = std::make_shared<CreditsExchangeViewController>();
         const auto phone = InstanceObject::bindPhoneString();
-        const fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
-        const char* balanceKey = PointsAccount::balanceKey(phone.has_value());
-        if (defaults.hasKey(balanceKey)) exchange->setNumberofCredits(static_cast<int>(defaults.integerForKey(balanceKey)));
+        if (const auto balance = PointsAccount::storedBalance()) exchange->setNumberofCredits(static_cast<int>(*balance));
         exchange->setUserID(phone);
         auto navigation = std::make_shared<ui::NavigationController>(exchange);
         presentWithTransition(navigation, *navigation->view());

@@ -5,8 +5,8 @@
 #include "MainViewController.h"
 #include "NdUncaughtExceptionHandler.h"
 #include "PaymentResultHandler.h"
-#include "PendingScreenViewController.h"
 #include "ProvinceMapper.h"
+#include "PushedNotificationViewController.h"
 #include "ShareResultHandler.h"
 #include "UserGuideViewController.h"
 
@@ -131,7 +131,9 @@ void ZentravoAppDelegate::showPushedMessage(const fnd::Value& payload) {
     // The message is "aps" → "alert" → "body"; an alert sent as a plain text is the message itself.
     const auto body = alert.isString() ? alert.asString() : alert["body"].asString();
     if (!body) return;
-    auto message = std::make_shared<PendingScreenViewController>("消息中心");
+    auto message = std::make_shared<PushedNotificationViewController>();
+    message->setMessage(body);
+    message->setUrl(payload["url"].asString());
     auto navigation = std::make_shared<ui::NavigationController>(message);
     navigation->setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
     mainViewController_->presentViewController(navigation, true);

@@ -5,6 +5,7 @@
 #include "AlertView.h"
 #include "Application.h"
 #include "InstanceObject.h"
+#include "InternetReachability.h"
 #include "Json.h"
 #include "KeyedArchive.h"
 #include "Log.h"
@@ -14,7 +15,6 @@
 #include "PointsAccount.h"
 #include "ProvinceMapper.h"
 #include "Reachability.h"
-#include "Settings.h"
 #include "Timer.h"
 #include "TipsView.h"
 #include "URLError.h"
@@ -27,10 +27,6 @@ namespace {
 constexpr const char* kHelpTitle = "如何获取时长豆";
 constexpr double kPageTimeout = 30;
 constexpr double kLoginDelay = 2;
-
-net::Reachability::Status internetStatus() {
-    return net::Reachability::forInternet(fnd::Settings::shared().stringOr("hotspot.probeUrl", ""))->currentStatus();
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -69,7 +65,7 @@ void CreditsRuleViewController::viewDidLoad() {
     }
     wifi_ = &VelantraWifi::shareWifiManager();
     if (!wifi_->isApConnected() || wifi_->connected()) {
-        if (internetStatus() == net::Reachability::Status::ViaWWAN) {
+        if (InternetReachability::status() == net::Reachability::Status::ViaWWAN) {
             ui::AlertViewDelegate* listener = this;
             auto alert = std::make_shared<ui::AlertView>("提示", "您当前使用蜂窝网络看视频，可能会耗费一定流量，要继续访问吗？",
                                                          listener, "退出", std::vector<std::string>{"继续访问"});
@@ -117,7 +113,7 @@ void CreditsRuleViewController::requestURL() {
         }
     }
     webview_->setDelegate(this);
-    if (internetStatus() != net::Reachability::Status::NotReachable) {
+    if (InternetReachability::status() != net::Reachability::Status::NotReachable) {
         fnd::URLRequest request(*url_, fnd::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
         request.setTimeoutInterval(kPageTimeout);
         webview_->loadRequest(request);

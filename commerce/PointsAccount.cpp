@@ -1,5 +1,6 @@
 #include "PointsAccount.h"
 
+#include "InstanceObject.h"
 #include "KeyedArchive.h"
 #include "Log.h"
 #include "LoginAccountUtil.h"
@@ -20,6 +21,13 @@ bool PointsAccount::bindPhone(const std::string& phone) {
 
 const char* PointsAccount::balanceKey(bool phoneBound) {
     return phoneBound ? kBoundBalanceKey : kDeviceBalanceKey;
+}
+
+std::optional<long> PointsAccount::storedBalance() {
+    const fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const char* key = balanceKey(InstanceObject::bindPhoneString().has_value());
+    if (!defaults.hasKey(key)) return std::nullopt;
+    return defaults.integerForKey(key);
 }
 
 void PointsAccount::storeBalance(const std::string& key, const fnd::Value& points) {

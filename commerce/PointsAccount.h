@@ -2,6 +2,7 @@
 
 #include "Value.h"
 
+#include <optional>
 #include <string>
 
 // What the points screens and the activity pages store of the points account: the bound phone in
@@ -19,6 +20,8 @@ public:
     static bool bindPhone(const std::string& phone);
     // The balance key for a device with or without a bound phone.
     static const char* balanceKey(bool phoneBound);
+    // The stored balance under the key of the device as it is now (bound phone or not), if any.
+    static std::optional<long> storedBalance();
     // Stores `points` under `key`, writes the defaults and posts "refreashPoints".
     static void storeBalance(const std::string& key, const fnd::Value& points);
 };

@@ -12,13 +12,12 @@
 #include "IdentifierAddition.h"
 #include "ImageCacheQueue.h"
 #include "InstanceObject.h"
+#include "InternetReachability.h"
 #include "LocationManager.h"
 #include "Log.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
-#include "Reachability.h"
 #include "Screen.h"
-#include "Settings.h"
 #include "Thread.h"
 #include "TrackingAddress.h"
 #include "URLRequest.h"
@@ -37,11 +36,6 @@ constexpr double kPageDuration = 7.0;
 
 std::string deviceIdentifier() {
     return IdentifierAddition::uniqueDeviceIdentifier().value_or(std::string());
-}
-
-bool internetReachable() {
-    return net::Reachability::forInternet(fnd::Settings::shared().stringOr("hotspot.probeUrl", ""))->currentStatus() !=
-           net::Reachability::Status::NotReachable;
 }
 
 }  // namespace
@@ -159,7 +153,7 @@ void ZentravoViewController::reloadBannerViewIfNotLoaded() {
 }
 
 void ZentravoViewController::tapBanner(int index) {
-    if (!internetReachable() || index < 0 || index >= static_cast<int>(bannersArray_.size())) return;
+    if (!InternetReachability::reachable() || index < 0 || index >= static_cast<int>(bannersArray_.size())) return;
     const fnd::Value& click = bannersArray_.at(static_cast<std::size_t>(index))["clk"];
     const std::string type = click["type"].stringValue();
     const auto target = click["target"].asString();

@@ -13,6 +13,7 @@
 #include "IdentifierAddition.h"
 #include "ImageCacheQueue.h"
 #include "InstanceObject.h"
+#include "InternetReachability.h"
 #include "KeyframeAnimation.h"
 #include "Log.h"
 #include "NavigationController.h"
@@ -20,8 +21,6 @@
 #include "NotificationCenter.h"
 #include "OfferWalls.h"
 #include "ProgressHUD.h"
-#include "Reachability.h"
-#include "Settings.h"
 #include "TapGestureRecognizer.h"
 #include "Thread.h"
 #include "TimeCardForFreeManager.h"
@@ -49,11 +48,6 @@ struct BuiltInItem {
     const char* summary;
 };
 constexpr std::array<BuiltInItem, 3> kBuiltInItems = {{{"免费赚豆", "换时长"}, {"时长购买", "快速购"}, {"免费帐号", "免费送"}}};
-
-bool internetReachable() {
-    return net::Reachability::forInternet(fnd::Settings::shared().stringOr("hotspot.probeUrl", ""))->currentStatus() !=
-           net::Reachability::Status::NotReachable;
-}
 
 std::string deviceIdentifier() {
     return IdentifierAddition::uniqueDeviceIdentifier().value_or(std::string());
@@ -258,7 +252,7 @@ void ZentravoViewController::click(int index) {
     const fnd::Value& appmall = home["appmall"];
     if (!appmall.isNull()) {
         const int code = static_cast<int>(appmall["appId"].integerValue());
-        if (!internetReachable()) {
+        if (!InternetReachability::reachable()) {
             showAlert(kNoInternetText);
         } else if (wifi_->isApConnected() && !wifi_->connected()) {
             showAlert(kNotLoggedInText);
@@ -270,7 +264,7 @@ void ZentravoViewController::click(int index) {
     }
     const std::string type = home["homeType"].stringValue();
     if (type == "homeMovie") {
-        if (!internetReachable()) {
+        if (!InternetReachability::reachable()) {
             showAlert(kNoInternetText);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "Application.h"
+#include "BindingPhoneViewController.h"
 #include "Button.h"
 #include "Clock.h"
 #include "CountdownText.h"
@@ -14,12 +15,11 @@
 #include "ImageCacheQueue.h"
 #include "ImageView.h"
 #include "InstanceObject.h"
+#include "InternetReachability.h"
 #include "Label.h"
 #include "NotificationCenter.h"
 #include "OfferWalls.h"
-#include "Reachability.h"
 #include "Screen.h"
-#include "Settings.h"
 #include "Thread.h"
 #include "TimeCardForFreeManager.h"
 #include "URLRequest.h"
@@ -57,11 +57,6 @@ void showToast(const std::string& text) {
     const auto toast = WaitView::shareWaitView();
     toast->label()->setText(text);
     toast->showWithTimeInInterval(kToastSeconds);
-}
-
-bool internetReachable() {
-    return net::Reachability::forInternet(fnd::Settings::shared().stringOr("hotspot.probeUrl", ""))->currentStatus() !=
-           net::Reachability::Status::NotReachable;
 }
 
 bool onHotspotWithoutLogin() {
@@ -327,7 +322,7 @@ void ExploreListViewController::selectRow(int row) {
 }
 
 void ExploreListViewController::selectApp(const fnd::Value& item) {
-    if (!internetReachable()) {
+    if (!InternetReachability::reachable()) {
         showAlert(kNoInternetText);
         return;
     }
@@ -380,7 +375,7 @@ void ExploreListViewController::selectMoviesWeb() {
         openActivityPage(page["tabUrl"].stringValue(), page["tabName"].stringValue(), false);
         return;
     }
-    if (!internetReachable()) {
+    if (!InternetReachability::reachable()) {
         showAlert(kNoInternetText);
         return;
     }
@@ -468,5 +463,7 @@ void ExploreListViewController::signWithPhonenum(const std::optional<std::string
 }
 
 void ExploreListViewController::pushProfileBinding() {
-    showAlert("请先完善个人信息");
+    auto binding = std::make_shared<BindingPhoneViewController>();
+    binding->setHidesBottomBarWhenPushed(true);
+    if (delegate_) delegate_->pushFromExploreViewController(binding);
 }

@@ -9,12 +9,11 @@
 #include "Image.h"
 #include "ImageView.h"
 #include "InstanceObject.h"
-#include "KeyedArchive.h"
 #include "Log.h"
-#include "LoginAccountUtil.h"
 #include "MapViewController.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PointsAccount.h"
 #include "QCSlideSwitchView.h"
 #include "RectEdge.h"
 #include "ScreenEdgePanGestureRecognizer.h"
@@ -185,29 +184,12 @@ void ExploreViewController::exploreAnswered(const fnd::Value& reply) {
 }
 
 void ExploreViewController::storePoints(const fnd::Value& reply) {
-    auto& defaults = fnd::UserDefaults::standardUserDefaults();
     const fnd::Value& phone = reply["phone"];
-    std::string pointsKey = "cuidpoints";
-    if (phone.isString() && !phone.string().empty()) {
-        pointsKey = "lastPoints";
-        if (!InstanceObject::bindPhoneString()) {
-            fnd::Value login = LoginAccountUtil::GetLoginConfig().value_or(fnd::Value::dictionary());
-            login.set("bindphone", phone.string());
-            std::string error;
-            if (fnd::KeyedArchive::archiveRootObject(login, LoginAccountUtil::GetLoginFileName(), &error)) {
-                LoginAccountUtil::updateLoginConfigDic();
-            } else {
-                fnd::Log::warning("explore: the points-login record was not written: " + error);
-            }
-        }
-    }
+    const bool phoneGiven = phone.isString() && !phone.string().empty();
+    if (phoneGiven && !InstanceObject::bindPhoneString()) PointsAccount::bindPhone(phone.string());
     const fnd::Value& sum = reply["sumpoints"];
-    if (!sum.isNull() && sum.integerValue() > 0) {
-        defaults.setInteger(pointsKey, sum.integerValue());
-        std::string error;
-        if (!defaults.synchronize(&error)) fnd::Log::warning("explore: the points were not saved: " + error);
-        fnd::NotificationCenter::defaultCenter().post("refreashPoints");
-    }
+    if (!sum.isNull() && sum.integerValue() > 0)
+        PointsAccount::storeBalance(PointsAccount::balanceKey(phoneGiven), fnd::Value(sum.integerValue()));
 }
 
 void ExploreViewController::loadCacheExplore() {

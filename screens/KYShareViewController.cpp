@@ -8,6 +8,7 @@
 #include "Device.h"
 #include "Dispatch.h"
 #include "Image.h"
+#include "InternetReachability.h"
 #include "Label.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
@@ -36,10 +37,6 @@ std::string setting(const std::string& key) {
 
 void showAlert(const std::string& title, const std::string& message, const std::string& button = "确定") {
     std::make_shared<ui::AlertView>(title, message, nullptr, button)->show();
-}
-
-bool internetReachable() {
-    return net::Reachability::forInternet(setting("hotspot.probeUrl"))->currentStatus() != net::Reachability::Status::NotReachable;
 }
 
 struct TypeLook {
@@ -253,7 +250,7 @@ void KYShareViewController::textViewDidChange(ui::TextView& textView) {
 // Posting.
 
 void KYShareViewController::shareBtnItemClicked() {
-    if (!internetReachable()) {
+    if (!InternetReachability::reachable()) {
         hideKeyboard();
         showAlert("提示", "当前没有网络连接");
         return;

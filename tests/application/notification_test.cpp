@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "MainViewController.h"
+#include "PushedNotificationViewController.h"
 #include "ShareResultHandler.h"
 #include "ShareViewController.h"
 #include "WXApi.h"
@@ -34,7 +35,12 @@ TEST_F(NotificationTest, APushWithAMessageShowsTheMessageCentre) {
     driver.advance(0.5);
     ASSERT_NE(presented(), nullptr);
     EXPECT_EQ(presented()->modalTransitionStyle(), ui::ModalTransitionStyle::CoverVertical);
-    EXPECT_EQ(presented()->topViewController()->title(), "消息中心");
+    auto* message = dynamic_cast<PushedNotificationViewController*>(presented()->topViewController());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->title(), "消息中心");
+    EXPECT_EQ(message->message(), "今日免费上网");
+    EXPECT_EQ(message->url(), "http://example.com/notice");
+    EXPECT_EQ(message->messageLabel()->text(), "今日免费上网");
 }
 
 TEST_F(NotificationTest, APushWhileAScreenIsPresentedIsDropped) {
@@ -79,6 +85,10 @@ TEST_F(NotificationTest, APushInTheLaunchOptionsOpensTheMessageCentreAtStart) {
                                     payload(fnd::Value::dictionary({{"body", "欢迎"}}))}}));
     driver.advance(0.5);
     ASSERT_NE(presented(), nullptr);
+    auto* message = dynamic_cast<PushedNotificationViewController*>(presented()->topViewController());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->message(), "欢迎");
+    EXPECT_EQ(message->url(), std::nullopt);
 }
 
 TEST_F(NotificationTest, ACreditedShareIsAnnounced) {

@@ -7,6 +7,7 @@
 #include "TimeCardOperations.h"
 
 #include "Application.h"
+#include "BindingPhoneViewController.h"
 #include "Button.h"
 #include "Clock.h"
 #include "CreditsRuleViewController.h"
@@ -188,6 +189,16 @@ TEST_F(ExploreListTest, ProfileItemWithABoundPhoneOnlySaysSo) {
     EXPECT_TRUE(recorder.pushed.empty());
 }
 
+TEST_F(ExploreListTest, ProfileItemWithoutABoundPhonePushesThePhoneBinding) {
+    open(ExploreListViewController::Actives, {activity(1, "user.reg", "完善资料")});
+    tapIcon(0);
+    ASSERT_EQ(recorder.pushed.size(), 1u);
+    const auto* binding = dynamic_cast<BindingPhoneViewController*>(recorder.pushed.back().get());
+    ASSERT_NE(binding, nullptr);
+    EXPECT_TRUE(binding->hidesBottomBarWhenPushed());
+    EXPECT_EQ(toast(), "");
+}
+
 TEST_F(ExploreListTest, TheWebTabOpensItsPageWithoutCheckOrFreeCard) {
     fnd::UserDefaults::standardUserDefaults().setObject(
         "webDic", fnd::Value::dictionary({{"tabName", "视讯"}, {"tabUrl", "http://free.example/zone"}}));
@@ -310,11 +321,13 @@ TEST_F(ExploreListTest, SigningInStartsTheCountdownToTheNextSignIn) {
     EXPECT_EQ(countdownText(0), "23:59:59");
 }
 
-TEST_F(ExploreListTest, SigningInWithoutPhoneOrRegistrationAsksForTheProfile) {
+TEST_F(ExploreListTest, SigningInWithoutPhoneOrRegistrationPushesThePhoneBinding) {
     open(ExploreListViewController::Actives, {activity(1, "sign.in", "签到")});
     tapIcon(0);
-    EXPECT_EQ(alertMessage(), "请先完善个人信息");
-    driver.pressAlertButton("确定");
+    ASSERT_EQ(recorder.pushed.size(), 1u);
+    EXPECT_NE(dynamic_cast<BindingPhoneViewController*>(recorder.pushed.back().get()), nullptr);
+    EXPECT_TRUE(recorder.pushed.back()->hidesBottomBarWhenPushed());
+    EXPECT_EQ(alertMessage(), "");
     EXPECT_TRUE(operations().empty());
 }
 
