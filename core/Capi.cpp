@@ -17,7 +17,6 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <span>
 
 namespace {
@@ -34,21 +33,6 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The service key of the bundle's certificate, parsed once per bundle location and shared by every
-// envelope; null while the bundle gives none.
-std::shared_ptr<const sec::PublicKey> bundleServiceKey() {
-    static std::mutex mutex;
-    static std::string keyBundle;
-    static std::shared_ptr<const sec::PublicKey> key;
-    std::lock_guard lock(mutex);
-    const std::string& bundle = fnd::Bundle::main().path();
-    if (!key || keyBundle != bundle) {
-        key = SecDataManager::readPublicKey();
-        keyBundle = bundle;
-    }
-    return key;
-}
-
 }  // namespace
 
 Capi::Capi() = default;
@@ -57,7 +41,7 @@ Capi::~Capi() = default;
 const sec::PublicKey* Capi::getPublicKey() {
     if (!publicKeyLoaded_) {
         publicKeyLoaded_ = true;
-        publicKey_ = bundleServiceKey();
+        publicKey_ = SecDataManager::bundleKey();
     }
     return publicKey_.get();
 }

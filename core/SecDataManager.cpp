@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "PublicKey.h"
 
+#include <mutex>
 #include <span>
 
 SecDataManager& SecDataManager::sharedManager() {
@@ -41,13 +42,21 @@ std::unique_ptr<sec::PublicKey> SecDataManager::readPublicKey() {
     return std::make_unique<sec::PublicKey>(std::move(key).value());
 }
 
-const sec::PublicKey* SecDataManager::getPublicKey() {
-    std::call_once(keyLoaded_, [this] { publicKey_ = readPublicKey(); });
-    return publicKey_.get();
+std::shared_ptr<const sec::PublicKey> SecDataManager::bundleKey() {
+    static std::mutex mutex;
+    static std::string keyBundle;
+    static std::shared_ptr<const sec::PublicKey> key;
+    std::lock_guard lock(mutex);
+    const std::string& bundle = fnd::Bundle::main().path();
+    if (!key || keyBundle != bundle) {
+        key = readPublicKey();
+        keyBundle = bundle;
+    }
+    return key;
 }
 
 std::optional<std::string> SecDataManager::getSecretData(std::string_view plain) {
-    const sec::PublicKey* key = getPublicKey();
+    const std::shared_ptr<const sec::PublicKey> key = bundleKey();
     if (!key) return std::nullopt;
     sec::Result<sec::Bytes> blocks =
         key->encryptInChunks({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
