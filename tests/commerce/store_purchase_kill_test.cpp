@@ -1,4 +1,5 @@
 #include "CommerceTest.h"
+#include "PendingStorePurchase.h"
 
 #include "CBStore.h"
 #include "CBiOSStoreManager.h"
@@ -97,21 +98,7 @@ protected:
     }
 
     // The purchase in progress as the purchase screen leaves it: an order created at the lab.
-    void pendingPurchase() {
-        const std::optional<std::string> token = TimeCardForFreeManager::sharedManager().getTokenSycn();
-        fnd::Value members = PaymentService::commonMembers();
-        members.set("transactionId", "t-1");
-        members.set("cardId", kProduct);
-        members.set("phoneNumber", kPhone);
-        members.set("token", token.value_or(""));
-        members.set("dealType", "1");
-        const std::string body = HttpUtil::create()->DoHttpRequestAndWait(*PaymentService::request("CreateOrderNumberForIOSService", members));
-        const std::string order = PaymentService::checkReply(200, body, {false, true, "result"}).object()["orderID"].stringValue();
-        ASSERT_FALSE(order.empty());
-        ASSERT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary(
-            {{"lastPhoneNum", kPhone}, {"lastOrderId", order}, {"lastProductId", kProduct}, {"lastTransationId", "t-1"},
-             {"lastcardType", "6"}, {"laststandbyDic", "{}"}})));
-    }
+    static std::string pendingPurchase() { return commerce_test::pendingStorePurchase(kPhone, kProduct); }
 
     // Runs this binary again as the child side on this home; its output goes to "child.log".
     pid_t startChild() {

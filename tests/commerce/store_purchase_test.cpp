@@ -1,4 +1,5 @@
 #include "CommerceTest.h"
+#include "PendingStorePurchase.h"
 #include "NotificationLog.h"
 
 #include "CBStore.h"
@@ -50,23 +51,7 @@ protected:
     }
 
     // The purchase in progress as the purchase screen leaves it: an order created at the lab.
-    std::string pendingPurchase() {
-        const std::optional<std::string> token = TimeCardForFreeManager::sharedManager().getTokenSycn();
-        fnd::Value members = PaymentService::commonMembers();
-        members.set("transactionId", "t-1");
-        members.set("cardId", kProduct);
-        members.set("phoneNumber", kPhone);
-        members.set("token", token.value_or(""));
-        members.set("dealType", "1");
-        const auto util = HttpUtil::create();
-        const std::string body = util->DoHttpRequestAndWait(*PaymentService::request("CreateOrderNumberForIOSService", members));
-        const std::string order = PaymentService::checkReply(200, body, {false, true, "result"}).object()["orderID"].stringValue();
-        EXPECT_FALSE(order.empty());
-        EXPECT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary(
-            {{"lastPhoneNum", kPhone}, {"lastOrderId", order}, {"lastProductId", kProduct}, {"lastTransationId", "t-1"},
-             {"lastcardType", "6"}, {"laststandbyDic", "{}"}})));
-        return order;
-    }
+    static std::string pendingPurchase() { return commerce_test::pendingStorePurchase(kPhone, kProduct); }
 
     // Buys the product and answers the store's sheet with `button`.
     void buyAndAnswer(const std::string& button) {

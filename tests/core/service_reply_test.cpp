@@ -35,7 +35,9 @@ TEST_P(ServiceReplyCases, NamesTheFirstCheckThatFails) {
     const ServiceReply reply = ServiceReply::read(c.status, c.body, c.rule, unseal);
     EXPECT_EQ(ServiceReply::describe(reply.check()), std::string(ServiceReply::describe(c.check)));
     EXPECT_EQ(reply.accepted(), c.check == Check::accepted);
-    if (!reply) EXPECT_TRUE(reply.object().isNull());
+    if (!reply) {
+        EXPECT_TRUE(reply.object().isNull());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
