@@ -4,6 +4,7 @@
 #include "MainViewController.h"
 
 #include "CBStore.h"
+#include "CardListViewController.h"
 #include "Capi.h"
 #include "ExploreViewController.h"
 #include "HttpUtil.h"
@@ -78,8 +79,7 @@ void MainViewController::setTabbarViewController() {
     auto connection = std::make_shared<ZentravoViewController>();
     connection->setDelegate(this);
     auto explore = std::make_shared<ExploreViewController>();
-    auto shop = std::make_shared<ui::ViewController>();
-    shop->setTitle(kTabs[2].title);
+    auto shop = std::make_shared<CardListViewController>();
     auto personal = std::make_shared<ui::ViewController>();
     personal->setTitle(kTabs[3].title);
     const std::array<std::shared_ptr<ui::ViewController>, 4> roots{connection, explore, shop, personal};
