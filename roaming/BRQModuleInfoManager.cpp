@@ -180,8 +180,12 @@ bool BRQModuleInfoManager::getRemoteVersionInfoAt(const std::string& url, std::v
         return false;
     }
     BRQ_LOG_DEBUG("Response is: %s", reply.data.c_str());
+    return readVersionReply(reply.data, modules);
+}
 
-    _XMLParser = std::make_unique<fnd::XmlSaxParser>(reply.data);
+bool BRQModuleInfoManager::readVersionReply(const std::string& reply, std::vector<BRQModuleInfo>* modules) {
+    if (modules == nullptr) return false;
+    _XMLParser = std::make_unique<fnd::XmlSaxParser>(reply);
     _XMLParser->setDelegate(this);
     _XMLModuleName.clear();
     _parsingElem.clear();

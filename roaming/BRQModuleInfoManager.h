@@ -26,6 +26,9 @@ public:
     // Sends the request to `url` and fills `modules` from the reply; true when the reply's result
     // code is 50 or 51.
     bool getRemoteVersionInfoAt(const std::string& url, std::vector<BRQModuleInfo>* modules);
+    // Reads the service's SOAP reply into `modules`: true when it parses and its result code is 50
+    // or 51.
+    bool readVersionReply(const std::string& reply, std::vector<BRQModuleInfo>* modules);
     // The device identifier sent as DID: the link-level address of "en0" as twelve upper-case
     // hexadecimal digits, or nothing.
     static std::optional<std::string> getMACaddress();

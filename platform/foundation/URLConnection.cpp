@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "CookieStore.h"
 #include "CurlMulti.h"
+#include "ResponseHead.h"
 #include "RunLoop.h"
 #include "Timer.h"
 #include "TlsTrust.h"
@@ -13,8 +14,6 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
@@ -26,22 +25,6 @@ namespace {
 
 bool isFollowedStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
-// The status code of a line such as "HTTP/1.1 404 Not Found" or "HTTP/2 200", or 0.
-int statusOfStatusLine(std::string_view line) {
-    auto space = line.find(' ');
-    if (space == std::string_view::npos) return 0;
-    auto rest = trimmed(line.substr(space + 1));
-    int status = 0;
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + std::min<size_t>(rest.size(), 3), status);
-    return error == std::errc() && end == rest.data() + 3 ? status : 0;
 }
 
 // Why libcurl could not load the address; `verifyResult` is OpenSSL's verdict on the peer.
@@ -115,9 +98,7 @@ struct URLConnection::Impl {
     int redirects = 0;
 
     // The answer of the current step.
-    int status = 0;
-    std::vector<URLHeaders::Field> fields;
-    bool headComplete = false;
+    ResponseHead head;
     bool responseQueued = false;
     std::string redirectTarget;
     // Body bytes of the answer taken in so far, and whether the next piece passed the request's
@@ -128,10 +109,9 @@ struct URLConnection::Impl {
     std::deque<Event> events;
     bool delivering = false;
 
+    // Forgets what the answer of the step before left besides its head (a status line clears the
+    // head as it begins the next answer).
     void resetAnswer() {
-        status = 0;
-        fields.clear();
-        headComplete = false;
         responseQueued = false;
         redirectTarget.clear();
         bodyLength = 0;
@@ -140,6 +120,7 @@ struct URLConnection::Impl {
     // The absolute address the answer's Location field points to, or empty when it has none that
     // resolves against the current address.
     std::string redirectTargetOfAnswer() const {
+        const std::vector<URLHeaders::Field>& fields = head.fields();
         auto location = std::find_if(fields.begin(), fields.end(), [](const URLHeaders::Field& field) {
             return URLHeaders::sameName(field.first, "Location");
         });
@@ -159,8 +140,8 @@ struct URLConnection::Impl {
 
     void queueResponse() {
         URLHeaders headers;
-        for (auto& [name, value] : fields) headers.add(name, value);
-        events.push_back({Event::Response, URLResponse(hop.url(), status, std::move(headers)), {}, std::nullopt});
+        for (const auto& [name, value] : head.fields()) headers.add(name, value);
+        events.push_back({Event::Response, URLResponse(hop.url(), head.status(), std::move(headers)), {}, std::nullopt});
         responseQueued = true;
     }
 };
@@ -232,6 +213,7 @@ void URLConnection::begin() {
 
 void URLConnection::startHop() {
     Impl& d = *impl_;
+    d.head.clear();
     d.resetAnswer();
     // A fresh handle for every step of a redirect chain (curl_easy_reset would keep the cookie
     // engine's file list of the previous step).
@@ -367,8 +349,9 @@ bool URLConnection::followRedirect() {
     URLRequest next = d.hop;
     next.setURL(d.redirectTarget);
     const std::string& method = next.httpMethod();
-    const bool becomesGet = (d.status == 303 && method != "HEAD" && method != "GET") ||
-                            ((d.status == 301 || d.status == 302) && method == "POST");
+    const int status = d.head.status();
+    const bool becomesGet = (status == 303 && method != "HEAD" && method != "GET") ||
+                            ((status == 301 || status == 302) && method == "POST");
     if (becomesGet) {
         next.setHTTPMethod("GET");
         next.setHTTPBody("");
@@ -404,7 +387,7 @@ void URLConnection::curlTransferDone(int curlCode) {
         if (!d.responseQueued) {
             long status = 0;
             curl_easy_getinfo(d.easy, CURLINFO_RESPONSE_CODE, &status);
-            d.status = static_cast<int>(status);
+            d.head.setStatus(static_cast<int>(status));
             d.queueResponse();
         }
         finishWith(std::nullopt);
@@ -497,31 +480,22 @@ struct URLConnectionCallbacks {
     static void header(URLConnection& connection, std::string_view line) {
         auto& d = *connection.impl_;
         d.lastProgress = Clock::now();
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        if (line.substr(0, 5) == "HTTP/") {
+        switch (d.head.read(line)) {
+        case ResponseHead::Line::Status:
             d.resetAnswer();
-            d.status = statusOfStatusLine(line);
             return;
-        }
-        if (d.headComplete) return;  // trailer fields after a chunked body
-        if (line.empty()) {
-            if (d.status >= 100 && d.status < 200) return;  // an interim answer; the real one follows
-            d.headComplete = true;
-            if (d.hop.followsRedirects() && isFollowedStatus(d.status)) {
+        case ResponseHead::Line::End:
+            if (d.hop.followsRedirects() && isFollowedStatus(d.head.status())) {
                 d.redirectTarget = d.redirectTargetOfAnswer();
                 if (!d.redirectTarget.empty()) return;
             }
             d.queueResponse();
             d.multi.deliverAfterAction(d.easy);
             return;
-        }
-        if ((line.front() == ' ' || line.front() == '\t') && !d.fields.empty()) {
-            d.fields.back().second.append(" ").append(trimmed(line));  // a folded line continues the field
+        case ResponseHead::Line::Field:
+        case ResponseHead::Line::Ignored:
             return;
         }
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos) return;
-        d.fields.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
     }
 
     // False ends the transfer: the reply grew past the request's maximum body length.

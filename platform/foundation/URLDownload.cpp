@@ -1,11 +1,11 @@
 #include "URLDownload.h"
 
+#include "ContentRange.h"
 #include "URLConnection.h"
 #include "URLDownloadDelegate.h"
 #include "URLError.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,30 +15,6 @@
 namespace fnd {
 
 namespace {
-
-struct ContentRange {
-    std::int64_t first = -1;
-    std::int64_t total = -1;  // -1 when the server writes "*"
-};
-
-// Reads "bytes FIRST-LAST/TOTAL"; nothing when the field is missing or malformed.
-std::optional<ContentRange> parseContentRange(const std::optional<std::string>& field) {
-    if (!field) return std::nullopt;
-    std::string_view text = *field;
-    if (text.substr(0, 6) != "bytes ") return std::nullopt;
-    text.remove_prefix(6);
-    ContentRange range;
-    auto [afterFirst, firstError] = std::from_chars(text.data(), text.data() + text.size(), range.first);
-    if (firstError != std::errc()) return std::nullopt;
-    auto slash = text.find('/');
-    if (slash == std::string_view::npos || afterFirst >= text.data() + slash) return std::nullopt;
-    std::string_view total = text.substr(slash + 1);
-    if (total != "*") {
-        auto [end, totalError] = std::from_chars(total.data(), total.data() + total.size(), range.total);
-        if (totalError != std::errc() || end != total.data() + total.size()) return std::nullopt;
-    }
-    return range;
-}
 
 std::string systemErrorText(const std::string& what, const std::string& path) {
     return what + " \"" + path + "\": " + std::strerror(errno);
@@ -107,7 +83,8 @@ void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse
     }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (status == 206) {
-        auto range = parseContentRange(response.valueForHTTPHeaderField("Content-Range"));
+        const std::optional<std::string> field = response.valueForHTTPHeaderField("Content-Range");
+        const std::optional<ContentRange> range = field ? ContentRange::parse(*field) : std::nullopt;
         if (!range || range->first != offset_) {
             fail(URLError(URLError::BadServerResponse, "the server resumed the download at another place"));
             return;
