@@ -1,14 +1,28 @@
 // Engine logins per second against the lab's WISPr gateway on loopback: each iteration is one
 // whole login through NSWISPrEngine (probe, redirects as the probe style asks, login POST) and the
-// logoff that makes the gateway ask for a login again. The engine's own log (console and
-// WISPr_Engine.log) is written as in production.
+// logoff that makes the gateway ask for a login again. The engine's own log is written as in use:
+// its console lines go to "console.log" in the container root (named in each row's label) and its
+// lines are appended to Documents/WISPr_Engine.log. "requests_per_login" counts the gateway's
+// requests per login and logoff.
+//
+// Beside each, its bare floor: the same raw HTTP/1.0 exchanges, recorded from one engine login
+// and logoff against the same gateway, replayed in order over fresh plain (or TLS) sockets with
+// nothing else around them. The ratio engine / bare is printed at the end of the run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "FloorRatio.h"
+#include "RawHttpExchange.h"
 
 #include "CRulesCipherKey.h"
 #include "CWISPrRulesReader.h"
@@ -52,6 +66,7 @@ public:
         std::filesystem::remove_all(root_, ignored);
     }
     bool valid() const { return !root_.empty(); }
+    const std::string& root() const { return root_; }
 
     // Writes the rules file enciphered with `keyHex`; its path.
     std::string writeRules(const std::string& keyHex) const
@@ -86,6 +101,45 @@ std::string benchKeyHex()
     return hex;
 }
 
+// While it lives, the process's standard output and error go to `path` (appended), as a device's
+// console goes to its log rather than to a terminal. The benchmark's own report is written after
+// the run, once both are back.
+class ConsoleToFile {
+public:
+    explicit ConsoleToFile(const std::string& path)
+    {
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (file < 0) return;
+        flushAll();
+        for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+            saved_[stream] = ::dup(stream);
+            if (saved_[stream] >= 0) ::dup2(file, stream);
+        }
+        ::close(file);
+    }
+    ~ConsoleToFile()
+    {
+        flushAll();
+        for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+            if (saved_[stream] < 0) continue;
+            ::dup2(saved_[stream], stream);
+            ::close(saved_[stream]);
+        }
+    }
+    ConsoleToFile(const ConsoleToFile&) = delete;
+    ConsoleToFile& operator=(const ConsoleToFile&) = delete;
+
+private:
+    static void flushAll()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+
+    int saved_[3] = {-1, -1, -1};
+};
+
 bool serveUntil(const int& counter, int target)
 {
     for (int turns = 0; counter < target; ++turns) {
@@ -95,71 +149,143 @@ bool serveUntil(const int& counter, int target)
     return true;
 }
 
+// The engine, its gateway and its container for one benchmark.
+class EngineRig {
+public:
+    EngineRig(lab::WisprGateway::ProbeStyle style, bool loginOverTls)
+        : console_(home_.root() + "/console.log")
+    {
+        ::signal(SIGPIPE, SIG_IGN);
+        fnd::RunLoop::main();
+        gateway_.setProbeStyle(style);
+        gateway_.setLoginOverTls(loginOverTls);
+        lab::DeploymentSettings settings;
+        gateway_.addSettings(settings);
+        const std::string keyHex = benchKeyHex();
+        settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
+        fnd::Settings::loadText(settings.text());
+        engine_ = std::make_unique<NSWISPrEngine>(&observer_, WISPrEngineSettings{keyHex, gateway_.probeUrl()});
+        engine_->SetPhonebook(home_.writeRules(keyHex), "01-1000-000000000001-IOS-01");
+    }
+    ~EngineRig()
+    {
+        engine_.reset();
+        gateway_.stop();
+    }
+
+    bool valid() const { return home_.valid(); }
+    lab::WisprGateway& gateway() { return gateway_; }
+    std::string label() const { return "container " + home_.root() + ", console.log + Documents/WISPr_Engine.log"; }
+
+    // One whole login and logoff through the engine; an empty text when both succeeded, else what
+    // went wrong.
+    std::string loginAndLogoff()
+    {
+        if (!engine_->Login("Bench-Net", "alice", "secret")) return "the login did not start";
+        if (!serveUntil(observer_.logins, observer_.logins + 1) || observer_.errors != 0)
+            return "the login did not succeed";
+        const int logoffs = observer_.logoffs;
+        engine_->Logoff();
+        if (!serveUntil(observer_.logoffs, logoffs + 1) || observer_.errors != 0) return "the logoff did not succeed";
+        return {};
+    }
+    int logins() const { return observer_.logins; }
+
+private:
+    BenchHome home_;
+    ConsoleToFile console_;
+    lab::WisprGateway gateway_{lab::LabCA::shared()};
+    CountingObserver observer_;
+    std::unique_ptr<NSWISPrEngine> engine_;
+};
+
 void runLogins(benchmark::State& state, lab::WisprGateway::ProbeStyle style, bool loginOverTls)
 {
-    ::signal(SIGPIPE, SIG_IGN);
-    fnd::RunLoop::main();
-    BenchHome home;
-    if (!home.valid()) {
+    EngineRig rig(style, loginOverTls);
+    if (!rig.valid()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    lab::WisprGateway gateway(lab::LabCA::shared());
-    gateway.setProbeStyle(style);
-    gateway.setLoginOverTls(loginOverTls);
-    lab::DeploymentSettings settings;
-    gateway.addSettings(settings);
-    const std::string keyHex = benchKeyHex();
-    settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
-    fnd::Settings::loadText(settings.text());
-
-    CountingObserver observer;
-    NSWISPrEngine engine(&observer, WISPrEngineSettings{keyHex, gateway.probeUrl()});
-    engine.SetPhonebook(home.writeRules(keyHex), "01-1000-000000000001-IOS-01");
-
     for (auto _ : state) {
-        if (!engine.Login("Bench-Net", "alice", "secret")) {
-            state.SkipWithError("the login did not start");
-            break;
-        }
-        if (!serveUntil(observer.logins, observer.logins + 1) || observer.errors != 0) {
-            state.SkipWithError("the login did not succeed");
-            break;
-        }
-        const int logoffs = observer.logoffs;
-        engine.Logoff();
-        if (!serveUntil(observer.logoffs, logoffs + 1) || observer.errors != 0) {
-            state.SkipWithError("the logoff did not succeed");
+        const std::string failure = rig.loginAndLogoff();
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
             break;
         }
     }
-    state.SetItemsProcessed(observer.logins);
-    state.counters["requests"] = static_cast<double>(gateway.requestCount());
-    gateway.stop();
+    state.SetItemsProcessed(rig.logins());
+    if (rig.logins() > 0) {
+        state.counters["requests_per_login"] =
+            static_cast<double>(rig.gateway().requestCount()) / static_cast<double>(rig.logins());
+    }
+    state.SetLabel(rig.label());
 }
 
-void BM_EngineLoginWisprPage(benchmark::State& state)
-{
-    runLogins(state, lab::WisprGateway::ProbeStyle::WisprPage, false);
-}
-BENCHMARK(BM_EngineLoginWisprPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+struct SslCtxFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
 
-void BM_EngineLoginAfterLocationRedirect(benchmark::State& state)
+// A TLS client context that trusts the lab's authority only.
+std::unique_ptr<SSL_CTX, SslCtxFree> labClientContext()
 {
-    runLogins(state, lab::WisprGateway::ProbeStyle::Location, false);
+    std::unique_ptr<SSL_CTX, SslCtxFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context || SSL_CTX_load_verify_locations(context.get(), lab::LabCA::shared().caFile().c_str(), nullptr) != 1)
+        return nullptr;
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    return context;
 }
-BENCHMARK(BM_EngineLoginAfterLocationRedirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_EngineLoginAfterMetaRefresh(benchmark::State& state)
+void runBareExchanges(benchmark::State& state, lab::WisprGateway::ProbeStyle style, bool loginOverTls)
 {
-    runLogins(state, lab::WisprGateway::ProbeStyle::MetaRefresh, false);
+    EngineRig rig(style, loginOverTls);
+    const auto tls = labClientContext();
+    if (!rig.valid() || !tls) {
+        state.SkipWithError("no temporary folder or TLS context");
+        return;
+    }
+    const std::string failure = rig.loginAndLogoff();
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const std::vector<lab::WisprGatewayRequest> exchanges = rig.gateway().requests();
+    lab::WisprGateway& gateway = rig.gateway();
+    std::string answer;
+    for (auto _ : state) {
+        bool loggedIn = false;
+        for (const lab::WisprGatewayRequest& exchange : exchanges) {
+            if (!rawHttpExchange(gateway.port(exchange.tls), exchange.tls ? tls.get() : nullptr, exchange.raw, answer)) {
+                state.SkipWithError("an exchange failed");
+                return;
+            }
+            loggedIn = loggedIn || gateway.loggedIn();
+        }
+        if (!loggedIn || gateway.loggedIn()) {
+            state.SkipWithError("the exchanges did not log in and off");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["requests_per_login"] = static_cast<double>(exchanges.size());
 }
-BENCHMARK(BM_EngineLoginAfterMetaRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_EngineLoginOverTls(benchmark::State& state)
-{
-    runLogins(state, lab::WisprGateway::ProbeStyle::WisprPage, true);
-}
-BENCHMARK(BM_EngineLoginOverTls)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define ENGINE_AND_BARE(name, style, tls)                                                            \
+    void BM_EngineLogin##name(benchmark::State& state) { runLogins(state, style, tls); }           \
+    BENCHMARK(BM_EngineLogin##name)->Unit(benchmark::kMillisecond)->UseRealTime();                \
+    void BM_BareExchanges##name(benchmark::State& state) { runBareExchanges(state, style, tls); } \
+    BENCHMARK(BM_BareExchanges##name)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ENGINE_AND_BARE(WisprPage, lab::WisprGateway::ProbeStyle::WisprPage, false)
+ENGINE_AND_BARE(AfterLocationRedirect, lab::WisprGateway::ProbeStyle::Location, false)
+ENGINE_AND_BARE(AfterMetaRefresh, lab::WisprGateway::ProbeStyle::MetaRefresh, false)
+ENGINE_AND_BARE(OverTls, lab::WisprGateway::ProbeStyle::WisprPage, true)
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<benchfloor::FloorPair> pairs;
+    for (const char* name : {"WisprPage", "AfterLocationRedirect", "AfterMetaRefresh", "OverTls"})
+        pairs.push_back({std::string("BM_EngineLogin") + name, std::string("BM_BareExchanges") + name});
+    return benchfloor::runWithFloorRatios(argc, argv, pairs);
+}
