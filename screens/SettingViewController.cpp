@@ -9,13 +9,15 @@
 #include "Image.h"
 #include "InstanceObject.h"
 #include "Label.h"
-#include "Log.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "RoamingViewController.h"
 #include "ScreenStyle.h"
 #include "Updater.h"
 #include "UserDefaults.h"
+#include "UserGuideViewController.h"
 #include "VelantraWifi.h"
+#include "WelcomeViewController.h"
 
 #include <array>
 
@@ -119,20 +121,28 @@ void SettingViewController::push(std::shared_ptr<ui::ViewController> screen) {
 }
 
 void SettingViewController::openRoamingList() {
-    fnd::Log::warning("more menu: the roaming country list is not part of this build");
+    push(std::make_shared<RoamingViewController>());
 }
 
 void SettingViewController::openGuide() {
-    fnd::Log::warning("more menu: the first-run guide is not part of this build");
+    auto guide = std::make_shared<UserGuideViewController>();
+    guide->setHidesBottomBarWhenPushed(true);
+    push(std::move(guide));
 }
 
 void SettingViewController::openSplashAd() {
-    const auto image = fnd::UserDefaults::standardUserDefaults().dataForKey("welcomeAd");
+    const fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const auto image = defaults.dataForKey("welcomeAd");
     if (!image) {
         std::make_shared<ui::AlertView>("提示", "当前没有广告图片", nullptr, "OK")->show();
         return;
     }
-    fnd::Log::warning("more menu: the splash-ad page is not part of this build");
+    auto page = std::make_shared<WelcomeViewController>();
+    page->setHidesBottomBarWhenPushed(true);
+    page->setWelcomeurl(defaults.stringForKey("welcomePageUrl"));
+    // Data that make no picture still open the page, without an image.
+    page->setImage(ui::Image::withData(ui::Image::Bytes(image->begin(), image->end())));
+    push(std::move(page));
 }
 
 void SettingViewController::checkUpdate() {

@@ -6,10 +6,15 @@
 #include "InstanceObject.h"
 #include "Label.h"
 #include "NotificationCenter.h"
+#include "RoamingViewController.h"
 #include "SettingViewController.h"
 #include "TableView.h"
+#include "TrackingServer.h"
 #include "Updater.h"
+#include "UserDefaults.h"
+#include "UserGuideViewController.h"
 #include "VelantraWifi.h"
+#include "WelcomeViewController.h"
 
 #include "Reachability.h"
 
@@ -70,6 +75,21 @@ TEST_F(MoreMenuTest, WhileTheReviewFlagIsSetThereIsNoHelpRow) {
 
 TEST_F(MoreMenuTest, RowsPushTheirScreens) {
     open();
+    driver.selectRow(0, 0);
+    EXPECT_NE(dynamic_cast<RoamingViewController*>(top()), nullptr);
+    navigation->popViewControllerAnimated(false);
+    settle();
+    driver.selectRow(1, 1);
+    auto* guide = dynamic_cast<UserGuideViewController*>(top());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->hidesBottomBarWhenPushed());
+    // Opened from the menu the guide has no delegate: its start button pops it.
+    EXPECT_EQ(guide->delegate(), nullptr);
+    driver.scroll(UserGuideViewController::kPages - 1);
+    driver.tap(UserGuideViewController::kStartTitle);
+    settle();
+    EXPECT_EQ(top(), menu.get());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
     driver.selectRow(0, 1);
     EXPECT_NE(dynamic_cast<FeedbackViewController*>(top()), nullptr);
     driver.goBack();
@@ -89,6 +109,44 @@ TEST_F(MoreMenuTest, WithoutACachedSplashAdItsRowShowsAnAlert) {
     EXPECT_EQ(alertText(), "提示|当前没有广告图片|OK");
     EXPECT_EQ(top(), menu.get());
 }
+
+struct CachedAd {
+    const char* name;
+    bool picture;
+    bool pageAddress;
+};
+
+class MoreMenuSplashAdTest : public MoreMenuTest, public ::testing::WithParamInterface<CachedAd> {};
+
+// The cached advertisement opens the splash-ad page with its picture (or none when the data make
+// no picture) and its page address (when one was cached).
+TEST_P(MoreMenuSplashAdTest, ACachedSplashAdOpensItsPage) {
+    const std::string png = lab::TrackingServer::png(640, 1136);
+    const fnd::Value::Bytes data = GetParam().picture ? fnd::Value::Bytes(png.begin(), png.end())
+                                                      : fnd::Value::Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g'};
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject("welcomeAd", fnd::Value(data));
+    if (GetParam().pageAddress) defaults.setObject("welcomePageUrl", std::string("http://127.0.0.1:9/ad.html"));
+    open();
+    driver.selectRow(2, 1);
+    EXPECT_EQ(alertText(), "");
+    auto* page = dynamic_cast<WelcomeViewController*>(top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+    EXPECT_EQ(page->image() != nullptr, GetParam().picture);
+    EXPECT_EQ(page->welcomeurl(),
+              GetParam().pageAddress ? std::optional<std::string>("http://127.0.0.1:9/ad.html") : std::nullopt);
+    // The page hides the navigation bar; back on the menu it shows again.
+    page->back();
+    settle();
+    EXPECT_EQ(top(), menu.get());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, MoreMenuSplashAdTest,
+                         ::testing::Values(CachedAd{"PictureAndPage", true, true}, CachedAd{"PictureOnly", true, false},
+                                           CachedAd{"DataThatMakeNoPicture", false, true}),
+                         [](const ::testing::TestParamInfo<CachedAd>& info) { return std::string(info.param.name); });
 
 TEST_F(MoreMenuTest, OnTheHotspotBeforeLoggingOnTheUpdateCheckIsNotSent) {
     open();
