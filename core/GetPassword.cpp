@@ -2,6 +2,7 @@
 
 #include "GetPasswordDelegate.h"
 #include "HttpUtil.h"
+#include "ProvinceMapper.h"
 
 #include "PercentEncoding.h"
 #include "Settings.h"
@@ -62,6 +63,14 @@ GetPassword::GetPassword() = default;
 
 GetPassword::~GetPassword() {
     cancelAllRequest();
+}
+
+std::optional<std::string> GetPassword::refusalMessage(const std::string& number) {
+    if (!ProvinceMapper::IsMobile(number)) return "尊敬的用户：您输入的号码有误，请您核对您的手机号。";
+    if (!ProvinceMapper::sharedManager().IsCorvantaMobile(number))
+        return "尊敬的用户：您还不是Skarvent用户，暂不能使用该功能，欢迎您前往Corvanta营业厅或拨打" +
+               fnd::Settings::shared().stringOr("operator.hotline", "") + "号办理成为CorvantaSkarvent用户。";
+    return std::nullopt;
 }
 
 std::string GetPassword::requestURL(const std::string& mobileNumber) {

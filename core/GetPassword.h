@@ -3,6 +3,7 @@
 #include "HttpUtilDelegate.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class GetPasswordDelegate;
@@ -27,6 +28,10 @@ public:
     // The service's address for `mobileNumber`: "operator.passwordService.baseUrl" of the deployment
     // settings, "/wclient/PasswordReq?MobileNumber=" and the number, percent-encoded.
     static std::string requestURL(const std::string& mobileNumber);
+
+    // Why `number` cannot ask for a password, as told to the user before any request: it is not a
+    // mobile number, or not one of the operator's. Nothing when it can ask.
+    static std::optional<std::string> refusalMessage(const std::string& number);
 
     // Starts a request for `url` reporting to `delegate`; a request still running on the object
     // ends without any callback.

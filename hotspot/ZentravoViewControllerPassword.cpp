@@ -6,7 +6,6 @@
 #include "Application.h"
 #include "GetPassword.h"
 #include "ProvinceMapper.h"
-#include "Settings.h"
 #include "Timer.h"
 
 namespace {
@@ -29,13 +28,8 @@ void ZentravoViewController::fetchcode() {
     accountTextField_->resignFirstResponder();
     passwordTextField_->resignFirstResponder();
     const std::string account = accountTextField_->text();
-    if (!ProvinceMapper::IsMobile(account)) {
-        showToast("尊敬的用户：您输入的号码有误，请您核对您的手机号。");
-        return;
-    }
-    if (!ProvinceMapper::sharedManager().IsCorvantaMobile(account)) {
-        showToast("尊敬的用户：您还不是Skarvent用户，暂不能使用该功能，欢迎您前往Corvanta营业厅或拨打" +
-                  fnd::Settings::shared().stringOr("operator.hotline", "") + "号办理成为CorvantaSkarvent用户。");
+    if (const auto refusal = GetPassword::refusalMessage(account)) {
+        showToast(*refusal);
         return;
     }
     if (!gp_) gp_ = std::make_unique<GetPassword>();

@@ -375,13 +375,8 @@ void AccountViewController::hideWeakPasswordTip() {
 
 void AccountViewController::fetchPassword() {
     const std::string number = mUserInput_->text();
-    if (!ProvinceMapper::IsMobile(number)) {
-        showAlert("尊敬的用户：您输入的号码有误，请您核对您的手机号。");
-        return;
-    }
-    if (!ProvinceMapper::sharedManager().IsCorvantaMobile(number)) {
-        showAlert("尊敬的用户：您还不是Skarvent用户，暂不能使用该功能，欢迎您前往Corvanta营业厅或拨打" +
-                  fnd::Settings::shared().stringOr("operator.hotline", "") + "号办理成为CorvantaSkarvent用户。");
+    if (const auto refusal = ::GetPassword::refusalMessage(number)) {
+        showAlert(*refusal);
         return;
     }
     if (!gp_) gp_ = std::make_unique<::GetPassword>();

@@ -82,6 +82,19 @@ TEST_F(GetPasswordTest, EachReplyCodeGivesItsMessage) {
     EXPECT_EQ(requests[0].query, "MobileNumber=13312345000");
 }
 
+TEST_F(GetPasswordTest, OnlyTheOperatorsMobileNumbersMayAsk) {
+    const std::string notCustomer =
+        "尊敬的用户：您还不是Skarvent用户，暂不能使用该功能，欢迎您前往Corvanta营业厅或拨打10000号办理成为CorvantaSkarvent用户。";
+    const std::string wrongNumber = "尊敬的用户：您输入的号码有误，请您核对您的手机号。";
+    EXPECT_EQ(GetPassword::refusalMessage("13312345678"), std::nullopt);
+    EXPECT_EQ(GetPassword::refusalMessage("18912345678"), std::nullopt);
+    EXPECT_EQ(GetPassword::refusalMessage("13812345678"), notCustomer);
+    for (const char* number : {"", "1331234567", "133123456789", "CH123456789", "23312345678"}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(GetPassword::refusalMessage(number), wrongNumber);
+    }
+}
+
 TEST_F(GetPasswordTest, ASingleCharacterIsTheCodeItself) {
     EXPECT_EQ(scripted(lab::Answer::make(200, "0")), kSent);
     EXPECT_EQ(scripted(lab::Answer::make(200, "3")), "尊敬的用户：您的手机欠费，不能开通此项业务，请咨询开户地客服热线 10000");
