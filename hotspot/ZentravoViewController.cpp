@@ -6,6 +6,7 @@
 #include "AccountConfigUtil.h"
 #include "ActivityIndicatorView.h"
 #include "AlertView.h"
+#include "BannerCarousel.h"
 #include "Capi.h"
 #include "CycleScrollView.h"
 #include "DelayedPerform.h"
@@ -42,6 +43,9 @@ constexpr const char* kSuccessIcon = "chenggong.png";
 constexpr const char* kNoHotspotText = "请在“设置－WiFi”中打开并连接Velantra热点";
 constexpr const char* kOnlineText = "您已成功连接网络";
 constexpr const char* kDroppedText = "当前网络较差,网络已断开,请重新连接";
+constexpr const char* kBannerAction = "getHomeAd";
+constexpr const char* kBannerCacheKey = "cacheHomeBanners";
+constexpr double kBannerPageDuration = 7.0;
 
 // Where the parts of the screen lie in the content (the 4-inch layout; bottomView moves up on the
 // 3.5-inch screen).
@@ -137,6 +141,9 @@ void ZentravoViewController::loadOtherView() {
     placeholder->setImage(ui::Image::named("default_scroll_image.png"));
     placeholder->setTag(kBannerPlaceholderTag);
     bgView_->addSubview(placeholder);
+    banners_ = std::make_shared<BannerCarousel>(
+        BannerCarousel::Style{kBannerAction, kBannerCacheKey, kBannerPageDuration, ui::Color::rgb(128, 0, 128, 0.1)}, *this,
+        *bgView_, kBannerPlaceholderTag);
 }
 
 void ZentravoViewController::buildStatusStrip() {
@@ -235,9 +242,8 @@ void ZentravoViewController::beginLoadData() {
     countOfBtns_ = 0;
     needLoadBanners_ = true;
     homes_.clear();
-    bannersArray_.clear();
     requestHomepageButton();
-    requestBannerAdivew();
+    banners_->requestBannerAdivew();
     fnd::NotificationCenter::defaultCenter().addObserver(this, "accountConfig", nullptr,
                                                          [this](const fnd::Notification&) { delayLoadCurrentConfig(); });
     wifi_ = &VelantraWifi::shareWifiManager().initWithFile(fnd::Paths::documentPath("state.plist"), this);
@@ -251,6 +257,24 @@ void ZentravoViewController::beginLoadData() {
 
 bool ZentravoViewController::isVisiable() const {
     return isViewLoaded() && const_cast<ZentravoViewController*>(this)->view()->window() != nullptr;
+}
+
+fnd::Value::Array ZentravoViewController::bannersArray() const {
+    return banners_ ? banners_->bannersArray() : fnd::Value::Array();
+}
+
+std::shared_ptr<CycleScrollView> ZentravoViewController::adScrollView() const {
+    return banners_ ? banners_->adScrollView() : nullptr;
+}
+
+int ZentravoViewController::pendingDownloads() const {
+    return *downloads_ + (banners_ ? banners_->pendingDownloads() : 0);
+}
+
+void ZentravoViewController::reloadBannerViewIfNotLoaded() {
+    onMainNow([this] {
+        if (needLoadBanners_ && banners_ && banners_->reloadImages()) needLoadBanners_ = false;
+    });
 }
 
 void ZentravoViewController::onMainLater(std::function<void(ZentravoViewController&)> fn) {

@@ -36,6 +36,7 @@ class Switch;
 class TextView;
 }
 
+class BannerCarousel;
 class Capi;
 class CycleScrollView;
 class GetPassword;
@@ -109,14 +110,16 @@ public:
     const std::optional<std::string>& userLocation() const { return userLocation_; }
     int countOfBtns() const { return countOfBtns_; }
     const fnd::Value::Array& homes() const { return homes_; }
-    const fnd::Value::Array& bannersArray() const { return bannersArray_; }
-    const std::shared_ptr<CycleScrollView>& adScrollView() const { return adScrollView_; }
+    // The banner carousel over the placeholder; made when the view loads.
+    const std::shared_ptr<BannerCarousel>& banners() const { return banners_; }
+    fnd::Value::Array bannersArray() const;
+    std::shared_ptr<CycleScrollView> adScrollView() const;
     const std::shared_ptr<ui::ProgressHUD>& progressHud() const { return progressHud_; }
     int disconnectTime() const { return disconnectTime_; }
     // Whether the watch thread has started its one-second timer.
     bool isWatching() const;
-    // Image downloads whose threads have not ended yet.
-    int pendingDownloads() const { return *downloads_; }
+    // Image downloads (home items and banners) whose threads have not ended yet.
+    int pendingDownloads() const;
 
     // Dial button (tag 1).
     void DailClicked();
@@ -160,18 +163,6 @@ public:
     void beginSong();
     void endSong();
     void setHomeBtnImage(int index);
-
-    // Banners.
-    void requestBannerAdivew();
-    void loadBannerView();
-    void loadCacheBannerView();
-    void setBannerImage(int index);
-    void track_sm_imp();
-    void track_um_imp();
-    void track_sm_clk(int index);
-    void track_um_clk(int index);
-    // A tracking address with its placeholders filled in.
-    static std::string fillTrackingPlaceholders(std::string url);
 
     // The one-second watch.
     void timerEventDo();
@@ -217,17 +208,8 @@ private:
     void addHomeItem(ui::View& strip, int index, double x, const std::string& title, const std::string& summary,
                      const std::optional<ui::Color>& color, bool builtIn);
     void downloadHomeIcon(int index, const std::string& address);
-    // Fetches `address` on a thread of its own, stores the image (scaled to `size`) in the image
-    // cache and hands `apply` to the main thread, which runs it while the screen exists.
-    void downloadImage(const std::string& address, ui::Size size, std::function<void(ZentravoViewController&)> apply);
     void openOfferWall(int code);
     void requestDailyCard();
-
-    // Banner parts.
-    void buildCarousel();
-    void downloadBanner(int index);
-    void tapBanner(int index);
-    void track(int index, const std::string& kind);
 
     // Account parts.
     void storeCurrentAccount(const fnd::Value& record) const;
@@ -242,9 +224,7 @@ private:
                                                   ui::IndexPath indexPath) override;
     void popoverListViewDidSelectIndexPath(ui::PopoverListView& popoverListView, ui::IndexPath indexPath) override;
     void httputilDidFinishLoading(HttpUtil& util) override;
-    void httputilDidfailed(HttpUtil& util) override;
     void homePageAnswered(HttpUtil& util);
-    void bannersAnswered(HttpUtil& util);
 
     ZentravoViewControllerDelegate* delegate_ = nullptr;
     VelantraWifi* wifi_ = nullptr;
@@ -288,10 +268,7 @@ private:
     std::unique_ptr<Capi> home_capi_;
     int countOfBtns_ = 0;
     fnd::Value::Array homes_;
-    std::unique_ptr<Capi> homebanner_capi_;
-    fnd::Value::Array bannersArray_;
-    std::shared_ptr<CycleScrollView> adScrollView_;
-    std::vector<std::shared_ptr<ui::ImageView>> bannerViews_;
+    std::shared_ptr<BannerCarousel> banners_;
     std::shared_ptr<ui::ProgressHUD> progressHud_;
     bool needLoadBanners_ = true;
 

@@ -7,6 +7,7 @@
 #include "AlertView.h"
 #include "Application.h"
 #include "Capi.h"
+#include "CardPictureLoader.h"
 #include "CreditsRuleViewController.h"
 #include "Device.h"
 #include "HttpUtil.h"
@@ -84,15 +85,7 @@ void ZentravoViewController::homePageAnswered(HttpUtil& util) {
 }
 
 void ZentravoViewController::httputilDidFinishLoading(HttpUtil& util) {
-    if (util.action() == kHomeAction) {
-        homePageAnswered(util);
-    } else if (util.action() == "getHomeAd") {
-        bannersAnswered(util);
-    }
-}
-
-void ZentravoViewController::httputilDidfailed(HttpUtil& util) {
-    if (util.action() == "getHomeAd") loadCacheBannerView();
+    if (util.action() == kHomeAction) homePageAnswered(util);
 }
 
 // The strip.
@@ -195,31 +188,11 @@ void ZentravoViewController::loadHomepageButtons() {
     }
 }
 
-void ZentravoViewController::downloadImage(const std::string& address, ui::Size size,
-                                           std::function<void(ZentravoViewController&)> apply) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const auto downloads = downloads_;
-    ++*downloads;
-    fnd::Thread::detach([weak, downloads, address, size, apply = std::move(apply)] {
-        {
-            const auto util = HttpUtil::create();
-            const std::string& data = util->DoHttpRequestAndWait(fnd::URLRequest(address));
-            if (const auto image = ui::Image::withData(ui::Image::Bytes(data.begin(), data.end()))) {
-                if (const auto scaled = ImageCacheQueue::imageWithImage(*image, size))
-                    ImageCacheQueue::sharedCache().cacheImage(*scaled, address);
-            }
-        }
-        fnd::Thread::performOnMain(
-            [weak, &apply] {
-                if (const auto screen = weak.lock()) apply(static_cast<ZentravoViewController&>(*screen));
-            },
-            true);
-        --*downloads;
-    });
-}
-
 void ZentravoViewController::downloadHomeIcon(int index, const std::string& address) {
-    downloadImage(address, {kIconSide, kIconSide}, [index](ZentravoViewController& screen) { screen.setHomeBtnImage(index); });
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    CardPictureLoader::load(address, {kIconSide, kIconSide}, downloads_, [weak, index] {
+        if (const auto screen = weak.lock()) static_cast<ZentravoViewController&>(*screen).setHomeBtnImage(index);
+    });
 }
 
 void ZentravoViewController::setHomeBtnImage(int index) {

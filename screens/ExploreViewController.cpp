@@ -1,6 +1,7 @@
 #include "ExploreViewController.h"
 
 #include "Application.h"
+#include "BannerCarousel.h"
 #include "Capi.h"
 #include "Device.h"
 #include "ExploreListViewController.h"
@@ -25,6 +26,9 @@
 namespace {
 
 constexpr const char* kExploreAction = "explore";
+constexpr const char* kBannerAction = "getAd";
+constexpr const char* kBannerCacheKey = "cacheBanners";
+constexpr double kBannerPageDuration = 5.0;
 
 std::string deviceIdentifier() {
     return IdentifierAddition::uniqueDeviceIdentifier().value_or(std::string());
@@ -76,6 +80,8 @@ void ExploreViewController::viewDidLoad() {
     tile->setUserInteractionEnabled(true);
     tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { tapMap(); }));
     view()->addSubview(tile);
+    banners_ = std::make_shared<BannerCarousel>(BannerCarousel::Style{kBannerAction, kBannerCacheKey, kBannerPageDuration, {}},
+                                                *this, *view(), kMapTileTag);
 
     if (ui::NavigationController* navigation = navigationController()) {
         if (auto* swipeBack = navigation->interactivePopGestureRecognizer()) swipeBack->setEnabled(false);
@@ -296,4 +302,8 @@ void ExploreViewController::tapMap() {
     auto map = std::make_shared<MapViewController>();
     map->setHidesBottomBarWhenPushed(true);
     if (ui::NavigationController* navigation = navigationController()) navigation->pushViewController(map, true);
+}
+
+void ExploreViewController::requestBannerAdivew() {
+    if (banners_) banners_->requestBannerAdivew();
 }

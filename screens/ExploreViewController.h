@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class BannerCarousel;
 class Capi;
 class ExploreListViewController;
 class HttpUtil;
@@ -21,6 +22,8 @@ class QCSlideSwitchView;
 // read their lists from that cache. The reply's points total and bound phone are stored for the
 // points bar. While the review flag is set, a fresh reply's apps and movies/web tabs are passed
 // over. The request runs when the view loads and again on each appearance while no page exists.
+// The screen also owns a banner carousel for the map tile's place ("ad.get", cached under
+// "cacheBanners"); its set-up does not request it: `requestBannerAdivew` does.
 class ExploreViewController : public ui::ViewController,
                               public ExploreListViewControllerDelegate,
                               private QCSlideSwitchViewDelegate,
@@ -40,6 +43,8 @@ public:
     const std::shared_ptr<ExploreListViewController>& vc4() const { return vc4_; }
     const std::shared_ptr<QCSlideSwitchView>& slideSwitchView() const { return slideSwitchView_; }
     bool isRequesting() const { return isRequesting_; }
+    // Made when the view loads.
+    const std::shared_ptr<BannerCarousel>& banners() const { return banners_; }
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -51,6 +56,8 @@ public:
     bool EmptyData() const;
     bool isVisiable();
     void tapMap();
+    // Requests the banners that take the map tile's place.
+    void requestBannerAdivew();
 
     void pushFromExploreViewController(std::shared_ptr<ui::ViewController> controller) override;
 
@@ -77,6 +84,7 @@ private:
     bool isRequesting_ = false;
     bool shouldReload_ = false;
     std::shared_ptr<QCSlideSwitchView> slideSwitchView_;
+    std::shared_ptr<BannerCarousel> banners_;
     std::shared_ptr<ExploreListViewController> vc1_;
     std::shared_ptr<ExploreListViewController> vc2_;
     std::shared_ptr<ExploreListViewController> vc3_;

@@ -1,9 +1,7 @@
 // The Explore tab: "tan.suo" tabs in their fixed order, the user-defaults cache, the review flag,
 // the points and bound phone of the reply.
 
-#include "ExploreTest.h"
-
-#include "ExploreContentHandler.h"
+#include "ExploreTabFixture.h"
 
 #include "ExploreListViewController.h"
 #include "ExploreViewController.h"
@@ -21,27 +19,8 @@
 namespace explore_test {
 namespace {
 
-class ExploreTabTest : public ExploreTest {
+class ExploreTabTest : public ExploreTabFixture {
 protected:
-    ExploreTabTest() : content(ownService, tracking) {}
-
-    void TearDown() override {
-        fnd::NotificationCenter::defaultCenter().removeObserver(this);
-        waitForDownloads();
-        screen.reset();
-        navigation.reset();
-        ExploreTest::TearDown();
-    }
-
-    // Shows the tab and waits for its "tan.suo" exchange to end.
-    void open() {
-        screen = std::make_shared<ExploreViewController>();
-        navigation = std::make_shared<ui::NavigationController>(screen);
-        show(navigation);
-        ASSERT_TRUE(spinUntil([&] { return !screen->isRequesting(); }));
-        settle();
-    }
-
     // The tab titles in the strip's order.
     std::vector<std::string> tabTitles() const {
         std::vector<std::string> titles;
@@ -49,21 +28,6 @@ protected:
         for (const auto& page : screen->slideSwitchView()->viewArray()) titles.push_back(page->title());
         return titles;
     }
-
-    void waitForDownloads() {
-        if (!screen) return;
-        for (const auto& page : {screen->vc1(), screen->vc2(), screen->vc3(), screen->vc4()}) {
-            if (page) {
-                EXPECT_TRUE(spinUntil([&] { return page->pendingDownloads() == 0; }));
-            }
-        }
-    }
-
-    static fnd::UserDefaults& defaults() { return fnd::UserDefaults::standardUserDefaults(); }
-
-    lab::ExploreContentHandler content;
-    std::shared_ptr<ExploreViewController> screen;
-    std::shared_ptr<ui::NavigationController> navigation;
 };
 
 TEST_F(ExploreTabTest, TabsFollowTheFixedOrderWhateverTheReplyOrderAndAreCached) {

@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 
 #include "Application.h"
+#include "BannerCarousel.h"
 #include "CreditsRuleViewController.h"
 #include "CycleScrollView.h"
 #include "IdentifierAddition.h"
@@ -138,7 +139,7 @@ TEST_F(BannerTest, ImagesThatFailedAreFetchedAgainOnceTheInternetOpens) {
 TEST(TrackingAddress, EachPlaceholderIsFilledAtItsFirstPlaceOnly) {
     InstanceObject::setBindPhoneString(std::nullopt);
     const std::string filled =
-        ZentravoViewController::fillTrackingPlaceholders("http://t/?a=[rnd]&b=[rnd]&i=[imei]&p=[phone]&d=[pid]&d2=[pid]");
+        BannerCarousel::fillTrackingPlaceholders("http://t/?a=[rnd]&b=[rnd]&i=[imei]&p=[phone]&d=[pid]&d2=[pid]");
     EXPECT_TRUE(std::regex_match(filled, std::regex(R"(http://t/\?a=\d{8}&b=\[rnd\]&i=&p=&d=1&d2=\[pid\])"))) << filled;
 }
 

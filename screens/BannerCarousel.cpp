@@ -1,10 +1,8 @@
-// The connection screen's banner carousel: banners from the own service ("ad.get") or from the last
-// good list kept in the user defaults, their images, taps and tracking addresses.
-
-#include "ZentravoViewController.h"
+#include "BannerCarousel.h"
 
 #include "Application.h"
 #include "Capi.h"
+#include "CardPictureLoader.h"
 #include "CreditsRuleViewController.h"
 #include "CycleScrollView.h"
 #include "Device.h"
@@ -18,21 +16,14 @@
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "Screen.h"
-#include "Thread.h"
 #include "TrackingAddress.h"
 #include "URLRequest.h"
 #include "UserDefaults.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-constexpr const char* kBannerAction = "getHomeAd";
-constexpr int kBannerTimeout = 60;
-constexpr const char* kCacheKey = "cacheHomeBanners";
-constexpr double kBannerWidth = 314;
-constexpr double kBannerHeight = 100;
-constexpr double kPageDuration = 7.0;
 
 std::string deviceIdentifier() {
     return IdentifierAddition::uniqueDeviceIdentifier().value_or(std::string());
@@ -40,10 +31,27 @@ std::string deviceIdentifier() {
 
 }  // namespace
 
-void ZentravoViewController::requestBannerAdivew() {
-    if (!homebanner_capi_) {
-        homebanner_capi_ = std::make_unique<Capi>();
-        homebanner_capi_->setEi(deviceIdentifier());
+BannerCarousel::BannerCarousel(Style style, ui::ViewController& screen, ui::View& container, int placeholderTag)
+    : style_(std::move(style)), screen_(&screen), container_(&container), placeholderTag_(placeholderTag) {}
+
+BannerCarousel::~BannerCarousel() {
+    for (const auto& exchange : exchanges_) {
+        if (const auto util = exchange.lock()) {
+            util->setDelegate(nullptr);
+            util->cancel();
+        }
+    }
+}
+
+bool BannerCarousel::isRequesting() const {
+    return std::any_of(exchanges_.begin(), exchanges_.end(),
+                       [](const std::weak_ptr<HttpUtil>& exchange) { return !exchange.expired(); });
+}
+
+void BannerCarousel::requestBannerAdivew() {
+    if (!capi_) {
+        capi_ = std::make_unique<Capi>();
+        capi_->setEi(deviceIdentifier());
     }
     const ui::Rect screen = ui::Screen::mainScreen().bounds();
     const loc::Coordinate& position = LocationManager::shareManager().currentLocation().coordinate();
@@ -56,20 +64,22 @@ void ZentravoViewController::requestBannerAdivew() {
                                                     {"pId", "1"},
                                                     {"userId", deviceIdentifier()}});
     if (const auto phone = InstanceObject::bindPhoneString()) parameters.set("userPhone", *phone);
-    const auto request = homebanner_capi_->serviceRequest("ad.get", parameters);
+    const auto request = capi_->serviceRequest("ad.get", parameters);
     if (!request) {
-        fnd::Log::warning("connection screen: the banner request could not be sealed");
+        fnd::Log::warning("banners: the banner request could not be sealed");
         loadCacheBannerView();
         return;
     }
     const auto util = HttpUtil::create();
-    util->setAction(kBannerAction);
-    util->setTimeout(kBannerTimeout);
-    startExchange(util, *request);
+    util->setAction(style_.action);
+    util->setTimeout(kRequestTimeout);
+    std::erase_if(exchanges_, [](const std::weak_ptr<HttpUtil>& exchange) { return exchange.expired(); });
+    exchanges_.push_back(util);
+    util->DoHttpRequest(*request, this);
 }
 
-void ZentravoViewController::bannersAnswered(HttpUtil& util) {
-    const auto reply = homebanner_capi_->replyOf(util);
+void BannerCarousel::httputilDidFinishLoading(HttpUtil& util) {
+    const auto reply = capi_->replyOf(util);
     if (!reply) {
         loadCacheBannerView();
         return;
@@ -79,29 +89,35 @@ void ZentravoViewController::bannersAnswered(HttpUtil& util) {
         if (ad["type"].stringValue() == "banner") bannersArray_.push_back(ad);
     }
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    defaults.setObject(kCacheKey, fnd::Value(bannersArray_));
-    defaults.synchronize();
+    defaults.setObject(style_.cacheKey, fnd::Value(bannersArray_));
+    std::string error;
+    if (!defaults.synchronize(&error)) fnd::Log::warning("banners: the banner list was not saved: " + error);
     loadBannerView();
 }
 
-void ZentravoViewController::loadCacheBannerView() {
-    const fnd::Value cached = fnd::UserDefaults::standardUserDefaults().objectForKey(kCacheKey);
+void BannerCarousel::httputilDidfailed(HttpUtil& util) {
+    (void)util;
+    loadCacheBannerView();
+}
+
+void BannerCarousel::loadCacheBannerView() {
+    const fnd::Value cached = fnd::UserDefaults::standardUserDefaults().objectForKey(style_.cacheKey);
     if (!cached.isArray() || cached.empty()) return;
     bannersArray_ = cached.arrayItems();
     buildCarousel();
 }
 
-void ZentravoViewController::loadBannerView() {
+void BannerCarousel::loadBannerView() {
     buildCarousel();
 }
 
-void ZentravoViewController::buildCarousel() {
+void BannerCarousel::buildCarousel() {
     if (bannersArray_.empty() || adScrollView_) return;
     const int n = static_cast<int>(bannersArray_.size());
-    if (ui::View* placeholder = bgView_->viewWithTag(kBannerPlaceholderTag)) placeholder->removeFromSuperview();
-    adScrollView_ = std::make_shared<CycleScrollView>(ui::Rect(3, 2, kBannerWidth, kBannerHeight), kPageDuration, n);
-    adScrollView_->setBackgroundColor(ui::Color::rgb(128, 0, 128, 0.1));
-    bgView_->addSubview(adScrollView_);
+    if (ui::View* placeholder = container_->viewWithTag(placeholderTag_)) placeholder->removeFromSuperview();
+    adScrollView_ = std::make_shared<CycleScrollView>(ui::Rect(3, 2, kBannerWidth, kBannerHeight), style_.pageDuration, n);
+    if (style_.background) adScrollView_->setBackgroundColor(*style_.background);
+    container_->addSubview(adScrollView_);
     track_sm_imp();
     track_um_imp();
     bannerViews_.clear();
@@ -123,12 +139,15 @@ void ZentravoViewController::buildCarousel() {
     adScrollView_->setTapActionBlock([this](int index) { tapBanner(index); });
 }
 
-void ZentravoViewController::downloadBanner(int index) {
-    downloadImage(bannersArray_.at(static_cast<std::size_t>(index))["img"].stringValue(), {kBannerWidth, kBannerHeight},
-                  [index](ZentravoViewController& screen) { screen.setBannerImage(index); });
+void BannerCarousel::downloadBanner(int index) {
+    std::weak_ptr<BannerCarousel> weak = weak_from_this();
+    CardPictureLoader::load(bannersArray_.at(static_cast<std::size_t>(index))["img"].stringValue(),
+                            {kBannerWidth, kBannerHeight}, downloads_, [weak, index] {
+                                if (const auto carousel = weak.lock()) carousel->setBannerImage(index);
+                            });
 }
 
-void ZentravoViewController::setBannerImage(int index) {
+void BannerCarousel::setBannerImage(int index) {
     if (!adScrollView_ || index < 0 || index >= static_cast<int>(bannersArray_.size())) return;
     const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(
         bannersArray_.at(static_cast<std::size_t>(index))["img"].stringValue());
@@ -137,22 +156,20 @@ void ZentravoViewController::setBannerImage(int index) {
         page->setImage(cached);
 }
 
-void ZentravoViewController::reloadBannerViewIfNotLoaded() {
-    onMainNow([this] {
-        if (!needLoadBanners_ || !adScrollView_) return;
-        for (int i = 0; i < static_cast<int>(bannersArray_.size()); ++i) {
-            const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(
-                bannersArray_.at(static_cast<std::size_t>(i))["img"].stringValue());
-            if (cached)
-                bannerViews_.at(static_cast<std::size_t>(i))->setImage(cached);
-            else
-                downloadBanner(i);
-        }
-        needLoadBanners_ = false;
-    });
+bool BannerCarousel::reloadImages() {
+    if (!adScrollView_) return false;
+    for (int i = 0; i < static_cast<int>(bannersArray_.size()); ++i) {
+        const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(
+            bannersArray_.at(static_cast<std::size_t>(i))["img"].stringValue());
+        if (cached)
+            bannerViews_.at(static_cast<std::size_t>(i))->setImage(cached);
+        else
+            downloadBanner(i);
+    }
+    return true;
 }
 
-void ZentravoViewController::tapBanner(int index) {
+void BannerCarousel::tapBanner(int index) {
     if (!InternetReachability::reachable() || index < 0 || index >= static_cast<int>(bannersArray_.size())) return;
     const fnd::Value& click = bannersArray_.at(static_cast<std::size_t>(index))["clk"];
     const std::string type = click["type"].stringValue();
@@ -164,7 +181,7 @@ void ZentravoViewController::tapBanner(int index) {
         page->setIsLocal(false);
         page->setUrl(*target);
         page->setActivetitle(click["content"].stringValue());
-        if (ui::NavigationController* navigation = navigationController()) navigation->pushViewController(page, true);
+        if (ui::NavigationController* navigation = screen_->navigationController()) navigation->pushViewController(page, true);
     } else if (type == "app" && target) {
         ui::Application::sharedApplication().openURL(*target);
     }
@@ -174,11 +191,11 @@ void ZentravoViewController::tapBanner(int index) {
 
 // Tracking.
 
-std::string ZentravoViewController::fillTrackingPlaceholders(std::string url) {
+std::string BannerCarousel::fillTrackingPlaceholders(std::string url) {
     return TrackingAddress::fill(std::move(url), deviceIdentifier());
 }
 
-void ZentravoViewController::track(int index, const std::string& kind) {
+void BannerCarousel::track(int index, const std::string& kind) {
     const auto address = TrackingAddress::lastOfType(bannersArray_.at(static_cast<std::size_t>(index))["tracks"], kind);
     if (!address) return;
     fnd::URLRequest request(fillTrackingPlaceholders(*address));
@@ -188,18 +205,18 @@ void ZentravoViewController::track(int index, const std::string& kind) {
     util->DoHttpRequest(request, nullptr);
 }
 
-void ZentravoViewController::track_sm_imp() {
+void BannerCarousel::track_sm_imp() {
     for (int i = 0; i < static_cast<int>(bannersArray_.size()); ++i) track(i, "sm_imp");
 }
 
-void ZentravoViewController::track_um_imp() {
+void BannerCarousel::track_um_imp() {
     for (int i = 0; i < static_cast<int>(bannersArray_.size()); ++i) track(i, "um_imp");
 }
 
-void ZentravoViewController::track_sm_clk(int index) {
+void BannerCarousel::track_sm_clk(int index) {
     track(index, "sm_clk");
 }
 
-void ZentravoViewController::track_um_clk(int index) {
+void BannerCarousel::track_um_clk(int index) {
     track(index, "um_clk");
 }
