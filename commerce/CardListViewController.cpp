@@ -7,6 +7,7 @@
 #include "CardDescription.h"
 #include "CardPictureLoader.h"
 #include "Clock.h"
+#include "ConfirmBuyViewController.h"
 #include "CountdownText.h"
 #include "DelayedPerform.h"
 #include "Dispatch.h"
@@ -15,6 +16,7 @@
 #include "IconListCell.h"
 #include "Image.h"
 #include "ImageCacheQueue.h"
+#include "InstanceObject.h"
 #include "Log.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
@@ -333,6 +335,18 @@ std::string CardListViewController::tableViewTitleForFooterInSection(ui::TableVi
 
 void CardListViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row < 1 || indexPath.row > numberOfRows_) return;
+    const fnd::Value& product = products_[static_cast<std::size_t>(indexPath.row - 1)];
+    fnd::NotificationCenter::defaultCenter().post("hiddenrootnavbar");
+    auto confirm = std::make_shared<ConfirmBuyViewController>();
+    confirm->setTokenStr(tokenStr_);
+    confirm->setCardidInAppstore(product["identifier"].asString());
+    confirm->setCardamountidInServices(std::to_string(product["cardtype"].integerValue()));
+    confirm->setValidetime(product["validtime"].stringValue());
+    confirm->setCarddescription(product["description"].stringValue());
+    confirm->setType(InstanceObject::flagInt());
+    confirm->setHidesBottomBarWhenPushed(true);
+    if (ui::NavigationController* navigation = navigationController()) navigation->pushViewController(confirm, true);
 }
 
 std::shared_ptr<ui::TableViewCell> CardListViewController::tableViewCellForRowAtIndexPath(ui::TableView& tableView,

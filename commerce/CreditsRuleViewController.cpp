@@ -193,12 +193,7 @@ void CreditsRuleViewController::runBridge(const std::string& decodedAddress) {
     const std::string account = (*message)["account"].stringValue();
     const std::string password = (*message)["pwd"].stringValue();
     if (!account.empty() && !password.empty()) {
-        fnd::Value record = fnd::Value::dictionary({{"CFG_UserName", account}});
-        if (const auto province = ProvinceMapper::sharedManager().MapProvice(account)) {
-            if (const auto sid = (*province)["sid"].asString()) record.set("CFG_City", *sid);
-        }
-        record.set("CFG_Password", password);
-        if (!AccountConfigUtil::SaveAccountMutiplePlist(record, -1))
+        if (!AccountConfigUtil::SaveAccountMutiplePlist(AccountConfigUtil::accountRecord(account, password), -1))
             fnd::Log::warning("activity page: the page's account was not stored");
     }
     const std::string phone = (*message)["phone"].stringValue();

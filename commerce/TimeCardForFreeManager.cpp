@@ -53,15 +53,6 @@ std::optional<std::string> nonEmptyText(const fnd::Value& record, const char* ke
     return text;
 }
 
-// An account record with the home area that the province map gives for the number, if any.
-fnd::Value accountRecord(const std::string& userName, const std::string& password) {
-    fnd::Value record = fnd::Value::dictionary({{"CFG_UserName", userName}});
-    if (const auto mapped = ProvinceMapper::sharedManager().MapProvice(userName))
-        if (const auto sid = (*mapped)["sid"].asString()) record.set("CFG_City", *sid);
-    record.set("CFG_Password", password);
-    return record;
-}
-
 fnd::Value& withBoundPhone(fnd::Value& members) {
     if (const auto phone = InstanceObject::bindPhoneString()) members.set("buyPhoneNumber", *phone);
     return members;
@@ -405,7 +396,7 @@ void TimeCardForFreeManager::songAnswered(HttpUtil& util) {
     const fnd::Value& card = reply.object();
     const auto number = nonEmptyText(card, "cardNumber");
     const auto password = nonEmptyText(card, "password");
-    if (number && password && !AccountConfigUtil::SaveAccountMutiplePlist(accountRecord(*number, *password), -1))
+    if (number && password && !AccountConfigUtil::SaveAccountMutiplePlist(AccountConfigUtil::accountRecord(*number, *password), -1))
         fnd::Log::error("time cards: the daily card could not be added to the account list");
     showTips(nonEmptyText(card, "standby").value_or(kServiceTrouble));
 
@@ -456,7 +447,7 @@ void TimeCardForFreeManager::movieSongAnswered(HttpUtil& util) {
         return;
     }
     std::string error;
-    if (!fnd::KeyedArchive::archiveRootObject(accountRecord(*username, *password), AccountConfigUtil::GetDataFileName(), &error))
+    if (!fnd::KeyedArchive::archiveRootObject(AccountConfigUtil::accountRecord(*username, *password), AccountConfigUtil::GetDataFileName(), &error))
         fnd::Log::error("time cards: the movie card could not be made the current account (" + error + ")");
     AccountConfigUtil::updateConfigDic();
     post("accountConfig");

@@ -160,6 +160,15 @@ bool AccountConfigUtil::SaveAccountList(const fnd::Value::Array& list) {
     return write(fnd::Value(list), GetMutipleAccountFileName());
 }
 
+fnd::Value AccountConfigUtil::accountRecord(const std::string& userName, const std::string& password) {
+    fnd::Value record = fnd::Value::dictionary({{kUserName, userName}});
+    if (const auto mapped = ProvinceMapper::sharedManager().MapProvice(userName)) {
+        if (const auto sid = (*mapped)["sid"].asString()) record.set(kCity, *sid);
+    }
+    record.set(kPassword, password);
+    return record;
+}
+
 bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
     const bool written = write(record, GetDataFileName());
     updateConfigDic();

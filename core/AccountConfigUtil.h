@@ -35,6 +35,10 @@ public:
     // posts "accountConfig". False when the file could not be written.
     static bool SaveCurrentAccount(const fnd::Value& record);
 
+    // A login account record: "CFG_UserName", the home area ("CFG_City") that the province map gives
+    // for the number when it gives one, and "CFG_Password".
+    static fnd::Value accountRecord(const std::string& userName, const std::string& password);
+
     // Stores `record` in the account list: it replaces the first listed non-gift entry with the same
     // user name unless it is a gift account itself; otherwise it is appended (negative `row`) or
     // inserted at `row` (a row past the end appends). With no current account it also becomes the

@@ -159,6 +159,18 @@ fnd::Value ShopTest::lastParameters(const std::string& operation) const {
     return parameters;
 }
 
+void ShopTest::useSettingsOf(const lab::Fake& fake) {
+    lab::DeploymentSettings settings;
+    fake.addSettings(settings);
+    const std::string overlay = home.path(fake.name() + "-settings.json");
+    std::ofstream(overlay) << settings.text();
+    fnd::Settings::overlay(overlay);
+}
+
+std::vector<fnd::Value> ShopTest::accountList() {
+    return AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array{});
+}
+
 int* ShopTest::countPosts(const std::string& name) {
     counters_.push_back(std::make_shared<int>(0));
     int* counter = counters_.back().get();

@@ -54,6 +54,10 @@ protected:
     std::vector<std::string> operations() const;
     // The "ex" parameters of the last envelope of `operation`.
     fnd::Value lastParameters(const std::string& operation) const;
+    // Lays the settings of `fake` (one the fixture does not start) over the deployment settings.
+    void useSettingsOf(const lab::Fake& fake);
+    // The account list file's entries.
+    static std::vector<fnd::Value> accountList();
     // Counts the notifications named `name` posted from now on.
     int* countPosts(const std::string& name);
 

@@ -56,10 +56,6 @@ protected:
         if (!text) return {};
         return fnd::Json::parse(*text).value_or(fnd::Value());
     }
-    static std::vector<fnd::Value> accountList() {
-        const auto list = fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName());
-        return list ? list->arrayItems() : std::vector<fnd::Value>{};
-    }
 
     std::shared_ptr<CreditsRuleViewController> page;
 };

@@ -22,11 +22,7 @@ class CardShopTest : public ShopTest {
 protected:
     void SetUp() override {
         ShopTest::SetUp();
-        lab::DeploymentSettings settings;
-        payment.addSettings(settings);
-        const std::string overlay = home.path("payment-settings.json");
-        std::ofstream(overlay) << settings.text();
-        fnd::Settings::overlay(overlay);
+        useSettingsOf(payment);
     }
     void TearDown() override {
         if (screen) {

@@ -1,0 +1,399 @@
+#include "ShopTest.h"
+
+#include "AccountConfigUtil.h"
+#include "Application.h"
+#include "CBStore.h"
+#include "CBiOSStoreManager.h"
+#include "CardListViewController.h"
+#include "CheckBoxView.h"
+#include "ConfirmBuyViewController.h"
+#include "CreditsRuleViewController.h"
+#include "FileUtil.h"
+#include "InstanceObject.h"
+#include "Json.h"
+#include "KeyedArchive.h"
+#include "PaymentQueue.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "TableView.h"
+#include "TimeCardForFreeManager.h"
+#include "UserDefaults.h"
+#include "VelantraWifi.h"
+
+#include "Answer.h"
+#include "DeploymentSettings.h"
+#include "PaymentServiceFake.h"
+
+#include <fstream>
+
+namespace shop_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+constexpr const char* kProduct = "com.tivoro.card60";
+
+class ConfirmBuyTest : public ShopTest {
+protected:
+    void SetUp() override {
+        ShopTest::SetUp();
+        useSettingsOf(payment);
+        payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
+                            R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
+        VelantraWifi::shareWifiManager().initWithFile(fnd::Paths::documentPath("state.plist"), nullptr);
+        store::PaymentQueue::defaultQueue().reset();
+        CBStore::sharedInstance().initialStore();
+        setSSID("Elsewhere");
+    }
+    void TearDown() override {
+        while (alert() != nullptr) driver.pressAlertButton(0);
+        settle();
+        screen.reset();
+        CBiOSStoreManager::sharedInstance().releaseStore();
+        store::PaymentQueue::defaultQueue().reset();
+        ShopTest::TearDown();
+    }
+    // The confirmation of the lab's product as the shop hands it over.
+    void open(std::optional<std::string> token = std::nullopt, std::optional<std::string> product = kProduct) {
+        screen = std::make_shared<ConfirmBuyViewController>();
+        screen->setTokenStr(std::move(token));
+        screen->setCardidInAppstore(std::move(product));
+        screen->setCardamountidInServices("6");
+        screen->setCarddescription("60分钟-6元");
+        screen->setValidetime("30天");
+        push(screen);
+    }
+    void buy(const std::string& phone = kMobile) {
+        driver.typeInto("#phone", phone);
+        driver.pressReturn();
+        driver.tap("开始购买");
+    }
+    static void payBy(int payType) { fnd::UserDefaults::standardUserDefaults().setInteger("PayType", payType); }
+    Strings services() const {
+        Strings names;
+        for (const auto& request : payment.requests()) names.push_back(request.service);
+        return names;
+    }
+    int count(const std::string& service) const {
+        int n = 0;
+        for (const auto& name : services()) n += name == service;
+        return n;
+    }
+    // A token of the lab's payment service, as the shop's product list hands one over.
+    std::string shopToken() {
+        if (!token) token = TimeCardForFreeManager::sharedManager().getTokenSycn();
+        return token.value_or("");
+    }
+    static fnd::Value purchaseRecord() { return FileUtil::GetLastTransationConfig().value_or(fnd::Value()); }
+    static bool sheetShown() { return store::PaymentQueue::defaultQueue().sheet() != nullptr; }
+    std::string alertText() { return alert() != nullptr ? alert()->message() : std::string(); }
+
+    lab::PaymentServiceFake payment;
+    std::shared_ptr<ConfirmBuyViewController> screen;
+    std::optional<std::string> token;
+};
+
+TEST_F(ConfirmBuyTest, TheShopHandsTheChosenCardOver) {
+    auto shop = std::make_shared<CardListViewController>();
+    navigation = std::make_shared<ui::NavigationController>(shop);
+    window->setRootViewController(navigation);
+    settle();
+    ASSERT_TRUE(spinUntil([&] { return !shop->products().empty(); }));
+    settle();
+    const int* hidden = countPosts("hiddenrootnavbar");
+    driver.selectRow(1);
+    settle();
+    auto* confirm = dynamic_cast<ConfirmBuyViewController*>(navigation->topViewController());
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(*hidden, 1);
+    EXPECT_EQ(confirm->tokenStr(), shop->tokenStr());
+    EXPECT_EQ(confirm->cardidInAppstore(), std::optional<std::string>(kProduct));
+    EXPECT_EQ(confirm->cardamountidInServices(), "6");
+    EXPECT_TRUE(confirm->hidesBottomBarWhenPushed());
+    EXPECT_EQ(confirm->title(), "确认购买");
+    EXPECT_TRUE(driver.exists("60分钟"));
+    EXPECT_TRUE(driver.exists("6元"));
+    EXPECT_TRUE(driver.exists("30天"));
+    EXPECT_TRUE(driver.exists("支付宝"));
+    EXPECT_TRUE(driver.exists("苹果应用内支付"));
+}
+
+TEST_F(ConfirmBuyTest, AnAppStorePurchaseWritesTheOrderPaysInTheSheetAndClosesOnTheCard) {
+    payBy(1);
+    open(shopToken());
+    const int* shown = countPosts("showrootnavbar");
+    buy();
+    ASSERT_TRUE(spinUntil(sheetShown));
+    const fnd::Value record = purchaseRecord();
+    EXPECT_EQ(record["lastProductId"], fnd::Value(kProduct));
+    EXPECT_EQ(record["lastPhoneNum"], fnd::Value(kMobile));
+    EXPECT_EQ(record["lastcardType"], fnd::Value("6"));
+    EXPECT_FALSE(record["lastOrderId"].stringValue().empty());
+    EXPECT_EQ(record["lastTransationId"].stringValue().size() > 23, true);
+    EXPECT_EQ(count("AuthenService"), 1) << "the shop's token is used";
+    const auto order = fnd::Json::parse(payment.requests().back().json).value_or(fnd::Value());
+    EXPECT_EQ(order["transactionId"], record["lastTransationId"]);
+    EXPECT_EQ(order["dealType"], fnd::Value("1"));
+
+    driver.pressAlertButton("购买");
+    ASSERT_TRUE(spinUntil([&] { return alert() != nullptr && alert()->buttonTitleAtIndex(0) == "保存帐号"; }));
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    ASSERT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+    driver.pressAlertButton("保存帐号");
+    settle();
+    EXPECT_NE(navigation->topViewController(), screen.get()) << "\"successDownload\" closes the screen";
+    EXPECT_EQ(*shown, 0);
+}
+
+struct RefusalCase {
+    std::string name;
+    int payType;
+    bool paymentsAllowed;
+    std::string phone;
+    std::optional<std::string> product;
+    std::string text;
+};
+
+class ConfirmBuyRefusalTest : public ConfirmBuyTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ConfirmBuyRefusalTest, IsToldBeforeAnyOrderAndStoresNothing) {
+    const RefusalCase& c = GetParam();
+    payBy(c.payType);
+    lab::DeploymentSettings settings;
+    settings.set("/store/paymentsAllowed", c.paymentsAllowed);
+    const std::string overlay = home.path("store.json");
+    std::ofstream(overlay) << settings.text();
+    fnd::Settings::overlay(overlay);
+    open(shopToken(), c.product);
+    buy(c.phone);
+    EXPECT_EQ(alertText(), c.text);
+    EXPECT_EQ(count("CreateOrderNumberForIOSService"), 0);
+    EXPECT_FALSE(FileUtil::GetLastTransationConfig().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ConfirmBuyRefusalTest,
+    ::testing::Values(
+        RefusalCase{"AppStorePaymentsSwitchedOff", 1, false, "13301234567", kProduct,
+                    "对不起，系统检测到您关闭了应用程序内购买，请到设置中开启“通用->访问限制->应用程序内购买”选项。"},
+        RefusalCase{"TenDigits", 0, true, "1330123456", kProduct, "请输入正确的手机号码"},
+        RefusalCase{"StartsWith12", 0, true, "12301234567", kProduct, "请输入正确的手机号码"},
+        RefusalCase{"NoProductIdentifier", 0, true, "13301234567", std::nullopt, "card id in appstore无效。"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST_F(ConfirmBuyTest, WithoutTheShopsTokenTheScreenFetchesItsOwn) {
+    payBy(1);
+    open(std::nullopt);
+    buy();
+    ASSERT_TRUE(spinUntil(sheetShown));
+    EXPECT_EQ(count("AuthenService"), 1);
+    EXPECT_TRUE(screen->tokenStr().has_value());
+    driver.pressAlertButton("取消");
+}
+
+struct OrderRefusalCase {
+    std::string name;
+    std::string reply;
+    std::string text;
+    bool dropsToken;
+};
+
+class ConfirmBuyOrderRefusalTest : public ConfirmBuyTest, public ::testing::WithParamInterface<OrderRefusalCase> {};
+
+TEST_P(ConfirmBuyOrderRefusalTest, ShowsItsTextAndWritesNoOrder) {
+    const OrderRefusalCase& c = GetParam();
+    payBy(1);
+    open(shopToken());
+    payment.answerNext("CreateOrderNumberForIOSService", c.reply);
+    buy();
+    EXPECT_EQ(alertText(), c.text);
+    EXPECT_FALSE(FileUtil::GetLastTransationConfig().has_value());
+    EXPECT_EQ(screen->tokenStr().has_value(), !c.dropsToken);
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_FALSE(sheetShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrderRefusals, ConfirmBuyOrderRefusalTest,
+    ::testing::Values(
+        OrderRefusalCase{"BadToken", R"({"result": 7006})", "Token无效！", true},
+        OrderRefusalCase{"BadTokenWithMessage", R"({"result": 7006, "message": "请重新获取"})", "请重新获取", true},
+        OrderRefusalCase{"UnknownFailureIgnoresItsMessage", R"({"result": -1, "message": "x"})", "系统未知异常", false},
+        OrderRefusalCase{"BadPhone", R"({"result": 3000})", "手机号检验异常", false},
+        OrderRefusalCase{"OtherCode", R"({"result": 4242})", "未知错误(4242)。", false},
+        OrderRefusalCase{"NoResult", R"({"orderID": "o"})", "获取订单号失败，请检查您的网络连接，重新尝试！", false},
+        OrderRefusalCase{"NotAnObject", R"(["result"])", "获取订单号失败！", false}),
+    [](const ::testing::TestParamInfo<OrderRefusalCase>& info) { return info.param.name; });
+
+TEST_F(ConfirmBuyTest, ThePaymentClientRoadSignsTheOrderAndKeepsItsParameters) {
+    payBy(0);
+    open(shopToken());
+    buy();
+    ASSERT_TRUE(spinUntil([&] { return count("SignForIOSService") == 1 && screen->progressHud() == nullptr; }) ||
+                spinUntil([&] { return purchaseRecord().contains("laststandbyDic"); }));
+    ASSERT_TRUE(spinUntil([&] { return purchaseRecord().contains("laststandbyDic"); }));
+    const fnd::Value record = purchaseRecord();
+    EXPECT_EQ(record["lastOrderId"], record["laststandbyDic"]["out_trade_no"]);
+    EXPECT_TRUE(record["laststandbyDic"].contains("partner"));
+    const auto sign = fnd::Json::parse(payment.requests().back().json).value_or(fnd::Value());
+    EXPECT_EQ(sign["payType"], fnd::Value("1"));
+    EXPECT_EQ(sign["token"], fnd::Value(shopToken()));
+}
+
+TEST_F(ConfirmBuyTest, ASigningReplyWithoutTheProductTextOffersARetryThatSignsTheStoredOrderAgain) {
+    payBy(0);
+    open(shopToken());
+    payment.answerNext("SignForIOSService", R"({"result": 200, "standby": "{\"out_trade_no\": \"x\"}"})");
+    buy();
+    ASSERT_TRUE(spinUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alertText(), "获取参数错误，请稍候再试。");
+    EXPECT_EQ(alert()->tag(), ConfirmBuyViewController::kSignRetryTag);
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    driver.pressAlertButton("重试");
+    ASSERT_TRUE(spinUntil([&] { return purchaseRecord().contains("laststandbyDic"); }));
+    EXPECT_EQ(count("SignForIOSService"), 2);
+    EXPECT_EQ(count("CreateOrderNumberForIOSService"), 1);
+}
+
+TEST_F(ConfirmBuyTest, ACancelledSigningOverlayStopsTheExchange) {
+    payBy(0);
+    open(shopToken());
+    payment.http().enqueue("POST", "/wificp/SignForIOSService", lab::Answer::hang());
+    buy();
+    ASSERT_NE(screen->progressHud(), nullptr);
+    EXPECT_EQ(screen->progressHud()->labelText(), "正在准备支付...");
+    screen->progressHud()->performTap();
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    payment.http().release();
+    settle();
+    EXPECT_FALSE(purchaseRecord().contains("laststandbyDic"));
+    EXPECT_EQ(alert(), nullptr);
+}
+
+class ConfirmBuyFreeCardTest : public ConfirmBuyTest {
+protected:
+    void SetUp() override {
+        ConfirmBuyTest::SetUp();
+        setSSID(VelantraWifi::kHotspotSSID);
+    }
+    // Buys on the hotspot and accepts the offer; the free card is then the current account.
+    void acceptOffer() {
+        buy();
+        ASSERT_EQ(alert() != nullptr ? alert()->tag() : 0, ConfirmBuyViewController::kFreeCardTag);
+        EXPECT_TRUE(purchaseRecord().contains("lastOrderId")) << "the order comes first";
+        driver.pressAlertButton("确定");
+        ASSERT_TRUE(spinUntil([&] { return screen->progressHud() != nullptr &&
+                                           screen->progressHud()->labelText() == "正在为您登录Velantra..."; }));
+    }
+    static std::string currentAccount() {
+        const auto config = AccountConfigUtil::GetConfig();
+        return config ? (*config)["CFG_UserName"].stringValue() : std::string();
+    }
+};
+
+TEST_F(ConfirmBuyFreeCardTest, TheFreeCardLogsOnAndThePurchaseResumesInTheStore) {
+    payBy(1);
+    open(shopToken());
+    acceptOffer();
+    const std::string card = currentAccount();
+    ASSERT_FALSE(card.empty());
+    ASSERT_EQ(accountList().size(), 1u);
+    const fnd::Value config = *AccountConfigUtil::GetConfig();
+    gateway.addAccount(AccountConfigUtil::GetUsernamePlusDomain(config).value_or(card),
+                       config["CFG_Password"].stringValue());
+    tick(2);
+    ASSERT_TRUE(spinUntil([] { return !VelantraWifi::shareWifiManager().isActived(); }));
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    tick();
+    EXPECT_EQ(screen->loginCountdown(), -1);
+    EXPECT_TRUE(sheetShown());
+    // The store's "startPurchase" overlay has taken the login's place.
+    ASSERT_NE(screen->progressHud(), nullptr);
+    EXPECT_EQ(screen->progressHud()->labelText(), "正在申请购买...");
+    driver.pressAlertButton("取消");
+}
+
+TEST_F(ConfirmBuyFreeCardTest, ALoginThatNeverComesGivesUpAtTheFortySixthTickAndKeepsTheCard) {
+    payBy(1);
+    open(shopToken());
+    acceptOffer();
+    gateway.setInternetOpen(false);
+    tick(45);
+    ASSERT_TRUE(spinUntil([] { return !VelantraWifi::shareWifiManager().isActived(); }));
+    EXPECT_EQ(screen->loginCountdown(), 0);
+    tick();
+    EXPECT_EQ(screen->loginCountdown(), -1);
+    EXPECT_EQ(alertText(), "自动登录Velantra失败，已将十分钟卡保存于客户端，您可尝试手动连接登录");
+    EXPECT_FALSE(currentAccount().empty());
+    EXPECT_FALSE(sheetShown());
+}
+
+TEST_F(ConfirmBuyFreeCardTest, AFailedOrderShowsItsOwnAlertAndNoOffer) {
+    payBy(1);
+    open(shopToken());
+    payment.answerNext("CreateOrderNumberForIOSService", R"({"result": 3001})");
+    buy();
+    EXPECT_EQ(alertText(), "cardId参数错误，卡品类型未知");
+}
+
+TEST_F(ConfirmBuyFreeCardTest, DecliningTheOfferKeepsTheOrder) {
+    payBy(1);
+    open(shopToken());
+    buy();
+    ASSERT_NE(alert(), nullptr);
+    driver.pressAlertButton("取消");
+    EXPECT_TRUE(purchaseRecord().contains("lastOrderId"));
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_TRUE(currentAccount().empty());
+}
+
+TEST_F(ConfirmBuyTest, ThePhoneRowIsPrefilledFromTheTimeCardAccount) {
+    const fnd::Value record = fnd::Value::dictionary({{"CFG_UserName", std::string("W") + kMobile}, {"CFG_Password", "p"}});
+    ASSERT_TRUE(AccountConfigUtil::SaveCurrentAccount(record));
+    open();
+    EXPECT_EQ(screen->userInput()->text(), kMobile);
+}
+
+TEST_F(ConfirmBuyTest, TheLastPurchasePhoneComesBeforeTheBoundOne) {
+    bindPhone("13911112222");
+    open();
+    EXPECT_EQ(screen->userInput()->text(), "13911112222");
+    screen.reset();
+    ASSERT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary({{"lastPhoneNum", kMobile}})));
+    open();
+    EXPECT_EQ(screen->userInput()->text(), kMobile);
+}
+
+TEST_F(ConfirmBuyTest, TheCheckBoxesChooseTheWayOfPaying) {
+    payBy(1);
+    open();
+    auto& alipay = dynamic_cast<ui::CheckBoxView&>(driver.get("@1001"));
+    auto& appStore = dynamic_cast<ui::CheckBoxView&>(driver.get("@1002"));
+    EXPECT_FALSE(alipay.isChecked());
+    EXPECT_TRUE(appStore.isChecked());
+    driver.tap("@1001");
+    EXPECT_TRUE(alipay.isChecked());
+    EXPECT_FALSE(appStore.isChecked());
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("PayType"), 0);
+    driver.tap("@1002");
+    EXPECT_TRUE(appStore.isChecked());
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("PayType"), 1);
+}
+
+TEST_F(ConfirmBuyTest, TheFooterLinkOpensTheOperatorsWebSiteAndBackShowsTheBar) {
+    open();
+    driver.tap("#webSite");
+    auto* page = dynamic_cast<CreditsRuleViewController*>(navigation->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->url(), fnd::Settings::shared().stringOr("operator.webSite", "?"));
+    navigation->popViewControllerAnimated(false);
+    settle();
+    const int* shown = countPosts("showrootnavbar");
+    screen->backAction();
+    settle();
+    EXPECT_EQ(*shown, 1);
+    EXPECT_NE(navigation->topViewController(), screen.get());
+}
+
+}  // namespace
+}  // namespace shop_test
