@@ -13,6 +13,7 @@
 #include "ModalAnimation.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PersonalCenterViewController.h"
 #include "RoamingManager.h"
 #include "Control.h"
 #include "TabBar.h"
@@ -80,8 +81,7 @@ void MainViewController::setTabbarViewController() {
     connection->setDelegate(this);
     auto explore = std::make_shared<ExploreViewController>();
     auto shop = std::make_shared<CardListViewController>();
-    auto personal = std::make_shared<ui::ViewController>();
-    personal->setTitle(kTabs[3].title);
+    auto personal = std::make_shared<PersonalCenterViewController>();
     const std::array<std::shared_ptr<ui::ViewController>, 4> roots{connection, explore, shop, personal};
 
     std::vector<std::shared_ptr<ui::ViewController>> tabs;

@@ -1,5 +1,6 @@
 #include "BindingPhoneViewController.h"
 
+#include "LoginAccountUtil.h"
 #include "AlertView.h"
 #include "Device.h"
 #include "HttpUtil.h"
@@ -280,7 +281,7 @@ void BindingPhoneViewController::bindingAnswered(HttpUtil& util) {
         defaults.setObject(PointsAccount::kBoundBalanceKey, (*reply)["currentpoints"]);
         defaults.removeObjectForKey(PointsAccount::kDeviceBalanceKey);
     }
-    PointsAccount::bindPhone(phoneTextField_->text());
+    LoginAccountUtil::saveBindPhone(phoneTextField_->text());
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post("showrootnavbar");
     center.post("refreashPoints");

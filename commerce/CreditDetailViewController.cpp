@@ -1,5 +1,6 @@
 #include "CreditDetailViewController.h"
 
+#include "LoginAccountUtil.h"
 #include "BarButtonItem.h"
 #include "Button.h"
 #include "Dispatch.h"
@@ -105,7 +106,7 @@ void CreditDetailViewController::httputilDidFinishLoading(HttpUtil& util) {
 
 void CreditDetailViewController::takeBalance(const fnd::Value& reply) {
     const std::string phone = reply["phone"].stringValue();
-    if (!phone.empty() && !InstanceObject::bindPhoneString()) PointsAccount::bindPhone(phone);
+    if (!phone.empty()) LoginAccountUtil::adoptBindPhone(phone);
     if (!reply.contains("points")) return;
     PointsAccount::storeBalance(PointsAccount::balanceKey(!phone.empty()), reply["points"]);
     headerLabel_->setText("时长豆: " + std::to_string(reply["points"].integerValue()));

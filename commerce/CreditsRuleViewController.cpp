@@ -1,5 +1,6 @@
 #include "CreditsRuleViewController.h"
 
+#include "LoginAccountUtil.h"
 #include "AccountConfigUtil.h"
 #include "ActivityPageAddress.h"
 #include "AlertView.h"
@@ -198,7 +199,7 @@ void CreditsRuleViewController::runBridge(const std::string& decodedAddress) {
     }
     const std::string phone = (*message)["phone"].stringValue();
     const char* balanceKey = PointsAccount::balanceKey(!phone.empty());
-    if (!phone.empty() && !InstanceObject::bindPhoneString()) PointsAccount::bindPhone(phone);
+    if (!phone.empty()) LoginAccountUtil::adoptBindPhone(phone);
     if (message->contains("sumpoints")) PointsAccount::storeBalance(balanceKey, (*message)["sumpoints"]);
 }
 

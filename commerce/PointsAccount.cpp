@@ -1,23 +1,9 @@
 #include "PointsAccount.h"
 
 #include "InstanceObject.h"
-#include "KeyedArchive.h"
 #include "Log.h"
-#include "LoginAccountUtil.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
-
-bool PointsAccount::bindPhone(const std::string& phone) {
-    fnd::Value record = LoginAccountUtil::GetLoginConfig().value_or(fnd::Value::dictionary());
-    record.set("bindphone", phone);
-    std::string error;
-    if (!fnd::KeyedArchive::archiveRootObject(record, LoginAccountUtil::GetLoginFileName(), &error)) {
-        fnd::Log::warning("points account: the bound phone was not stored: " + error);
-        return false;
-    }
-    LoginAccountUtil::updateLoginConfigDic();
-    return true;
-}
 
 const char* PointsAccount::balanceKey(bool phoneBound) {
     return phoneBound ? kBoundBalanceKey : kDeviceBalanceKey;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-// What the points screens and the activity pages store of the points account: the bound phone in
-// the points-login record and the balance in the user defaults ("lastPoints" while a phone is
-// bound, "cuidpoints" for a device without one).
+// What the points screens and the activity pages store of the points account: the balance in the
+// user defaults ("lastPoints" while a phone is bound, "cuidpoints" for a device without one). The
+// bound phone itself is kept by LoginAccountUtil.
 class PointsAccount {
 public:
     static constexpr const char* kBoundBalanceKey = "lastPoints";
@@ -15,9 +15,6 @@ public:
 
     PointsAccount() = delete;
 
-    // Sets "bindphone" of the points-login record (a new record when there is none), archives it
-    // and reloads it, which makes `phone` the bound phone. False when the file was not written.
-    static bool bindPhone(const std::string& phone);
     // The balance key for a device with or without a bound phone.
     static const char* balanceKey(bool phoneBound);
     // The stored balance under the key of the device as it is now (bound phone or not), if any.

@@ -1,5 +1,6 @@
 #include "ExploreViewController.h"
 
+#include "LoginAccountUtil.h"
 #include "Application.h"
 #include "BannerCarousel.h"
 #include "Capi.h"
@@ -192,7 +193,7 @@ void ExploreViewController::exploreAnswered(const fnd::Value& reply) {
 void ExploreViewController::storePoints(const fnd::Value& reply) {
     const fnd::Value& phone = reply["phone"];
     const bool phoneGiven = phone.isString() && !phone.string().empty();
-    if (phoneGiven && !InstanceObject::bindPhoneString()) PointsAccount::bindPhone(phone.string());
+    if (phoneGiven) LoginAccountUtil::adoptBindPhone(phone.string());
     const fnd::Value& sum = reply["sumpoints"];
     if (!sum.isNull() && sum.integerValue() > 0)
         PointsAccount::storeBalance(PointsAccount::balanceKey(phoneGiven), fnd::Value(sum.integerValue()));

@@ -36,7 +36,11 @@ TEST_F(RootTest, TheFourTabsCarryTheirTitlesTagsAndImagesUnderThePointsBar) {
     const auto& items = root().tabBar().items();
     ASSERT_EQ(items.size(), 4u);
     const char* titles[] = {"连接", "探索", "获取", "我的"};
+    const char* screens[] = {"ZentravoViewController", "ExploreViewController", "CardListViewController",
+                             "PersonalCenterViewController"};
     for (int i = 0; i < 4; ++i) {
+        const auto& tab = dynamic_cast<ui::NavigationController&>(*root().viewControllers().at(i));
+        EXPECT_EQ(tab.viewControllers().front()->className(), screens[i]);
         EXPECT_EQ(items.at(i)->title(), titles[i]);
         EXPECT_EQ(items.at(i)->tag(), i + 1);
         EXPECT_EQ(items.at(i)->image()->name(), "tab" + std::to_string(i + 1) + "_n.png");

@@ -127,7 +127,7 @@ void ShopTest::setSSID(std::optional<std::string> ssid) {
 }
 
 void ShopTest::bindPhone(const std::string& phone) {
-    ASSERT_TRUE(PointsAccount::bindPhone(phone));
+    ASSERT_TRUE(LoginAccountUtil::saveBindPhone(phone));
     ASSERT_EQ(InstanceObject::bindPhoneString(), phone);
 }
 
