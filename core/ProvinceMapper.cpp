@@ -12,19 +12,44 @@
 
 #include <utility>
 
-// A province's patterns, compiled when the table is loaded and kept for the table's life.
+// A province's patterns, compiled once and kept for the table's life.
 struct CompiledPatterns {
     std::vector<fnd::Regex> phs;
     std::vector<fnd::Regex> cdma;
 };
 
+namespace {
+
+std::vector<fnd::Regex> compile(const std::vector<std::string>& patterns) {
+    std::vector<fnd::Regex> compiled;
+    compiled.reserve(patterns.size());
+    for (const std::string& pattern : patterns) compiled.emplace_back(pattern);
+    return compiled;
+}
+
+}  // namespace
+
 struct ProvinceMapper::Table {
     std::vector<Province> provinces;
-    std::vector<CompiledPatterns> compiled;  // one per province, in the same order
     std::vector<std::string> sids;
     std::map<std::string, std::string> names;
     std::string timeCardRealm;
     std::string defaultMobileRealm;
+
+    // The provinces' patterns, one entry per province in the same order, compiled by the first
+    // call: the table is loaded at start-up, long before a name is mapped.
+    const std::vector<CompiledPatterns>& compiled() const {
+        std::call_once(compiledOnce_, [this] {
+            compiled_.reserve(provinces.size());
+            for (const Province& province : provinces)
+                compiled_.push_back({compile(province.phsPatterns), compile(province.cdmaPatterns)});
+        });
+        return compiled_;
+    }
+
+private:
+    mutable std::once_flag compiledOnce_;
+    mutable std::vector<CompiledPatterns> compiled_;
 };
 
 namespace {
@@ -102,13 +127,6 @@ std::string refusal(const ProvinceMapper::Province& province, bool hasId) {
         }
     }
     return {};
-}
-
-std::vector<fnd::Regex> compile(const std::vector<std::string>& patterns) {
-    std::vector<fnd::Regex> compiled;
-    compiled.reserve(patterns.size());
-    for (const std::string& pattern : patterns) compiled.emplace_back(pattern);
-    return compiled;
 }
 
 bool anyPatternMatches(const std::vector<fnd::Regex>& patterns, std::string_view name) {
@@ -189,7 +207,6 @@ void ProvinceMapper::LoadXmlFile() {
         }
     }
     for (const Province& province : table->provinces) {
-        table->compiled.push_back({compile(province.phsPatterns), compile(province.cdmaPatterns)});
         table->sids.push_back(province.id);
         table->names[province.id] = province.name;
     }
@@ -206,15 +223,17 @@ std::optional<fnd::Value> ProvinceMapper::MapProvice(std::string_view name) cons
     std::shared_ptr<const Table> table = this->table();
     if (IsTimeCard(name)) return mapping(kTimeCardSid, table->timeCardRealm);
     if (!name.empty() && name[0] == '0' && name.size() >= 10 && name.size() <= 12) {
+        const std::vector<CompiledPatterns>& compiled = table->compiled();
         for (std::size_t i = 0; i < table->provinces.size(); ++i) {
             const Province& province = table->provinces[i];
-            if (anyPatternMatches(table->compiled[i].phs, name)) return mapping(province.id, province.phsRealm);
+            if (anyPatternMatches(compiled[i].phs, name)) return mapping(province.id, province.phsRealm);
         }
     }
     if (!name.empty() && name[0] == '1' && name.size() == 11) {
+        const std::vector<CompiledPatterns>& compiled = table->compiled();
         for (std::size_t i = 0; i < table->provinces.size(); ++i) {
             const Province& province = table->provinces[i];
-            if (anyPatternMatches(table->compiled[i].cdma, name)) return mapping(province.id, province.cdmaRealm);
+            if (anyPatternMatches(compiled[i].cdma, name)) return mapping(province.id, province.cdmaRealm);
         }
     }
     if (IsMobile(name)) return mapping(kDefaultMobileSid, table->defaultMobileRealm);
@@ -224,7 +243,7 @@ std::optional<fnd::Value> ProvinceMapper::MapProvice(std::string_view name) cons
 bool ProvinceMapper::IsCorvantaMobile(std::string_view name) const {
     if (name.size() != 11 || name[0] != '1') return false;
     std::shared_ptr<const Table> table = this->table();
-    for (const CompiledPatterns& patterns : table->compiled) {
+    for (const CompiledPatterns& patterns : table->compiled()) {
         if (anyPatternMatches(patterns.cdma, name)) return true;
     }
     return false;
