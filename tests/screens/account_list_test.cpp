@@ -199,6 +199,24 @@ TEST_F(AccountListTest, ATrustedTimeCardShowsTheFigureTheServiceReports) {
     EXPECT_EQ(stored["CFG_lefttime_date"].integerValue(), static_cast<std::int64_t>(fnd::Clock::now()));
 }
 
+// A figure is written to the list file, never to the current-account file; the record carries it
+// there when it becomes current again.
+TEST_F(AccountListTest, AFigureOfTheCurrentAccountReachesItsFileOnlyWithTheNextSwitch) {
+    FileUtil::addToTrustList(kTimeCard);
+    balance.setBalance(kTimeCard, "-2.5");
+    storeList({account(kTimeCard, "qg", "card77x"), account(kMobile, "bj", kPassword)});
+    setCurrent(account(kTimeCard, "qg", "card77x"));
+    open();
+    ASSERT_TRUE(marked(0));
+    ASSERT_TRUE(spinUntil([&] { return !timeLeft(0).empty(); }));
+    EXPECT_FALSE(AccountConfigUtil::GetConfig()->contains("CFG_LEFTTIME"));
+
+    driver.selectRow(1);
+    driver.selectRow(0);
+    EXPECT_EQ(currentName(), kTimeCard);
+    EXPECT_EQ(AccountConfigUtil::GetConfig()->get("CFG_LEFTTIME").integerValue(), 9000);
+}
+
 // Passes a row fetcher's time left on to the list and counts it, so a test knows the answer was
 // handled even when the list rightly drops it.
 class TimeLeftRelay : public ApInfoDownloaderDelegate {
