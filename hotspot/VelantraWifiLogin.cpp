@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "DelayedPerform.h"
 #include "FileUtil.h"
+#include "FlushGroup.h"
 #include "HttpUtil.h"
 #include "Log.h"
 #include "PercentEncoding.h"
@@ -151,14 +152,19 @@ void VelantraWifi::loginSucceeded(const WisprReply& reply) {
     const auto [userName, password] = currentCredentials();
     username_.reset();
     if (userName) username_ = userName->substr(0, userName->find('@'));
-    if (username_) {
-        if (!FileUtil::addToTrustList(*username_)) fnd::Log::warning("hotspot: trust list not written");
-        password_ = password;
-        if (password_) storeLastPassword(*password_);
+    {
+        // What the login keeps (trust list, keychain items, state file, defaults) becomes durable
+        // in one flush.
+        fnd::FlushGroup durable;
+        if (username_) {
+            if (!FileUtil::addToTrustList(*username_)) fnd::Log::warning("hotspot: trust list not written");
+            password_ = password;
+            if (password_) storeLastPassword(*password_);
+        }
+        timecardLeft_ = 0;
+        if (logoffUrl_) keepLogoffAddress(*logoffUrl_);
+        saveState();
     }
-    timecardLeft_ = 0;
-    if (logoffUrl_) keepLogoffAddress(*logoffUrl_);
-    saveState();
 
     loginState(kLoginOnline);
     dialFace(false);

@@ -4,6 +4,7 @@
 #include "VelantraWifi.h"
 
 #include "Application.h"
+#include "FlushGroup.h"
 #include "HttpUtil.h"
 #include "NotificationCenter.h"
 #include "URLRequest.h"
@@ -91,10 +92,14 @@ void VelantraWifi::logoutSucceeded() {
     loginOroutlocked_ = false;
     for (const char* key : {"lastAccount", "lastDuration", "lastLogintime", "lastFlux"})
         defaults.removeObjectForKey(key);
-    removeLastPassword();
     loginBytes_ = logoutBytes_ = 0;
-    // Writes the state file and synchronises the defaults changed above with its own.
-    saveState();
+    {
+        // The keychain, the state file and the defaults become durable in one flush.
+        fnd::FlushGroup durable;
+        removeLastPassword();
+        // Writes the state file and synchronises the defaults changed above with its own.
+        saveState();
+    }
     fnd::NotificationCenter::defaultCenter().post("accountConfig");
     ui::Application::sharedApplication().cancelAllLocalNotifications();
 }

@@ -1,5 +1,7 @@
 #include "FileManager.h"
 
+#include "FlushGroup.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,7 +237,9 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
     if (fd < 0) {
         return failErrno(error, "Cannot write", path);
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // Inside a flush group the group's end makes the file and its rename durable.
+    const bool grouped = FlushGroup::isOpen();
+    bool ok = writeAll(fd, bytes) && (grouped || ::fsync(fd) == 0);
     int cause = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -248,6 +252,10 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
     if (!ok) {
         ::unlink(temporary.c_str());
         return fail(error, "Cannot write", path, std::strerror(cause));
+    }
+    if (grouped) {
+        FlushGroup::noteWrite(folder);
+        return true;
     }
     if (!syncFolder(folder)) {
         return failErrno(error, "Written but cannot flush the folder of", path);

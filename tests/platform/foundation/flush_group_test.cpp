@@ -1,0 +1,103 @@
+#include "FileManager.h"
+#include "FlushGroup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fnd::FileManager;
+using fnd::FlushGroup;
+
+class FlushGroupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tivoro-flush-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string root_;
+};
+
+// The files a login keeps, old and new contents of different sizes.
+const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> kFiles = {
+    {"keychain.json", {std::string(300, 'k'), std::string(5000, 'K')}},
+    {"state.plist", {std::string(70000, 's'), std::string(900, 'S')}},
+    {"defaults.plist", {std::string(10, 'd'), std::string(130000, 'D')}},
+};
+
+TEST_F(FlushGroupTest, AProcessKilledInsideAGroupLeavesEveryFileItWroteWholeAndNew) {
+    for (const auto& [name, contents] : kFiles) ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FlushGroup group;
+        bool written = true;
+        for (const auto& [name, contents] : kFiles) written = written && FileManager::writeAtomically(path(name), contents.second);
+        if (!written) ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not write, status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    for (const auto& [name, contents] : kFiles) EXPECT_EQ(FileManager::readFile(path(name)), contents.second) << name;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"defaults.plist", "keychain.json", "state.plist"}));
+}
+
+TEST_F(FlushGroupTest, WritesInsideAGroupAreReadAtOnceAndOnlyTheOutermostEndFlushes) {
+    FlushGroup outer;
+    {
+        FlushGroup inner;
+        ASSERT_TRUE(FileManager::writeAtomically(path("state.plist"), "new"));
+        EXPECT_EQ(FileManager::readFile(path("state.plist")), "new");
+        EXPECT_TRUE(inner.end());
+    }
+    EXPECT_TRUE(FlushGroup::isOpen());
+    bool openOnAnotherThread = true;
+    std::thread([&] { openOnAnotherThread = FlushGroup::isOpen(); }).join();
+    EXPECT_FALSE(openOnAnotherThread);
+
+    std::string error;
+    EXPECT_TRUE(outer.end(&error)) << error;
+    EXPECT_FALSE(FlushGroup::isOpen());
+    EXPECT_TRUE(outer.end()) << "a second end does nothing";
+}
+
+TEST_F(FlushGroupTest, AFolderGoneBeforeTheFlushIsReportedByTheEnd) {
+    const std::string folder = path("Keychains");
+    fs::create_directories(folder);
+    FlushGroup group;
+    ASSERT_TRUE(FileManager::writeAtomically(folder + "/keychain.json", "{}"));
+    fs::remove_all(folder);
+
+    std::string error;
+    EXPECT_FALSE(group.end(&error));
+    EXPECT_NE(error.find(folder), std::string::npos) << error;
+    EXPECT_FALSE(FlushGroup::isOpen());
+}
+
+}  // namespace
