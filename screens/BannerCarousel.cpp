@@ -132,11 +132,15 @@ void BannerCarousel::buildCarousel() {
         }
         bannerViews_.push_back(page);
     }
-    adScrollView_->setFetchContentViewAtIndex([this](int index) -> ui::ViewPtr {
-        return bannerViews_.at(static_cast<std::size_t>(index));
+    // The carousel view may outlive this object in its container: its blocks hold the pages
+    // themselves and this object only weakly.
+    adScrollView_->setFetchContentViewAtIndex([pages = bannerViews_](int index) -> ui::ViewPtr {
+        return pages.at(static_cast<std::size_t>(index));
     });
     adScrollView_->setTotalPagesCount([n] { return n; });
-    adScrollView_->setTapActionBlock([this](int index) { tapBanner(index); });
+    adScrollView_->setTapActionBlock([weak = weak_from_this()](int index) {
+        if (const auto carousel = weak.lock()) carousel->tapBanner(index);
+    });
 }
 
 void BannerCarousel::downloadBanner(int index) {

@@ -130,5 +130,21 @@ TEST_F(ExploreBannerTest, AnAppBannerOpensItsAddressAndWithoutInternetATapDoesNo
     ASSERT_TRUE(spinUntil([&] { return tracking.tracked().size() == 6; }));
 }
 
+TEST_F(ExploreBannerTest, ACarouselKeptAfterItsScreenWentShowsItsPagesAndIgnoresTaps) {
+    open();
+    requestBanners();
+    ASSERT_NE(carousel(), nullptr);
+    const std::shared_ptr<CycleScrollView> kept = screen->banners()->adScrollView();
+    const std::weak_ptr<ExploreViewController> gone = screen;
+    show(std::make_shared<ui::ViewController>());
+    screen.reset();
+    navigation.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_NE(kept->fetchContentViewAtIndex()(1), nullptr);
+    kept->TapActionBlock()(1);
+    settle();
+    EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
+}
+
 }  // namespace
 }  // namespace explore_test
