@@ -25,6 +25,10 @@ CBiOSStoreManager& CBiOSStoreManager::sharedInstance() {
     return instance;
 }
 
+// The payment queue is made first, so that it outlives the shared manager at exit: the manager's
+// destructor still takes itself off the queue.
+CBiOSStoreManager::CBiOSStoreManager() { store::PaymentQueue::defaultQueue(); }
+
 CBiOSStoreManager::~CBiOSStoreManager() {
     if (request_) request_->cancel();
     if (isAddObserver_) store::PaymentQueue::defaultQueue().removeTransactionObserver(this);

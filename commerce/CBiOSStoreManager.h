@@ -38,7 +38,7 @@ public:
     CBiOSStoreManager& operator=(const CBiOSStoreManager&) = delete;
 
 private:
-    CBiOSStoreManager() = default;
+    CBiOSStoreManager();
     ~CBiOSStoreManager() override;
 
     void requestProductData(const std::string& productIdentifier);
