@@ -78,8 +78,9 @@ TEST_F(MicroblogTest, BindingExchangesTheCaughtCodeAndThePostIsRewarded) {
     for (const auto& request : microblog.https().requests()) EXPECT_EQ(request.path.find("/qvclient/"), std::string::npos);
 
     driver.tap("分享");
-    ASSERT_TRUE(spinUntil([&] { return !microblog.statuses().empty() && ui::Application::sharedApplication().popups().empty(); }));
-    settle();
+    // The post's answer asks for the reward, whose alert can come in the same pass of the run loop:
+    // wait for the post, then for the reward and its alert.
+    ASSERT_TRUE(spinUntil([&] { return !microblog.statuses().empty(); }));
     EXPECT_EQ(microblog.statuses(), (std::vector<std::string>{ShareViewController::shareText()}));
     acknowledgeReward(1);
     EXPECT_EQ(rewards(), (std::vector<std::string>{"3"}));

@@ -7,6 +7,7 @@
 #include "InstanceObject.h"
 #include "ProgressHUD.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -45,9 +46,14 @@ TEST_F(FeedbackTest, SendsTheCommentAndShowsTheServiceDescription) {
     open();
     EXPECT_EQ(form->title(), "用户反馈");
     fill("连上热点后打不开网页", "13912345678");
+    // The answer is held, so the progress shown while it is awaited cannot be gone already.
+    const std::size_t requestsBefore = ownService.http().requestCount();
+    ownService.holdNext(lab::UserCommentHandler::kOperation);
     driver.tap("提交");
     EXPECT_NE(ui::ProgressHUD::HUDForView(*form->view()), nullptr);
     EXPECT_EQ(form->feedTextView()->isFirstResponder(), false);
+    ASSERT_TRUE(ownService.http().waitForRequests(requestsBefore + 1, std::chrono::seconds(10)));
+    ownService.http().release();
     ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
 
     EXPECT_EQ(alertText(), std::string("提示|") + lab::UserCommentHandler::kThanks + "|确定");
