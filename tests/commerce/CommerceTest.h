@@ -75,9 +75,9 @@ protected:
 
     static void drainMain() { test_support::serveReady(); }
 
-    // Serves the main loop until `condition` holds; false after ten real seconds.
+    // Serves the main loop until `condition` holds; false when the wait limit ran out.
     static bool spinUntil(const std::function<bool()>& condition) {
-        return test_support::spinUntil(condition, std::chrono::milliseconds(10000));
+        return test_support::spinUntil(condition);
     }
 
     // The messages of the alerts on screen, oldest first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSpin.h"
 #include "DataTestHome.h"
 
 #include "Clock.h"
@@ -54,7 +55,7 @@ protected:
 
     // Spins the main loop until `condition` holds; false when that takes longer than `limit` real
     // seconds.
-    static bool spinMainUntil(const std::function<bool()>& condition, double limit = 10) {
+    static bool spinMainUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
         while (!condition()) {
             if (std::chrono::steady_clock::now() >= end) return false;

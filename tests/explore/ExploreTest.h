@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSpin.h"
 #include "TemporaryHome.h"
 
 #include "DeploymentSettings.h"
@@ -33,7 +34,7 @@ protected:
     virtual void addSettings(lab::DeploymentSettings& settings) const { (void)settings; }
 
     // Spins the main loop (real time) until `condition` holds; false after `limit` seconds.
-    static bool spinUntil(const std::function<bool()>& condition, double limit = 10);
+    static bool spinUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds);
     void settle() { driver.settle(); }
     void show(std::shared_ptr<ui::ViewController> root);
     // The text of the shared toast while it shows; empty when hidden.

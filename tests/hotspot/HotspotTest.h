@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSpin.h"
 #include "DelegateRecorder.h"
 #include "TestHome.h"
 
@@ -46,7 +47,7 @@ protected:
     void logoff();
 
     // Spins the main loop until `condition` holds; false after `limit` real seconds.
-    static bool spinUntil(const std::function<bool()>& condition, double limit = 10);
+    static bool spinUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds);
     static void drainMain();
     std::string statePath() const { return home.documents("state.plist"); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSpin.h"
 #include "TestHome.h"
 
 #include "AdGetHandler.h"
@@ -46,7 +47,7 @@ protected:
     void TearDown() override;
 
     // Spins the main loop (real time) until `condition` holds; false after `limit` seconds.
-    static bool spinUntil(const std::function<bool()>& condition, double limit = 10);
+    static bool spinUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds);
     // Serves what is due on the main loop without moving time.
     void settle() { driver.settle(); }
     // Shows `root` as the window's root screen.

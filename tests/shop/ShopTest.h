@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSpin.h"
 #include "TemporaryHome.h"
 
 #include "HotspotGateway.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static bool spinUntil(const std::function<bool()>& condition, double limit = 10);
+    static bool spinUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds);
     void settle() { driver.settle(); }
     // `seconds` one-second steps of virtual time.
     static void tick(int seconds = 1);

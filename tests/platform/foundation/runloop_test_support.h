@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSpin.h"
 #include "Clock.h"
 #include "RunLoop.h"
 
@@ -34,7 +35,7 @@ protected:
 
     // Spins the main loop until `condition` holds; false when that takes longer than `limit`
     // real seconds (the wait ends early on every source served or wake-up).
-    static bool spinMainUntil(const std::function<bool()>& condition, double limit = 10) {
+    static bool spinMainUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
         while (!condition()) {
             if (std::chrono::steady_clock::now() >= end)
