@@ -325,9 +325,9 @@ struct PaymentServiceFake::Impl {
     std::map<std::string, std::deque<std::string>> scriptedReplies;
     // The cards on sale until setProducts().
     json products = json::parse(R"([
-        {"description": "60分钟-6元", "identifier": "com.tivoro.card60", "cardtype": 6, "validtime": "30天",
+        {"description": "60分钟-¥6元", "identifier": "com.tivoro.card60", "cardtype": 6, "validtime": "30天",
          "imageurl": "", "monthSoldCount": 128},
-        {"description": "300分钟-25元", "identifier": "com.tivoro.card300", "cardtype": 25, "validtime": "90天",
+        {"description": "300分钟-¥25元", "identifier": "com.tivoro.card300", "cardtype": 25, "validtime": "90天",
          "imageurl": "", "monthSoldCount": 64}])");
     // Empty: the store key's check.
     ReceiptCheck receiptCheck;

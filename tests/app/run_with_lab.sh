@@ -6,23 +6,8 @@
 set -euo pipefail
 lab=$1 program=$2 script=$3 home=$4 first=$5 second=$6
 
-rm -rf "$home"
-mkdir -p "$home"
-cleanup() {
-  [[ -n ${lab_pid:-} ]] && kill "$lab_pid" 2>/dev/null && wait "$lab_pid" 2>/dev/null
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-"$lab" --settings-out "$home/lab.json" --documents "$home/Documents" &
-lab_pid=$!
-# The lab writes its settings once every fake serves: wait for them, at most 10 seconds.
-for _ in $(seq 1 100); do
-  [[ -s $home/lab.json ]] && break
-  kill -0 "$lab_pid" 2>/dev/null || { echo "the lab did not start" >&2; exit 1; }
-  read -rt 0.1 <> <(:) || true
-done
-[[ -s $home/lab.json ]] || { echo "the lab wrote no settings" >&2; exit 1; }
+source "$(dirname "$0")/start_lab.sh"
+start_lab "$lab" "$home"
 
 # A 3.5-inch screen, on which the connection tab's dial button clears the tab bar.
 sed '0,/{/s//{"device": {"screenHeight": 480},/' "$home/lab.json" > "$home/deployment.json"
