@@ -19,6 +19,7 @@
 #include "PointsAccount.h"
 #include "Settings.h"
 #include "UserDefaults.h"
+#include "WiFiPointsManager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -264,6 +265,11 @@ void CreditsExchangeViewController::httputilDidfailed(HttpUtil& util) {
 
 void CreditsExchangeViewController::backAction() {
     fnd::NotificationCenter::defaultCenter().post("showrootnavbar");
+    if (const auto phone = InstanceObject::bindPhoneString()) {
+        WiFiPointsManager& points = WiFiPointsManager::sharedManager();
+        points.setGetpointsNum(0);
+        points.getPointsFromServer(*phone);
+    }
     ui::ViewController& presented = navigationController() != nullptr
                                         ? static_cast<ui::ViewController&>(*navigationController())
                                         : static_cast<ui::ViewController&>(*this);

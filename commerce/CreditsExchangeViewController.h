@@ -52,7 +52,8 @@ public:
     void requestCreditCardList(const std::optional<std::string>& phone);
     // A row's exchange button.
     void tapExchange(int row);
-    // Posts "showrootnavbar" and dismisses the screen's navigation controller.
+    // Posts "showrootnavbar", asks the points client for the bound phone's balance again and
+    // dismisses the screen's navigation controller.
     void backAction();
 
 private:

@@ -12,6 +12,8 @@
 
 #include "PointsGoodsHandler.h"
 
+#include <algorithm>
+
 namespace shop_test {
 namespace {
 
@@ -186,6 +188,19 @@ TEST_F(PointsExchangeTest, BackDismissesTheScreen) {
     driver.tap("返回");
     EXPECT_EQ(*shows, 1);
     EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
+}
+
+TEST_F(PointsExchangeTest, BackWithABoundPhoneAsksForItsBalanceAgain) {
+    bindPhone(kMobile);
+    open(10, kMobile);
+    const auto queries = [&] {
+        const auto names = operations();
+        return std::count(names.begin(), names.end(), "point.query");
+    };
+    const auto before = queries();
+    driver.tap("返回");
+    EXPECT_TRUE(spinUntil([&] { return queries() == before + 1; }));
+    EXPECT_EQ(lastParameters("point.query")["p"], fnd::Value(kMobile));
 }
 
 }  // namespace
