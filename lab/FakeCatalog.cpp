@@ -47,7 +47,7 @@ void FakeCatalog::startAll(Lab& lab)
     const ExploreContentHandler explore(*ownService, *tracking);
     MessagePushHandler notices(*ownService);
     const WelcomeImageHandler splash(*ownService, *tracking);
-    const PointsLedger points(*ownService);
+    PointsLedger points(*ownService);
     const TimeCardOperations timeCards(*ownService);
     notices.addNotice({"1", "欢迎使用Skarvent WiFi", "在Velantra热点一键上网", ""});
     const UserCommentHandler comments(*ownService);
@@ -61,7 +61,7 @@ void FakeCatalog::startAll(Lab& lab)
     PointsDetailHandler history(*ownService);
     history.setEntries({{1, "每日签到", "2023-11-13", 1, 10}, {2, "兑换时长卡", "2023-11-14", 2, 100}});
     history.setPoints(300);
-    const PhoneBindingHandler binding(*ownService);
+    const PhoneBindingHandler binding(*ownService, points);
     lab.add(std::make_unique<ActivityPages>());
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));

@@ -1,33 +1,24 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace lab {
 
 class OwnServiceFake;
+class PointsLedger;
 
-// The own service's phone binding: "get.sms" sends a verification code to "userPhone" (the fake
-// keeps it; the code is kCode) and answers {"result": 0, "description": "验证码已发送"}; "user.reg"
-// with a "userPhone" registers the phone with the device when its "captcha" is the code sent to it:
-// {"result": 0, "description": "完善个人信息成功", "currentpoints": the balance plus the gift,
-// "giftpoints": the gift}; otherwise {"result": 1, "description": "验证码错误", "redescription":
-// "，请重新获取"}. "user.reg" without a phone (the device's own registration) answers
-// {"result": 0, "description": "注册成功"}. Installed on `service` at construction.
+// The own service's verification codes for phone binding: "get.sms" sends a code to "userPhone"
+// (the fake keeps the phone; the code is kCode) and answers {"result": 0, "description":
+// "验证码已发送"}. The phone registration itself ("user.reg" with a "userPhone") is the points
+// ledger's, which asks this handler whether the captcha is the code sent to the phone. Installed on
+// `service` and `ledger` at construction.
 class PhoneBindingHandler {
 public:
     static constexpr const char* kCodeOperation = "get.sms";
-    static constexpr const char* kRegisterOperation = "user.reg";
     static constexpr const char* kCode = "246810";
 
-    explicit PhoneBindingHandler(OwnServiceFake& service);
-
-    void setBalance(int points);
-    void setGiftPoints(int points);
-    // The phone registered last, and its profile ("gender", "ageGroup", "professionInfo").
-    std::optional<std::string> boundPhone() const;
-    std::string lastProfile() const;
+    PhoneBindingHandler(OwnServiceFake& service, PointsLedger& ledger);
 
 private:
     struct State;

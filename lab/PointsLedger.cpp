@@ -39,6 +39,9 @@ struct PointsLedger::State {
     std::set<std::string> signedDevices;
     std::set<std::string> rewardedChannels;
     double now = 0;
+    CodeCheck codeCheck;
+    int gift = kDefaultGiftPoints;
+    std::string lastProfile;
 
     std::int64_t nowMilliseconds() const {
         if (now > 0) return static_cast<std::int64_t>(now * 1000);
@@ -51,6 +54,19 @@ struct PointsLedger::State {
         const auto bound = boundPhones.find(cuid);
         if (bound != boundPhones.end()) return phones[bound->second];
         return devices[cuid];
+    }
+    json registerPhone(const std::string& cuid, const json& parameters) {
+        const std::string phone = text(parameters, "userPhone");
+        if (phone.empty() || !codeCheck || !codeCheck(phone, text(parameters, "captcha")))
+            return json{{"result", 1}, {"description", "验证码错误"}, {"redescription", "，请重新获取"}};
+        boundPhones[cuid] = phone;
+        lastProfile = json{{"gender", parameters.value("gender", json())},
+                           {"ageGroup", parameters.value("ageGroup", json())},
+                           {"professionInfo", parameters.value("professionInfo", json())}}
+                          .dump();
+        std::int64_t& points = phones[phone];
+        points += gift;
+        return json{{"result", 0}, {"description", "完善个人信息成功"}, {"currentpoints", points}, {"giftpoints", gift}};
     }
     std::string phoneOf(const std::string& cuid, const std::string& phone) const {
         if (!phone.empty()) return phone;
@@ -65,6 +81,7 @@ PointsLedger::PointsLedger(OwnServiceFake& service) : state_(std::make_shared<St
         const std::string cuid = text(parameters, "cuid");
         std::lock_guard lock(state->mutex);
         if (cuid.empty()) return json{{"result", 1}, {"description", "cuid missing"}}.dump();
+        if (parameters.contains("userPhone")) return state->registerPhone(cuid, parameters).dump();
         const std::string phone = state->phoneOf(cuid, "");
         json reply{{"result", 0}, {"currentpoints", state->balance(cuid, "")}};
         if (!phone.empty()) reply["userPhone"] = phone;
@@ -150,6 +167,26 @@ std::int64_t PointsLedger::phonePoints(const std::string& phone) const {
 void PointsLedger::setNow(double secondsSince1970) {
     std::lock_guard lock(state_->mutex);
     state_->now = secondsSince1970;
+}
+
+void PointsLedger::setCodeCheck(CodeCheck check) {
+    std::lock_guard lock(state_->mutex);
+    state_->codeCheck = std::move(check);
+}
+
+void PointsLedger::setGiftPoints(int points) {
+    std::lock_guard lock(state_->mutex);
+    state_->gift = points;
+}
+
+std::string PointsLedger::boundPhone(const std::string& cuid) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->phoneOf(cuid, "");
+}
+
+std::string PointsLedger::lastProfile() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->lastProfile;
 }
 
 } // namespace lab

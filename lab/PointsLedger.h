@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,13 @@ class OwnServiceFake;
 // it (bindPhone); the registration then names it ("userPhone") and the balance is the phone's.
 //
 //   "user.reg"    {"cuid"}            -> {"result": 0, "currentpoints", "userPhone" when bound}
+//   "user.reg"    {"cuid", "userPhone", "captcha", "gender", "ageGroup", "professionInfo"}
+//                                      -> a phone registration: when the code check accepts the
+//                                         captcha the phone is bound to the device and gets the
+//                                         gift: {"result": 0, "description": "完善个人信息成功",
+//                                         "currentpoints" (the phone's balance), "giftpoints"};
+//                                         else {"result": 1, "description": "验证码错误",
+//                                         "redescription": "，请重新获取"}
 //   "point.query" {"p"}               -> {"result": 80, "points", "levelPoints", "levelName",
 //                                         "mytips"}; {"result": 81} for a phone it does not know
 //   "user.signin" {"cuid", "p"?}      -> the first sign-in of a device: {"result": 170,
@@ -27,6 +35,9 @@ class OwnServiceFake;
 class PointsLedger {
 public:
     static constexpr int kSignInBeans = 5;
+    static constexpr int kDefaultGiftPoints = 50;
+    // Whether `captcha` is the code sent to `phone`; with none set every phone registration is refused.
+    using CodeCheck = std::function<bool(const std::string& phone, const std::string& captcha)>;
 
     explicit PointsLedger(OwnServiceFake& service);
 
@@ -37,6 +48,13 @@ public:
     std::int64_t phonePoints(const std::string& phone) const;
     // The lab's clock for "signinDate", seconds since 1970 (the real time until set).
     void setNow(double secondsSince1970);
+
+    void setCodeCheck(CodeCheck check);
+    void setGiftPoints(int points);
+    // The phone bound to the device (none: empty).
+    std::string boundPhone(const std::string& cuid) const;
+    // The profile of the last phone registration ("gender", "ageGroup", "professionInfo").
+    std::string lastProfile() const;
 
 private:
     struct State;

@@ -1,5 +1,7 @@
 #include "ShopTest.h"
 
+#include "IdentifierAddition.h"
+
 #include <chrono>
 
 #include "BindingPhoneViewController.h"
@@ -8,13 +10,14 @@
 #include "UserDefaults.h"
 
 #include "PhoneBindingHandler.h"
+#include "PointsLedger.h"
 
 namespace shop_test {
 namespace {
 
 class PhoneBindingTest : public ShopTest {
 protected:
-    PhoneBindingTest() : service(ownService) {}
+    PhoneBindingTest() : ledger(ownService), service(ownService, ledger) {}
 
     void open() {
         screen = std::make_shared<BindingPhoneViewController>();
@@ -23,6 +26,7 @@ protected:
     ui::Button& codeButton() { return *screen->vercodeBtn(); }
     std::string disabledTitle() { return codeButton().titleForState(ui::ControlState::Disabled); }
 
+    lab::PointsLedger ledger;
     lab::PhoneBindingHandler service;
     std::shared_ptr<BindingPhoneViewController> screen;
 };
@@ -135,7 +139,7 @@ TEST_F(PhoneBindingTest, UncheckingTheFirstAgeGroupChecksTheOthersAndTheSecondCo
 
 TEST_F(PhoneBindingTest, AnAcceptedBindingStoresThePhoneAndTheBalanceAndCloses) {
     fnd::UserDefaults::standardUserDefaults().setInteger("cuidpoints", 30);
-    service.setBalance(30);
+    ledger.setPhonePoints(kMobile, 30);
     const int* refreshes = countPosts("refreashPoints");
     open();
     driver.typeInto("#phone", kMobile);
@@ -146,8 +150,8 @@ TEST_F(PhoneBindingTest, AnAcceptedBindingStoresThePhoneAndTheBalanceAndCloses) 
     driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
     driver.tap("完善信息");
     ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != screen.get(); }));
-    EXPECT_EQ(service.boundPhone(), kMobile);
-    EXPECT_EQ(service.lastProfile(), R"({"ageGroup":2,"gender":1,"professionInfo":0})");
+    EXPECT_EQ(ledger.boundPhone(IdentifierAddition::uniqueDeviceIdentifier().value_or("")), kMobile);
+    EXPECT_EQ(ledger.lastProfile(), R"({"ageGroup":2,"gender":1,"professionInfo":0})");
     EXPECT_EQ(InstanceObject::bindPhoneString(), kMobile);
     EXPECT_EQ(defaultsValue("lastPoints"), fnd::Value(80));
     EXPECT_TRUE(defaultsValue("cuidpoints").isNull());
@@ -156,7 +160,7 @@ TEST_F(PhoneBindingTest, AnAcceptedBindingStoresThePhoneAndTheBalanceAndCloses) 
 }
 
 TEST_F(PhoneBindingTest, ABindingWithoutGiftToastsTheServicesText) {
-    service.setGiftPoints(0);
+    ledger.setGiftPoints(0);
     open();
     driver.typeInto("#phone", kMobile);
     driver.tap("获取验证码");
