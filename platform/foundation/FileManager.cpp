@@ -254,7 +254,7 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
         return fail(error, "Cannot write", path, std::strerror(cause));
     }
     if (grouped) {
-        FlushGroup::noteWrite(folder);
+        FlushGroup::noteWrite(path, folder);
         return true;
     }
     if (!syncFolder(folder)) {

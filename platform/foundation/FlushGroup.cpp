@@ -3,21 +3,20 @@
 #include "Log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <utility>
 
 namespace fnd {
 
 namespace {
 
-// The open groups of this thread and the folders written inside them.
+// The open groups of this thread, with the files written inside them and their folders.
 struct ThreadGroups {
     int depth = 0;
+    std::set<std::string> files;
     std::set<std::string> folders;
 };
 
@@ -26,21 +25,35 @@ ThreadGroups& threadGroups() {
     return groups;
 }
 
-// Synchronises the file system of each folder once. False with the first failure in `error`.
-bool flush(const std::set<std::string>& folders, std::string* error) {
-    std::set<dev_t> flushed;
+// Flushes one file or folder to disk; false with errno set when it cannot.
+bool flushPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    const int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return flushed;
+}
+
+// Flushes the files, then their folders (which makes the renames durable). Only these are
+// flushed, whatever else the file system holds; on a journalling file system the first flush
+// commits the metadata of every write of the group, so the later ones find little left to do.
+// False with the first failure in `error`; the rest are flushed all the same.
+bool flush(const ThreadGroups& groups, std::string* error) {
     bool ok = true;
-    for (const std::string& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat facts {};
-        bool done = fd >= 0 && ::fstat(fd, &facts) == 0;
-        if (done && flushed.insert(facts.st_dev).second) done = ::syncfs(fd) == 0;
+    auto note = [&](const std::string& what, const std::string& path) {
         const int cause = errno;
-        if (fd >= 0) ::close(fd);
-        if (!done && ok) {
-            ok = false;
-            if (error != nullptr) *error = "Written but cannot flush the folder \"" + folder + "\": " + std::strerror(cause);
-        }
+        if (!ok) return;
+        ok = false;
+        if (error != nullptr) *error = "Written but cannot flush the " + what + " \"" + path + "\": " + std::strerror(cause);
+    };
+    for (const std::string& file : groups.files) {
+        // A file removed since it was written has nothing left to flush; its folder still is.
+        if (!flushPath(file, 0) && errno != ENOENT) note("file", file);
+    }
+    for (const std::string& folder : groups.folders) {
+        if (!flushPath(folder, O_DIRECTORY)) note("folder", folder);
     }
     return ok;
 }
@@ -60,12 +73,17 @@ bool FlushGroup::end(std::string* error) {
     ended_ = true;
     ThreadGroups& groups = threadGroups();
     if (--groups.depth > 0) return true;
-    const std::set<std::string> folders = std::exchange(groups.folders, {});
-    return flush(folders, error);
+    ThreadGroups written;
+    std::swap(written.files, groups.files);
+    std::swap(written.folders, groups.folders);
+    return flush(written, error);
 }
 
 bool FlushGroup::isOpen() { return threadGroups().depth > 0; }
 
-void FlushGroup::noteWrite(const std::string& folder) { threadGroups().folders.insert(folder); }
+void FlushGroup::noteWrite(const std::string& path, const std::string& folder) {
+    threadGroups().files.insert(path);
+    threadGroups().folders.insert(folder);
+}
 
 }  // namespace fnd
