@@ -50,7 +50,7 @@ bool RoamingManager::InstallUpgradePackage(const std::string& path, int checkTyp
     const std::string target = fnd::Paths::documentPath("wisprrules.dat");
     std::string error;
     const std::optional<std::string> bytes = fnd::FileManager::readFile(path, &error);
-    if (!bytes || !fnd::FileManager::writeAtomically(target, *bytes, true, &error)) {
+    if (!bytes || !fnd::FileManager::writeAtomically(target, *bytes, &error)) {
         fnd::Log::error("roaming: the downloaded rules file was not installed: " + error);
         return false;
     }

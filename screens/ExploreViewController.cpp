@@ -47,7 +47,8 @@ std::string tabName(const std::optional<fnd::Value::Dictionary>& dictionary) {
 std::optional<fnd::Value::Array> cachedList(const char* cacheKey, const char* listKey) {
     const auto tab = fnd::UserDefaults::standardUserDefaults().dictionaryForKey(cacheKey);
     if (!tab) return std::nullopt;
-    const fnd::Value& list = fnd::Value(*tab)[listKey];
+    const fnd::Value cached(*tab);
+    const fnd::Value& list = cached[listKey];
     if (!list.isArray() || list.arrayItems().empty()) return std::nullopt;
     return list.arrayItems();
 }
