@@ -229,9 +229,8 @@ TEST_F(ConfirmBuyTest, ThePaymentClientRoadSignsTheOrderAndKeepsItsParameters) {
     payBy(0);
     open(shopToken());
     buy();
-    ASSERT_TRUE(spinUntil([&] { return count("SignForIOSService") == 1 && screen->progressHud() == nullptr; }) ||
-                spinUntil([&] { return purchaseRecord().contains("laststandbyDic"); }));
     ASSERT_TRUE(spinUntil([&] { return purchaseRecord().contains("laststandbyDic"); }));
+    EXPECT_EQ(count("SignForIOSService"), 1);
     const fnd::Value record = purchaseRecord();
     EXPECT_EQ(record["lastOrderId"], record["laststandbyDic"]["out_trade_no"]);
     EXPECT_TRUE(record["laststandbyDic"].contains("partner"));
