@@ -6,6 +6,7 @@
 #include "IdentifierAddition.h"
 #include "Image.h"
 #include "PersonalCenterViewController.h"
+#include "PointsLedger.h"
 #include "TableViewDataSource.h"
 #include "NotificationCenter.h"
 #include "RefreshHeaderView.h"
@@ -113,6 +114,26 @@ TEST_F(PersonalCenterTest, TheSignInCountdownsRunTogetherAndEndByThemselves) {
     EXPECT_EQ(signImage(), "linghongbao.png");
     EXPECT_EQ(screen->countdownLabel()->text(), "");
     EXPECT_TRUE(defaultsValue("signinDate").isNull());
+}
+
+TEST_F(PersonalCenterTest, ASignInStartsTheCountdownToTheNextOne) {
+    lab::PointsLedger ledger(ownService);
+    ledger.setNow(kStart);
+    bindPhone(kMobile);
+    store("lastPoints", 80);
+    open();
+    tick();
+    EXPECT_FALSE(screen->isTimering());
+    EXPECT_EQ(signImage(), "linghongbao.png");
+    driver.tap("#sign");
+    ASSERT_TRUE(spinUntil([] { return fnd::UserDefaults::standardUserDefaults().hasKey("signinDate"); }));
+    settle();
+    EXPECT_EQ(lastParameters("user.signin")["p"], fnd::Value(kMobile));
+    tick();
+    EXPECT_TRUE(screen->isTimering());
+    EXPECT_EQ(signImage(), "linghongbao_d.png");
+    EXPECT_FALSE(screen->countdownLabel()->text().empty());
+    while (alert() != nullptr) driver.pressAlertButton(0);
 }
 
 TEST_F(PersonalCenterTest, ThePointsHistoryRowOpensTheHistoryWithTheStoredBalance) {
