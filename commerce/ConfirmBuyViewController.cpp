@@ -93,6 +93,8 @@ ConfirmBuyViewController::ConfirmBuyViewController()
       mTypeLabel_("支付方式:"),
       mLabelWidth_(ui::TextMeasure::size(mUserLabel_, kLabelFont, {512, 512}).width) {
     httputil_ = HttpUtil::create();
+    // The order exchanges wait 45 seconds until the first signing sets 30, which stays.
+    httputil_->setTimeout(kOrderTimeout);
     setTitle("确认购买");
 }
 
@@ -236,7 +238,6 @@ bool ConfirmBuyViewController::createOrder(const std::string& phone) {
     if (const auto bound = InstanceObject::bindPhoneString()) members.set("buyPhoneNumber", *bound);
     std::string body;
     if (const auto request = PaymentService::request("CreateOrderNumberForIOSService", members)) {
-        httputil_->setTimeout(kOrderTimeout);
         body = httputil_->DoHttpRequestAndWait(*request);
     } else {
         fnd::Log::warning("purchase: the order request could not be sealed");
