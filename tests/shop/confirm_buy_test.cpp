@@ -154,6 +154,8 @@ struct RefusalCase {
     std::string text;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class ConfirmBuyRefusalTest : public ConfirmBuyTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ConfirmBuyRefusalTest, IsToldBeforeAnyOrderAndStoresNothing) {
@@ -197,6 +199,8 @@ struct OrderRefusalCase {
     std::string text;
     bool dropsToken;
 };
+
+void PrintTo(const OrderRefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class ConfirmBuyOrderRefusalTest : public ConfirmBuyTest, public ::testing::WithParamInterface<OrderRefusalCase> {};
 

@@ -59,6 +59,8 @@ struct CardsCase {
     double barWidth;
 };
 
+void PrintTo(const CardsCase& c, std::ostream* out) { *out << c.name; }
+
 class PersonalCenterCardsTest : public PersonalCenterTest, public ::testing::WithParamInterface<CardsCase> {};
 
 TEST_P(PersonalCenterCardsTest, TheBubbleAndTheBarFollowTheCardsShown) {
@@ -189,6 +191,8 @@ struct MenuCase {
     int row;
     const char* screen;
 };
+
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
 
 class PersonalCenterMenuTest : public PersonalCenterTest, public ::testing::WithParamInterface<MenuCase> {};
 
