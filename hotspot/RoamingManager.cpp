@@ -237,10 +237,8 @@ bool RoamingManager::saveState() {
         state.set("InBytes", inByteBase_);
         state.set("OutBytes", outByteBase_);
     }
-    fnd::PropertyList::WriteOptions options;
-    options.ownerOnly = true;
     std::string error;
-    const bool written = fnd::PropertyList::writeFile(stateFile_, state, options, &error);
+    const bool written = fnd::PropertyList::writeFile(stateFile_, state, &error);
     if (!written) fnd::Log::error("roaming: the state was not saved: " + error);
     fnd::UserDefaults::standardUserDefaults().setObject("timeBase", std::to_string(timecardBase_));
     return written;

@@ -268,15 +268,6 @@ bool FileManager::writeAtomically(const std::string& path, const std::vector<std
     return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
-bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, bool, std::string* error) {
-    return writeAtomically(path, bytes, error);
-}
-
-bool FileManager::writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool,
-                                  std::string* error) {
-    return writeAtomically(path, bytes, error);
-}
-
 std::size_t FileManager::removeStaleTemporaries(const std::string& folder, std::string* error) {
     std::size_t removed = 0;
     std::error_code code;

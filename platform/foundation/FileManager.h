@@ -45,12 +45,6 @@ public:
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                 std::string* error = nullptr);
-    [[deprecated("every file is written owner-only: drop the ownerOnly argument")]]
-    static bool writeAtomically(const std::string& path, std::string_view bytes, bool ownerOnly,
-                                std::string* error = nullptr);
-    [[deprecated("every file is written owner-only: drop the ownerOnly argument")]]
-    static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                                bool ownerOnly, std::string* error = nullptr);
 
     // Removes, anywhere under `folder`, the temporaries of atomic writes that a crash or a kill cut
     // short (they may hold a password). Run at start, before anything writes. Returns how many

@@ -24,8 +24,6 @@ public:
         // Write a temporary file, flush it and rename it over the target. Either way the file
         // ends owner-only (0600).
         bool atomic = true;
-        // Files are owner-only whatever this says; callers that still set it keep building.
-        bool ownerOnly = true;
     };
 
     // Reads either form (detected from the first bytes).
