@@ -125,6 +125,8 @@ public:
 
     // Persistence.
     void loadState();
+    // Writes the state file (when it changed) and the login defaults; does nothing before
+    // initWithFile.
     void saveState();
     std::optional<std::string> getLoginAccountString() const;
     std::optional<std::string> getLoginPasswordString() const;

@@ -89,6 +89,9 @@ void VelantraWifi::loadState() {
 }
 
 void VelantraWifi::saveState() {
+    // Before initWithFile nothing was restored, so there is nothing to save: writing now would
+    // put empty values over the stored login and time-card base.
+    if (stateFile_.empty()) return;
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     fnd::Value state = fnd::Value::dictionary();
     if (logoffUrl_) state.set("OffURL", *logoffUrl_);

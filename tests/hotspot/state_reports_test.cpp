@@ -133,6 +133,22 @@ TEST_F(StateTest, SavingWhileLoggedInRecordsDurationFluxAndTimeBase) {
     EXPECT_EQ(defaults.stringForKey("timeBase"), std::to_string(static_cast<long>(kStart) + 125));
 }
 
+TEST_F(StateTest, SavingBeforeTheStateWasLoadedKeepsWhatIsStored) {
+    start();
+    login();
+    wifi->saveState();
+    const auto stored = fnd::PropertyList::readFile(statePath());
+    ASSERT_TRUE(stored && stored->contains("UserName"));
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject("timeBase", "1700000125");
+    defaults.synchronize();
+
+    // A quit before the connection screen set the login up.
+    VelantraWifi().saveState();
+    EXPECT_EQ(fnd::PropertyList::readFile(statePath()), stored);
+    EXPECT_EQ(defaults.stringForKey("timeBase"), "1700000125");
+}
+
 TEST_F(StateTest, AStateTheFileHoldsIsNotWrittenAgain) {
     auto inode = [&] {
         struct stat status {};
