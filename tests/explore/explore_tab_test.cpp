@@ -3,6 +3,8 @@
 
 #include "ExploreTabFixture.h"
 
+#include "BindingPhoneViewController.h"
+#include "Button.h"
 #include "ExploreListViewController.h"
 #include "ExploreViewController.h"
 #include "InstanceObject.h"
@@ -12,6 +14,7 @@
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "QCSlideSwitchView.h"
+#include "TableView.h"
 #include "UserDefaults.h"
 
 #include <filesystem>
@@ -168,6 +171,28 @@ TEST_F(ExploreTabTest, TheMapTileOpensTheHotspotMap) {
     settle();
     EXPECT_NE(dynamic_cast<MapViewController*>(navigation->topViewController()), nullptr);
     EXPECT_TRUE(navigation->topViewController()->hidesBottomBarWhenPushed());
+    EXPECT_EQ(hidden, 1);
+    navigation->popViewControllerAnimated(false);
+    settle();
+}
+
+TEST_F(ExploreTabTest, TheProfileItemWithoutAPhonePushesThePhoneBindingOnTheTab) {
+    open();
+    int hidden = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, "hiddenrootnavbar", nullptr,
+                                                         [&](const fnd::Notification&) { ++hidden; });
+    driver.tap("活动");
+    driver.advance(1);
+    ASSERT_NE(screen->vc4(), nullptr);
+    ui::TableViewCell* cell = screen->vc4()->tableViewList()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    ASSERT_NE(cell, nullptr) << driver.screen();
+    auto* icon = dynamic_cast<ui::Button*>(cell->contentView().viewWithTag(ExploreListViewController::kIconTag));
+    ASSERT_NE(icon, nullptr);
+    driver.tapView(*icon);
+    settle();
+    auto* binding = dynamic_cast<BindingPhoneViewController*>(navigation->topViewController());
+    ASSERT_NE(binding, nullptr);
+    EXPECT_TRUE(binding->hidesBottomBarWhenPushed());
     EXPECT_EQ(hidden, 1);
     navigation->popViewControllerAnimated(false);
     settle();
