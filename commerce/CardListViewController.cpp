@@ -409,19 +409,11 @@ std::shared_ptr<ui::TableViewCell> CardListViewController::productCell(int row) 
     cell->contentView().addSubview(box);
 
     const std::string address = product["imageurl"].stringValue();
-    auto picture = std::make_shared<ui::ImageView>(ui::Rect(10, 10, 80, 64));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto picture = CardPictureLoader::pictureView(address, ui::Rect(10, 10, 80, 64), {80, 64}, downloads_, [weak, row] {
+        if (const auto screen = weak.lock()) static_cast<CardListViewController&>(*screen).setcardcellImage(row);
+    });
     picture->setTag(kPictureTagBase + row);
-    if (const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(address)) {
-        picture->setImage(cached);
-    } else {
-        picture->setImage(ui::Image::named("card_default.png"));
-        if (!address.empty()) {
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
-            CardPictureLoader::load(address, {80, 64}, downloads_, [weak, row] {
-                if (const auto screen = weak.lock()) static_cast<CardListViewController&>(*screen).setcardcellImage(row);
-            });
-        }
-    }
     box->addSubview(picture);
 
     const CardDescription card = CardDescription::parse(product["description"].stringValue());

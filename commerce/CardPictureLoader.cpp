@@ -21,3 +21,16 @@ void CardPictureLoader::load(const std::string& address, ui::Size size,
         --*running;
     });
 }
+
+std::shared_ptr<ui::ImageView> CardPictureLoader::pictureView(const std::string& address, ui::Rect frame, ui::Size size,
+                                                              const std::shared_ptr<std::atomic<int>>& running,
+                                                              std::function<void()> show) {
+    auto picture = std::make_shared<ui::ImageView>(frame);
+    if (const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(address)) {
+        picture->setImage(cached);
+        return picture;
+    }
+    picture->setImage(ui::Image::named("card_default.png"));
+    if (!address.empty()) load(address, size, running, std::move(show));
+    return picture;
+}

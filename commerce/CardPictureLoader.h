@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geometry.h"
+#include "ImageView.h"
 
 #include <atomic>
 #include <functional>
@@ -18,4 +19,9 @@ public:
     // check that its screen is still there.
     static void load(const std::string& address, ui::Size size, const std::shared_ptr<std::atomic<int>>& running,
                      std::function<void()> show);
+    // A picture view at `frame` holding the cached picture of `address`; otherwise it holds
+    // "card_default.png" and, for a non-empty address, the picture is loaded as load() does.
+    static std::shared_ptr<ui::ImageView> pictureView(const std::string& address, ui::Rect frame, ui::Size size,
+                                                      const std::shared_ptr<std::atomic<int>>& running,
+                                                      std::function<void()> show);
 };

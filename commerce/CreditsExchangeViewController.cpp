@@ -314,19 +314,11 @@ std::shared_ptr<ui::TableViewCell> CreditsExchangeViewController::tableViewCellF
     cell->contentView().addSubview(box);
 
     const std::string address = good["img"].stringValue();
-    auto picture = std::make_shared<ui::ImageView>(ui::Rect(10, 13, 80, 64));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto picture = CardPictureLoader::pictureView(address, ui::Rect(10, 13, 80, 64), {60, 48}, downloads_, [weak, row] {
+        if (const auto screen = weak.lock()) static_cast<CreditsExchangeViewController&>(*screen).showPicture(row);
+    });
     picture->setTag(kPictureTagBase + row);
-    if (const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(address)) {
-        picture->setImage(cached);
-    } else {
-        picture->setImage(ui::Image::named("card_default.png"));
-        if (!address.empty()) {
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
-            CardPictureLoader::load(address, {60, 48}, downloads_, [weak, row] {
-                if (const auto screen = weak.lock()) static_cast<CreditsExchangeViewController&>(*screen).showPicture(row);
-            });
-        }
-    }
     box->addSubview(picture);
 
     const double minutes = good["useTime"].doubleValue();
