@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 namespace lab {
@@ -18,9 +20,12 @@ public:
 
     // The page's address.
     const std::string& url() const { return url_; }
+    // While held, the page's answers wait for the server's release().
+    void setHeld(bool held) { *held_ = held; }
 
 private:
     std::string url_;
+    std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace lab

@@ -55,12 +55,15 @@ protected:
 };
 
 TEST_F(PushedMessageTest, ShowsTheMessageAndThenThePageOfItsAddress) {
+    page.setHeld(true);
     present("新热点上线", page.url());
     EXPECT_EQ(screen->title(), "消息中心");
     EXPECT_EQ(screen->messageLabel()->text(), "新热点上线");
     EXPECT_EQ(shown(), "loading ");
     EXPECT_TRUE(activityShown());
 
+    ASSERT_TRUE(tracking.server().waitForRequests(1, test_support::kWaitLimit));
+    tracking.server().release();
     ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isHidden(); }));
     EXPECT_EQ(shown(), "web ");
     EXPECT_EQ(screen->webview()->pageTitle(), lab::PushedMessagePage::kTitle);

@@ -9,12 +9,11 @@ namespace test_support {
 
 // How long a test waits in real time for the lab or another thread before it gives up. It only
 // ends a hung test, so it is generous: on a loaded machine one TLS exchange can take seconds.
-inline constexpr double kWaitLimitSeconds = 60;
+inline constexpr std::chrono::milliseconds kWaitLimit{60'000};
+inline constexpr double kWaitLimitSeconds = static_cast<double>(kWaitLimit.count()) / 1000;
 
 // Serves the calling thread's run loop until `done` holds; false when `limit` ran out first.
-inline bool spinUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(
-                          static_cast<long long>(kWaitLimitSeconds * 1000))) {
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
