@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -231,17 +230,12 @@ TEST_F(ProvinceMapperTest, KeptPatternsMapEveryNameAsTheRuleOverTheFileDoes) {
     };
 
     std::vector<std::string> names;
-    char text[16];
     for (int prefix = 100; prefix <= 199; ++prefix) {
-        for (int block = 0; block < 100; block += 3) {
-            std::snprintf(text, sizeof text, "%d%02d123456", prefix, block);
-            names.push_back(text);
-        }
+        for (int block = 0; block < 100; block += 3)
+            names.push_back(std::to_string(prefix) + (block < 10 ? "0" : "") + std::to_string(block) + "123456");
     }
-    for (int area = 10; area <= 999; area += 7) {
-        std::snprintf(text, sizeof text, "0%d%s", area, area < 100 ? "12345678" : "1234567");
-        names.push_back(text);
-    }
+    for (int area = 10; area <= 999; area += 7)
+        names.push_back("0" + std::to_string(area) + (area < 100 ? "12345678" : "1234567"));
 
     ProvinceMapper& mapper = ProvinceMapper::sharedManager();
     std::set<std::string> reached;
