@@ -1,5 +1,7 @@
 #include "NoticeViewController.h"
 
+#include "BaseViewController.h"
+
 #include "Button.h"
 #include "CreditsRuleViewController.h"
 #include "Device.h"
@@ -34,14 +36,7 @@ void writeList(const std::string& path, const fnd::Value::Array& list) {
 
 NoticeViewController::NoticeViewController() : ui::TableViewController(ui::TableView::Style::Plain) {
     setTitle("公告");
-    auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, 60, 32));
-    back->setTitle("返回", ui::ControlState::Normal);
-    back->setTitleColor(ui::Color::grayColor(), ui::ControlState::Normal);
-    back->setBackgroundImage(ui::Image::named("toolbar_back.png"), ui::ControlState::Normal);
-    back->setBackgroundImage(ui::Image::named("toolbar_back_hl.png"), ui::ControlState::Highlighted);
-    back->setContentEdgeInsets({0, 8, 0, 0});
-    back->addTarget(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { backAction(); });
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+    navigationItem().setLeftBarButtonItem(BaseViewController::backItem([this] { backAction(); }));
 }
 
 void NoticeViewController::viewDidLoad() {

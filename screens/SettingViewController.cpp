@@ -1,5 +1,7 @@
 #include "SettingViewController.h"
 
+#include "BaseViewController.h"
+
 #include "AboutViewController.h"
 #include "AlertView.h"
 #include "BarButtonItem.h"
@@ -38,14 +40,7 @@ void SettingViewController::viewDidLoad() {
     table.setBackgroundView(nullptr);
     table.setBackgroundColor(screen_style::background());
 
-    auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, 60, 32));
-    back->setContentEdgeInsets({0, 8, 0, 0});
-    back->setTitle("返回", ui::ControlState::Normal);
-    back->setTitleColor(ui::Color::grayColor(), ui::ControlState::Normal);
-    back->setBackgroundImage(ui::Image::named("toolbar_back.png"), ui::ControlState::Normal);
-    back->setBackgroundImage(ui::Image::named("toolbar_back_hl.png"), ui::ControlState::Highlighted);
-    back->addTarget(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { backAction(); });
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+    navigationItem().setLeftBarButtonItem(BaseViewController::backItem([this] { backAction(); }));
 }
 
 void SettingViewController::viewWillAppear(bool animated) {

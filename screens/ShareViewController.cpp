@@ -1,5 +1,7 @@
 #include "ShareViewController.h"
 
+#include "BaseViewController.h"
+
 #include "ActionSheet.h"
 #include "AlertView.h"
 #include "Application.h"
@@ -87,14 +89,7 @@ void ShareViewController::handleSendResult(int code) {
 
 ShareViewController::ShareViewController() {
     setTitle("分享");
-    auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, 60, 32));
-    back->setTitle("返回", ui::ControlState::Normal);
-    back->setTitleColor(ui::Color::grayColor(), ui::ControlState::Normal);
-    back->setBackgroundImage(ui::Image::named("toolbar_back.png"), ui::ControlState::Normal);
-    back->setBackgroundImage(ui::Image::named("toolbar_back_hl.png"), ui::ControlState::Highlighted);
-    back->setContentEdgeInsets({0, 8, 0, 0});
-    back->addTarget(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { backAction(); });
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+    navigationItem().setLeftBarButtonItem(BaseViewController::backItem([this] { backAction(); }));
 }
 
 ShareViewController::~ShareViewController() {
