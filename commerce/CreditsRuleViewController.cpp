@@ -219,11 +219,7 @@ void CreditsRuleViewController::doLoginWifi(const fnd::Notification& notificatio
 void CreditsRuleViewController::timerFireMethod() {
     if (countnum_ == -1) countnum_ = kLoginChecks;
     if (countnum_ == 0) {
-        countnum_ = -1;
-        stopTimer();
-        setTitle("");
-        if (indicatorView_) indicatorView_->stopAnimating();
-        removeOverlay();
+        giveUpWatch();
         tipsView_ = std::make_shared<TipsView>("系统已免费赠送您十分钟时长卡，请手动连接后畅享网络");
         tipsView_->setDelegate(this);
         tipsView_->show();
@@ -231,9 +227,7 @@ void CreditsRuleViewController::timerFireMethod() {
     }
     --countnum_;
     if (wifi_ != nullptr && wifi_->connected()) {
-        stopTimer();
-        countnum_ = -1;
-        removeOverlay();
+        endWatch();
         movieSongSuccess_ = true;
         requestURL();
     }
@@ -279,28 +273,20 @@ void CreditsRuleViewController::backAction() {
         return;
     }
     // Leaving during the free-card wait ends the wait with the screen.
-    stopTimer();
-    countnum_ = -1;
-    removeOverlay();
+    endWatch();
     popScreen();
 }
 
 void CreditsRuleViewController::timerFireMethodSecond() {
     if (countnum_ == -1) countnum_ = kLogoffChecks;
     if (countnum_ == 0) {
-        countnum_ = -1;
-        stopTimer();
-        setTitle("");
-        if (indicatorView_) indicatorView_->stopAnimating();
-        removeOverlay();
+        giveUpWatch();
         doLogout();
         return;
     }
     --countnum_;
     if (wifi_ != nullptr && !wifi_->connected()) {
-        stopTimer();
-        countnum_ = -1;
-        removeOverlay();
+        endWatch();
         doLogout();
     }
 }
@@ -339,6 +325,18 @@ void CreditsRuleViewController::removeOverlay() {
     if (!progressHud_) return;
     progressHud_->removeFromSuperview();
     progressHud_.reset();
+}
+
+void CreditsRuleViewController::endWatch() {
+    stopTimer();
+    countnum_ = -1;
+    removeOverlay();
+}
+
+void CreditsRuleViewController::giveUpWatch() {
+    endWatch();
+    setTitle("");
+    if (indicatorView_) indicatorView_->stopAnimating();
 }
 
 void CreditsRuleViewController::stopTimer() {

@@ -84,6 +84,10 @@ private:
     void removeOverlay();
     // Stops the wait's timer and a login not yet started.
     void stopTimer();
+    // Ends a login or logoff watch: its timer stopped, no count left, the overlay gone.
+    void endWatch();
+    // Ends a watch that ran out: also clears the title and stops the indicator.
+    void giveUpWatch();
     void failToLoadCreditsRule();
     void runBridge(const std::string& decodedAddress);
 
