@@ -8,13 +8,12 @@
 #include "BRQPhoneBookSsidIndex.h"
 #include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
+#include "FileIdentity.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <strings.h>
-#include <sys/stat.h>
-#include <time.h>
 
 namespace {
 
@@ -221,18 +220,14 @@ std::optional<std::string> BRQPhoneBookDbManager::fuzzyMatch(const std::string& 
 
 std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() const {
     std::lock_guard lock(ssidIndexMutex_);
-    struct stat status {};
-    if (::stat(dbPath_.c_str(), &status) != 0) {
+    const timespec readAt = fnd::FileIdentity::coarseNow();
+    const std::optional<fnd::FileIdentity> identity = fnd::FileIdentity::of(dbPath_);
+    if (!identity) {
         ssidIndex_.reset();
         BRQ_LOG_DEBUG("get ssid list error");
         return nullptr;
     }
-    const FileIdentity identity{dbPath_, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-    if (ssidIndex_ && ssidIndexFile_ == identity && ssidIndexFile_.modifiedBefore(ssidIndexReadAt_)) return ssidIndex_;
-    // File times are kept at the kernel's coarse tick: a change within the tick of this read would
-    // leave the modification time as it is, so such an index is read again next time.
-    timespec readAt{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &readAt);
+    if (ssidIndex_ && ssidIndexFile_ == *identity && ssidIndexFile_.changedBefore(ssidIndexReadAt_)) return ssidIndex_;
     std::vector<std::string> stored;
     if (getAllValues(&stored, "SSID") != BriscaResultCode::Success) {
         ssidIndex_.reset();
@@ -240,18 +235,9 @@ std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() 
         return nullptr;
     }
     ssidIndex_ = std::make_shared<const BRQPhoneBookSsidIndex>(stored);
-    ssidIndexFile_ = identity;
+    ssidIndexFile_ = *identity;
     ssidIndexReadAt_ = readAt;
     return ssidIndex_;
-}
-
-bool BRQPhoneBookDbManager::FileIdentity::operator==(const FileIdentity& other) const {
-    return path == other.path && device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-}
-
-bool BRQPhoneBookDbManager::FileIdentity::modifiedBefore(const timespec& moment) const {
-    return modified.tv_sec < moment.tv_sec || (modified.tv_sec == moment.tv_sec && modified.tv_nsec < moment.tv_nsec);
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field) const {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRQObject.h"
+#include "FileIdentity.h"
 
-#include <sys/types.h>
 #include <time.h>
 
 #include <memory>
@@ -66,17 +66,6 @@ public:
     static std::string dumpRecord(const BRQPhoneBookDbRecord& record);
 
 private:
-    // What tells one phone-book file from another, or from itself after a change.
-    struct FileIdentity {
-        std::string path;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        bool operator==(const FileIdentity& other) const;
-        bool modifiedBefore(const timespec& moment) const;
-    };
-
     BRQPhoneBookDbManager() = default;
 
     // The SSID index of the file now at dbPath_, read anew when the file changed; null when the
@@ -86,6 +75,6 @@ private:
     std::string dbPath_;
     mutable std::mutex ssidIndexMutex_;
     mutable std::shared_ptr<const BRQPhoneBookSsidIndex> ssidIndex_;
-    mutable FileIdentity ssidIndexFile_;
+    mutable fnd::FileIdentity ssidIndexFile_;
     mutable timespec ssidIndexReadAt_{};
 };

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -204,20 +202,40 @@ std::optional<std::uint64_t> FileManager::fileSize(const std::string& path, std:
 }
 
 std::optional<std::string> FileManager::readFile(const std::string& path, std::string* error) {
-    if (isDirectory(path)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failErrno(error, "Cannot read", path);
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        failErrno(error, "Cannot read", path);
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ::close(fd);
         fail(error, "Cannot read", path, "it is a folder");
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        failErrno(error, "Cannot read", path);
-        return std::nullopt;
+    // Room for one byte more than the file holds, so that one read takes it all and the next one
+    // finds its end; a file that grew meanwhile is read on.
+    std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (length == contents.size()) contents.resize(contents.size() * 2);
+        const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            failErrno(error, "Cannot read", path);
+            ::close(fd);
+            return std::nullopt;
+        }
+        length += static_cast<std::size_t>(count);
     }
-    std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        failErrno(error, "Cannot read", path);
-        return std::nullopt;
-    }
+    contents.resize(length);
+    ::close(fd);
     return contents;
 }
 

@@ -1,17 +1,22 @@
 #include "Keychain.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "FileIdentity.h"
 #include "FileManager.h"
 #include "Fixtures.h"
+#include "LoopSpin.h"
 #include "Paths.h"
 
 namespace sec {
@@ -146,6 +151,60 @@ TEST_F(KeychainTest, ADamagedStoreIsAnIoErrorAndIsNotOverwritten) {
         EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::ioError) << damage;
         EXPECT_EQ(fnd::FileManager::readFile(keychain.storePath()).value_or(""), damage);
     }
+}
+
+// The store as another writer would leave it: one item of `service` holding `data` (hexadecimal).
+std::string storeText(const std::string& service, const std::string& dataHex) {
+    return "{\"items\":[{\"accessGroup\":\"\",\"account\":\"a\",\"data\":\"" + dataHex +
+           "\",\"description\":\"\",\"generic\":\"\",\"service\":\"" + service + "\"}],\"version\":1}";
+}
+
+// Rewrites the file in place (same inode and size) and puts its modification time back to
+// `modified`, as a copying tool that keeps file times would leave it.
+void rewriteKeepingTime(const std::string& path, const std::string& text, const timespec& modified) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        ASSERT_TRUE(out.good()) << path;
+    }
+    const timespec times[2] = {modified, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Waits until the clock file times are stamped with has passed every time of the file at `path`.
+void waitUntilClockPasses(const std::string& path) {
+    const auto file = fnd::FileIdentity::of(path);
+    ASSERT_TRUE(file) << path;
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kWaitLimit;
+    while (!file->changedBefore(fnd::FileIdentity::coarseNow())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+}
+
+TEST_F(KeychainTest, AStoreChangedByAnotherWriterIsReadAgain) {
+    Keychain keychain;
+    const KeychainItem item{"s", "a", "", "", ""};
+    ASSERT_EQ(keychain.save(item, bytes("ab")), KeychainStatus::success);
+    ASSERT_EQ(keychain.copy(item).data, bytes("ab"));
+
+    // Replaced whole, as another process's keychain does it.
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(keychain.storePath(), storeText("s", "6364")));
+    EXPECT_EQ(keychain.copy(item).data, bytes("cd"));
+
+    // Rewritten in place to the same size with its modification time put back, after the store
+    // was last read: only the status change time tells.
+    const timespec longAgo{1'600'000'000, 0};
+    rewriteKeepingTime(keychain.storePath(), storeText("s", "6566"), longAgo);
+    waitUntilClockPasses(keychain.storePath());
+    EXPECT_EQ(keychain.copy(item).data, bytes("ef"));
+    rewriteKeepingTime(keychain.storePath(), storeText("s", "6768"), longAgo);
+    EXPECT_EQ(keychain.copy(item).data, bytes("gh"));
+
+    // A change through the keychain starts from what the file holds; a removed store is empty.
+    ASSERT_EQ(keychain.save(uuidItem, bytes("id")), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(item).data, bytes("gh"));
+    ASSERT_EQ(::unlink(keychain.storePath().c_str()), 0);
+    EXPECT_EQ(keychain.copy(item).status, KeychainStatus::itemNotFound);
 }
 
 TEST_F(KeychainTest, ConcurrentWritersLoseNoItem) {
