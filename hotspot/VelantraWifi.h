@@ -206,9 +206,10 @@ private:
     void endLogin(const std::string& text);
     // The realm-qualified user name and password of the current account.
     static std::pair<std::optional<std::string>, std::optional<std::string>> currentCredentials();
-    static void keepLogoffAddress(const std::string& url);
+    // Keeps the login's password and logoff address in the keychain, both in one write (none when
+    // it holds them already); the logoff address goes to the defaults too.
+    static void keepLoginItems(const std::optional<std::string>& password, const std::optional<std::string>& logoffUrl);
     static std::optional<std::string> keychainLogoffAddress();
-    static void storeLastPassword(const std::string& password);
     static std::optional<std::string> lastPassword();
     static void removeLastPassword();
     std::optional<std::string> findLogoffAddress() const;

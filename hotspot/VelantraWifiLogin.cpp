@@ -159,10 +159,9 @@ void VelantraWifi::loginSucceeded(const WisprReply& reply) {
         if (username_) {
             if (!FileUtil::addToTrustList(*username_)) fnd::Log::warning("hotspot: trust list not written");
             password_ = password;
-            if (password_) storeLastPassword(*password_);
         }
         timecardLeft_ = 0;
-        if (logoffUrl_) keepLogoffAddress(*logoffUrl_);
+        keepLoginItems(username_ ? password_ : std::nullopt, logoffUrl_);
         saveState();
     }
 

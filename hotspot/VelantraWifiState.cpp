@@ -41,17 +41,6 @@ sec::KeychainItem passwordItem() {
     return item;
 }
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// Adds the item, or replaces the data of the one that exists.
-void keychainSave(const sec::KeychainItem& item, const std::string& data) {
-    const sec::KeychainStatus status = sec::Keychain().save(item, bytesOf(data));
-    if (status != sec::KeychainStatus::success)
-        fnd::Log::warning("hotspot: keychain item " + item.service + " not saved: " + sec::Keychain::describe(status));
-}
-
 std::optional<std::string> keychainLoad(const sec::KeychainItem& item) {
     const auto copied = sec::Keychain().copy(item);
     if (copied.status != sec::KeychainStatus::success) {
@@ -136,12 +125,23 @@ std::optional<std::string> VelantraWifi::getUsernameWithDomain(const std::string
     return userName + "@" + realm;
 }
 
-void VelantraWifi::keepLogoffAddress(const std::string& url) {
-    // The login's saveState synchronises the defaults.
-    fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", url);
-    if (keychainLogoffAddress() == url) return;
-    const auto archive = fnd::KeyedArchive::archivedData(fnd::Value::dictionary({{kLogoffKeychainKey, url}}));
-    if (archive) keychainSave(logoffItem(), *archive);
+void VelantraWifi::keepLoginItems(const std::optional<std::string>& password,
+                                  const std::optional<std::string>& logoffUrl) {
+    std::vector<sec::KeychainEntry> entries;
+    if (password) entries.push_back({passwordItem(), sec::Bytes(password->begin(), password->end())});
+    if (logoffUrl) {
+        // The login's saveState synchronises the defaults.
+        fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", *logoffUrl);
+        if (keychainLogoffAddress() != logoffUrl) {
+            const auto archive =
+                fnd::KeyedArchive::archivedData(fnd::Value::dictionary({{kLogoffKeychainKey, *logoffUrl}}));
+            if (archive) entries.push_back({logoffItem(), sec::Bytes(archive->begin(), archive->end())});
+        }
+    }
+    if (entries.empty()) return;
+    const sec::KeychainStatus status = sec::Keychain().save(entries);
+    if (status != sec::KeychainStatus::success)
+        fnd::Log::warning("hotspot: keychain items of the login not saved: " + sec::Keychain::describe(status));
 }
 
 std::optional<std::string> VelantraWifi::keychainLogoffAddress() {
@@ -150,10 +150,6 @@ std::optional<std::string> VelantraWifi::keychainLogoffAddress() {
     const auto dictionary = fnd::KeyedArchive::unarchiveObject(*data);
     if (!dictionary) return std::nullopt;
     return dictionary->get(kLogoffKeychainKey).asString();
-}
-
-void VelantraWifi::storeLastPassword(const std::string& password) {
-    keychainSave(passwordItem(), password);
 }
 
 std::optional<std::string> VelantraWifi::lastPassword() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -87,20 +88,20 @@ Keychain::Keychain(std::string folder) : folder_(std::move(folder)) {}
 std::string Keychain::storePath() const { return folder_ + "/" + storeFileName; }
 
 KeychainStatus Keychain::add(const KeychainItem& item, std::span<const std::uint8_t> data) {
-    return modify(folder_, storePath(), [&](std::vector<KeychainStoredItem>& items) {
-        for (const KeychainStoredItem& stored : items) {
+    return modify(folder_, storePath(), [&](std::vector<KeychainEntry>& items) {
+        for (const KeychainEntry& stored : items) {
             if (sameIdentity(stored.item, item)) return Change{KeychainStatus::duplicateItem};
         }
-        items.push_back(KeychainStoredItem{item, Bytes(data.begin(), data.end())});
+        items.push_back(KeychainEntry{item, Bytes(data.begin(), data.end())});
         return Change{};
     });
 }
 
 KeychainStatus Keychain::update(const KeychainItem& item, std::span<const std::uint8_t> data) {
-    return modify(folder_, storePath(), [&](std::vector<KeychainStoredItem>& items) {
-        for (KeychainStoredItem& stored : items) {
+    return modify(folder_, storePath(), [&](std::vector<KeychainEntry>& items) {
+        for (KeychainEntry& stored : items) {
             if (sameIdentity(stored.item, item)) {
-                stored = KeychainStoredItem{item, Bytes(data.begin(), data.end())};
+                stored = KeychainEntry{item, Bytes(data.begin(), data.end())};
                 return Change{};
             }
         }
@@ -109,31 +110,40 @@ KeychainStatus Keychain::update(const KeychainItem& item, std::span<const std::u
 }
 
 KeychainStatus Keychain::save(const KeychainItem& item, std::span<const std::uint8_t> data) {
-    return modify(folder_, storePath(), [&](std::vector<KeychainStoredItem>& items) {
-        KeychainStoredItem wanted{item, Bytes(data.begin(), data.end())};
-        for (KeychainStoredItem& stored : items) {
-            if (!sameIdentity(stored.item, item)) continue;
-            const bool same = stored.data == wanted.data && stored.item.description == item.description &&
-                              stored.item.generic == item.generic;
-            if (!same) stored = std::move(wanted);
-            return Change{KeychainStatus::success, !same};
+    return save(std::vector<KeychainEntry>{KeychainEntry{item, Bytes(data.begin(), data.end())}});
+}
+
+KeychainStatus Keychain::save(const std::vector<KeychainEntry>& entries) {
+    return modify(folder_, storePath(), [&](std::vector<KeychainEntry>& items) {
+        bool changed = false;
+        for (const KeychainEntry& wanted : entries) {
+            auto stored = std::find_if(items.begin(), items.end(), [&](const KeychainEntry& entry) {
+                return sameIdentity(entry.item, wanted.item);
+            });
+            if (stored == items.end()) {
+                items.push_back(wanted);
+                changed = true;
+            } else if (stored->data != wanted.data || stored->item.description != wanted.item.description ||
+                       stored->item.generic != wanted.item.generic) {
+                *stored = wanted;
+                changed = true;
+            }
         }
-        items.push_back(std::move(wanted));
-        return Change{};
+        return Change{KeychainStatus::success, changed};
     });
 }
 
 Keychain::Copied Keychain::copy(const KeychainItem& item) const {
     auto items = KeychainStoreFile::load(storePath());
     if (!items) return {KeychainStatus::ioError, {}};
-    for (KeychainStoredItem& stored : *items) {
+    for (KeychainEntry& stored : *items) {
         if (sameIdentity(stored.item, item)) return {KeychainStatus::success, std::move(stored.data)};
     }
     return {KeychainStatus::itemNotFound, {}};
 }
 
 KeychainStatus Keychain::deleteItem(const KeychainItem& item) {
-    return modify(folder_, storePath(), [&](std::vector<KeychainStoredItem>& items) {
+    return modify(folder_, storePath(), [&](std::vector<KeychainEntry>& items) {
         for (auto it = items.begin(); it != items.end(); ++it) {
             if (sameIdentity(it->item, item)) {
                 items.erase(it);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Result.h"
 
@@ -27,6 +28,12 @@ struct KeychainItem {
     std::string generic;
 };
 
+// An item with its data.
+struct KeychainEntry {
+    KeychainItem item;
+    Bytes data;
+};
+
 // The keychain: generic-password items in an owner-only store (folder 0700, file 0600) under the
 // application container, replaced atomically at every change; writers of one store, in this or
 // another process, take turns. Item data never appears in messages or logs.
@@ -46,6 +53,9 @@ public:
     // Adds the item, or replaces the one with the same identity as update() does, in one locked
     // pass over the store; a store that already holds exactly this item is not written again.
     KeychainStatus save(const KeychainItem& item, std::span<const std::uint8_t> data);
+    // Saves every entry as save() does one, all in one locked pass over the store: it is written
+    // once, or not at all when it already holds every entry exactly.
+    KeychainStatus save(const std::vector<KeychainEntry>& entries);
     // The data of the item with the same identity as `item` (other attributes are ignored).
     struct Copied {
         KeychainStatus status;

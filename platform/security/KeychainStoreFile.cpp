@@ -46,18 +46,18 @@ std::optional<Bytes> fromHex(const std::string& text) {
     return bytes;
 }
 
-std::optional<std::vector<KeychainStoredItem>> parse(const std::string& text) {
+std::optional<std::vector<KeychainEntry>> parse(const std::string& text) {
     const json document = json::parse(text, nullptr, false);
     if (!document.is_object() || document.value("version", 0) != storeFormatVersion ||
         !document.contains("items") || !document["items"].is_array()) {
         return std::nullopt;
     }
-    std::vector<KeychainStoredItem> items;
+    std::vector<KeychainEntry> items;
     try {
         for (const json& entry : document["items"]) {
             auto data = fromHex(entry.at("data").get<std::string>());
             if (!data) return std::nullopt;
-            items.push_back(KeychainStoredItem{KeychainItem{entry.at("service").get<std::string>(),
+            items.push_back(KeychainEntry{KeychainItem{entry.at("service").get<std::string>(),
                                                             entry.at("account").get<std::string>(),
                                                             entry.at("accessGroup").get<std::string>(),
                                                             entry.at("description").get<std::string>(),
@@ -76,7 +76,7 @@ struct Remembered {
     fnd::FileIdentity file;
     timespec readAt{};
     std::string text;
-    std::vector<KeychainStoredItem> items;
+    std::vector<KeychainEntry> items;
 };
 
 class RememberedStores {
@@ -88,7 +88,7 @@ public:
 
     // The items of the store when its file is the one they were remembered with and cannot have
     // changed unseen since.
-    std::optional<std::vector<KeychainStoredItem>> unchanged(const fnd::FileIdentity& file) {
+    std::optional<std::vector<KeychainEntry>> unchanged(const fnd::FileIdentity& file) {
         std::lock_guard lock(mutex_);
         const auto found = stores_.find(file.path);
         if (found == stores_.end() || !(found->second.file == file) || !file.changedBefore(found->second.readAt)) {
@@ -99,7 +99,7 @@ public:
 
     // The items remembered for the store when they were read from exactly `text`; the store is
     // remembered with `file` and `readAt` from now on.
-    std::optional<std::vector<KeychainStoredItem>> sameText(const fnd::FileIdentity& file, timespec readAt,
+    std::optional<std::vector<KeychainEntry>> sameText(const fnd::FileIdentity& file, timespec readAt,
                                                              const std::string& text) {
         std::lock_guard lock(mutex_);
         const auto found = stores_.find(file.path);
@@ -128,13 +128,13 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<KeychainStoredItem>> KeychainStoreFile::load(const std::string& path) {
+std::optional<std::vector<KeychainEntry>> KeychainStoreFile::load(const std::string& path) {
     RememberedStores& remembered = RememberedStores::shared();
     const timespec readAt = fnd::FileIdentity::coarseNow();
     const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path);
     if (!file) {
         remembered.forget(path);
-        return std::vector<KeychainStoredItem>{};
+        return std::vector<KeychainEntry>{};
     }
     if (auto items = remembered.unchanged(*file)) return items;
     auto text = fnd::FileManager::readFile(path);
@@ -152,9 +152,9 @@ std::optional<std::vector<KeychainStoredItem>> KeychainStoreFile::load(const std
     return items;
 }
 
-KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vector<KeychainStoredItem>& items) {
+KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vector<KeychainEntry>& items) {
     json list = json::array();
-    for (const KeychainStoredItem& stored : items) {
+    for (const KeychainEntry& stored : items) {
         list.push_back({{"service", stored.item.service},
                         {"account", stored.item.account},
                         {"accessGroup", stored.item.accessGroup},

@@ -8,12 +8,6 @@
 
 namespace sec {
 
-// One item of a keychain store: its attributes and its data.
-struct KeychainStoredItem {
-    KeychainItem item;
-    Bytes data;
-};
-
 // The file of a keychain store: a JSON document of every item, read and replaced whole.
 //
 // The text and items this process last read or wrote of each store are kept with the file's
@@ -23,10 +17,10 @@ class KeychainStoreFile {
 public:
     // The items of the store at `path`: none when there is no file yet, nothing when the file
     // cannot be read or is damaged.
-    static std::optional<std::vector<KeychainStoredItem>> load(const std::string& path);
+    static std::optional<std::vector<KeychainEntry>> load(const std::string& path);
     // Replaces the store at `path` with `items`; `param` when an attribute is not UTF-8 text.
     // Callers hold the store's write lock.
-    static KeychainStatus save(const std::string& path, const std::vector<KeychainStoredItem>& items);
+    static KeychainStatus save(const std::string& path, const std::vector<KeychainEntry>& items);
 };
 
 }  // namespace sec

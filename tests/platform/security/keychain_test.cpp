@@ -92,6 +92,30 @@ TEST_F(KeychainTest, SaveAddsOrReplacesAndLeavesAnUnchangedStoreAlone) {
     EXPECT_NE(inodeOf(keychain.storePath()), before);
 }
 
+TEST_F(KeychainTest, SeveralEntriesAreSavedInOneWriteOrNone) {
+    Keychain keychain;
+    ASSERT_EQ(keychain.save({{urlItem, bytes("http://gw/one")}, {uuidItem, bytes("id")}}), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).data, bytes("http://gw/one"));
+    EXPECT_EQ(keychain.copy(uuidItem).data, bytes("id"));
+    const ino_t first = inodeOf(keychain.storePath());
+
+    ASSERT_EQ(keychain.save({{urlItem, bytes("http://gw/one")}, {uuidItem, bytes("id")}}), KeychainStatus::success);
+    EXPECT_EQ(inodeOf(keychain.storePath()), first);  // all held already: not written
+
+    ASSERT_EQ(keychain.save({{urlItem, bytes("http://gw/one")}, {uuidItem, bytes("id 2")}}), KeychainStatus::success);
+    EXPECT_EQ(keychain.copy(urlItem).data, bytes("http://gw/one"));
+    EXPECT_EQ(keychain.copy(uuidItem).data, bytes("id 2"));
+    const ino_t second = inodeOf(keychain.storePath());
+    EXPECT_NE(second, first);
+
+    // One entry that cannot be stored keeps every entry out.
+    KeychainItem notText = urlItem;
+    notText.description = "\xff\xfe";
+    EXPECT_EQ(keychain.save({{uuidItem, bytes("id 3")}, {notText, bytes("x")}}), KeychainStatus::param);
+    EXPECT_EQ(keychain.copy(uuidItem).data, bytes("id 2"));
+    EXPECT_EQ(inodeOf(keychain.storePath()), second);
+}
+
 TEST_F(KeychainTest, MissingItemsAreReportedAsNotFound) {
     Keychain keychain;
     EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);  // no store yet
