@@ -243,6 +243,13 @@ HttpServer::~HttpServer()
 }
 
 bool HttpServer::isTls() const { return impl_->tls; }
+
+std::size_t HttpServer::resumedTlsSessions() const
+{
+    if (!impl_->tls)
+        return 0;
+    return static_cast<std::size_t>(SSL_CTX_sess_hits(static_cast<httplib::SSLServer&>(*impl_->server).ssl_context()));
+}
 std::string HttpServer::host() const { return kHost; }
 int HttpServer::port() const { return impl_->port; }
 

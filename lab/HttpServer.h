@@ -51,6 +51,8 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
+    // How many TLS handshakes resumed an earlier session instead of a full one (0 for plain HTTP).
+    std::size_t resumedTlsSessions() const;
     // Waits until at least `count` requests have been recorded; false when `limit` ran out first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
 

@@ -2,7 +2,7 @@
 
 #include "Bundle.h"
 #include "Clock.h"
-#include "CookieStore.h"
+#include "CurlShare.h"
 #include "CurlMulti.h"
 #include "ResponseHead.h"
 #include "RunLoop.h"
@@ -237,7 +237,7 @@ void URLConnection::startHop() {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     // Bodies are decoded whatever Accept-Encoding the caller sends; a caller's own header wins.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::shared().shareHandle());
+    curl_easy_setopt(easy, CURLOPT_SHARE, CurlShare::shared().handle());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

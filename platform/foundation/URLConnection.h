@@ -18,7 +18,7 @@ class URLConnectionDelegate;
 // failure (transport error, TLS check, the request's time-out on fnd::Clock). 3xx answers are
 // followed unless the request says not to (POST becomes GET on 301/302/303); gzip and deflate
 // bodies are decoded; cookies go to and come from the shared CookieStore; peers are checked by
-// TlsTrust. A body that grows past the request's maximumBodyLength() ends the exchange as a
+// TlsTrust, and a server's TLS session is resumed by later connections (CurlShare). A body that grows past the request's maximumBodyLength() ends the exchange as a
 // DataLengthExceedsMaximum failure. Only http and https addresses are loaded; anything else
 // fails, on a later loop pass. The run loop keeps a running connection alive, so callers may drop
 // their pointer.

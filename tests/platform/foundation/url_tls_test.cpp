@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace fnd {
 namespace {
@@ -96,6 +97,22 @@ TEST_F(UrlTlsTest, PeerMustChainToTheTrustedAuthoritiesAndNameTheHost) {
             EXPECT_EQ(server.requestCount(), 0u);  // nothing was sent to an unchecked peer
         }
     }
+}
+
+TEST_F(UrlTlsTest, ALaterConnectionToAVerifiedServerResumesItsSession) {
+    lab::HttpServer server(leafFiles(Leaf::Valid));
+    useTrust(Trust::LabCA);
+    const URLRequest request(server.url("/page"));
+    auto first = URLConnection::sendSynchronousRequest(request);
+    ASSERT_FALSE(first.error) << first.error->description();
+    EXPECT_EQ(server.resumedTlsSessions(), 0u);
+
+    // Another thread's exchanges have connections of their own: a new one, to the same server.
+    URLConnection::SynchronousResult second;
+    std::thread([&] { second = URLConnection::sendSynchronousRequest(request); }).join();
+    ASSERT_FALSE(second.error) << second.error->description();
+    EXPECT_EQ(second.response->statusCode(), first.response->statusCode());
+    EXPECT_EQ(server.resumedTlsSessions(), 1u);
 }
 
 // A blocking TLS handshake with an OpenSSL client set up only through TlsTrust, as the engine's
