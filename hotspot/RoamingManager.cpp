@@ -238,7 +238,7 @@ bool RoamingManager::saveState() {
         state.set("OutBytes", outByteBase_);
     }
     std::string error;
-    const bool written = fnd::PropertyList::writeFile(stateFile_, state, &error);
+    const bool written = fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error);
     if (!written) fnd::Log::error("roaming: the state was not saved: " + error);
     fnd::UserDefaults::standardUserDefaults().setObject("timeBase", std::to_string(timecardBase_));
     return written;

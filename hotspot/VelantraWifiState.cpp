@@ -95,8 +95,7 @@ void VelantraWifi::saveState() {
     // A state the file already holds is not written again (a logoff saves twice, a restart once
     // more): every write is a durable one.
     std::string error;
-    const auto onDisk = fileExists(stateFile_) ? fnd::PropertyList::readFile(stateFile_) : std::nullopt;
-    if ((!onDisk || *onDisk != state) && !fnd::PropertyList::writeFile(stateFile_, state, &error))
+    if (!fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error))
         fnd::Log::warning("hotspot: state file not written: " + error);
     defaults.setObject("timeBase", std::to_string(timecardBase_));
     if (const auto province = provinceText()) defaults.setObject("locationProvince", *province);

@@ -157,4 +157,11 @@ bool PropertyList::writeFile(const std::string& path, const Value& value,
     return writeInPlace(path, *bytes, error);
 }
 
+bool PropertyList::writeFileUnlessHeld(const std::string& path, const Value& value, std::string* error) {
+    const std::optional<std::string> bytes = serialize(value, Format::Xml, error);
+    if (!bytes) return false;
+    if (FileManager::readFile(path) == bytes) return true;
+    return FileManager::writeAtomically(path, *bytes, error);
+}
+
 }  // namespace fnd

@@ -38,6 +38,9 @@ public:
     static bool writeFile(const std::string& path, const Value& value, std::string* error = nullptr) {
         return writeFile(path, value, WriteOptions{}, error);
     }
+    // Writes `value` (XML, atomically) unless the file already holds exactly what would be
+    // written: a state saved again unchanged costs no durable write.
+    static bool writeFileUnlessHeld(const std::string& path, const Value& value, std::string* error = nullptr);
 };
 
 }  // namespace fnd

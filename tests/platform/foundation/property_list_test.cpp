@@ -272,6 +272,33 @@ TEST_F(PropertyListFileTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(fileText(path), before);
 }
 
+// The file's inode: an atomic write gives the path a new one.
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+TEST_F(PropertyListFileTest, AFileThatHoldsTheValueAlreadyIsNotWrittenAgain) {
+    const std::string path = root_ + "/state.plist";
+    const Value state = Value::dictionary({{"UserName", "13301234567"}, {"LastDate", 1700000000}});
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFileUnlessHeld(path, state, &error)) << error;  // no file yet
+    EXPECT_EQ(PropertyList::readFile(path), state);
+    const ino_t written = inodeOf(path);
+
+    ASSERT_TRUE(PropertyList::writeFileUnlessHeld(path, state, &error)) << error;
+    EXPECT_EQ(inodeOf(path), written);
+
+    const Value changed = Value::dictionary({{"UserName", "13301234567"}, {"LastDate", 1700000060}});
+    ASSERT_TRUE(PropertyList::writeFileUnlessHeld(path, changed, &error)) << error;
+    EXPECT_NE(inodeOf(path), written);
+    EXPECT_EQ(PropertyList::readFile(path), changed);
+
+    EXPECT_FALSE(PropertyList::writeFileUnlessHeld(path, Value::array({Value()}), &error));
+    EXPECT_EQ(PropertyList::readFile(path), changed);
+}
+
 TEST_F(PropertyListFileTest, MissingOrDamagedFilesReadAsNothing) {
     std::string error;
     EXPECT_FALSE(PropertyList::readFile(root_ + "/missing.plist", &error));
