@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "EngineLogFile.h"
 #include "Paths.h"
 
 namespace {
@@ -62,8 +63,5 @@ void AddStringLog(const char* text, unsigned level)
 
     std::string path = fnd::Paths::documentPath("WISPr_Engine.log");
     if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
-    std::FILE* file = std::fopen(path.c_str(), "a+");
-    if (file == nullptr) return;
-    std::fwrite(text, 1, length, file);
-    std::fclose(file);
+    EngineLogFile::shared().append(path, text, length);
 }

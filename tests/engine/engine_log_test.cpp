@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "AddStringLog.h"
@@ -46,6 +48,34 @@ TEST(EngineLogTest, AnEmptyTextStillCreatesTheFile)
     AddStringLog("", 7);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(0u, std::filesystem::file_size(path));
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(EngineLogTest, EachLineGoesToTheFileThePathNamesAtThatMoment)
+{
+    test_support::TemporaryHome home;
+    const std::string path = fnd::Paths::documentPath("WISPr_Engine.log");
+    AddStringLog("one\r\n", 7);
+    ASSERT_TRUE(std::filesystem::remove(path));
+    AddStringLog("two\r\n", 7);
+    EXPECT_EQ("two\r\n", fileText(path));
+
+    std::filesystem::rename(path, path + ".old");  // moved away, as a log rotation does
+    AddStringLog("three\r\n", 7);
+    EXPECT_EQ("three\r\n", fileText(path));
+    EXPECT_EQ("two\r\n", fileText(path + ".old"));
+
+    test_support::TemporaryHome otherContainer;
+    AddStringLog("four\r\n", 7);
+    EXPECT_EQ("four\r\n", engineLog());
+    EXPECT_EQ("three\r\n", fileText(path));
 }
 
 }  // namespace
