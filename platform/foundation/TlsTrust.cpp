@@ -36,8 +36,12 @@ struct TlsTrust::Store {
     struct timespec modified {};
     off_t size = 0;
     X509_STORE* store = nullptr;
+    SSL_CTX* client = nullptr;  // made by the first clientContext() of this store
 
-    ~Store() { X509_STORE_free(store); }
+    ~Store() {
+        SSL_CTX_free(client);
+        X509_STORE_free(store);
+    }
 
     bool matches(const std::string& file, const struct stat& info) const {
         return file == extraFile && (file.empty() || (info.st_mtim.tv_sec == modified.tv_sec &&
@@ -86,10 +90,32 @@ std::shared_ptr<TlsTrust::Store> TlsTrust::storeFor(const std::string& extraFile
 
 bool TlsTrust::configure(ssl_ctx_st* context, std::string& error) {
     auto store = storeFor(extraCAFile(), error);
-    if (!store) return false;
+    return store && install(*store, context, error);
+}
+
+std::shared_ptr<ssl_ctx_st> TlsTrust::clientContext(std::string& error) {
+    auto store = storeFor(extraCAFile(), error);
+    if (!store) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (!store->client) {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        if (!context) {
+            error = "cannot create a TLS context: " + openSslErrorText();
+            return nullptr;
+        }
+        if (!install(*store, context, error)) {
+            SSL_CTX_free(context);
+            return nullptr;
+        }
+        store->client = context;
+    }
+    return std::shared_ptr<ssl_ctx_st>(store, store->client);
+}
+
+bool TlsTrust::install(const Store& store, ssl_ctx_st* context, std::string& error) {
     // The verification store is separate from the context's own certificate store, so a client
     // library that fills the latter (libcurl loads its CA bundle there) cannot widen what is trusted.
-    if (SSL_CTX_set1_verify_cert_store(context, store->store) != 1) {
+    if (SSL_CTX_set1_verify_cert_store(context, store.store) != 1) {
         error = "the trust store cannot be installed: " + openSslErrorText();
         return false;
     }

@@ -26,6 +26,11 @@ public:
     // filled when the trust store cannot be built (the extra CA file is named but unreadable).
     bool configure(ssl_ctx_st* context, std::string& error);
 
+    // A client context configured as configure() does, made once for the trusted authorities of
+    // the moment and shared by every caller until they change; nothing, with `error`, when the
+    // trust store cannot be built.
+    std::shared_ptr<ssl_ctx_st> clientContext(std::string& error);
+
     // Sets the name sent as SNI (for a host name) and makes the handshake fail unless the peer's
     // certificate is for `host` (a DNS name or an IP address literal).
     static bool expectHost(ssl_st* ssl, const std::string& host);
@@ -38,6 +43,7 @@ public:
 private:
     struct Store;
     std::shared_ptr<Store> storeFor(const std::string& extraFile, std::string& error);
+    static bool install(const Store& store, ssl_ctx_st* context, std::string& error);
 
     std::mutex mutex_;
     std::shared_ptr<Store> cached_;

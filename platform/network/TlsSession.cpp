@@ -47,16 +47,10 @@ TlsSession::~TlsSession() = default;
 
 std::unique_ptr<TlsSession> TlsSession::create(const std::string& host, std::string& error) {
     ERR_clear_error();
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::shared_ptr<SSL_CTX> context = fnd::TlsTrust::shared().clientContext(error);
     if (!context) {
-        error = "cannot create a TLS context";
         return nullptr;
     }
-    if (!fnd::TlsTrust::shared().configure(context.get(), error)) {
-        return nullptr;
-    }
-    // A peer that closes without a close_notify ends the stream as a plain TCP close does.
-    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
     auto session = std::make_unique<TlsSession>(Key{});
     Impl& impl = *session->impl_;
     impl.ssl = SSL_new(context.get());
@@ -72,6 +66,8 @@ std::unique_ptr<TlsSession> TlsSession::create(const std::string& host, std::str
     // An empty input buffer means "wait for more", not the end of the stream.
     BIO_set_mem_eof_return(impl.fromPeer, -1);
     SSL_set_bio(impl.ssl, impl.fromPeer, impl.toPeer);
+    // A peer that closes without a close_notify ends the stream as a plain TCP close does.
+    SSL_set_options(impl.ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_set_connect_state(impl.ssl);
     if (!fnd::TlsTrust::expectHost(impl.ssl, host)) {
         ERR_clear_error();

@@ -115,20 +115,15 @@ TEST_F(UrlTlsTest, ALaterConnectionToAVerifiedServerResumesItsSession) {
     EXPECT_EQ(server.resumedTlsSessions(), 1u);
 }
 
-// A blocking TLS handshake with an OpenSSL client set up only through TlsTrust, as the engine's
-// streams do.
-bool handshake(int port, const std::string& expectedHost) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    std::string error;
-    bool configured = TlsTrust::shared().configure(context, error);
-    EXPECT_TRUE(configured) << error;
+// A blocking TLS handshake of a client made from `context`.
+bool handshakeWith(SSL_CTX* context, int port, const std::string& expectedHost) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool ok = false;
-    if (configured && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         SSL* ssl = SSL_new(context);
         SSL_set_fd(ssl, fd);
         ok = TlsTrust::expectHost(ssl, expectedHost) && SSL_connect(ssl) == 1 &&
@@ -136,6 +131,17 @@ bool handshake(int port, const std::string& expectedHost) {
         SSL_free(ssl);
     }
     close(fd);
+    return ok;
+}
+
+// A blocking TLS handshake with an OpenSSL client set up only through TlsTrust, as the engine's
+// streams do.
+bool handshake(int port, const std::string& expectedHost) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    std::string error;
+    bool configured = TlsTrust::shared().configure(context, error);
+    EXPECT_TRUE(configured) << error;
+    const bool ok = configured && handshakeWith(context, port, expectedHost);
     SSL_CTX_free(context);
     return ok;
 }
@@ -162,6 +168,27 @@ TEST_F(UrlTlsTest, StreamClientsGetTheSameChecks) {
         useTrust(c.trust);
         EXPECT_EQ(handshake(server.port(), c.expectedHost), c.accepted);
     }
+}
+
+TEST_F(UrlTlsTest, TheSharedClientContextFollowsTheTrustedAuthorities) {
+    lab::HttpServer server(leafFiles(Leaf::Valid));
+    std::string error;
+    useTrust(Trust::LabCA);
+    const auto trusting = TlsTrust::shared().clientContext(error);
+    ASSERT_TRUE(trusting) << error;
+    EXPECT_EQ(TlsTrust::shared().clientContext(error), trusting);  // made once
+    EXPECT_TRUE(handshakeWith(trusting.get(), server.port(), "127.0.0.1"));
+    EXPECT_FALSE(handshakeWith(trusting.get(), server.port(), "portal.example"));
+
+    useTrust(Trust::SystemOnly);
+    const auto systemOnly = TlsTrust::shared().clientContext(error);
+    ASSERT_TRUE(systemOnly) << error;
+    EXPECT_NE(systemOnly, trusting);
+    EXPECT_FALSE(handshakeWith(systemOnly.get(), server.port(), "127.0.0.1"));
+
+    useTrust(Trust::MissingFile);
+    EXPECT_FALSE(TlsTrust::shared().clientContext(error));
+    EXPECT_NE(error.find("absent.pem"), std::string::npos) << error;
 }
 
 TEST_F(UrlTlsTest, ExtraCAFileIsReadFromTheDeploymentSettings) {
