@@ -1,6 +1,7 @@
 #include "GetPassword.h"
 #include "GetPasswordDelegate.h"
 #include "HttpUtil.h"
+#include "ProvinceMapper.h"
 #include "http_util_test_fixture.h"
 
 #include "HttpServer.h"
@@ -32,6 +33,9 @@ protected:
     void SetUp() override {
         ServiceClientTest::SetUp();
         useSettings({&service});
+        // Which numbers are the operator's comes from the shared mapper: the bundled map, not
+        // whatever an earlier test of this process left in it.
+        ProvinceMapper::sharedManager().LoadXmlFile();
     }
 
     // Requests a password for `number` and waits for the screen's one alert.
