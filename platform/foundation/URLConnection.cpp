@@ -247,6 +247,10 @@ void URLConnection::startHop() {
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &sslContextCallback);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    // An exchange ended while its host name is still being looked up leaves the lookup to finish
+    // on its own instead of waiting for it (up to the resolver's time-out, seconds when a DNS
+    // answer is lost) on the run loop's thread: a cancel, or the program's quit, is not held up.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
 
     const std::string& method = request.httpMethod();
     const std::string& body = request.httpBody();
