@@ -58,11 +58,11 @@ std::optional<std::vector<KeychainEntry>> parse(const std::string& text) {
             auto data = fromHex(entry.at("data").get<std::string>());
             if (!data) return std::nullopt;
             items.push_back(KeychainEntry{KeychainItem{entry.at("service").get<std::string>(),
-                                                            entry.at("account").get<std::string>(),
-                                                            entry.at("accessGroup").get<std::string>(),
-                                                            entry.at("description").get<std::string>(),
-                                                            entry.at("generic").get<std::string>()},
-                                               std::move(*data)});
+                                                       entry.at("account").get<std::string>(),
+                                                       entry.at("accessGroup").get<std::string>(),
+                                                       entry.at("description").get<std::string>(),
+                                                       entry.at("generic").get<std::string>()},
+                                          std::move(*data)});
         }
     } catch (const json::exception&) {
         return std::nullopt;
