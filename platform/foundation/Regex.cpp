@@ -82,22 +82,36 @@ CodePointer compileCode(std::string_view pattern, uint32_t flags, std::string* e
     return code;
 }
 
+// Whether pcre2_jit_compile made machine code for the complete matching mode of `code`.
+bool jitCompiled(const pcre2_code* code) {
+    std::size_t size = 0;
+    return code && pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
+}
+
 }  // namespace
 
 struct Regex::Compiled {
     CodePointer utf;    // for subjects that are valid UTF-8
     CodePointer bytes;  // for every other subject
+    bool utfJit = false;
+    bool bytesJit = false;
     std::string error;
 
     // Runs one match; returns the number of groups set (> 0) or a PCRE2 result (<= 0).
     int run(std::string_view subject, std::size_t offset, uint32_t options, bool utfSubject,
             pcre2_match_data* data) const {
         pcre2_code* code = utfSubject ? utf.get() : bytes.get();
-        if (utfSubject) {
-            options |= PCRE2_NO_UTF_CHECK;
-        }
         auto start = reinterpret_cast<PCRE2_SPTR>(subject.data());
-        int result = pcre2_match(code, start, subject.size(), offset, options, data, nullptr);
+        int result;
+        if (options == 0 && (utfSubject ? utfJit : bytesJit)) {
+            // The fast path into the machine code: a UTF subject here is valid UTF-8 already.
+            result = pcre2_jit_match(code, start, subject.size(), offset, 0, data, nullptr);
+        } else {
+            if (utfSubject) {
+                options |= PCRE2_NO_UTF_CHECK;
+            }
+            result = pcre2_match(code, start, subject.size(), offset, options, data, nullptr);
+        }
         if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
             // The interpreter keeps its backtracking state on the heap, with a far larger limit.
             result = pcre2_match(code, start, subject.size(), offset, options | PCRE2_NO_JIT, data, nullptr);
@@ -157,6 +171,8 @@ Regex::Regex(std::string_view pattern, unsigned options) {
             compiled->utf.reset();
         }
     }
+    compiled->utfJit = jitCompiled(compiled->utf.get());
+    compiled->bytesJit = jitCompiled(compiled->bytes.get());
     compiled_ = std::move(compiled);
 }
 
