@@ -153,6 +153,11 @@ bool FileManager::createDirectories(const std::string& path, std::string* error)
     if (path.empty()) {
         return fail(error, "Cannot create folder", path, "no path given");
     }
+    // An owner-only folder already there is all that is asked for: one look, nothing written.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 07777) == kFolderMode) {
+        return true;
+    }
     // Below the deepest folder that exists, each missing one is created owner-only.
     fs::path folder = fs::path(path).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();

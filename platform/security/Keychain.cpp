@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,18 +23,12 @@ bool sameIdentity(const KeychainItem& a, const KeychainItem& b) {
     return a.service == b.service && a.account == b.account && a.accessGroup == b.accessGroup;
 }
 
-// Whether `folder` is already an owner-only folder, as the store's folder must be.
-bool isOwnerOnlyFolder(const std::string& folder) {
-    struct stat status {};
-    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 07777) == 0700;
-}
-
 // Holds the store's lock file exclusively for one read-modify-write; creates the owner-only
 // folder first, or makes an existing one owner-only.
 class WriteLock {
 public:
     explicit WriteLock(const std::string& folder) {
-        if (!isOwnerOnlyFolder(folder) && !fnd::FileManager::createDirectories(folder)) return;
+        if (!fnd::FileManager::createDirectories(folder)) return;
         const std::string path = folder + "/" + lockFileName;
         descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (descriptor_ < 0) return;
