@@ -18,6 +18,7 @@
 #include "UserDefaults.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace explore_test {
 namespace {
@@ -31,12 +32,18 @@ protected:
         for (const auto& page : screen->slideSwitchView()->viewArray()) titles.push_back(page->title());
         return titles;
     }
+
+    // How many times `name` is posted from now on (the fixture removes the observer).
+    std::shared_ptr<int> countPosts(const char* name) {
+        auto count = std::make_shared<int>(0);
+        fnd::NotificationCenter::defaultCenter().addObserver(this, name, nullptr,
+                                                             [count](const fnd::Notification&) { ++*count; });
+        return count;
+    }
 };
 
 TEST_F(ExploreTabTest, TabsFollowTheFixedOrderWhateverTheReplyOrderAndAreCached) {
-    int refreshes = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(this, "refreashPoints", nullptr,
-                                                         [&](const fnd::Notification&) { ++refreshes; });
+    const auto refreshes = countPosts("refreashPoints");
     open();
 
     EXPECT_EQ(tabTitles(), (std::vector<std::string>{"应用", "视讯", "冲浪", "活动"}));
@@ -48,7 +55,7 @@ TEST_F(ExploreTabTest, TabsFollowTheFixedOrderWhateverTheReplyOrderAndAreCached)
     EXPECT_EQ(screen->vc1()->array().size(), 4u);
     EXPECT_EQ(defaults().integerForKey("cuidpoints"), 120);
     EXPECT_FALSE(defaults().hasKey("lastPoints"));
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(*refreshes, 1);
     EXPECT_FALSE(content.lastPhone());
 }
 
@@ -148,9 +155,7 @@ TEST_F(ExploreTabTest, AnAlreadyBoundPhoneLeavesThePointsLoginFileAlone) {
 }
 
 TEST_F(ExploreTabTest, NoPositivePointsStoresAndPostsNothing) {
-    int refreshes = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(this, "refreashPoints", nullptr,
-                                                         [&](const fnd::Notification&) { ++refreshes; });
+    const auto refreshes = countPosts("refreashPoints");
     for (const auto points : {std::optional<long long>(0), std::optional<long long>(-5), std::optional<long long>()}) {
         content.setSumPoints(points);
         open();
@@ -159,28 +164,24 @@ TEST_F(ExploreTabTest, NoPositivePointsStoresAndPostsNothing) {
         navigation.reset();
         window->setRootViewController(nullptr);
     }
-    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(*refreshes, 0);
 }
 
 TEST_F(ExploreTabTest, TheMapTileOpensTheHotspotMap) {
     open();
-    int hidden = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(this, "hiddenrootnavbar", nullptr,
-                                                         [&](const fnd::Notification&) { ++hidden; });
+    const auto hidden = countPosts("hiddenrootnavbar");
     driver.tap("#map");
     settle();
     EXPECT_NE(dynamic_cast<MapViewController*>(navigation->topViewController()), nullptr);
     EXPECT_TRUE(navigation->topViewController()->hidesBottomBarWhenPushed());
-    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(*hidden, 1);
     navigation->popViewControllerAnimated(false);
     settle();
 }
 
 TEST_F(ExploreTabTest, TheProfileItemWithoutAPhonePushesThePhoneBindingOnTheTab) {
     open();
-    int hidden = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(this, "hiddenrootnavbar", nullptr,
-                                                         [&](const fnd::Notification&) { ++hidden; });
+    const auto hidden = countPosts("hiddenrootnavbar");
     driver.tap("活动");
     driver.advance(1);
     ASSERT_NE(screen->vc4(), nullptr);
@@ -193,7 +194,7 @@ TEST_F(ExploreTabTest, TheProfileItemWithoutAPhonePushesThePhoneBindingOnTheTab)
     auto* binding = dynamic_cast<BindingPhoneViewController*>(navigation->topViewController());
     ASSERT_NE(binding, nullptr);
     EXPECT_TRUE(binding->hidesBottomBarWhenPushed());
-    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(*hidden, 1);
     navigation->popViewControllerAnimated(false);
     settle();
 }
