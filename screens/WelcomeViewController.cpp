@@ -71,7 +71,12 @@ void WelcomeViewController::goToPage() {
     auto page = std::make_shared<CreditsRuleViewController>();
     page->setHidesBottomBarWhenPushed(true);
     page->setUrl(*welcomeurl_);
-    if (ui::NavigationController* navigation = navigationController()) navigation->pushViewController(page, true);
+    ui::NavigationController* navigation = navigationController();
+    if (navigation == nullptr) return;
+    // This page hides the bar; the pushed page needs it for its back button and the back swipe.
+    // Coming back here hides it again (viewWillAppear).
+    navigation->setNavigationBarHidden(false);
+    navigation->pushViewController(page, true);
 }
 
 void WelcomeViewController::track_sm_clk() {

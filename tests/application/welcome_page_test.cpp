@@ -73,6 +73,16 @@ TEST_F(WelcomePageTest, WithoutTracksTheTapStillOpensThePageAndWithoutAPageItOnl
     EXPECT_EQ(navigation->topViewController(), welcomePage.get());
 }
 
+TEST_F(WelcomePageTest, TheAdvertisementsPageShowsTheBarAndLeavingItHidesTheBarAgain) {
+    open(tracking.url("/page/welcome.html"));
+    driver.tap("#welcomeImage");
+    ASSERT_NE(dynamic_cast<CreditsRuleViewController*>(navigation->topViewController()), nullptr);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    driver.goBack();
+    EXPECT_EQ(navigation->topViewController(), welcomePage.get());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
 TEST_F(WelcomePageTest, TheBackButtonReturnsToTheMenu) {
     open(std::nullopt);
     driver.tap("返回");
