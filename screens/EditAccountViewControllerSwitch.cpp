@@ -131,8 +131,9 @@ void EditAccountViewController::deleteDataFromMutablePlist(std::optional<ui::Ind
         if (table_->isEditing()) {
             table_->setEditing(false, true);
             navigationItem().setRightBarButtonItem(editItem_);
-            setEditItemEnabled(false);
         }
+        // Nothing is left to edit, also after a swipe outside edit mode.
+        setEditItemEnabled(false);
         table_->reloadData();
     }
     writeList();

@@ -11,6 +11,7 @@
 #include "FileUtil.h"
 #include "KeyedArchive.h"
 #include "NotificationCenter.h"
+#include "DriverError.h"
 #include "ProgressHUD.h"
 #include "TableView.h"
 #include "VelantraWifi.h"
@@ -374,6 +375,19 @@ TEST_F(AccountListTest, DeletingTheLastAccountInEditModeEndsEditModeAndDisablesE
     EXPECT_FALSE(editEnabled());
     EXPECT_EQ(table().numberOfSections(), 1);
     EXPECT_TRUE(storedNames().empty());
+}
+
+TEST_F(AccountListTest, SwipingAwayTheLastAccountOutsideEditModeDisablesEdit) {
+    storeList({account(kMobile, "bj", kPassword)});
+    open();
+    ASSERT_TRUE(editEnabled());
+    driver.deleteRow(0);
+    EXPECT_FALSE(table().isEditing());
+    EXPECT_FALSE(editEnabled());
+    EXPECT_EQ(table().numberOfSections(), 1);
+    EXPECT_THROW(driver.tap("编辑"), ui::DriverError);
+    EXPECT_FALSE(table().isEditing());
+    EXPECT_EQ(driver.screen().find("⊖"), std::string::npos);
 }
 
 TEST_F(AccountListTest, EditModeShowsTheRowEditButtonsAndHidesTheExpiry) {
