@@ -42,7 +42,7 @@ std::int32_t secondsOfBalance(const std::string& balance) {
 }  // namespace
 
 fnd::URLRequest TimeCardBalanceRequest::make(const std::string& account) {
-    const std::string stamp = fnd::DateFormat("yyyyMMddHHmmss").format(fnd::Clock::now());
+    const std::string stamp = fnd::DateFormat("yyyyMMddhhmmss").format(fnd::Clock::now());
     const std::string body = replaceAll(replaceAll(balanceTemplate(), "#ACCOUNT#", account), "#TIMESTAMP#", stamp);
 
     fnd::URLRequest request(fnd::Settings::shared().stringOr(kServiceSetting, "") + kPath);

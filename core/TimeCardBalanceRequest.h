@@ -9,7 +9,8 @@
 
 // The operator's time-card balance service (SOAP), as the hotspot login, the account list's
 // downloader and the roaming manager all ask it. make() fills the bundle's template "ws_timecard"
-// "req" ("#ACCOUNT#" and "#TIMESTAMP#", the local time as "yyyyMMddHHmmss" with the 24-hour hour)
+// "req" ("#ACCOUNT#" and "#TIMESTAMP#", the local time as "yyyyMMddhhmmss": the hour on the 12-hour
+// clock, without a half-day mark, as the service reads it)
 // and posts it to kPath under the deployment setting "hotspot.timeCardServiceUrl" with Content-Type
 // "text/html; charset=utf-8", its Content-Length and an empty quoted SOAPAction. The request keeps
 // the caller's exchange time-out: callers send it through their own HttpUtil and action.

@@ -1,9 +1,8 @@
 #include "TimeCardBalanceRequest.h"
 
+#include "Clock.h"
 #include "HttpUtil.h"
 #include "http_util_test_fixture.h"
-
-#include "DateFormat.h"
 
 #include "TimeCardBalanceService.h"
 
@@ -41,7 +40,28 @@ TEST_F(TimeCardBalanceRequestTest, TheServiceReadsTheAccountAndStampAndTheReplyG
     EXPECT_EQ(sent.header("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(sent.header("SOAPAction"), "\"\"");
     EXPECT_EQ(sent.header("Content-Length"), std::to_string(sent.body.size()));
-    EXPECT_NE(sent.body.find(fnd::DateFormat("yyyyMMddHHmmss").format(kStart)), std::string::npos);
+    // 22:13:20 on the 12-hour clock (the tests run in UTC).
+    EXPECT_NE(sent.body.find(">20231114101320</timeStamp>"), std::string::npos);
+}
+
+TEST_F(TimeCardBalanceRequestTest, TheStampWritesTheHourOnTheTwelveHourClock) {
+    struct Case {
+        const char* name;
+        double at;
+        const char* stamp;
+    };
+    // kStart is 2023-11-14 22:13:20 UTC.
+    const std::vector<Case> cases = {
+        {"afternoon", 1'700'060'645.0, ">20231115030405</timeStamp>"},
+        {"just after midnight", 1'700'094'420.0, ">20231116122700</timeStamp>"},
+        {"morning", 1'700'121'599.0, ">20231116075959</timeStamp>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fnd::Clock::advance(c.at - fnd::Clock::now());
+        const fnd::URLRequest request = TimeCardBalanceRequest::make("CH123456789");
+        EXPECT_NE(request.httpBody().find(c.stamp), std::string::npos) << request.httpBody();
+    }
 }
 
 TEST(TimeCardBalanceReply, IsReadByItsTwoElements) {

@@ -1,7 +1,6 @@
 #include "HotspotTest.h"
 
 #include "Clock.h"
-#include "DateFormat.h"
 #include "UserDefaults.h"
 
 #include "TimeCardBalanceService.h"
@@ -49,7 +48,8 @@ TEST_F(BalanceTest, TimeLeftCountsDownFromTheFirstAskAndTheReplyInHoursTimesMinu
     EXPECT_EQ(request.header("SOAPAction"), "\"\"");
     EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
     EXPECT_NE(request.body.find("<userAccount xsi:type=\"xsd:string\">CH123456789</userAccount>"), std::string::npos);
-    EXPECT_NE(request.body.find(fnd::DateFormat("yyyyMMddHHmmss").format(kStart)), std::string::npos);
+    // 22:13:20 on the 12-hour clock (the tests run in UTC).
+    EXPECT_NE(request.body.find("<timeStamp xsi:type=\"xsd:string\">20231114101320</timeStamp>"), std::string::npos);
     EXPECT_TRUE(balance.problems().empty());
 
     fnd::Clock::advance(100);
