@@ -75,6 +75,10 @@ void ApInfoDownloader::balanceAnswered(HttpUtil& util) {
 void ApInfoDownloader::cardLifeAnswered(HttpUtil& util) {
     const ServiceReply reply = cardlife_capi_->checkReply(util);
     if (!reply) return;
-    const long expiry = static_cast<long>(reply.object().get("expiredate").integerValue() / 1000);
+    // A reply without a date (an unknown card, say) tells nothing about the expiry.
+    const fnd::Value& expiredate = reply.object().get("expiredate");
+    if (!expiredate.isInteger() && !expiredate.isReal()) return;
+    const long expiry = static_cast<long>(expiredate.integerValue() / 1000);
+    if (expiry <= 0) return;
     if (delegate_) delegate_->appApInfomationDidLoadWithExpiretime(indexPathInTableview_, expiry);
 }

@@ -18,8 +18,9 @@ class HttpUtil;
 // How to use it: make one per row and fetch, set username(), indexPathInTableview() and the
 // delegate, call startDownload() or startFetchExpireTime(), and keep the object until the answer
 // comes. Each figure arrives once through ApInfoDownloaderDelegate with the row's index path. Failed
-// exchanges, refused or unreadable replies give no callback at all. A new fetch of the same kind
-// replaces the one still running. The destructor cancels both exchanges, so no callback reaches a
+// exchanges, refused or unreadable replies, and a "card.life" reply without a positive number
+// "expiredate" (milliseconds since 1970; its "result" is not looked at) give no callback at all. A
+// new fetch of the same kind replaces the one still running. The destructor cancels both exchanges, so no callback reaches a
 // delegate after the downloader is gone. Main thread only.
 class ApInfoDownloader : private HttpUtilDelegate {
 public:

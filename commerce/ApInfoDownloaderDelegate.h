@@ -14,7 +14,7 @@ public:
         (void)indexPath;
         (void)seconds;
     }
-    // The card's expiry as seconds since 1970 (0 when the service gave none).
+    // The card's expiry as seconds since 1970; a reply without an expiry date gives no call.
     virtual void appApInfomationDidLoadWithExpiretime(const ui::IndexPath& indexPath, long seconds) {
         (void)indexPath;
         (void)seconds;

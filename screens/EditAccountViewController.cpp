@@ -314,8 +314,10 @@ std::shared_ptr<ui::TableViewCell> EditAccountViewController::accountCell(ui::Ta
 
     // Expiry.
     if (record.contains(kExpiry)) {
-        if (isFresh(record[kExpiryDate], kExpiryFreshness)) {
-            const std::int64_t expiry = record[kExpiry].integerValue();
+        // An expiry of 0 or less is no date (a list may hold 0 for a reply that gave none): it is
+        // asked for again like a stale one.
+        const std::int64_t expiry = record[kExpiry].integerValue();
+        if (expiry > 0 && isFresh(record[kExpiryDate], kExpiryFreshness)) {
             auto label = std::make_shared<ui::Label>(ui::Rect(180, 20, 120, 30));
             label->setTag(kExpireLabelTag);
             label->setBackgroundColor(ui::Color::clearColor());

@@ -106,11 +106,44 @@ TEST_F(ApInfoDownloaderTest, ExpiryIsTheServicesMillisecondsDividedBy1000Whateve
     EXPECT_EQ(figures.expiretimes, (std::vector<std::pair<ui::IndexPath, long>>{{kRow, 1735689599L}}));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], fnd::Value::dictionary({{"cn", kTimeCard}, {"pwd", "Pw#1"}}));
+}
 
-    answerCardLife(R"({"result": 0})");
-    downloader->startFetchExpireTime(kTimeCard, "Pw#1");
-    ASSERT_TRUE(spinUntil([&] { return figures.expiretimes.size() == 2; }));
-    EXPECT_EQ(figures.expiretimes[1].second, 0);
+// A reply that gives no date is no expiry figure: without one the row shows nothing and asks
+// again the next time it is drawn, where a 0 read as the expiry showed "帐号已过期".
+TEST_F(ApInfoDownloaderTest, RepliesWithoutAnExpiryDateGiveNoCallback) {
+    constexpr const char* kDated = "CH987654321";
+    const std::vector<std::pair<const char*, const char*>> replies = {
+        {"unknown card", R"({"result": 2, "description": "卡号不存在"})"},
+        {"no date", R"({"result": 0})"},
+        {"null date", R"({"result": 0, "expiredate": null})"},
+        {"text date", R"({"result": 0, "expiredate": "2025-01-01"})"},
+        {"zero date", R"({"result": 0, "expiredate": 0})"},
+        {"less than a second", R"({"result": 0, "expiredate": 999})"},
+    };
+    for (const auto& [name, reply] : replies) {
+        SCOPED_TRACE(name);
+        figures.expiretimes.clear();
+        // The dated card's answer, asked for after the other one was served, shows that the
+        // answers have come back.
+        service.handle("card.life", [reply = std::string(reply), kDated](const OwnServiceFake::Envelope& envelope) {
+            const fnd::Value parameters = fnd::Json::parse(envelope.json).value_or(fnd::Value()).get("ex");
+            return parameters.get("cn").stringValue() == kDated ? std::string(R"({"result": 0, "expiredate": 1735689599999})")
+                                                                 : reply;
+        });
+        const std::size_t before = service.envelopes().size();
+        downloader->startFetchExpireTime(kTimeCard, "pw");
+        ASSERT_TRUE(spinUntil([&] { return service.envelopes().size() == before + 1; }));
+        ApInfoDownloader dated;
+        dated.setUsername(kDated);
+        dated.setIndexPathInTableview(ui::IndexPath::forRow(0, 0));
+        dated.setDelegate(&figures);
+        dated.startFetchExpireTime(kDated, "pw");
+        ASSERT_TRUE(spinUntil([&] { return !figures.expiretimes.empty(); }));
+        EXPECT_FALSE(test_support::spinUntil([&] { return figures.expiretimes.size() > 1; },
+                                             std::chrono::milliseconds(300)));
+        EXPECT_EQ(figures.expiretimes,
+                  (std::vector<std::pair<ui::IndexPath, long>>{{ui::IndexPath::forRow(0, 0), 1735689599L}}));
+    }
 }
 
 TEST_F(ApInfoDownloaderTest, UnreadableExpiryRepliesGiveNoCallback) {

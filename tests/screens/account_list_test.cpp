@@ -188,6 +188,24 @@ INSTANTIATE_TEST_SUITE_P(Ages, AccountListExpiryTest,
                                            Expiry{"ExpiresNextSecond", 0, 1, "有效期至2023-11-14"}),
                          [](const ::testing::TestParamInfo<Expiry>& info) { return std::string(info.param.name); });
 
+// A list may hold an expiry of 0 stored for a reply that gave no date: that is no date, so the row
+// shows nothing for it and asks again.
+TEST_F(AccountListTest, AStoredExpiryOfZeroIsNoDateAndIsAskedForAgain) {
+    const auto now = static_cast<std::int64_t>(fnd::Clock::now());
+    ownService.handle("card.life", [now](const lab::OwnServiceFake::Envelope&) {
+        return R"({"result": 0, "expiredate": )" + std::to_string((now + 86400 * 30) * 1000) + "}";
+    });
+    fnd::Value card = account(kTimeCard, "qg", "card77x");
+    card.set("CFG_EXPIRETIME", std::int64_t{0});
+    card.set("CFG_expiretime_date", now);
+    storeList({card});
+    open();
+    EXPECT_EQ(expiry(0), "");
+    ASSERT_TRUE(spinUntil([&] { return !expiry(0).empty(); }));
+    EXPECT_EQ(expiry(0), "有效期至2023-12-14");
+    EXPECT_EQ(AccountConfigUtil::GetAccountList()->front()["CFG_EXPIRETIME"].integerValue(), now + 86400 * 30);
+}
+
 TEST_F(AccountListTest, ATrustedTimeCardShowsTheFigureTheServiceReports) {
     FileUtil::addToTrustList(kTimeCard);
     balance.setBalance(kTimeCard, "-2.5");
