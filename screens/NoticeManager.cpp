@@ -9,6 +9,8 @@
 #include "PropertyList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -16,6 +18,60 @@ std::optional<fnd::Value::Array> readArray(const std::string& path) {
     const auto value = fnd::PropertyList::readFile(path);
     if (!value || !value->isArray()) return std::nullopt;
     return value->arrayItems();
+}
+
+// A notice id as text: a text as it is, a whole number in decimal; nothing for anything else.
+std::optional<std::string> idText(const fnd::Value& id) {
+    if (id.isString()) return id.string();
+    if (id.isInteger()) return std::to_string(*id.asInteger());
+    if (id.isReal() && std::isfinite(*id.asReal()) && std::trunc(*id.asReal()) == *id.asReal())
+        return std::to_string(id.integerValue());
+    return std::nullopt;
+}
+
+// `value` without the nulls it holds at any depth (a property list has no null).
+fnd::Value withoutNulls(const fnd::Value& value) {
+    if (value.isDictionary()) {
+        fnd::Value kept = fnd::Value::dictionary();
+        for (const auto& [key, item] : value.dictionaryItems()) {
+            if (!item.isNull()) kept.set(key, withoutNulls(item));
+        }
+        return kept;
+    }
+    if (value.isArray()) {
+        fnd::Value kept = fnd::Value::array();
+        for (const fnd::Value& item : value.arrayItems()) {
+            if (!item.isNull()) kept.append(withoutNulls(item));
+        }
+        return kept;
+    }
+    return value;
+}
+
+// A served notice as it is compared and stored: its "id" as text and no nulls. Nothing for a
+// notice without a usable id, which could never be told apart or stay deleted.
+std::optional<fnd::Value> normalisedNotice(const fnd::Value& notice) {
+    if (!notice.isDictionary()) return std::nullopt;
+    const std::optional<std::string> id = idText(notice.get("id"));
+    if (!id) return std::nullopt;
+    fnd::Value normal = withoutNulls(notice);
+    normal.set("id", *id);
+    return normal;
+}
+
+// The ids known before a reply: those of the stored notices and, while there is a stored list,
+// the deleted ones; compared as text.
+std::unordered_set<std::string> knownIds(const std::optional<fnd::Value::Array>& stored,
+                                         const std::optional<fnd::Value::Array>& deleted) {
+    std::unordered_set<std::string> ids;
+    if (!stored) return ids;
+    for (const fnd::Value& notice : *stored) {
+        if (auto id = idText(notice.get("id"))) ids.insert(std::move(*id));
+    }
+    for (const fnd::Value& id : deleted.value_or(fnd::Value::Array{})) {
+        if (auto text = idText(id)) ids.insert(std::move(*text));
+    }
+    return ids;
 }
 
 }  // namespace
@@ -58,24 +114,23 @@ void NoticeManager::requestNotices() {
 }
 
 bool NoticeManager::isNoticeSaved(const std::string& id) const {
-    const auto stored = GetNoticeConfig();
-    if (!stored) return false;
-    if (const auto deleted = getDeleteNoticesidArray()) {
-        for (const fnd::Value& entry : *deleted) {
-            if (entry.isString() && entry.string() == id) return true;
-        }
-    }
-    return std::any_of(stored->begin(), stored->end(), [&](const fnd::Value& notice) {
-        const fnd::Value& storedId = notice.get("id");
-        return storedId.isString() && storedId.string() == id;
-    });
+    return knownIds(GetNoticeConfig(), getDeleteNoticesidArray()).contains(id);
 }
 
 void NoticeManager::saveNoticeDic(const fnd::Value::Array& notices) {
-    fnd::Value::Array stored = GetNoticeConfig().value_or(fnd::Value::Array{});
+    std::optional<fnd::Value::Array> storedList = GetNoticeConfig();
+    // Both files are read once for the whole reply; a notice appended in this pass is not among
+    // them, so two new notices with one id are both appended.
+    const std::unordered_set<std::string> known = knownIds(storedList, getDeleteNoticesidArray());
+    fnd::Value::Array stored = std::move(storedList).value_or(fnd::Value::Array{});
     for (const fnd::Value& notice : notices) {
-        if (isNoticeSaved(notice.get("id").stringValue())) continue;
-        stored.push_back(notice);
+        std::optional<fnd::Value> normal = normalisedNotice(notice);
+        if (!normal) {
+            fnd::Log::warning("notices: a notice without a usable id was left out");
+            continue;
+        }
+        if (known.contains(normal->get("id").string())) continue;
+        stored.push_back(std::move(*normal));
         fnd::NotificationCenter::defaultCenter().post(kNewNoticeNotification);
     }
     std::stable_sort(stored.begin(), stored.end(), [](const fnd::Value& a, const fnd::Value& b) {

@@ -34,11 +34,13 @@ public:
 
     // Starts one fetch (replacing a running one) and returns at once; a good reply is stored.
     void requestNotices();
-    // Whether the notice `id` is stored or was deleted, read from both files; false whenever
-    // "notice.plist" holds no list.
+    // Whether the notice `id` is stored or was deleted, read from both files (ids compared as
+    // text, a number as its decimal digits); false whenever "notice.plist" holds no list.
     bool isNoticeSaved(const std::string& id) const;
     // Appends the notices not yet saved (posting "changeNoticesImage" for each), sorts the list by
-    // id, highest first, and writes it.
+    // id, highest first, and writes it. A notice is stored as a property list holds it: its "id"
+    // as text and without the nulls of the reply; one without a text or whole-number id is left
+    // out. Both files are read once per call.
     void saveNoticeDic(const fnd::Value::Array& notices);
 
 private:

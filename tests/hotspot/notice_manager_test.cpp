@@ -137,14 +137,51 @@ TEST_F(NoticeManagerTest, RepliesThatAreNotGoodChangeNothing) {
     }
 }
 
-TEST_F(NoticeManagerTest, NoticesThatAreNoPropertyListValuesLeaveTheFileAsItWas) {
+TEST_F(NoticeManagerTest, ANoticeHoldingNullsIsStoredWithoutThemAndAnnouncedOnce) {
     push.addNotice({"1", "a", "a", ""});
     fetch(true);
-    push.setNoticesJson(R"([{"id": "2", "title": null, "content": "b"}])");
+    push.setNoticesJson(R"([{"id": "1", "title": "a", "content": "a"},
+                            {"id": "2", "title": null, "content": "b", "extra": [1, null, {"k": null}]}])");
     posted = 0;
-    manager.requestNotices();
-    ASSERT_TRUE(spinUntil([&] { return posted == 1; }));
-    EXPECT_EQ(storedIds(), std::vector<std::string>{"1"});
+    fetch(true);
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(NoticeManager::GetNoticeConfig()->at(0),
+              fnd::Value::dictionary(
+                  {{"id", "2"}, {"content", "b"}, {"extra", fnd::Value::array({1, fnd::Value::dictionary()})}}));
+    EXPECT_EQ(posted, 1);
+
+    // The same reply at the next start brings nothing new.
+    fetch(false);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"2", "1"}));
+}
+
+TEST_F(NoticeManagerTest, NumericIdsAreComparedAsTextSoANoticeIsStoredOnceAndStaysDeleted) {
+    push.setNoticesJson(R"([{"id": 7, "title": "七", "content": "c"}, {"id": 12.0, "title": "十二", "content": "c"}])");
+    fetch(true);
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"12", "7"}));
+    EXPECT_TRUE(NoticeManager::GetNoticeConfig()->at(1)["id"].isString());
+    EXPECT_EQ(posted, 2);
+    fetch(false);
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"12", "7"}));
+    EXPECT_EQ(posted, 2);
+
+    // Notice 7 deleted, its id kept as a number (as lists written before hold it).
+    ASSERT_TRUE(fnd::PropertyList::writeFile(NoticeManager::GetNoticeFileName(),
+                                             fnd::Value::array({NoticeManager::GetNoticeConfig()->at(0)})));
+    storeDeleted({fnd::Value(std::int64_t{7})});
+    EXPECT_TRUE(manager.isNoticeSaved("7"));
+    fetch(false);
+    EXPECT_EQ(storedIds(), std::vector<std::string>{"12"});
+    EXPECT_EQ(posted, 2);
+}
+
+TEST_F(NoticeManagerTest, NoticesWithoutAUsableIdAreLeftOut) {
+    push.setNoticesJson(R"([{"title": "x"}, {"id": null, "title": "y"}, {"id": true}, {"id": 1.5}, {"id": [4]},
+                            "text", {"id": "4", "title": "z"}])");
+    fetch(true);
+    EXPECT_EQ(storedIds(), std::vector<std::string>{"4"});
+    EXPECT_EQ(posted, 1);
 }
 
 }  // namespace
