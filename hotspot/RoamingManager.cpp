@@ -16,6 +16,7 @@
 #include "PropertyList.h"
 #include "Reachability.h"
 #include "Settings.h"
+#include "Thread.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 
@@ -41,7 +42,10 @@ RoamingManager& RoamingManager::shardInstance() {
     return *instance;
 }
 
-RoamingManager::RoamingManager() : stateFile_(fnd::Paths::documentPath(kStateFileName)) { loadState(); }
+RoamingManager::RoamingManager()
+    : stateFile_(fnd::Paths::documentPath(kStateFileName)), alive_(std::make_shared<const bool>(true)) {
+    loadState();
+}
 
 RoamingManager::~RoamingManager() { releaseObject(); }
 
@@ -60,14 +64,32 @@ void RoamingManager::initialObjects() {
     stateFile_ = fnd::Paths::documentPath(kStateFileName);
     InitializeBriscaObject();
     InitializePelorusObject();
-    // Only now can the saved login be matched with a roaming SSID.
-    const bool wasConnected = connected();
+    DiscoveryNetwork();
+    // Only now can the saved login be matched with a roaming SSID. It is taken up after what the
+    // main loop holds already: a report queued before the set-up (the hotspot login's "offline"
+    // as the screen registers with it) must not end a login it never knew.
+    fnd::Thread::performOnMain(
+        [this, alive = std::weak_ptr<const bool>(alive_)] {
+            if (alive.lock()) restoreSavedLogin();
+        },
+        false);
+}
+
+bool RoamingManager::objectsInitialized() const {
+    std::lock_guard lock(mutex_);
+    return m_pWISPrEngine != nullptr;
+}
+
+void RoamingManager::restoreSavedLogin() {
+    if (connected() || !objectsInitialized()) return;
     loadState();
-    if (!wasConnected && connected() && delegate_ != nullptr) {
+    if (!connected()) return;
+    // A login of an earlier run is one that succeeded: the next tap ends it as any other.
+    m_bLoginOK = true;
+    if (delegate_ != nullptr) {
         reportRoamingState();
         delegate_->switchConnectButtonOnMainThread(false);
     }
-    DiscoveryNetwork();
 }
 
 void RoamingManager::InitializeBriscaObject() {
@@ -222,8 +244,11 @@ void RoamingManager::loadState() {
     if (!saved || !saved->isDictionary()) return;
     if (saved->get("UserName").isString()) username_ = saved->get("UserName").string();
     if (!saved->contains("LastDate") || !currentSSIDisRoaming()) return;
+    // Only a start in the past is a login time; anything else leaves the login out.
+    const std::int64_t loginTime = saved->get("LastDate").integerValue();
+    if (loginTime <= 0 || loginTime > static_cast<std::int64_t>(fnd::Clock::now())) return;
     if (saved->get("OffURL").isString()) logoffUrl_ = saved->get("OffURL").string();
-    loginTime_ = saved->get("LastDate").integerValue();
+    loginTime_ = loginTime;
     inByteBase_ = static_cast<std::uint32_t>(saved->get("InBytes").integerValue());
     outByteBase_ = static_cast<std::uint32_t>(saved->get("OutBytes").integerValue());
 }

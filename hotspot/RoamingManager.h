@@ -66,9 +66,13 @@ public:
     RoamingManagerDelegate* delegate() const { return delegate_; }
 
     // Sets up the roaming library, then the engine with its upgrade controller and the local Wi-Fi
-    // watch, restores a saved login on a roaming SSID and classifies the current SSID. A second
-    // call first releases what the first one made.
+    // watch, and classifies the current SSID. A second call first releases what the first one
+    // made. A login saved by an earlier run on the current roaming SSID is taken up on the main
+    // loop after the calls already queued there (not within this call); it then counts as
+    // logged in, and the delegate hears it as after a login.
     void initialObjects();
+    // Whether initialObjects() has set the manager up (and releaseObject() has not undone it).
+    bool objectsInitialized() const;
     // Releases the library's module, the engine, the upgrade controller and the Wi-Fi watch; SSID
     // tests answer false afterwards until initialObjects() runs again.
     void releaseObject();
@@ -99,7 +103,8 @@ public:
     // Seconds left on a time card; -1 when not connected or unknown, 0 when used up. The first
     // call after a login asks the balance service and waits for its answer.
     int timeLeft();
-    // connectTime() and timeLeft() as "HH : MM : SS"; the time left is nothing while negative.
+    // connectTime() and timeLeft() as "HH : MM : SS"; the time online reads 0 while not connected,
+    // the time left is nothing while negative.
     std::string getLoginTimeString() const;
     std::optional<std::string> getTimeLeftString();
     const std::optional<std::string>& username() const { return username_; }
@@ -116,6 +121,7 @@ public:
     void OnUpgradeEvent(int event, int p1, int p2);
 
 private:
+    void restoreSavedLogin();
     void InitializeBriscaObject();
     void InitializePelorusObject();
     void setPhonebook(const std::string& rulesPath);
@@ -172,6 +178,8 @@ private:
     std::int64_t timecardBase_ = 0;
     std::uint32_t outByteBase_ = 0;
     std::uint32_t inByteBase_ = 0;
+    // Calls queued on the main loop run only while this is alive.
+    std::shared_ptr<const bool> alive_;
 };
 
 // The upgrade controller's callback, with the manager as owner.

@@ -11,6 +11,7 @@
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -40,7 +41,7 @@ int RoamingManager::connectTime() const {
     return since == 0 ? -1 : static_cast<int>(now() - since);
 }
 
-std::string RoamingManager::getLoginTimeString() const { return formatted(connectTime()); }
+std::string RoamingManager::getLoginTimeString() const { return formatted(std::max(connectTime(), 0)); }
 
 std::optional<std::string> RoamingManager::getTimeLeftString() {
     const int left = timeLeft();

@@ -198,6 +198,8 @@ TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
     EXPECT_FALSE(restarted.connected());
     EXPECT_EQ(restarted.username(), kMobile);
     restarted.initialObjects();
+    EXPECT_FALSE(restarted.connected());
+    settle();
     EXPECT_TRUE(restarted.connected());
     EXPECT_EQ(restarted.connectTime(), 5);
 
@@ -221,6 +223,7 @@ TEST_F(RoamingLoginTest, ARestoredEngineLoginIsEndedAtItsSavedLogoffAddress) {
     manager().releaseObject();
     RoamingManager restarted;
     restarted.initialObjects();
+    settle();
     ASSERT_TRUE(restarted.connected());
     restarted.logoff();
     ASSERT_TRUE(spinUntil([&] { return !restarted.connected(); }));
@@ -237,8 +240,57 @@ TEST_F(RoamingLoginTest, ASavedLoginIsNotRestoredAwayFromRoaming) {
     setSSID("Elsewhere");
     RoamingManager restarted;
     restarted.initialObjects();
+    settle();
     EXPECT_FALSE(restarted.connected());
     EXPECT_EQ(restarted.username(), kMobile);
+}
+
+// A restart with a saved roaming login: the new screen hears "offline" from the hotspot login as it
+// registers with it, before the roaming login is restored. The restored login goes on from its
+// real start time and the next tap ends it, where the stale "offline" ended it in the manager only
+// and the screen showed "00 : 00 : 0-1" and then failed to log on again.
+TEST_F(RoamingLoginTest, ARestartResumesTheSavedLoginFromItsStartAndTheNextTapEndsIt) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick(5);
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const fnd::Value saved = fnd::PropertyList::readFile(stateFile).value_or(fnd::Value());
+    ASSERT_TRUE(saved.contains("LastDate"));
+
+    // A new process: no login in memory, the state file as the last run left it.
+    manager().resetVelantraRoamingState();
+    manager().releaseObject();
+    ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
+    open();
+    settle();
+    ASSERT_TRUE(manager().connected());
+    EXPECT_EQ(manager().connectTime(), 5);
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 05");
+    EXPECT_EQ(face(), kDisconnectFace);
+    tick();
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 06");
+
+    dial();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
+    EXPECT_THAT(alerts(), ElementsAre());
+}
+
+TEST_F(RoamingLoginTest, ASavedLoginTimeThatIsNoPastMomentIsNotRestored) {
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    for (const std::int64_t lastDate : {std::int64_t{0}, static_cast<std::int64_t>(kStart) + 60}) {
+        SCOPED_TRACE(lastDate);
+        ASSERT_TRUE(fnd::PropertyList::writeFile(
+            stateFile, fnd::Value::dictionary({{"UserName", kMobile}, {"LastDate", lastDate}})));
+        setSSID(kLibrarySSID);
+        RoamingManager restarted;
+        restarted.initialObjects();
+        settle();
+        EXPECT_FALSE(restarted.connected());
+        EXPECT_EQ(restarted.getLoginTimeString(), "00 : 00 : 00");
+    }
 }
 
 TEST_F(RoamingLoginTest, TheTimeLeftComesFromTheBalanceReplyAndCountsDown) {
