@@ -99,12 +99,12 @@ void ZentravoViewController::viewDidLoad() {
     center.addObserver(this, "endSong", nullptr, [this](const fnd::Notification&) { endSong(); });
     loadOtherView();
     beginLoadData();
-    if (InstanceObject::RoamingDisableInt() != 0) {
-        RoamingManager& roaming = RoamingManager::shardInstance();
-        roaming.setDelegate(this);
-        roamingDelegateSet_ = true;
-        roaming.initialObjects();
-    }
+    // The screen hears the roaming manager also while roaming is off: the roaming switch sets the
+    // manager up when it turns roaming on.
+    RoamingManager& roaming = RoamingManager::shardInstance();
+    roaming.setDelegate(this);
+    roamingDelegateSet_ = true;
+    if (InstanceObject::RoamingDisableInt() != 0) roaming.initialObjects();
 }
 
 void ZentravoViewController::loadOtherView() {

@@ -13,10 +13,12 @@
 #include "NavigationController.h"
 #include "PropertyList.h"
 #include "RectEdge.h"
+#include "RoamingManager.h"
 #include "Screen.h"
 #include "ScrollView.h"
 #include "Switch.h"
 #include "UserDefaults.h"
+#include "VelantraWifi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,14 +230,21 @@ void RoamingViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollV
 
 void RoamingViewController::switchChanged() {
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    RoamingManager& roaming = RoamingManager::shardInstance();
     const bool on = switch_->isOn();
     if (on) {
         defaults.removeObjectForKey("roamingDisable");
         InstanceObject::setRoamingDisableInt(-1);
+        // Roaming was off when the connection screen set up: the manager is set up now.
+        if (!roaming.objectsInitialized()) roaming.initialObjects();
     } else {
         defaults.setObject("roamingDisable", "YES");
         InstanceObject::setRoamingDisableInt(0);
+        if (roaming.connected()) roaming.logoff();
     }
+    // The connection screen offers a partner network, or stops offering it, at once.
+    VelantraWifi& wifi = VelantraWifi::shareWifiManager();
+    if (wifi.delegate() != nullptr) wifi.refreshWifiState();
     std::make_shared<ui::AlertView>("提示", on ? "您已开启国际漫游功能" : "您已关闭国际漫游功能", nullptr, "确定")->show();
     std::string error;
     if (!defaults.synchronize(&error)) fnd::Log::error("roaming list: the user defaults were not written: " + error);

@@ -69,6 +69,9 @@ private:
     void showSSIDPage();
     void forgetCountry();
     void setTabImages(bool countryPage);
+    // Stores the switch's choice and lets it take effect at once: turning roaming on sets the
+    // roaming manager up when it is not yet, turning it off logs a roaming login off; either way
+    // the connection screen's Wi-Fi state is read again.
     void switchChanged();
 
     int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;

@@ -144,5 +144,42 @@ TEST_F(CountryListTest, WithRoamingOffAPartnerSSIDCannotBeDialled) {
     EXPECT_EQ(partner.server().requestCount(), 0u);
 }
 
+// Roaming was off when the connection screen set up: turning it on sets the roaming manager up, so
+// the partner network is offered and dialled without a restart; turning it off again ends the
+// roaming login and stops offering the network, both without waiting for a tick.
+TEST_F(CountryListTest, TheSwitchTakesEffectOnTheConnectionScreenAtOnce) {
+    RoamingManager& manager = RoamingManager::shardInstance();
+    writeRoamingDatabases();
+    InstanceObject::setRoamingDisableInt(0);
+    openOn(kLibrarySSID);
+    ASSERT_FALSE(screen().dialButton()->isEnabled());
+    ASSERT_FALSE(manager.isRoamingWISPrSSID(kLibrarySSID));
+
+    openList();
+    ASSERT_FALSE(list_->roamingSwitch()->isOn());
+    driver.tap("#roamingSwitch");
+    driver.pressAlertButton("确定");
+    settle();
+    EXPECT_TRUE(manager.isRoamingWISPrSSID(kLibrarySSID));
+    EXPECT_EQ(manager.state(), RoamingManager::PathLibrary);
+    EXPECT_TRUE(screen().dialButton()->isEnabled());
+    EXPECT_EQ(screen().statusLabel()->text(), "您已连接到合作伙伴Harbour-WiFi的WiFi，请点击上网!");
+
+    show(navigation_);
+    dial();
+    ASSERT_TRUE(manager.connected());
+    EXPECT_TRUE(partner.loggedIn());
+    EXPECT_EQ(manager.delegate(), &screen());
+
+    openList();
+    driver.tap("#roamingSwitch");
+    driver.pressAlertButton("确定");
+    settle();
+    EXPECT_FALSE(manager.connected());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_FALSE(screen().dialButton()->isEnabled());
+    EXPECT_EQ(screen().statusLabel()->text(), "当前已连接到Harbour-WiFi网络");
+}
+
 }  // namespace
 }  // namespace screen_test
