@@ -85,18 +85,26 @@ void PushedNotificationViewController::viewDidLoad() {
     webview_->setHidden(true);
     loadingView_->setHidden(false);
     webview_->setFrame(ui::Rect(0, kWebTop, 320, ui::Screen::mainScreen().isFourInch() ? 464 : 376));
-    if (loadPage()) application().setNetworkActivityIndicatorVisible(true);
+    loadPage();
 }
 
-bool PushedNotificationViewController::loadPage() {
-    if (!url_) return false;
+void PushedNotificationViewController::loadPage() {
+    if (!url_) return;
     if (!isWebAddress(*url_)) {
         fnd::Log::warning("pushed message: the address is not a web page, not loaded");
-        return false;
+        showFailure();
+        return;
     }
     webview_->setDelegate(this);
     webview_->loadRequest(fnd::URLRequest(*url_));
-    return true;
+    application().setNetworkActivityIndicatorVisible(true);
+}
+
+void PushedNotificationViewController::showFailure() {
+    failedView_->setHidden(false);
+    loadingView_->setHidden(true);
+    webview_->setHidden(true);
+    application().setNetworkActivityIndicatorVisible(false);
 }
 
 void PushedNotificationViewController::cancel() {
@@ -107,7 +115,7 @@ void PushedNotificationViewController::refreash() {
     webview_->setHidden(true);
     failedView_->setHidden(true);
     loadingView_->setHidden(false);
-    if (loadPage()) application().setNetworkActivityIndicatorVisible(true);
+    loadPage();
 }
 
 void PushedNotificationViewController::webViewDidFinishLoad(ui::WebView&) {
@@ -118,8 +126,5 @@ void PushedNotificationViewController::webViewDidFinishLoad(ui::WebView&) {
 }
 
 void PushedNotificationViewController::webViewDidFailLoadWithError(ui::WebView&, const ui::WebError&) {
-    failedView_->setHidden(false);
-    loadingView_->setHidden(true);
-    webview_->setHidden(true);
-    application().setNetworkActivityIndicatorVisible(false);
+    showFailure();
 }

@@ -15,8 +15,8 @@
 // page whose address came with it. Presented modally in a navigation controller of its own; the
 // Cancel item closes it. While the page loads a loading view shows; a failed load shows a failure
 // view whose "重新加载" button loads the page again. Only http and https addresses are loaded: any
-// other address (a file, a script, an application's scheme) leaves the screen loading, as one
-// without address.
+// other address (a file, a script, an application's scheme) shows the failure view at once. Without
+// an address the screen stays loading, showing only the message.
 class PushedNotificationViewController : public ui::ViewController, private ui::WebViewDelegate {
 public:
     PushedNotificationViewController();
@@ -43,8 +43,10 @@ public:
     void refreash();
 
 private:
-    // Starts loading url() when it is an http or https address; false otherwise.
-    bool loadPage();
+    // Starts loading url() when it is an http or https address (the activity indicator on); any
+    // other address shows the failure view. Without an address nothing happens.
+    void loadPage();
+    void showFailure();
 
     void webViewDidFinishLoad(ui::WebView& webView) override;
     void webViewDidFailLoadWithError(ui::WebView& webView, const ui::WebError& error) override;

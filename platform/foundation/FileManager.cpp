@@ -89,6 +89,49 @@ bool isTemporaryName(std::string_view name) {
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
+// Copies the file or folder tree at `from` to the new path `to` (which must not exist), owner-only
+// whatever the source's modes: files 0600 and flushed to disk, folders 0700. Symbolic links in the
+// source are followed; one at `to` is never written through.
+bool copyOwnerOnly(const fs::path& from, const fs::path& to, std::string* error) {
+    std::error_code code;
+    if (fs::is_directory(from, code)) {
+        if (::mkdir(to.c_str(), kFolderMode) != 0) return failErrno(error, "Cannot copy to", to.string());
+        for (fs::directory_iterator entries(from, code); !code && entries != fs::directory_iterator();
+             entries.increment(code)) {
+            if (!copyOwnerOnly(entries->path(), to / entries->path().filename(), error)) return false;
+        }
+        if (code) return fail(error, "Cannot copy", from.string(), code);
+        return syncFolder(to.string()) || failErrno(error, "Cannot flush the folder", to.string());
+    }
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return failErrno(error, "Cannot copy", from.string());
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (target < 0) {
+        const int cause = errno;
+        ::close(source);
+        return fail(error, "Cannot copy to", to.string(), std::strerror(cause));
+    }
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t count = ::read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            ok = count == 0;
+            break;
+        }
+        if (!writeAll(target, std::string_view(buffer, static_cast<std::size_t>(count)))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fsync(target) == 0;
+    const int cause = errno;
+    ::close(source);
+    if (::close(target) != 0 && ok) return failErrno(error, "Cannot copy to", to.string());
+    return ok ? true : fail(error, "Cannot copy to", to.string(), std::strerror(cause));
+}
+
 }  // namespace
 
 bool FileManager::exists(const std::string& path) {
@@ -108,9 +151,24 @@ bool FileManager::copy(const std::string& from, const std::string& to, std::stri
     if (existsNoFollow(to)) {
         return fail(error, "Cannot copy to", to, "it already exists");
     }
-    std::error_code code;
-    fs::copy(from, to, fs::copy_options::recursive, code);
-    return code ? fail(error, "Cannot copy to", to, code) : true;
+    // Built beside the target and renamed into place only if nothing took its name meanwhile, so
+    // a crash never leaves half a copy under the target's name.
+    const std::string staging = temporarySibling(to);
+    if (!copyOwnerOnly(from, staging, error)) {
+        std::error_code cleanup;
+        fs::remove_all(staging, cleanup);
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        const int cause = errno;
+        std::error_code cleanup;
+        fs::remove_all(staging, cleanup);
+        return fail(error, "Cannot copy to", to, cause == EEXIST ? "it already exists" : std::strerror(cause));
+    }
+    const fs::path target(to);
+    return syncFolder(target.has_parent_path() ? target.parent_path().string() : std::string("."))
+               ? true
+               : failErrno(error, "Copied but cannot flush the folder of", to);
 }
 
 bool FileManager::move(const std::string& from, const std::string& to, std::string* error) {
@@ -127,10 +185,12 @@ bool FileManager::move(const std::string& from, const std::string& to, std::stri
     }
     // Another file system: copy beside the target, then swap it in and drop the source.
     std::string staging = temporarySibling(to);
-    fs::copy(from, staging, fs::copy_options::recursive, code);
-    if (!code) {
-        fs::rename(staging, to, code);
+    if (!copyOwnerOnly(from, staging, error)) {
+        std::error_code cleanup;
+        fs::remove_all(staging, cleanup);
+        return false;
     }
+    fs::rename(staging, to, code);
     if (code) {
         std::error_code cleanup;
         fs::remove_all(staging, cleanup);
@@ -138,6 +198,20 @@ bool FileManager::move(const std::string& from, const std::string& to, std::stri
     }
     fs::remove_all(from, code);
     return code ? fail(error, "Moved but cannot remove", from, code) : true;
+}
+
+std::optional<std::string> FileManager::setAside(const std::string& path, std::string* error) {
+    constexpr int kMostAsides = 1000;
+    for (int attempt = 1; attempt <= kMostAsides; ++attempt) {
+        const std::string aside = path + ".unreadable" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST) {
+            failErrno(error, "Cannot set aside", path);
+            return std::nullopt;
+        }
+    }
+    fail(error, "Cannot set aside", path, "every name beside it is taken");
+    return std::nullopt;
 }
 
 bool FileManager::remove(const std::string& path, std::string* error) {

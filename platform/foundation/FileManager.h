@@ -17,11 +17,17 @@ public:
     static bool exists(const std::string& path);
     static bool isDirectory(const std::string& path);
 
-    // Copies a file or a whole folder. Fails when `to` already exists.
+    // Copies a file or a whole folder. The copy is owner-only whatever the source's modes (files
+    // 0600, folders 0700) and appears whole or not at all: it is built beside `to` under a
+    // temporary name and renamed into place. Fails when `to` already exists.
     static bool copy(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Moves a file or folder, replacing a file (or empty folder) already at `to`; works across
-    // file systems.
+    // file systems (a copy across them is owner-only, as copy() makes it).
     static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Moves a file the program cannot read out of the way of the next write, so that nothing
+    // replaces it: renamed to "<path>.unreadable" in its folder, or "<path>.unreadable-2", -3, ...
+    // when that name is taken. Returns the new path.
+    static std::optional<std::string> setAside(const std::string& path, std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
     // Creates the folder and every missing parent, owner-only; an existing folder is fine and is

@@ -206,11 +206,16 @@ TEST_F(RoamingManagerTest, BundleDatabasesAreCopiedOnlyWhenDocumentsHasNone) {
     EXPECT_FALSE(roaming.isBriscaWISPrSSID("Merlion-Net"));
     roaming_.reset();
 
-    // Without one the bundle's is copied in.
-    ASSERT_TRUE(fnd::FileManager::remove(fnd::Paths::documentPath("roamingpb.dat")));
+    // Without them the bundle's are copied in, owner-only like every file in the home.
+    for (const char* name : {"roamingpb.dat", "roamingcfg.dat"})
+        ASSERT_TRUE(fnd::FileManager::remove(fnd::Paths::documentPath(name)));
     RoamingManager& fresh = start("Elsewhere");
     EXPECT_TRUE(fresh.isBriscaWISPrSSID("Merlion-Net"));
-    EXPECT_TRUE(fnd::FileManager::exists(fnd::Paths::documentPath("roamingpb.dat")));
+    for (const char* name : {"roamingpb.dat", "roamingcfg.dat"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(fnd::Paths::documentPath(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST_F(RoamingManagerTest, UpgradeEventsAreAnsweredWithTheirAlerts) {

@@ -80,18 +80,26 @@ TEST_F(PushedMessageTest, WithoutAnAddressOnlyTheMessageAndTheLoadingViewShow) {
     EXPECT_EQ(tracking.server().requestCount(), 0u);
 }
 
-// Only web pages load: an address of another kind leaves the screen as one without address.
-TEST_F(PushedMessageTest, AnAddressThatIsNoWebPageIsNotLoaded) {
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "zivuduzade://pay", "message.html"}) {
+// Only web pages load: an address of another kind shows the failure view at once, and a retry
+// shows it again, instead of a loading view that never ends.
+TEST_F(PushedMessageTest, AnAddressThatIsNoWebPageShowsTheFailureView) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "zivuduzade://pay", "message.html", ""}) {
         SCOPED_TRACE(url);
         present("消息", std::string(url));
         settle();
-        EXPECT_EQ(shown(), "loading ");
+        EXPECT_EQ(shown(), "failed ");
+        EXPECT_TRUE(driver.exists("页面加载失败"));
         EXPECT_FALSE(activityShown());
         EXPECT_EQ(screen->webview()->pageURL(), "about:blank");
+
+        driver.tap("#refreash");
+        settle();
+        EXPECT_EQ(shown(), "failed ");
+        EXPECT_FALSE(activityShown());
         screen->cancel();
         settle();
     }
+    EXPECT_EQ(tracking.server().requestCount(), 0u);
 }
 
 TEST_F(PushedMessageTest, AFailedPageShowsTheFailureViewAndARetryLoadsIt) {

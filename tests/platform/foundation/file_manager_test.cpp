@@ -52,6 +52,45 @@ TEST_F(FileManagerTest, CopyDuplicatesFilesAndFoldersButNeverOverwrites) {
     EXPECT_NE(error.find(path("absent")), std::string::npos) << error;
 }
 
+// Files the program places by copying (the bundle's databases) are private like the files it
+// writes, whatever the source's modes; a copy cut short leaves nothing under the target's name.
+TEST_F(FileManagerTest, CopiesAreOwnerOnlyAndWholeOrAbsent) {
+    ::umask(022);
+    fs::permissions(put("tree/a.dat", "A"), fs::perms(0644));
+    fs::permissions(put("tree/sub/b.dat", std::string(4096, 'b')), fs::perms(0666));
+    fs::permissions(path("tree/sub"), fs::perms(0755));
+    std::string error;
+    ASSERT_TRUE(FileManager::copy(path("tree/a.dat"), path("a.dat"), &error)) << error;
+    ASSERT_TRUE(FileManager::copy(path("tree"), path("copy"), &error)) << error;
+    for (const char* file : {"a.dat", "copy/a.dat", "copy/sub/b.dat"})
+        EXPECT_EQ(fs::status(path(file)).permissions() & fs::perms::all, fs::perms(0600)) << file;
+    for (const char* folder : {"copy", "copy/sub"})
+        EXPECT_EQ(fs::status(path(folder)).permissions() & fs::perms::all, fs::perms(0700)) << folder;
+    EXPECT_EQ(read("copy/sub/b.dat"), std::string(4096, 'b'));
+
+    // A link at the target is not written through.
+    fs::create_symlink(path("outside"), path("link.dat"));
+    EXPECT_FALSE(FileManager::copy(path("tree/a.dat"), path("link.dat"), &error));
+    EXPECT_FALSE(fs::exists(path("outside")));
+
+    // The file size limit is hit part-way, as on a full disk.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit oldLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit small = oldLimit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool copied = FileManager::copy(path("tree/sub/b.dat"), path("b.dat"), &error);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(copied);
+    EXPECT_NE(error.find("b.dat"), std::string::npos) << error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.dat", "copy", "link.dat", "tree"}));
+}
+
 TEST_F(FileManagerTest, MoveReplacesTheTarget) {
     put("new.txt", "new");
     put("old.txt", "old");
