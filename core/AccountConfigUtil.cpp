@@ -1,6 +1,7 @@
 #include "AccountConfigUtil.h"
 
 #include "ProvinceMapper.h"
+#include "StoredArchive.h"
 
 #include "FileManager.h"
 #include "KeyedArchive.h"
@@ -24,27 +25,12 @@ constexpr const char* kGift = "BOOL_Unmodifi";
 std::mutex cacheMutex;
 std::optional<fnd::Value> cachedConfig;
 
-// The dictionary archived at `path`; nothing when the file is missing, damaged or foreign.
-std::optional<fnd::Value> readRecord(const std::string& path) {
-    std::string error;
-    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
-    if (!root) {
-        fnd::Log::warning("account store: cannot read " + path + ": " + error);
-        return std::nullopt;
-    }
-    if (!root->isDictionary()) {
-        fnd::Log::warning("account store: " + path + " holds no account record");
-        return std::nullopt;
-    }
-    return root;
-}
+constexpr const char* kStore = "account store";
 
-fnd::Value readList(const std::string& path) {
-    std::string error;
-    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
-    if (root && root->isArray()) return *root;
-    fnd::Log::warning("account store: " + path + " holds no account list (" + error + "), starting a new one");
-    return fnd::Value::array();
+// The dictionary archived at `path`; nothing when the file is missing, damaged or foreign (then
+// set aside).
+std::optional<fnd::Value> readRecord(const std::string& path) {
+    return StoredArchive::read(path, fnd::Value::Type::Dictionary, kStore);
 }
 
 bool write(const fnd::Value& root, const std::string& path) {
@@ -145,14 +131,8 @@ void AccountConfigUtil::resetCache() {
 }
 
 std::optional<fnd::Value::Array> AccountConfigUtil::GetAccountList() {
-    const std::string path = GetMutipleAccountFileName();
-    if (!fnd::FileManager::exists(path)) return std::nullopt;
-    std::string error;
-    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
-    if (!root || !root->isArray()) {
-        fnd::Log::warning("account store: " + path + " holds no account list (" + error + ")");
-        return std::nullopt;
-    }
+    std::optional<fnd::Value> root = StoredArchive::read(GetMutipleAccountFileName(), fnd::Value::Type::Array, kStore);
+    if (!root) return std::nullopt;
     return root->arrayItems();
 }
 
@@ -181,8 +161,8 @@ bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long r
     const std::string listPath = GetMutipleAccountFileName();
 
     fnd::Value list = fnd::Value::array();
-    if (fnd::FileManager::exists(listPath)) {
-        list = readList(listPath);
+    if (std::optional<fnd::Value> stored = StoredArchive::read(listPath, fnd::Value::Type::Array, kStore)) {
+        list = std::move(*stored);
         fnd::Value::Array& entries = list.mutableArray();
         auto same = entries.end();
         if (!gift && userName) {

@@ -12,7 +12,8 @@
 //   "CFG_UserName"  login name without realm      "CFG_Password"  password
 //   "CFG_City"      province id of the home area  "BOOL_Unmodifi" present on gift accounts
 //   "CFG_LEFTTIME", "CFG_lefttime_date", "CFG_EXPIRETIME", "CFG_expiretime_date"  cached figures
-// The files are owner-only and replaced atomically. Screens that change the current account archive
+// The files are owner-only and replaced atomically; one that cannot be read is set aside, never
+// replaced (StoredArchive), and reads as missing. Screens that change the current account archive
 // the record to GetDataFileName(), call updateConfigDic() and post "accountConfig".
 class AccountConfigUtil {
 public:

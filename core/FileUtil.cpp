@@ -1,5 +1,7 @@
 #include "FileUtil.h"
 
+#include "StoredArchive.h"
+
 #include "FileManager.h"
 #include "KeyedArchive.h"
 #include "Log.h"
@@ -8,18 +10,7 @@
 namespace {
 
 std::optional<fnd::Value> readRoot(const std::string& path, fnd::Value::Type type) {
-    if (!fnd::FileManager::exists(path)) return std::nullopt;
-    std::string error;
-    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
-    if (!root) {
-        fnd::Log::warning("records: cannot read " + path + ": " + error);
-        return std::nullopt;
-    }
-    if (root->type() != type) {
-        fnd::Log::warning("records: " + path + " holds a " + std::string(root->typeName()) + " instead");
-        return std::nullopt;
-    }
-    return root;
+    return StoredArchive::read(path, type, "records");
 }
 
 bool writeRoot(const fnd::Value& root, const std::string& path) {

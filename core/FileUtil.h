@@ -11,7 +11,8 @@
 // dictionary; empty means nothing to recover) and the trust list ("trust.plist", an array of the
 // user names that have logged on to a hotspot at least once, each once, oldest first). Callers
 // update a record by reading it, changing keys and saving it whole. The files are owner-only and
-// replaced atomically.
+// replaced atomically; one that cannot be read is set aside, never replaced (StoredArchive), and
+// reads as missing.
 class FileUtil {
 public:
     FileUtil() = delete;

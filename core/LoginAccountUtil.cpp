@@ -1,6 +1,7 @@
 #include "LoginAccountUtil.h"
 
 #include "InstanceObject.h"
+#include "StoredArchive.h"
 
 #include "FileManager.h"
 #include "KeyedArchive.h"
@@ -15,11 +16,7 @@ std::mutex cacheMutex;
 std::optional<fnd::Value> cachedLogin;
 
 std::optional<fnd::Value> readLogin(const std::string& path) {
-    std::string error;
-    std::optional<fnd::Value> root = fnd::KeyedArchive::unarchiveObjectWithFile(path, &error);
-    if (root && root->isDictionary()) return root;
-    fnd::Log::warning("points login: " + path + " holds no record (" + error + ")");
-    return std::nullopt;
+    return StoredArchive::read(path, fnd::Value::Type::Dictionary, "points login");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // The points-login record: a dictionary archived to "loginaccount.data" in Documents whose
 // "bindphone" is the mobile number bound to the points account. Code that learns the bound phone
 // adds it to the dictionary of GetLoginConfig() (or a new one), archives that to
-// GetLoginFileName() and calls updateLoginConfigDic().
+// GetLoginFileName() and calls updateLoginConfigDic(). A file that cannot be read is set aside,
+// never replaced (StoredArchive).
 class LoginAccountUtil {
 public:
     LoginAccountUtil() = delete;

@@ -7,8 +7,6 @@
 #include "CityViewController.h"
 #include "DelayedPerform.h"
 #include "Device.h"
-#include "FileManager.h"
-#include "KeyedArchive.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "PopoverListView.h"
@@ -119,11 +117,7 @@ void ZentravoViewController::account() {
     selectedPassword_ = current ? AccountConfigUtil::GetPasswordFromConfig(*current) : std::nullopt;
     selectedAccountModifi_ = current ? AccountConfigUtil::getModifiFromConfig(*current) : fnd::Value();
     selectIndexRow_ = -1;
-    const std::string listFile = AccountConfigUtil::GetMutipleAccountFileName();
-    if (fnd::FileManager::exists(listFile)) {
-        if (const auto list = fnd::KeyedArchive::unarchiveObjectWithFile(listFile); list && list->isArray())
-            mulArray_ = list->arrayItems();
-    }
+    if (auto list = AccountConfigUtil::GetAccountList()) mulArray_ = std::move(*list);
     if (mulArray_.empty()) {
         showToast("您还没有SkarventWiFi帐号");
         return;

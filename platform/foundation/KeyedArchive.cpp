@@ -13,9 +13,14 @@ std::optional<std::string> KeyedArchive::archivedData(const Value& root, std::st
 }
 
 std::optional<Value> KeyedArchive::unarchiveObject(std::string_view bytes, std::string* error) {
-    const plistnode::Owned archive = plistnode::parse(bytes);
+    std::string refusal;
+    const plistnode::Owned archive = plistnode::parse(bytes, &refusal);
     if (!archive) {
-        if (error) *error = bytes.empty() ? "empty keyed archive" : "keyed archive is not a property list";
+        if (error) {
+            *error = bytes.empty()         ? "empty keyed archive"
+                     : refusal.empty()     ? "keyed archive is not a property list"
+                                           : "keyed archive refused: " + refusal;
+        }
         return std::nullopt;
     }
     KeyedArchiveReader reader(archive.get());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace fnd::plistnode {
@@ -11,9 +12,12 @@ namespace {
 constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 // A binary list may refer to one object from many places; libplist copies the object into each
-// place, so a small file can stand for an exponentially large tree. This many objects, counted as
-// libplist would build them, is far beyond any list the program reads.
-constexpr std::uint64_t kMostExpandedObjects = std::uint64_t(1) << 20;
+// place, so a small file can stand for an exponentially large tree. The tree is bounded by what
+// the file stores: a list whose writer shares no arrays or dictionaries (libplist's, the phone
+// platform's) builds at most one object per reference it holds, plus its top, so at most
+// kExpansionFactor objects per object and reference stored, and kExpansionFloor more, are built.
+constexpr std::uint64_t kExpansionFactor = 2;
+constexpr std::uint64_t kExpansionFloor = 4096;
 
 std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
@@ -26,6 +30,9 @@ class BinaryList {
 public:
     explicit BinaryList(std::string_view bytes) : bytes_(bytes) {}
 
+    // Why acceptable() said no, when the list is whole but refused; empty for damage.
+    const std::string& refusal() const { return refusal_; }
+
     bool acceptable() {
         if (bytes_.size() < kBinaryMagic.size() + kTrailerSize) return true;  // libplist refuses it
         const std::size_t trailer = bytes_.size() - kTrailerSize;
@@ -35,9 +42,12 @@ public:
         tableOffset_ = readBigEndian(bytes_, trailer + 24, 8);
         if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8) return false;
         if (tableOffset_ > trailer || count_ > (trailer - tableOffset_) / offsetSize_) return false;
+        std::uint64_t stored = count_;
         for (std::uint64_t object = 0; object < count_; ++object) {
             if (!objectAcceptable(object)) return false;
+            if (const std::optional<References> references = referencesOf(*offsetOf(object))) stored += references->count;
         }
+        mostExpanded_ = kExpansionFactor * stored + kExpansionFloor;
         return expansionBounded(readBigEndian(bytes_, trailer + 16, 8));
     }
 
@@ -60,7 +70,7 @@ private:
         return References{start, count * perEntry};
     }
 
-    // Whether the tree libplist builds from the top object stays within kMostExpandedObjects:
+    // Whether the tree libplist builds from the top object stays within mostExpanded_:
     // each object's expanded size is counted once and added wherever it is referred to. A
     // reference back to an object still being counted (a cycle) or outside the table is refused.
     bool expansionBounded(std::uint64_t top) const {
@@ -90,13 +100,14 @@ private:
                 const std::uint64_t child =
                     readBigEndian(bytes_, frame.references.start + frame.next * referenceSize_, referenceSize_);
                 ++frame.next;
-                if (child >= count_ || state[child] == Count::Counting) return false;
+                if (child >= count_) return false;
+                if (state[child] == Count::Counting) return refuse("its objects refer to each other in a cycle");
                 if (state[child] == Count::NotStarted) {
                     if (!open(child)) return false;
                     continue;
                 }
                 frame.total += expanded[child];
-                if (frame.total > kMostExpandedObjects) return false;
+                if (frame.total > mostExpanded_) return refuse(expansionRefusal());
                 continue;
             }
             const std::uint64_t total = frame.total;
@@ -105,7 +116,7 @@ private:
             stack.pop_back();
             if (!stack.empty()) {
                 stack.back().total += total;
-                if (stack.back().total > kMostExpandedObjects) return false;
+                if (stack.back().total > mostExpanded_) return refuse(expansionRefusal());
             }
         }
         return true;
@@ -168,11 +179,22 @@ private:
         return true;
     }
 
+    bool refuse(std::string why) const {
+        refusal_ = std::move(why);
+        return false;
+    }
+    std::string expansionRefusal() const {
+        return "its shared objects expand to more than " + std::to_string(mostExpanded_) + " objects, more than " +
+               std::to_string(kExpansionFactor) + " per object or reference the file stores";
+    }
+
     std::string_view bytes_;
     std::uint8_t offsetSize_ = 0;
     std::uint8_t referenceSize_ = 0;
     std::uint64_t count_ = 0;
     std::uint64_t tableOffset_ = 0;
+    std::uint64_t mostExpanded_ = 0;
+    mutable std::string refusal_;
 };
 
 // "&#0;", "&#x00;" and the like.
@@ -190,9 +212,19 @@ bool holdsNulReference(std::string_view text) {
 
 }  // namespace
 
-bool acceptableInput(std::string_view bytes) {
-    if (bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic) return BinaryList(bytes).acceptable();
-    return bytes.find('\0') == std::string_view::npos && !holdsNulReference(bytes);
+bool acceptableInput(std::string_view bytes, std::string* refusal) {
+    std::string why;
+    bool acceptable = false;
+    if (bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic) {
+        BinaryList list(bytes);
+        acceptable = list.acceptable();
+        why = list.refusal().empty() ? "a damaged binary property list" : list.refusal();
+    } else {
+        acceptable = bytes.find('\0') == std::string_view::npos && !holdsNulReference(bytes);
+        why = "a NUL character in an XML property list";
+    }
+    if (!acceptable && refusal) *refusal = std::move(why);
+    return acceptable;
 }
 
 }  // namespace fnd::plistnode

@@ -80,9 +80,9 @@ bool wellFormed(plist_t root) {
 
 }  // namespace
 
-Owned parse(std::string_view bytes) {
+Owned parse(std::string_view bytes, std::string* refusal) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-    if (!acceptableInput(bytes)) return nullptr;
+    if (!acceptableInput(bytes, refusal)) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     Owned owned(root);

@@ -28,8 +28,9 @@ using Owned = std::unique_ptr<void, Free>;
 
 // Parses an XML or binary property list (detected from its first bytes); empty when the bytes are
 // not one, when acceptableInput() refuses them, when a dictionary key is not a key node (libplist's
-// lookups would abort on it) or when the nesting is deeper than kMaxDepth.
-Owned parse(std::string_view bytes);
+// lookups would abort on it) or when the nesting is deeper than kMaxDepth. What acceptableInput()
+// refused goes to `refusal` (if given).
+Owned parse(std::string_view bytes, std::string* refusal = nullptr);
 // The members of an array, in order.
 std::vector<plist_t> items(plist_t array);
 // The entries of a dictionary of a tree that parse() accepted or that was built here.

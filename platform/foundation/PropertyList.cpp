@@ -120,9 +120,10 @@ bool writeInPlace(const std::string& path, const std::string& bytes, std::string
 }  // namespace
 
 std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* error) {
-    const Owned root = plistnode::parse(bytes);
+    std::string refusal;
+    const Owned root = plistnode::parse(bytes, &refusal);
     if (!root) {
-        report(error, "not a property list");
+        report(error, refusal.empty() ? "not a property list" : "property list refused: " + refusal);
         return std::nullopt;
     }
     return fromNode(root.get(), error);

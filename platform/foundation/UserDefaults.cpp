@@ -1,8 +1,10 @@
 #include "UserDefaults.h"
 
 #include "Bundle.h"
+#include "FileManager.h"
 #include "Paths.h"
 #include "PropertyList.h"
+#include "UnreadableFile.h"
 
 namespace fnd {
 
@@ -32,9 +34,15 @@ std::string UserDefaults::path() const {
 }
 
 void UserDefaults::load() {
-    std::optional<Value> stored = PropertyList::readFile(path_);
-    values_ = stored && stored->isDictionary() ? std::move(*stored) : Value(Value::Dictionary());
+    std::string error;
+    std::optional<Value> stored = PropertyList::readFile(path_, &error);
     dirty_ = false;
+    if (stored && stored->isDictionary()) {
+        values_ = std::move(*stored);
+        return;
+    }
+    values_ = Value(Value::Dictionary());
+    if (FileManager::exists(path_)) UnreadableFile::setAside(path_, "user defaults", stored ? path_ + " holds no dictionary" : error);
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {

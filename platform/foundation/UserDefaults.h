@@ -13,7 +13,8 @@ namespace fnd {
 // Small persistent settings: a dictionary kept in memory and stored as a binary property list
 // (owner-only) at Paths::preferences()/<bundle identifier>.plist. Changes reach the file when
 // synchronize() is called, atomically. Missing keys read as the platform's defaults (nothing, 0,
-// false). A file that cannot be read starts the defaults empty. All calls are thread-safe.
+// false). A file that is there but cannot be read is set aside (UnreadableFile) and the defaults
+// start empty, so no later write replaces it. All calls are thread-safe.
 class UserDefaults {
 public:
     // The shared instance, on the file of the current container root and bundle identifier

@@ -4,10 +4,15 @@
 #include "ProvinceMapper.h"
 
 #include "DataTestHome.h"
+#include "LoopSpin.h"
+
+#include "AlertView.h"
+#include "Application.h"
 
 #include "FileManager.h"
 #include "KeyedArchive.h"
 #include "NotificationCenter.h"
+#include "RunLoop.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +35,8 @@ fnd::Value account(const std::string& name, const std::string& password, bool gi
 class AccountStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fnd::RunLoop::main();
+        ui::Application::sharedApplication().reset();
         fnd::Settings::load(std::string(TIVORO_SOURCE_DIR) + "/resources/deployment.json");
         ProvinceMapper::FreeInstance();
         AccountConfigUtil::resetCache();
@@ -39,6 +46,8 @@ protected:
                                                              [this](const fnd::Notification&) { ++posted; });
     }
     void TearDown() override {
+        test_support::serveReady();
+        ui::Application::sharedApplication().reset();
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
         AccountConfigUtil::resetCache();
         LoginAccountUtil::resetCache();
@@ -60,6 +69,12 @@ protected:
     }
     static std::optional<std::string> fileBytes(const std::string& path) {
         return fnd::FileManager::readFile(path);
+    }
+    static std::vector<std::string> alertMessages() {
+        std::vector<std::string> messages;
+        for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
+            if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
+        return messages;
     }
 
     DataTestHome home;
@@ -148,10 +163,64 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"names compare exactly", {account("ch123456789", "1")}, account("CH123456789", "2"), -1,
                  {"ch123456789", "CH123456789"}}));
 
-TEST_F(AccountStoreTest, DamagedListStartsOverWithTheRecord) {
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetMutipleAccountFileName(), "garbage"));
-    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), 3));
-    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
+// A list that cannot be read is set aside, never replaced: the save starts a new list, the old
+// file keeps its bytes beside it, and the person is told where it went.
+TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
+    const std::string path = AccountConfigUtil::GetMutipleAccountFileName();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"damaged", "garbage"},
+        {"a dictionary instead of a list", *fnd::KeyedArchive::archivedData(account("x", "y"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
+        ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), 3));
+        EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
+        EXPECT_EQ(fileBytes(path + ".unreadable"), c.bytes);
+        test_support::serveReady();
+        EXPECT_EQ(alertMessages(),
+                  std::vector<std::string>{"MultipleAccount.data 无法读取，原文件已另存为 MultipleAccount.data.unreadable"});
+        ui::Application::sharedApplication().reset();
+
+        // Read by the list screens: the same.
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
+        EXPECT_EQ(AccountConfigUtil::GetAccountList(), std::nullopt);
+        EXPECT_EQ(fileBytes(path + ".unreadable-2"), c.bytes);
+        EXPECT_FALSE(fnd::FileManager::exists(path));
+        ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
+        ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable-2"));
+        test_support::serveReady();
+        ui::Application::sharedApplication().reset();
+    }
+}
+
+// The reader takes whatever the program writes: a list of 40,000 accounts with their cached figures
+// reads back whole (the list is well past the tens of thousands where a fixed expansion cap refused
+// it; a larger one only takes the writer longer).
+TEST_F(AccountStoreTest, AListOfFortyThousandAccountsReadsBack) {
+    constexpr int kAccounts = 40'000;
+    fnd::Value::Array list;
+    list.reserve(kAccounts);
+    for (int i = 0; i < kAccounts; ++i) {
+        fnd::Value record = account("1330" + std::to_string(1000000 + i), "pw" + std::to_string(i));
+        record.set("CFG_City", std::to_string(i % 31));
+        record.set("CFG_LEFTTIME", 3600 + i % 7);
+        record.set("CFG_lefttime_date", 1700000000.0 + i);
+        record.set("CFG_EXPIRETIME", 1735660800);
+        record.set("CFG_expiretime_date", 1700000000.0);
+        list.push_back(std::move(record));
+    }
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountList(list));
+    const std::optional<fnd::Value::Array> read = AccountConfigUtil::GetAccountList();
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), list.size());
+    EXPECT_EQ(read->front(), list.front());
+    EXPECT_EQ(read->back(), list.back());
+    EXPECT_EQ(*read, list);
+    EXPECT_FALSE(fnd::FileManager::exists(AccountConfigUtil::GetMutipleAccountFileName() + ".unreadable"));
 }
 
 TEST_F(AccountStoreTest, AccountFilesAreOwnerOnly) {
@@ -187,11 +256,14 @@ TEST_F(AccountStoreTest, ReadsAnAccountRecordArchivedByThePhone) {
     EXPECT_EQ((*current)["CFG_EXPIRETIME"].asInteger(), 1735660800);
 }
 
-TEST_F(AccountStoreTest, ForeignOrDamagedCurrentAccountReadsAsNone) {
-    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::array({"x"}), AccountConfigUtil::GetDataFileName()));
+TEST_F(AccountStoreTest, ForeignOrDamagedCurrentAccountReadsAsNoneAndIsSetAside) {
+    const std::string path = AccountConfigUtil::GetDataFileName();
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(fnd::Value::array({"x"}), path));
     EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(AccountConfigUtil::GetDataFileName(), "bplist00"));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "bplist00"));
     EXPECT_EQ(AccountConfigUtil::GetConfig(), std::nullopt);
+    EXPECT_EQ(fnd::KeyedArchive::unarchiveObjectWithFile(path + ".unreadable"), fnd::Value::array({"x"}));
+    EXPECT_EQ(fileBytes(path + ".unreadable-2"), "bplist00");
 }
 
 TEST_F(AccountStoreTest, AccessorsOnAnEmptyOrOddRecord) {

@@ -91,9 +91,13 @@ TEST_F(FileUtilTest, RecordsAreOwnerOnlyKeyedArchivesUnderTheirNames) {
     EXPECT_EQ(FileUtil::GetRenewTransationPath(), home.documents("rennewTransation.data"));
 }
 
-TEST_F(FileUtilTest, DamagedRecordReadsAsMissing) {
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(FileUtil::GetRenewTransationPath(), "not an archive"));
+TEST_F(FileUtilTest, DamagedRecordReadsAsMissingAndIsSetAsideBeforeTheNextSave) {
+    const std::string path = FileUtil::GetRenewTransationPath();
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "not an archive"));
     EXPECT_EQ(FileUtil::GetRenewTransationConfig(), std::nullopt);
+    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(fnd::Value::dictionary({{"renewOrderId", "o-1"}})));
+    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), "not an archive");
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig(), fnd::Value::dictionary({{"renewOrderId", "o-1"}}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Bundle.h"
 #include "FileManager.h"
+#include "Log.h"
 #include "Paths.h"
 
 namespace fnd {
@@ -143,13 +144,70 @@ TEST_F(UserDefaultsTest, AValueWithoutPropertyListFormFailsToSynchronize) {
     EXPECT_TRUE(UserDefaults(path_).hasKey("good"));
 }
 
-TEST_F(UserDefaultsTest, ADamagedFileStartsEmpty) {
-    ASSERT_TRUE(FileManager::writeAtomically(path_, std::string_view("bplist00 broken")));
-    UserDefaults defaults(path_);
-    EXPECT_FALSE(defaults.hasKey("anything"));
-    defaults.setObject("fresh", true);
-    ASSERT_TRUE(defaults.synchronize());
-    EXPECT_TRUE(UserDefaults(path_).boolForKey("fresh"));
+// A 149-byte binary list: {"ExploreContentOfLastSession": A18} where each array A(n) holds
+// A(n-1) twice and A0 is true. Expanded, it is a tree of more than half a million objects.
+std::string sharedArraysPreferences() {
+    std::string bytes = "bplist00";
+    std::string offsets;
+    const auto object = [&](std::string encoded) {
+        offsets += static_cast<char>(bytes.size());
+        bytes += encoded;
+    };
+    constexpr int kLevels = 18;
+    object("\xd1\x01\x02");
+    object(std::string("\x5f\x10\x1b") + "ExploreContentOfLastSession");
+    for (int level = 0; level < kLevels; ++level) {
+        const char next = static_cast<char>(3 + level);
+        object(std::string("\xa2") + next + next);
+    }
+    object("\x09");
+    const std::size_t table = bytes.size();
+    bytes += offsets;
+    const auto bigEndian = [&bytes](std::uint64_t value) {
+        for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xff);
+    };
+    bytes += std::string(6, '\0');
+    bytes += "\x01\x01";  // offset and reference sizes
+    bigEndian(offsets.size());
+    bigEndian(0);  // the top object
+    bigEndian(table);
+    return bytes;
+}
+
+// A file that is there but cannot be read (damaged, or sharing objects far beyond what it stores)
+// is set aside and never overwritten; the log says where it went, and the defaults start empty.
+TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"damaged", "bplist00 broken", "not a property list"},
+        {"149 bytes sharing one array 18 levels deep", sharedArraysPreferences(), "shared objects expand"},
+    };
+    ASSERT_EQ(cases[1].bytes.size(), 149u);
+    const std::string log = root_ + "/log.txt";
+    struct BackToStandardError {
+        ~BackToStandardError() { Log::useStandardError(); }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        ASSERT_TRUE(Log::setFile(log));
+        ASSERT_TRUE(FileManager::writeAtomically(path_, c.bytes));
+        {
+            UserDefaults defaults(path_);
+            EXPECT_FALSE(defaults.hasKey("ExploreContentOfLastSession"));
+            defaults.setObject("fresh", true);
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        EXPECT_TRUE(UserDefaults(path_).boolForKey("fresh"));
+        EXPECT_EQ(FileManager::readFile(path_ + ".unreadable"), c.bytes);
+        const std::string logged = FileManager::readFile(log).value_or("");
+        EXPECT_NE(logged.find(c.cause), std::string::npos) << logged;
+        EXPECT_NE(logged.find("kept as " + path_ + ".unreadable"), std::string::npos) << logged;
+        ASSERT_TRUE(FileManager::remove(path_ + ".unreadable"));
+    }
 }
 
 TEST_F(UserDefaultsTest, TheSharedInstanceFollowsTheContainer) {

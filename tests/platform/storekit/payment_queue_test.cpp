@@ -9,7 +9,9 @@
 #include "Window.h"
 
 #include "Base64.h"
+#include "FileManager.h"
 #include "Json.h"
+#include "Paths.h"
 #include "Settings.h"
 #include "UserDefaults.h"
 
@@ -119,6 +121,17 @@ TEST_F(PaymentQueueTest, APurchaseCarriesAStoreSignedReceiptAndStaysUntilFinishe
     queue().finishTransaction(bought);
     EXPECT_TRUE(queue().transactions().empty());
     queue().removeTransactionObserver(&later);
+}
+
+// A transactions file that cannot be read may still hold a paid purchase: the next purchase
+// starts a new file and the old one stays beside it.
+TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideNotOverwritten) {
+    const std::string path = fnd::Paths::applicationSupport() + "/storekit-transactions.plist";
+    ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::applicationSupport()));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "<plist><array><dict><key>transaction"));
+    answer("购买");
+    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), "<plist><array><dict><key>transaction");
+    EXPECT_EQ(queue().transactions().size(), 1u);
 }
 
 TEST_F(PaymentQueueTest, ACancelledPaymentFailsWithCodeTwoAndKeepsNothing) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Value.h"
+
+#include <optional>
+#include <string>
+
+// Reading of the small keyed archives the program keeps in Documents (the accounts, the purchase
+// records, the points login). A missing file reads as nothing. A file that is there but cannot be
+// read, or holds another kind of root than its store keeps, is never replaced by the store's next
+// save: it is set aside under "<name>.unreadable" with a log line (fnd::UnreadableFile), and the
+// person is told where it went in an alert on the main loop.
+class StoredArchive {
+public:
+    StoredArchive() = delete;
+
+    // The root archived at `path` when it is of `type`; `store` names the store in the log.
+    static std::optional<fnd::Value> read(const std::string& path, fnd::Value::Type type, const std::string& store);
+};

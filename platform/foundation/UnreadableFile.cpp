@@ -1,0 +1,20 @@
+#include "UnreadableFile.h"
+
+#include "FileManager.h"
+#include "Log.h"
+
+namespace fnd {
+
+std::optional<std::string> UnreadableFile::setAside(const std::string& path, const std::string& store,
+                                                    const std::string& cause) {
+    std::string error;
+    std::optional<std::string> aside = FileManager::setAside(path, &error);
+    if (aside) {
+        Log::warning(store + ": " + cause + "; kept as " + *aside + ", a new file is started");
+    } else {
+        Log::error(store + ": " + cause + "; it could not be set aside: " + error);
+    }
+    return aside;
+}
+
+}  // namespace fnd
