@@ -13,9 +13,17 @@
 #include "Json.h"
 #include "Settings.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 std::optional<std::string> openReply(std::string_view body) { return DES3Util::decrypt(body); }
+
+// The services whose repetition would create a second order or issue a second card: sent at most
+// once (fnd::URLRequest::setSentAtMostOnce).
+constexpr std::string_view kOnceServices[] = {"CreateOrderNumberForIOSService", "GetCardForClientService",
+                                              "GetCardForIOSClientService", "GetTenMinCardForClientService"};
 
 }  // namespace
 
@@ -40,6 +48,8 @@ std::optional<fnd::URLRequest> PaymentService::request(const std::string& servic
     request.setHTTPMethod("POST");
     request.setValueForHTTPHeaderField(kContentType, "Content-Type");
     request.setHTTPBody(std::move(*body));
+    request.setSentAtMostOnce(std::find(std::begin(kOnceServices), std::end(kOnceServices), service) !=
+                              std::end(kOnceServices));
     return request;
 }
 

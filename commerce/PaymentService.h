@@ -34,7 +34,8 @@ public:
     // "distributor".
     static fnd::Value commonMembers(const std::string& senderSysID = kShopSender);
     // The encrypted POST of `members` to `service`; nothing when the body does not encrypt, so
-    // nothing goes out in clear.
+    // nothing goes out in clear. An order and a card request are sent at most once: a lost answer
+    // fails the exchange instead of the transport sending them again.
     static std::optional<fnd::URLRequest> request(const std::string& service, const fnd::Value& members);
     // A finished exchange's reply under `rule`, opened with DES3Util.
     static ServiceReply checkReply(const HttpUtil& util, const ServiceReply::Rule& rule);

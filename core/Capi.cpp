@@ -14,14 +14,20 @@
 #include "PublicKey.h"
 #include "Settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t kIvSize = 16;
+
+// The operations that spend or award points or issue a card: sent at most once
+// (fnd::URLRequest::setSentAtMostOnce).
+constexpr std::string_view kOnceOperations[] = {"point.pay", "point.up", "user.signin", "temp.card"};
 
 std::int64_t versionNumber(const std::string& version) {
     std::int64_t number = 0;
@@ -105,6 +111,8 @@ std::optional<fnd::URLRequest> Capi::serviceRequest(const std::string& operation
     request.setHTTPMethod("POST");
     request.setValueForHTTPHeaderField(kContentType, "Content-Type");
     request.setHTTPBody(std::move(*body));
+    request.setSentAtMostOnce(std::find(std::begin(kOnceOperations), std::end(kOnceOperations), operation) !=
+                              std::end(kOnceOperations));
     return request;
 }
 

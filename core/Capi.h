@@ -49,7 +49,9 @@ public:
     // The own service's address: "service.baseUrl" of the deployment settings and kServicePath.
     static std::string serviceURL();
     // The POST of ec(operation, data) to serviceURL() with kContentType; nothing when ec() gives
-    // nothing.
+    // nothing. Operations that spend or award points or issue a card ("point.pay", "point.up",
+    // "user.signin", "temp.card") are sent at most once: a lost answer fails the exchange instead
+    // of the transport sending them again.
     std::optional<fnd::URLRequest> serviceRequest(const std::string& operation, const fnd::Value& data);
     // The check of a finished exchange's reply opened by de(), under `rule`; by default status 200,
     // a non-empty body, a text containing "result" that parses as a non-empty JSON object.

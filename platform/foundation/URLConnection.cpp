@@ -252,6 +252,10 @@ void URLConnection::startHop() {
     // answer is lost) on the run loop's thread: a cancel, or the program's quit, is not held up.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
 
+    // libcurl's own retry of a request on a kept-alive connection found dead only happens on a
+    // reused connection.
+    if (request.sentAtMostOnce()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+
     const std::string& method = request.httpMethod();
     const std::string& body = request.httpBody();
     if (method == "GET") {

@@ -58,6 +58,14 @@ public:
     bool followsRedirects() const { return followsRedirects_; }
     void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
 
+    // A request whose repetition would repeat its effect (an order, a payment, a card issued) goes
+    // out on a new connection of its own. libcurl sends a request again, silently, when a kept-alive
+    // connection turns out to have been closed without an answer; on a new connection it never
+    // does, so the request leaves at most once and a lost answer fails the exchange
+    // (URLError::NetworkConnectionLost).
+    bool sentAtMostOnce() const { return sentAtMostOnce_; }
+    void setSentAtMostOnce(bool once) { sentAtMostOnce_ = once; }
+
     // The most body bytes (as decoded) the exchange takes in: a reply that grows past it fails
     // with URLError::DataLengthExceedsMaximum and what arrived of it is dropped. 0 takes any
     // length, for readers that write the body to a file as it arrives.
@@ -72,6 +80,7 @@ private:
     double timeoutInterval_ = kDefaultTimeoutInterval;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
     bool followsRedirects_ = true;
+    bool sentAtMostOnce_ = false;
     std::size_t maximumBodyLength_ = kDefaultMaximumBodyLength;
 };
 

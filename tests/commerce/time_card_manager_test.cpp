@@ -18,6 +18,7 @@
 #include "KeyedArchive.h"
 #include "UserDefaults.h"
 
+#include "AnswerDroppingProxy.h"
 #include "OwnServiceFake.h"
 #include "PaymentServiceFake.h"
 #include "TimeCardOperations.h"
@@ -408,6 +409,21 @@ TEST_F(TimeCardTest, AFailedDailyCardEndsItsOverlayWithATipsBox) {
     ASSERT_TRUE(spinUntil([&] { return !manager().tipsViews().empty(); }));
     EXPECT_EQ(log.posted(), (Strings{"beginSong", "endSong"}));
     EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "网络异常，请您检查网络设置，或使用3G网络访问.");
+}
+
+// The answer to the daily card's request is lost after the service issued the card: the request
+// went out once (no second card, no "already given" text) and the loss is told as a network fault.
+TEST_F(TimeCardTest, ADailyCardWhoseAnswerIsLostIsAskedForOnce) {
+    lab::AnswerDroppingProxy proxy(payment.http());
+    useSettings({&payment, &service}, [&](lab::DeploymentSettings& settings) { proxy.describe(settings, "/payment"); });
+    ASSERT_TRUE(manager().getTokenSycn());  // leaves a kept-alive connection to the service
+    proxy.dropAnswer("/wificp/GetTenMinCardForClientService", lab::AnswerDroppingProxy::On::AnyConnection);
+    manager().getCardBySong();
+    ASSERT_TRUE(spinUntil([&] { return !manager().tipsViews().empty(); }));
+    EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "网络异常，请您检查网络设置，或使用3G网络访问.");
+    EXPECT_EQ(proxy.requestCount("/wificp/GetTenMinCardForClientService"), 1u);
+    EXPECT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_EQ(log.posted(), (Strings{"beginSong", "endSong"}));
 }
 
 // The movie/song card.

@@ -167,6 +167,14 @@ void ShopTest::useSettingsOf(const lab::Fake& fake) {
     fnd::Settings::overlay(overlay);
 }
 
+void ShopTest::routeThrough(const lab::AnswerDroppingProxy& proxy, const std::string& pointer) {
+    lab::DeploymentSettings settings;
+    proxy.describe(settings, pointer);
+    const std::string overlay = home.path("proxy" + std::to_string(proxy.port()) + "-settings.json");
+    std::ofstream(overlay) << settings.text();
+    fnd::Settings::overlay(overlay);
+}
+
 std::vector<fnd::Value> ShopTest::accountList() {
     return AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array{});
 }

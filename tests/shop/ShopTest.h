@@ -3,6 +3,7 @@
 #include "LoopSpin.h"
 #include "TemporaryHome.h"
 
+#include "AnswerDroppingProxy.h"
 #include "HotspotGateway.h"
 #include "OwnServiceFake.h"
 #include "StatisticsServiceFake.h"
@@ -57,6 +58,9 @@ protected:
     fnd::Value lastParameters(const std::string& operation) const;
     // Lays the settings of `fake` (one the fixture does not start) over the deployment settings.
     void useSettingsOf(const lab::Fake& fake);
+    // Sends what goes to the service under the settings' `pointer` ("/service", "/payment")
+    // through `proxy`.
+    void routeThrough(const lab::AnswerDroppingProxy& proxy, const std::string& pointer);
     // The account list file's entries.
     static std::vector<fnd::Value> accountList();
     // Counts the notifications named `name` posted from now on.

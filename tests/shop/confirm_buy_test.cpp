@@ -229,6 +229,23 @@ INSTANTIATE_TEST_SUITE_P(
         OrderRefusalCase{"NotAnObject", R"(["result"])", "获取订单号失败！", false}),
     [](const ::testing::TestParamInfo<OrderRefusalCase>& info) { return info.param.name; });
 
+// The answer to the order is lost after the service created it: the order went out once and the
+// screen tells the person that no order number came, writing no purchase.
+TEST_F(ConfirmBuyTest, AnOrderWhoseAnswerIsLostIsSentOnce) {
+    lab::AnswerDroppingProxy proxy(payment.http());
+    routeThrough(proxy, "/payment");
+    payBy(1);
+    open(shopToken());  // the token's exchange leaves a kept-alive connection to the service
+    proxy.dropAnswer("/wificp/CreateOrderNumberForIOSService", lab::AnswerDroppingProxy::On::AnyConnection);
+    buy();
+    EXPECT_EQ(alertText(), "获取订单号失败，请检查您的网络连接，重新尝试！");
+    EXPECT_EQ(proxy.requestCount("/wificp/CreateOrderNumberForIOSService"), 1u);
+    EXPECT_EQ(count("CreateOrderNumberForIOSService"), 1);
+    EXPECT_FALSE(FileUtil::GetLastTransationConfig().has_value());
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_FALSE(sheetShown());
+}
+
 TEST_F(ConfirmBuyTest, ThePaymentClientRoadSignsTheOrderAndKeepsItsParameters) {
     payBy(0);
     open(shopToken());

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "AccountConfigUtil.h"
+#include "Capi.h"
 #include "CreditsExchangeViewController.h"
 #include "IdentifierAddition.h"
 #include "KeyedArchive.h"
@@ -118,6 +119,24 @@ TEST_F(PointsExchangeTest, AnExchangeStoresTheCardAndTheNewBalance) {
     // The second check uses the balance the first exchange returned.
     driver.tap("#exchange-1");
     EXPECT_EQ(alert()->message(), "您的时长豆不足");
+}
+
+// The answer to the exchange is lost after the service spent the points: the exchange went out
+// once (one card issued) and the screen tells a network fault.
+TEST_F(PointsExchangeTest, AnExchangeWhoseAnswerIsLostIsSentOnce) {
+    lab::AnswerDroppingProxy proxy(ownService.http());
+    routeThrough(proxy, "/service");
+    shop.setBalance(300);
+    open(300);  // the goods' exchange leaves a kept-alive connection to the service
+    proxy.dropAnswer(Capi::kServicePath, lab::AnswerDroppingProxy::On::AnyConnection);
+    exchangeAndWait(0);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "网络异常，请您检查网络设置，或使用3G网络访问.");
+    const std::vector<std::string> sent = operations();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "point.pay"), 1);
+    EXPECT_EQ(proxy.droppedCount(), 1u);
+    EXPECT_EQ(shop.issued().size(), 1u);
+    EXPECT_TRUE(accountList().empty());
 }
 
 TEST_F(PointsExchangeTest, WithABoundPhoneTheExchangeNamesItAndTheBalanceIsThePhones) {

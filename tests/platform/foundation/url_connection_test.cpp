@@ -8,6 +8,7 @@
 #include "URLConnectionDelegate.h"
 #include "runloop_test_support.h"
 
+#include "AnswerDroppingProxy.h"
 #include "Gzip.h"
 #include "HttpServer.h"
 #include "RawTcpServer.h"
@@ -467,6 +468,59 @@ TEST_F(UrlConnectionTest, ASynchronousRequestOverTheMaximumReturnsTheFailureWith
     EXPECT_TRUE(result.data.empty());
     EXPECT_EQ(result.data.capacity(), std::string().capacity());
 }
+
+struct ReplayCase {
+    const char* name;
+    bool sentAtMostOnce;
+    lab::AnswerDroppingProxy::On drop;
+    std::size_t ordersReceived;
+    std::size_t answersDropped;
+    std::optional<int> failure;  // the URLError code, or none for a completed exchange
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* out) { *out << c.name; }
+
+class UrlConnectionReplayTest : public UrlConnectionTest, public ::testing::WithParamInterface<ReplayCase> {};
+
+// The server drops a kept-alive connection instead of answering, after it took the request in.
+// libcurl sends a plain POST again on a new connection; one sent at most once takes a connection
+// of its own, which libcurl never sends it again on, so the server sees it once.
+TEST_P(UrlConnectionReplayTest, ARequestSentAtMostOnceReachesTheServerOnce) {
+    const ReplayCase& c = GetParam();
+    server.route("GET", "/products", [](const lab::RecordedRequest&) { return lab::Answer::make(200, "cards"); });
+    server.route("POST", "/order", [](const lab::RecordedRequest&) { return lab::Answer::make(200, "order 1"); });
+    lab::AnswerDroppingProxy proxy(server);
+    const std::string base = proxy.baseUrl();
+
+    // A first exchange leaves a kept-alive connection to the server.
+    ASSERT_EQ(load(URLRequest(base + "/products")).body, "cards");
+    proxy.dropAnswer("/order", c.drop);
+    URLRequest order(base + "/order");
+    order.setHTTPMethod("POST");
+    order.setHTTPBody("card=60");
+    order.setSentAtMostOnce(c.sentAtMostOnce);
+    const Recorder recorder = load(order);
+
+    EXPECT_EQ(proxy.requestCount("/order"), c.ordersReceived);
+    EXPECT_EQ(proxy.droppedCount(), c.answersDropped);
+    if (c.failure) {
+        ASSERT_TRUE(recorder.error);
+        EXPECT_EQ(recorder.error->code(), *c.failure);
+        EXPECT_THAT(recorder.events, ::testing::ElementsAre("fail"));
+    } else {
+        EXPECT_FALSE(recorder.error.has_value()) << recorder.error->description();
+        EXPECT_EQ(recorder.body, "order 1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DroppedAnswers, UrlConnectionReplayTest,
+    ::testing::Values(
+        ReplayCase{"APlainPostIsSentAgainByLibcurl", false, lab::AnswerDroppingProxy::On::ReusedConnection, 2, 1, std::nullopt},
+        ReplayCase{"OnceTakesAConnectionOfItsOwn", true, lab::AnswerDroppingProxy::On::ReusedConnection, 1, 0, std::nullopt},
+        ReplayCase{"OnceWithItsAnswerLostFails", true, lab::AnswerDroppingProxy::On::AnyConnection, 1, 1,
+                   URLError::NetworkConnectionLost}),
+    [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 TEST(UrlHeaders, NamesCompareWithoutCaseAndKeepTheirOrder) {
     URLHeaders headers;
