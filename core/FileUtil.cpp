@@ -2,7 +2,6 @@
 
 #include "StoredArchive.h"
 
-#include "FileManager.h"
 #include "KeyedArchive.h"
 #include "Log.h"
 #include "Paths.h"

@@ -29,7 +29,7 @@ std::optional<fnd::Value> StoredArchive::read(const std::string& path, fnd::Valu
         return std::nullopt;
     }
     if (root->type() != type) {
-        setAside(path, store, path + " holds a " + std::string(root->typeName()) + " of no use to it");
+        setAside(path, store, path + " holds the wrong kind of root (" + std::string(root->typeName()) + ")");
         return std::nullopt;
     }
     return root;
