@@ -7,8 +7,8 @@
 #include "TabBarController.h"
 #include "ViewControllerTransitioningDelegate.h"
 #include "ZentravoViewControllerDelegate.h"
+#include "ThreadGroup.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,7 +95,7 @@ public:
     // Whether the tabs have been built (the splash phase is over).
     bool hasTabs() const { return modalAnimationController_ != nullptr; }
     // Advertisement downloads whose threads have not ended yet.
-    int pendingDownloads() const { return *downloads_; }
+    int pendingDownloads() const { return downloads_.pending(); }
 
     // Modal transition.
     const std::shared_ptr<ui::PercentDrivenInteractiveTransition>& interactivePopTransition() const {
@@ -118,8 +118,8 @@ private:
     // left-edge pan added to `panView`.
     void presentWithTransition(const std::shared_ptr<ui::NavigationController>& navigation, ui::View& panView);
     void trackImpression(const std::string& type, const std::string& action);
-    // Downloads the advertisement image of `welcomeimageUrl` on a thread of its own for the next
-    // start and stores it with the page link.
+    // Downloads the advertisement image of `welcomeimageUrl` on a thread of `downloads_` for the
+    // next start and stores it with the page link.
     void downloadImage(const std::optional<std::string>& pageLink);
 
     void httputilDidFinishLoading(HttpUtil& util) override;
@@ -132,5 +132,5 @@ private:
     std::optional<std::string> welcomeimageUrl_;
     std::shared_ptr<ui::NavigationBar> navBar_;
     std::shared_ptr<ui::PercentDrivenInteractiveTransition> interactivePopTransition_;
-    std::shared_ptr<std::atomic<int>> downloads_ = std::make_shared<std::atomic<int>>(0);
+    fnd::ThreadGroup downloads_;
 };

@@ -13,7 +13,6 @@
 #include "Log.h"
 #include "PercentEncoding.h"
 #include "Screen.h"
-#include "Thread.h"
 #include "TrackingAddress.h"
 #include "URLRequest.h"
 #include "UserDefaults.h"
@@ -117,23 +116,14 @@ void MainViewController::httputilDidFinishLoading(HttpUtil& util) {
 }
 
 void MainViewController::downloadImage(const std::optional<std::string>& pageLink) {
-    const std::string address = *welcomeimageUrl_;
-    const auto downloads = downloads_;
-    ++*downloads;
-    fnd::Thread::detach([downloads, address, pageLink] {
-        {
-            const auto util = HttpUtil::create();
-            const std::string& data = util->DoHttpRequestAndWait(fnd::URLRequest(address));
-            const ui::Image::Bytes bytes(data.begin(), data.end());
-            auto& defaults = fnd::UserDefaults::standardUserDefaults();
-            if (const auto image = ui::Image::withData(bytes)) {
-                ImageCacheQueue::sharedCache().cacheImage(*image, address);
-                defaults.setObject("welcomeAd", fnd::Value(bytes));
-                if (pageLink) defaults.setObject("welcomePageUrl", *pageLink);
-            }
-            std::string error;
-            if (!defaults.synchronize(&error)) fnd::Log::warning("splash: user defaults not written: " + error);
-        }
-        --*downloads;
+    downloads_.start([address = *welcomeimageUrl_, pageLink] {
+        const auto image = ImageCacheQueue::download(address);
+        if (!image) return;
+        ImageCacheQueue::sharedCache().cacheImage(*image, address);
+        auto& defaults = fnd::UserDefaults::standardUserDefaults();
+        defaults.setObject("welcomeAd", fnd::Value(image->data()));
+        if (pageLink) defaults.setObject("welcomePageUrl", *pageLink);
+        std::string error;
+        if (!defaults.synchronize(&error)) fnd::Log::warning("splash: user defaults not written: " + error);
     });
 }

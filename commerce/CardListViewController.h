@@ -7,8 +7,8 @@
 #include "ProgressHUD.h"
 #include "TableViewController.h"
 #include "Value.h"
+#include "ThreadGroup.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +42,7 @@ public:
     bool isTimering() const;
     bool isVisiable();
     const ui::ProgressHUDPtr& progressHud() const { return progressHud_; }
-    int pendingDownloads() const { return *downloads_; }
+    int pendingDownloads() const { return downloads_.pending(); }
     // The free-card row's button, its countdown text and its "今天已赠送" label (once the row is built).
     const std::shared_ptr<ui::Button>& songButton() const { return songButton_; }
     const std::shared_ptr<ui::Label>& songCountdown() const { return songCountdown_; }
@@ -92,5 +92,5 @@ private:
     std::shared_ptr<ui::Button> songButton_;
     std::shared_ptr<ui::Label> songCountdown_;
     std::shared_ptr<ui::Label> givenLabel_;
-    std::shared_ptr<std::atomic<int>> downloads_ = std::make_shared<std::atomic<int>>(0);
+    fnd::ThreadGroup downloads_;
 };

@@ -1,36 +1,29 @@
 #include "CardPictureLoader.h"
 
-#include "HttpUtil.h"
 #include "Image.h"
 #include "ImageCacheQueue.h"
 #include "Thread.h"
+#include "ThreadGroup.h"
 
-void CardPictureLoader::load(const std::string& address, ui::Size size,
-                             const std::shared_ptr<std::atomic<int>>& running, std::function<void()> show) {
-    ++*running;
-    fnd::Thread::detach([address, size, running, show = std::move(show)] {
-        {
-            const auto util = HttpUtil::create();
-            const std::string& data = util->DoHttpRequestAndWait(fnd::URLRequest(address));
-            if (const auto image = ui::Image::withData(ui::Image::Bytes(data.begin(), data.end()))) {
-                if (const auto scaled = ImageCacheQueue::imageWithImage(*image, size))
-                    ImageCacheQueue::sharedCache().cacheImage(*scaled, address);
-            }
+void CardPictureLoader::load(const std::string& address, ui::Size size, fnd::ThreadGroup& loads,
+                             std::function<void()> show) {
+    loads.start([address, size, show = std::move(show)] {
+        if (const auto image = ImageCacheQueue::download(address)) {
+            if (const auto scaled = ImageCacheQueue::imageWithImage(*image, size))
+                ImageCacheQueue::sharedCache().cacheImage(*scaled, address);
         }
-        fnd::Thread::performOnMain([&show] { show(); }, true);
-        --*running;
+        fnd::Thread::performOnMain(show, true);
     });
 }
 
 std::shared_ptr<ui::ImageView> CardPictureLoader::pictureView(const std::string& address, ui::Rect frame, ui::Size size,
-                                                              const std::shared_ptr<std::atomic<int>>& running,
-                                                              std::function<void()> show) {
+                                                              fnd::ThreadGroup& loads, std::function<void()> show) {
     auto picture = std::make_shared<ui::ImageView>(frame);
     if (const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(address)) {
         picture->setImage(cached);
         return picture;
     }
     picture->setImage(ui::Image::named("card_default.png"));
-    if (!address.empty()) load(address, size, running, std::move(show));
+    if (!address.empty()) load(address, size, loads, std::move(show));
     return picture;
 }

@@ -8,8 +8,8 @@
 #include "ProgressHUD.h"
 #include "ProgressHUDDelegate.h"
 #include "TableViewController.h"
+#include "ThreadGroup.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +44,7 @@ public:
     // The balance shown beside the title; empty before a list arrived.
     std::string badgeText() const { return badgeLabel_ ? badgeLabel_->text() : std::string(); }
     const ui::ProgressHUDPtr& progressHud() const { return progressHud_; }
-    int pendingDownloads() const { return *downloads_; }
+    int pendingDownloads() const { return downloads_.pending(); }
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -89,5 +89,5 @@ private:
     // The person cancelled the overlay of the exchange under way: its outcome is not told.
     bool exchangeCancelled_ = false;
     std::shared_ptr<ui::Label> badgeLabel_;
-    std::shared_ptr<std::atomic<int>> downloads_ = std::make_shared<std::atomic<int>>(0);
+    fnd::ThreadGroup downloads_;
 };

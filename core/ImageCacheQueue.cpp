@@ -1,11 +1,14 @@
 #include "ImageCacheQueue.h"
 
+#include "HttpUtil.h"
+
 #include "Screen.h"
 
 #include "FileManager.h"
 #include "Log.h"
 #include "Md5.h"
 #include "Paths.h"
+#include "ThreadGroup.h"
 
 ImageCacheQueue& ImageCacheQueue::sharedCache() {
     static ImageCacheQueue cache;
@@ -42,4 +45,14 @@ bool ImageCacheQueue::cacheImage(const ui::Image& image, std::string_view key) c
 
 ui::ImagePtr ImageCacheQueue::imageWithImage(const ui::Image& image, ui::Size size) {
     return std::make_shared<ui::Image>("", size, ui::Screen::mainScreen().scale(), image.data());
+}
+
+ui::ImagePtr ImageCacheQueue::download(const std::string& address) {
+    const auto util = HttpUtil::create();
+    // Cancelling the exchange ends the wait below.
+    fnd::ThreadGroup::onCancel([util] { util->cancel(); });
+    if (fnd::ThreadGroup::cancelRequested()) return nullptr;
+    const std::string& data = util->DoHttpRequestAndWait(fnd::URLRequest(address));
+    if (fnd::ThreadGroup::cancelRequested()) return nullptr;
+    return ui::Image::withData(ui::Image::Bytes(data.begin(), data.end()));
 }

@@ -71,9 +71,9 @@ ZentravoViewController::ZentravoViewController() {
 }
 
 ZentravoViewController::~ZentravoViewController() {
+    threads_.cancelAndJoin();
     fnd::DelayedPerform::cancelPreviousPerformRequests(this);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
-    if (watch_) stopWatch();
     if (timer_) timer_->invalidate();
     if (gp_) gp_->cancelAllRequest();
     for (const auto& exchange : exchanges_) {
@@ -268,7 +268,7 @@ std::shared_ptr<CycleScrollView> ZentravoViewController::adScrollView() const {
 }
 
 int ZentravoViewController::pendingDownloads() const {
-    return *downloads_ + (banners_ ? banners_->pendingDownloads() : 0);
+    return downloads_.pending() + (banners_ ? banners_->pendingDownloads() : 0);
 }
 
 void ZentravoViewController::reloadBannerViewIfNotLoaded() {

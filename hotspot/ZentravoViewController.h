@@ -17,8 +17,8 @@
 #include "VelantraWifiDelegate.h"
 #include "ViewController.h"
 #include "ZentravoViewControllerDelegate.h"
+#include "ThreadGroup.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +47,7 @@ class VelantraWifi;
 // the home-area picker, the dial button that logs the device on to or off the operator's hotspot,
 // the status strip, the dynamic-password button, the home items and the banner carousel. It sets
 // up the shared hotspot login (as its delegate) and watches the login once a second from a
-// thread of its own whose ticks run on the main thread.
+// thread of its own whose ticks run on the main thread. Its threads end with it.
 //
 // The five delegate callbacks of status text, Wi-Fi state, login state, dial-button face and
 // dial-button enabling are handed to the main thread without waiting; the others run on the main
@@ -189,8 +189,6 @@ private:
     void buildAccountArea();
     void buildBottomArea();
     void startTimerThread();
-    // Ends the watch thread; no tick reaches the screen afterwards.
-    void stopWatch();
 
     // Runs `fn` on the main thread later, if the screen still exists then.
     void onMainLater(std::function<void(ZentravoViewController&)> fn);
@@ -256,6 +254,8 @@ private:
     int onlineTicks_ = 0;
     int offlineTicks_ = 0;
     std::shared_ptr<Watch> watch_;
+    // The watch thread and the realm lookups of the account field; they end with the screen.
+    fnd::ThreadGroup threads_;
 
     fnd::Value::Array mulArray_;
     int selectIndexRow_ = -1;
@@ -272,8 +272,8 @@ private:
     std::shared_ptr<ui::ProgressHUD> progressHud_;
     bool needLoadBanners_ = true;
 
-    // Running image downloads, counted by their threads.
-    std::shared_ptr<std::atomic<int>> downloads_ = std::make_shared<std::atomic<int>>(0);
+    // Image downloads (home items).
+    fnd::ThreadGroup downloads_;
     // The exchanges started by the screen, ended when it goes.
     std::vector<std::weak_ptr<HttpUtil>> exchanges_;
     bool roamingDelegateSet_ = false;

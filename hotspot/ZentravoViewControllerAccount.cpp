@@ -60,7 +60,7 @@ void ZentravoViewController::delayLoadCurrentConfig() {
 
 void ZentravoViewController::NameChanged() {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    fnd::Thread::detach([weak, text = accountTextField_->text()] {
+    threads_.start([weak, text = accountTextField_->text()] {
         if (ui::Unicode::characters(text).size() <= kLookupLength) return;
         const std::optional<fnd::Value> province = ProvinceMapper::sharedManager().MapProvice(text);
         fnd::Thread::performOnMain(

@@ -1,5 +1,5 @@
-// The connection screen's one-second watch: a thread of its own keeps a repeating timer whose every
-// tick runs on the main thread while the thread waits.
+// The connection screen's one-second watch: a thread of the screen's group keeps a repeating timer
+// whose every tick runs on the main thread while the thread waits.
 
 #include "ZentravoViewController.h"
 
@@ -8,10 +8,11 @@
 #include "RoamingManager.h"
 #include "RunLoop.h"
 #include "Thread.h"
+#include "ThreadGroup.h"
 #include "Timer.h"
 #include "VelantraWifi.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace {
 
@@ -23,55 +24,36 @@ constexpr int kOfflineProbeTick = 10;
 
 }  // namespace
 
-// Shared by the screen and its watch thread; `stopped` is only set and read on the main thread,
-// the rest under the lock.
+// Shared by the screen and its watch thread, which sets it while its timer runs.
 struct ZentravoViewController::Watch {
-    std::mutex mutex;
-    bool stopped = false;
-    fnd::RunLoop* loop = nullptr;
-    std::shared_ptr<fnd::Timer> timer;
+    std::atomic<bool> ticking{false};
 };
 
 bool ZentravoViewController::isWatching() const {
-    if (!watch_) return false;
-    std::lock_guard lock(watch_->mutex);
-    return watch_->timer != nullptr;
+    return watch_ && watch_->ticking;
 }
 
 void ZentravoViewController::startTimerThread() {
     auto watch = std::make_shared<Watch>();
     watch_ = watch;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    fnd::Thread::detach([watch, weak] {
+    threads_.start([watch, weak] {
         VelantraWifi::shareWifiManager().refreshWifiState();
         fnd::RunLoop& loop = fnd::RunLoop::current();
-        {
-            std::lock_guard lock(watch->mutex);
-            if (watch->stopped) return;
-            watch->loop = &loop;
-            watch->timer = fnd::Timer::schedule(kTickInterval, true, [watch, weak](fnd::Timer&) {
-                // The tick runs on the main thread; the thread waits for it, so ticks never overlap.
-                fnd::Thread::performOnMain(
-                    [watch, weak] {
-                        if (watch->stopped) return;
-                        if (const auto screen = weak.lock()) static_cast<ZentravoViewController&>(*screen).timerEventDo();
-                    },
-                    true);
-            }, loop);
-        }
-        loop.run();
-        std::lock_guard lock(watch->mutex);
-        if (watch->timer) watch->timer->invalidate();
-        watch->timer.reset();
-        watch->loop = nullptr;
+        fnd::ThreadGroup::onCancel([&loop] { loop.stop(); });
+        const auto timer = fnd::Timer::schedule(kTickInterval, true, [weak](fnd::Timer&) {
+            // The tick runs on the main thread; the thread waits for it, so ticks never overlap.
+            fnd::Thread::performOnMain(
+                [weak] {
+                    if (const auto screen = weak.lock()) static_cast<ZentravoViewController&>(*screen).timerEventDo();
+                },
+                true);
+        }, loop);
+        watch->ticking = true;
+        while (!fnd::ThreadGroup::cancelRequested()) loop.run();
+        timer->invalidate();
+        watch->ticking = false;
     });
-}
-
-void ZentravoViewController::stopWatch() {
-    std::lock_guard lock(watch_->mutex);
-    watch_->stopped = true;
-    if (watch_->timer) watch_->timer->invalidate();
-    if (watch_->loop) watch_->loop->stop();
 }
 
 void ZentravoViewController::timerEventDo() {

@@ -254,7 +254,7 @@ std::shared_ptr<ui::View> AccountViewController::tableViewViewForFooterInSection
 void AccountViewController::NameChanged() {
     const std::string text = mUserInput_->text();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    fnd::Thread::detach([weak, text] {
+    lookups_.start([weak, text] {
         if (ui::Unicode::characters(text).size() <= kLookupLength) return;
         const std::optional<fnd::Value> province = ProvinceMapper::sharedManager().MapProvice(text);
         fnd::Thread::performOnMain(

@@ -11,6 +11,7 @@
 #include "TableViewDelegate.h"
 #include "TextField.h"
 #include "TextFieldDelegate.h"
+#include "ThreadGroup.h"
 #include "Value.h"
 
 #include <memory>
@@ -131,4 +132,6 @@ private:
     std::unique_ptr<::GetPassword> gp_;
     ui::LabelPtr weakpasswordTips_;
     std::shared_ptr<ui::TableView> table_;
+    // The realm lookups of the account field; they end with the screen.
+    fnd::ThreadGroup lookups_;
 };

@@ -4,8 +4,8 @@
 #include "HttpUtilDelegate.h"
 #include "ImageView.h"
 #include "Value.h"
+#include "ThreadGroup.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,8 +55,8 @@ public:
     const std::shared_ptr<CycleScrollView>& adScrollView() const { return adScrollView_; }
     // Whether an "ad.get" exchange is under way.
     bool isRequesting() const;
-    // Image downloads whose threads have not ended yet.
-    int pendingDownloads() const { return *downloads_; }
+    // Image downloads not done yet (they end with the carousel).
+    int pendingDownloads() const { return downloads_.pending(); }
 
     // Sends "ad.get"; its reply (or, failing that, the cached list) builds the carousel.
     void requestBannerAdivew();
@@ -91,5 +91,5 @@ private:
     fnd::Value::Array bannersArray_;
     std::shared_ptr<CycleScrollView> adScrollView_;
     std::vector<std::shared_ptr<ui::ImageView>> bannerViews_;
-    std::shared_ptr<std::atomic<int>> downloads_ = std::make_shared<std::atomic<int>>(0);
+    fnd::ThreadGroup downloads_;
 };

@@ -3,6 +3,7 @@
 #include "AlertView.h"
 #include "Application.h"
 #include "BindingPhoneViewController.h"
+#include "CardPictureLoader.h"
 #include "Button.h"
 #include "Clock.h"
 #include "CountdownText.h"
@@ -10,7 +11,6 @@
 #include "Dispatch.h"
 #include "DispatchTimer.h"
 #include "ExploreListViewControllerDelegate.h"
-#include "HttpUtil.h"
 #include "Image.h"
 #include "ImageCacheQueue.h"
 #include "ImageView.h"
@@ -20,9 +20,7 @@
 #include "NotificationCenter.h"
 #include "OfferWalls.h"
 #include "Screen.h"
-#include "Thread.h"
 #include "TimeCardForFreeManager.h"
-#include "URLRequest.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 #include "WaitView.h"
@@ -266,23 +264,8 @@ void ExploreListViewController::fillCell(ui::TableViewCell& cell, int row) {
 
 void ExploreListViewController::downloadImage(ui::IndexPath indexPath, const std::string& address) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const auto downloads = downloads_;
-    ++*downloads;
-    fnd::Thread::detach([weak, downloads, indexPath, address] {
-        {
-            const auto util = HttpUtil::create();
-            const std::string& data = util->DoHttpRequestAndWait(fnd::URLRequest(address));
-            if (const auto image = ui::Image::withData(ui::Image::Bytes(data.begin(), data.end()))) {
-                if (const auto scaled = ImageCacheQueue::imageWithImage(*image, {kIconSide, kIconSide}))
-                    ImageCacheQueue::sharedCache().cacheImage(*scaled, address);
-            }
-        }
-        fnd::Thread::performOnMain(
-            [weak, indexPath] {
-                if (const auto page = weak.lock()) static_cast<ExploreListViewController&>(*page).setcardcellImage(indexPath);
-            },
-            true);
-        --*downloads;
+    CardPictureLoader::load(address, {kIconSide, kIconSide}, downloads_, [weak, indexPath] {
+        if (const auto page = weak.lock()) static_cast<ExploreListViewController&>(*page).setcardcellImage(indexPath);
     });
 }
 

@@ -5,8 +5,8 @@
 #include "TableViewDelegate.h"
 #include "Value.h"
 #include "ViewController.h"
+#include "ThreadGroup.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,7 +27,8 @@ class ExploreListViewControllerDelegate;
 // item's cell only while it is on screen and otherwise waits for the next second.
 //
 // The list is given once (viewDidLoadCurrentView) and never replaced. Main thread, but for the
-// icon downloads, which run on short threads of their own and hand the image to the main thread.
+// icon downloads, which run on threads of the page's group (CardPictureLoader) and hand the image
+// to the main thread; they end with the page.
 class ExploreListViewController : public ui::ViewController,
                                   private ui::TableViewDataSource,
                                   private ui::TableViewDelegate {
@@ -55,7 +56,7 @@ public:
     // Whether the countdown timer runs.
     bool hasCountdown() const { return timer_ != nullptr; }
     // Icon downloads still running.
-    int pendingDownloads() const { return *downloads_; }
+    int pendingDownloads() const { return downloads_.pending(); }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -96,5 +97,5 @@ private:
     ExploreListViewControllerDelegate* delegate_ = nullptr;
     bool isTimering_ = false;
     std::unique_ptr<fnd::DispatchTimer> timer_;
-    std::shared_ptr<std::atomic<int>> downloads_ = std::make_shared<std::atomic<int>>(0);
+    fnd::ThreadGroup downloads_;
 };

@@ -31,8 +31,11 @@ DispatchTimer::DispatchTimer(double interval, Handler handler, bool firstTickAtO
     state_->handler = std::move(handler);
     std::lock_guard lock(state_->mutex);
     // The callback holds the state until the timer is invalidated by cancel().
-    state_->timer = Timer::scheduleAt(Clock::now() + (firstTickAtOnce ? 0.0 : interval), interval, true,
-                                      [state = state_](Timer&) { state->tick(); }, Dispatch::globalQueue());
+    const bool scheduled = Dispatch::withGlobalQueue([&](RunLoop& queue) {
+        state_->timer = Timer::scheduleAt(Clock::now() + (firstTickAtOnce ? 0.0 : interval), interval, true,
+                                          [state = state_](Timer&) { state->tick(); }, queue);
+    });
+    state_->cancelled = !scheduled;
 }
 
 DispatchTimer::~DispatchTimer() {

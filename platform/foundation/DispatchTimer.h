@@ -5,9 +5,10 @@
 
 namespace fnd {
 
-// A repeating timer on the global queue (Dispatch::globalQueue()): `handler` runs there every
-// `interval` seconds, the first time at once unless `firstTickAtOnce` is false (then after one
-// interval). It keeps running until cancel() or destruction. cancel() is safe from any thread,
+// A repeating timer on the global queue (Dispatch): `handler` runs there every `interval` seconds,
+// the first time at once unless `firstTickAtOnce` is false (then after one interval). It keeps
+// running until cancel() or destruction, or until the program's quit ends the global queue (a
+// timer made after that is cancelled from the start). cancel() is safe from any thread,
 // the handler included; no handler starts after cancel() has returned (one already running
 // finishes). Work the handler hands to the main queue may still arrive there after cancel().
 class DispatchTimer {

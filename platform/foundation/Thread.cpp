@@ -1,21 +1,17 @@
 #include "Thread.h"
 
 #include "RunLoop.h"
+#include "ThreadGroup.h"
 
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace fnd {
 
-void Thread::detach(std::function<void()> fn) {
-    RunLoop::main();
-    std::thread(std::move(fn)).detach();
-}
-
 void Thread::performOnMain(std::function<void()> fn, bool wait) {
+    if (ThreadGroup::performOnMainFromMember(fn, wait)) return;
     RunLoop& main = RunLoop::main();
     if (!wait) {
         main.post(std::move(fn));

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "RunLoop.h"
+#include "ThreadGroup.h"
 
 namespace net {
 
@@ -15,6 +15,13 @@ namespace {
 struct AddressListFree {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
+
+// The threads of name lookups. Never destroyed: a lookup may still be started while the process
+// exits (it is refused once the quit has cancelled the group).
+fnd::ThreadGroup& lookupThreads() {
+    static fnd::ThreadGroup* const threads = std::make_unique<fnd::ThreadGroup>().release();
+    return *threads;
+}
 
 }  // namespace
 
@@ -53,14 +60,17 @@ void HostResolver::resolve(const std::string& host, std::uint16_t port, fnd::Run
         loop.post([numeric, completion = std::move(completion)] { completion({numeric}, {}); });
         return;
     }
-    std::thread([host, port, &loop, completion = std::move(completion)]() mutable {
+    auto answer = std::make_shared<Completion>(std::move(completion));
+    const bool started = lookupThreads().start([host, port, &loop, answer] {
         std::string error;
         std::vector<SocketAddress> addresses = lookup(host, port, error);
-        loop.post([addresses = std::move(addresses), error = std::move(error),
-                   completion = std::move(completion)]() mutable {
-            completion(std::move(addresses), std::move(error));
+        // A lookup that outlasted the quit has no one left to answer.
+        if (fnd::ThreadGroup::cancelRequested()) return;
+        loop.post([addresses = std::move(addresses), error = std::move(error), answer]() mutable {
+            (*answer)(std::move(addresses), std::move(error));
         });
-    }).detach();
+    });
+    if (!started) loop.post([host, answer] { (*answer)({}, "cannot resolve \"" + host + "\": the program is quitting"); });
 }
 
 }  // namespace net

@@ -22,9 +22,11 @@ public:
     // Resolves `host` at once, blocking the caller while a name server is asked.
     static std::vector<SocketAddress> lookup(const std::string& host, std::uint16_t port, std::string& error);
 
-    // Resolves `host` without blocking: numeric addresses at once, names on a short-lived thread.
-    // `completion` always runs on `loop` in a later pass, never inside resolve(). A caller that may
-    // go away first lets the completion hold a weak reference to itself.
+    // Resolves `host` without blocking: numeric addresses at once, names on a short-lived thread of
+    // the lookups' fnd::ThreadGroup. `completion` runs on `loop` in a later pass, never inside
+    // resolve(); after the program's quit (ThreadGroup::cancelAllAndJoin) a lookup still running
+    // never answers, and a new one fails. A caller that may go away first lets the completion hold
+    // a weak reference to itself.
     static void resolve(const std::string& host, std::uint16_t port, fnd::RunLoop& loop, Completion completion);
 };
 

@@ -7,10 +7,14 @@
 #include "Shell.h"
 #include "URLPageLoader.h"
 
+#include "Log.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "ThreadGroup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -109,8 +113,19 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     Shell shell(std::cout, std::move(hooks));
     int status = options->script ? shell.runScript(script) : shell.runInteractive(STDIN_FILENO);
 
+    // Background work ends before anything it uses goes away; what it had not delivered yet is
+    // dropped.
+    const bool joined = fnd::ThreadGroup::cancelAllAndJoin();
     application.terminate();
     application.setDelegate(nullptr);
+    delegate.reset();
+    if (!joined) {
+        // A thread that did not end in time must not meet the process's statics being destroyed.
+        fnd::Log::error("quit: background work did not end in time");
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
 

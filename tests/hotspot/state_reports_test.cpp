@@ -8,6 +8,7 @@
 #include "PropertyList.h"
 #include "Regex.h"
 #include "Thread.h"
+#include "ThreadGroup.h"
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -386,7 +387,8 @@ TEST_F(StageTest, ABusyLoginKeepsTheStageWithoutAWord) {
 
 TEST_F(StageTest, ARefreshOnAnotherThreadTellsTheScreenOnTheMainThread) {
     bool done = false;
-    fnd::Thread::detach([&] {
+    fnd::ThreadGroup threads;
+    threads.start([&] {
         wifi->refreshWifiState();
         fnd::Thread::performOnMain([&] { done = true; }, false);
     });

@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "RunLoop.h"
 #include "Thread.h"
+#include "ThreadGroup.h"
 #include "Timer.h"
 #include "runloop_test_support.h"
 
@@ -25,12 +26,13 @@ TEST_F(LoopThreadTest, OnTheMainThreadAWaitedCallRunsAtOnceAnUnwaitedOneIsQueued
     EXPECT_EQ(order, (std::vector<std::string>{"at once", "queued"}));
 }
 
-TEST_F(LoopThreadTest, DetachedThreadHasItsOwnRunLoopAndIsNotMain) {
+TEST_F(LoopThreadTest, AGroupThreadHasItsOwnRunLoopAndIsNotMain) {
     bool reported = false;
     bool ownLoop = false;
     bool onMain = true;
     RunLoop* mainLoop = &RunLoop::main();
-    Thread::detach([&, mainLoop] {
+    ThreadGroup threads;
+    threads.start([&, mainLoop] {
         const bool mine = &RunLoop::current() != mainLoop;
         const bool isMain = Thread::isMainThread();
         Thread::performOnMain([&, mine, isMain] {
@@ -45,10 +47,11 @@ TEST_F(LoopThreadTest, DetachedThreadHasItsOwnRunLoopAndIsNotMain) {
     EXPECT_TRUE(Thread::isMainThread());
 }
 
-TEST_F(LoopThreadTest, DetachedThreadHandsACallToMainWithoutWaiting) {
+TEST_F(LoopThreadTest, AGroupThreadHandsACallToMainWithoutWaiting) {
     bool ran = false;
     bool ranOnMain = false;
-    Thread::detach([&] {
+    ThreadGroup threads;
+    threads.start([&] {
         Thread::performOnMain([&] {
             ranOnMain = Thread::isMainThread();
             ran = true;
@@ -58,11 +61,12 @@ TEST_F(LoopThreadTest, DetachedThreadHandsACallToMainWithoutWaiting) {
     EXPECT_TRUE(ranOnMain);
 }
 
-TEST_F(LoopThreadTest, DetachedThreadWaitingForMainSeesTheCallsEffect) {
+TEST_F(LoopThreadTest, AGroupThreadWaitingForMainSeesTheCallsEffect) {
     int value = 0;
     bool reported = false;
     int seenByThread = -1;
-    Thread::detach([&] {
+    ThreadGroup threads;
+    threads.start([&] {
         Thread::performOnMain([&] {
             EXPECT_TRUE(Thread::isMainThread());
             value = 42;
@@ -80,7 +84,8 @@ TEST_F(LoopThreadTest, DetachedThreadWaitingForMainSeesTheCallsEffect) {
 TEST_F(LoopThreadTest, ExceptionOfAWaitedCallReachesTheWaitingThread) {
     std::string caught;
     bool reported = false;
-    Thread::detach([&] {
+    ThreadGroup threads;
+    threads.start([&] {
         std::string message;
         try {
             Thread::performOnMain([] { throw std::runtime_error("refused on main"); }, true);
@@ -109,7 +114,8 @@ TEST_F(LoopThreadTest, WatchThreadTicksRunOnMainOncePerSecondUnderAdvance) {
         bool everyTickOnMain = true;
     };
     auto shared = std::make_shared<Shared>();
-    Thread::detach([shared] {
+    ThreadGroup threads;
+    threads.start([shared] {
         const bool offMain = !Thread::isMainThread();
         RunLoop& loop = RunLoop::current();
         auto timer = Timer::schedule(1.0, true, [shared](Timer&) {

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# quick_quits.sh LAB PROGRAM HOME RUNS
+# Quits PROGRAM again and again while pictures are still loading from a lab of its own (the splash
+# advertisement, and the icons of the Explore tab or the card pictures of the shop), each run from
+# a fresh home and an empty working folder. Passes when every run exits with 0 and no run leaves a
+# file outside its home.
+set -euo pipefail
+lab=$1 program=$2 home=$3 runs=$4
+
+source "$(dirname "$0")/start_lab.sh"
+start_lab "$lab" "$home"
+
+app_home=$home/app
+outside=$home/outside
+mkdir -p "$outside"
+printf 'scroll 2\ntap 立即体验\ntab 探索\nwait 0.3\nquit\n' > "$home/explore.script"
+printf 'scroll 2\ntap 立即体验\ntab 获取\nwait 0.3\nquit\n' > "$home/shop.script"
+
+for ((run = 1; run <= runs; run++)); do
+  script=$home/explore.script
+  ((run % 2 == 0)) && script=$home/shop.script
+  rm -rf "$app_home"
+  status=0
+  (cd "$outside" && exec "$program" --home "$app_home" --deployment "$home/lab.json" --script "$script") \
+    > "$home/out.txt" 2> "$home/err.txt" || status=$?
+  if ((status != 0)); then
+    echo "run $run ($(basename "$script")) ended with status $status" >&2
+    cat "$home/err.txt" >&2
+    exit 1
+  fi
+  stray=$(find "$outside" -mindepth 1 -print -quit)
+  if [[ -n $stray ]]; then
+    echo "run $run ($(basename "$script")) left $stray outside the home" >&2
+    exit 1
+  fi
+done
