@@ -24,9 +24,11 @@ ShareResultHandler::~ShareResultHandler() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-bool ShareResultHandler::handleOpenURL(const std::string& url) {
-    return kits::WXApi::handleOpenURL(url, this) || kits::WeiboSDK::handleOpenURL(url, this) ||
-           kits::TencentOAuth::HandleOpenURL(url) || kits::QQApiInterface::handleOpenURL(url, &sdkCall::getinstance());
+bool ShareResultHandler::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+    return kits::WXApi::handleOpenURL(url, sourceApplication, this) ||
+           kits::WeiboSDK::handleOpenURL(url, sourceApplication, this) ||
+           kits::TencentOAuth::HandleOpenURL(url, sourceApplication) ||
+           kits::QQApiInterface::handleOpenURL(url, sourceApplication, &sdkCall::getinstance());
 }
 
 void ShareResultHandler::changeScene(int scene) {

@@ -21,8 +21,9 @@ public:
     ShareResultHandler(const ShareResultHandler&) = delete;
     ShareResultHandler& operator=(const ShareResultHandler&) = delete;
 
-    // Offers `url` to the social kits in order; true when one of them took it.
-    bool handleOpenURL(const std::string& url);
+    // Offers `url`, opened by `sourceApplication`, to the social kits in order; true when one of
+    // them took it (each takes only its own application's answer to a request it awaits).
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
     int scene() const { return scene_; }
 
     void changeScene(int scene) override;

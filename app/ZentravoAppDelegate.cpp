@@ -104,19 +104,20 @@ void ZentravoAppDelegate::applicationWillResignActive(ui::Application& applicati
 
 bool ZentravoAppDelegate::applicationOpenURL(ui::Application& application, const std::string& url,
                                              const std::string& sourceApplication, const fnd::Value& annotation) {
-    (void)application, (void)sourceApplication, (void)annotation;
-    return handleOpenURL(url);
+    (void)application, (void)annotation;
+    return handleOpenURL(url, sourceApplication);
 }
 
 bool ZentravoAppDelegate::applicationHandleOpenURL(ui::Application& application, const std::string& url) {
     (void)application;
-    return handleOpenURL(url);
+    // The opener is unknown on this road, so no kit's answer is taken from it.
+    return handleOpenURL(url, {});
 }
 
-bool ZentravoAppDelegate::handleOpenURL(const std::string& url) {
+bool ZentravoAppDelegate::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
     // A payment result is handled whatever the kits answer; the answer is theirs alone.
-    PaymentResultHandler::shared().parseURL(url);
-    return shareResults_ && shareResults_->handleOpenURL(url);
+    PaymentResultHandler::shared().parseURL(url, sourceApplication);
+    return shareResults_ && shareResults_->handleOpenURL(url, sourceApplication);
 }
 
 void ZentravoAppDelegate::applicationDidReceiveRemoteNotification(ui::Application& application,

@@ -36,7 +36,8 @@ public:
     // The guide is done: the root tab controller becomes the window's root.
     void beginSetRootViewController(UserGuideViewController& guide) override;
 
-    // Opened URLs: the payment result handling, then the kits in turn; true when a kit took it.
+    // Opened URLs: the payment result handling, then the kits in turn; true when a kit took it. Each
+    // takes only the answer of its own application (the opener) to a request it awaits.
     bool applicationOpenURL(ui::Application& application, const std::string& url, const std::string& sourceApplication,
                             const fnd::Value& annotation) override;
     bool applicationHandleOpenURL(ui::Application& application, const std::string& url) override;
@@ -53,7 +54,7 @@ private:
     void applyBarAppearance(ui::Application& application) const;
     // Shows the pushed-message screen for a payload with a message; ignores one without.
     void showPushedMessage(const fnd::Value& payload);
-    bool handleOpenURL(const std::string& url);
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
 
     ui::WindowPtr window_;
     std::shared_ptr<MainViewController> mainViewController_;

@@ -4,7 +4,7 @@
 
 #include "FileUtil.h"
 
-#include "PaymentResult.h"
+#include "PaymentClient.h"
 #include "RsaDataVerifier.h"
 
 #include "AlertView.h"
@@ -31,16 +31,15 @@ PaymentResultHandler& PaymentResultHandler::shared() {
     return handler;
 }
 
-bool PaymentResultHandler::parseURL(const std::string& url) {
-    const std::optional<kits::PaymentResult> result = kits::PaymentResult::fromURL(url);
+bool PaymentResultHandler::parseURL(const std::string& url, const std::string& sourceApplication) {
+    const std::optional<kits::PaymentResult> result = kits::PaymentClient::shared().resultOf(url, sourceApplication);
     if (!result) return false;
-    if (result->statusCode == kPaid) {
-        if (verified(*result)) {
-            fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
-        } else {
-            alert("签名错误");
-            post("stopPurchase");
-        }
+    if (!verified(*result)) {
+        // The purchase in progress stays as it is: nothing proves what became of it.
+        alert("签名错误");
+        post("stopPurchase");
+    } else if (result->statusCode == kPaid) {
+        fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
     } else if (result->statusCode == kCancelled) {
         alert("用户取消交易");
         post("stopPurchase");

@@ -6,9 +6,11 @@
 
 // The application's reading of a payment result that the payment client returns as an opened URL.
 // The application delegate calls parseURL first for every opened URL; its answer to the system
-// does not depend on it. Status 9000 with a signature that the payment client's public key
-// (deployment setting "payment.clientPublicKey", DER Base64) confirms starts the card fetch
-// (getcard) kCardFetchDelay seconds later; a bad signature shows "签名错误"; 6001 shows
+// does not depend on it. Only the payment client's own answer to the order it was handed counts
+// (kits::PaymentClient::resultOf); any other URL is passed over in silence. A result whose
+// signature the payment client's public key (deployment setting "payment.clientPublicKey", DER
+// Base64) does not confirm shows "签名错误" and leaves the purchase in progress as it is. Confirmed:
+// status 9000 starts the card fetch (getcard) kCardFetchDelay seconds later; 6001 shows
 // "用户取消交易" and drops the pending order; any other status shows "支付失败" with "重试", which
 // posts "restartPurchase". Every ending but the verified payment posts "stopPurchase". Main thread.
 class PaymentResultHandler : private ui::AlertViewDelegate {
@@ -19,8 +21,9 @@ public:
 
     static PaymentResultHandler& shared();
 
-    // Whether `url` carried a payment result (and was handled).
-    bool parseURL(const std::string& url);
+    // Whether `url`, opened by `sourceApplication`, carried the payment client's result (and was
+    // handled).
+    bool parseURL(const std::string& url, const std::string& sourceApplication);
     // Fetches the paid card through the time-card manager (no delegate, retries from 0).
     void getcard();
 

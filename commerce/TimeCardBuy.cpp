@@ -16,12 +16,12 @@ TimeCardBuy::~TimeCardBuy() {
     if (const auto alert = downloadAlert_.lock()) alert->setDelegate(nullptr);
 }
 
-void TimeCardBuy::beginToWakeAliPay(const fnd::Value& parameters) {
+bool TimeCardBuy::beginToWakeAliPay(const fnd::Value& parameters) {
     const std::string partner = parameters["partner"].stringValue();
     const std::string seller = parameters["seller"].stringValue();
     if (partner.empty() || seller.empty()) {
         std::make_shared<ui::AlertView>("提示", "缺少partner或者seller。", nullptr, "确定")->show();
-        return;
+        return false;
     }
     kits::PayOrder order;
     order.partner = partner;
@@ -36,10 +36,10 @@ void TimeCardBuy::beginToWakeAliPay(const fnd::Value& parameters) {
     const auto signer = kits::RsaDataSigner::fromPrivateKey(fnd::Settings::shared().stringOr("payment.shopPrivateKey", ""));
     if (!signer) {
         fnd::Log::error("payment client order: the deployment settings hold no usable shop key");
-        return;
+        return false;
     }
     const std::optional<std::string> signature = signer->signString(orderText);
-    if (!signature) return;
+    if (!signature) return false;
     const std::string signedOrder = orderText + "&sign=\"" + *signature + "\"&sign_type=\"RSA\"";
 
     const int outcome = kits::PaymentClient::shared().pay(signedOrder, kScheme);
@@ -53,6 +53,7 @@ void TimeCardBuy::beginToWakeAliPay(const fnd::Value& parameters) {
     } else if (outcome == kits::PaymentClient::kRefused) {
         fnd::NotificationCenter::defaultCenter().post("stopPurchase");
     }
+    return outcome == kits::PaymentClient::kTaken;
 }
 
 void TimeCardBuy::alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) {

@@ -26,7 +26,9 @@ public:
     TimeCardBuy(const TimeCardBuy&) = delete;
     TimeCardBuy& operator=(const TimeCardBuy&) = delete;
 
-    void beginToWakeAliPay(const fnd::Value& parameters);
+    // True when the payment client took the order (its answer comes back later); false after any
+    // of the endings above.
+    bool beginToWakeAliPay(const fnd::Value& parameters);
 
 private:
     void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;

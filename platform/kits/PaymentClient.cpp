@@ -12,7 +12,12 @@
 #include "Log.h"
 #include "PercentEncoding.h"
 #include "Settings.h"
+#include "URLComponents.h"
 #include "URLConnection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace kits {
 
@@ -22,6 +27,13 @@ constexpr const char* kSignMark = "&sign=\"";
 constexpr const char* kSignTypeMark = "\"&sign_type=\"RSA\"";
 
 std::string setting(const std::string& key) { return fnd::Settings::shared().stringOr("kits.paymentClient." + key, ""); }
+
+// URL schemes compare without regard to case.
+bool sameScheme(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 }  // namespace
 
@@ -55,6 +67,7 @@ int PaymentClient::pay(const std::string& signedOrder, const std::string& scheme
     notifyURL_ = order->notifyURL;
     tradeNO_ = order->tradeNO;
     scheme_ = scheme;
+    awaited_ = true;
     sheet_ = std::make_shared<ui::ActionSheet>("支付宝 " + order->amount + "元 " + order->productName,
                                                static_cast<ui::ActionSheetDelegate*>(this), "取消", "",
                                                std::vector<std::string>{"确认付款"});
@@ -85,7 +98,16 @@ void PaymentClient::answer(int status) {
     const std::string url = scheme_ + "://safepay/?resultStatus=" + std::to_string(status) +
                             "&result=" + fnd::PercentEncoding::encode(result) + "&sign=" + fnd::PercentEncoding::encode(signature);
     sheet_.reset();
-    fnd::Dispatch::asyncMain([url] { ui::Application::sharedApplication().handleOpenURL(url, "com.alipay.iphoneclient"); });
+    fnd::Dispatch::asyncMain([url] { ui::Application::sharedApplication().handleOpenURL(url, kSourceApplication); });
+}
+
+std::optional<PaymentResult> PaymentClient::resultOf(const std::string& url, const std::string& sourceApplication) {
+    if (!awaited_ || sourceApplication != kSourceApplication) return std::nullopt;
+    const auto components = fnd::URLComponents::parse(url);
+    if (!components || !sameScheme(components->scheme(), scheme_)) return std::nullopt;
+    std::optional<PaymentResult> result = PaymentResult::fromURL(url);
+    if (result) awaited_ = false;
+    return result;
 }
 
 }  // namespace kits

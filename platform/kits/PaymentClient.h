@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionSheetDelegate.h"
+#include "PaymentResult.h"
 
 #include <memory>
 #include <optional>
@@ -15,9 +16,11 @@ namespace kits {
 // The mobile payment client, standing in for the payment application on the device. pay() hands
 // it a signed order; the client checks the shop's signature, then asks the person in a sheet
 // ("确认付款" / "取消"). On payment it tells the order's notify address that the trade succeeded;
-// either way it returns later to the application as an opened URL to the given scheme:
+// either way it returns later to the application as a URL to the given scheme that the client
+// (kSourceApplication) opens in it:
 //   <scheme>://safepay/?resultStatus=<status>&result=<text>&sign=<signature>   (percent-encoded)
 // with status 9000 (paid) or 6001 (cancelled) and the result text signed with the client's key.
+// resultOf() reads that URL for the application.
 // Deployment settings: "kits.paymentClient.installed" (false: not installed), its result key
 // "kits.paymentClient.resultKey" (PKCS#8 Base64) and the shop's public key
 // "kits.paymentClient.shopPublicKey" (DER Base64). Main thread only.
@@ -29,10 +32,15 @@ public:
     static constexpr int kRefused = 2;
     static constexpr int kPaid = 9000;
     static constexpr int kCancelled = 6001;
+    static constexpr const char* kSourceApplication = "com.alipay.iphoneclient";
 
     static PaymentClient& shared();
 
     int pay(const std::string& signedOrder, const std::string& scheme);
+    // The result an opened URL brings back for the order last taken: a URL under the scheme that
+    // order named, opened by the client itself, while the order awaits its answer; the order then
+    // awaits nothing more. Nothing for any other URL, and the order keeps waiting.
+    std::optional<PaymentResult> resultOf(const std::string& url, const std::string& sourceApplication);
     // The sheet of the order in hand, while the person has not answered.
     ui::ActionSheet* sheet() const { return sheet_.get(); }
 
@@ -48,6 +56,8 @@ private:
     std::string notifyURL_;
     std::string tradeNO_;
     std::string scheme_;
+    // The order taken last awaits its answer.
+    bool awaited_ = false;
 };
 
 }  // namespace kits

@@ -3,6 +3,7 @@
 #include "PercentEncoding.h"
 
 #include <charconv>
+#include <system_error>
 #include <map>
 
 namespace kits {
@@ -28,8 +29,9 @@ std::optional<PaymentResult> PaymentResult::fromURL(const std::string& url) {
     if (status == fields.end()) return std::nullopt;
     PaymentResult result;
     const std::string& digits = status->second;
-    if (std::from_chars(digits.data(), digits.data() + digits.size(), result.statusCode).ptr != digits.data() + digits.size())
-        return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result.statusCode);
+    // A status beyond the integer's range is no status (from_chars leaves the number untouched then).
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     result.resultString = fields["result"];
     result.signString = fields["sign"];
     return result;

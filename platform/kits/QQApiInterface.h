@@ -31,8 +31,8 @@ public:
 };
 
 // The QQ messaging kit. The stand-in plays the QQ app: a send shows its sheet ("发送" / "取消")
-// and the choice comes back as an address "tencent<appId>://response/send?type=2&result=R" opened
-// in the application, which handleOpenURL reads. The application id is the one the QQ sign-in kit
+// and the choice comes back as an address "tencent<appId>://response/send?type=2&result=R" that QQ
+// (kSourceApplication) opens in the application, which handleOpenURL reads. The application id is the one the QQ sign-in kit
 // was made with (TencentOAuth). The deployment facts "kits.qq.installed" and "kits.qq.supportsApi"
 // say whether QQ is installed and new enough (both yes unless they say false). Main thread.
 class QQApiInterface {
@@ -54,7 +54,10 @@ public:
     static bool isQQSupportApi();
     static int sendReq(const QQApiTextObject& message);
     static int SendReqToQZone(const QQApiNewsObject& news);
-    static bool handleOpenURL(const std::string& url, QQApiInterfaceDelegate* delegate);
+    // Reads an address opened in the application: QQ's answer to the send it was last handed, under
+    // the QQ id's scheme and opened by QQ itself, goes to `delegate` once. False, and nothing told,
+    // for any other address, another opener, or an answer no send awaits.
+    static bool handleOpenURL(const std::string& url, const std::string& sourceApplication, QQApiInterfaceDelegate* delegate);
 
 private:
     static int handOff(const std::string& content);

@@ -46,6 +46,7 @@ bool TencentOAuth::isSessionValid() const {
 bool TencentOAuth::authorize(const std::vector<std::string>& permissions, bool) {
     if (appId_.empty()) return false;
     const std::string scheme = "tencent" + appId_;
+    authorizing_ = true;
     AppSwitch::show("QQ登录", "授权" + std::to_string(permissions.size()) + "项权限", {"授权"}, [scheme](int chosen) {
         std::string answer = scheme + "://qzapp/auth?result=" + (chosen == 0 ? "ok" : "cancel");
         if (chosen == 0) {
@@ -58,16 +59,17 @@ bool TencentOAuth::authorize(const std::vector<std::string>& permissions, bool) 
     return true;
 }
 
-bool TencentOAuth::HandleOpenURL(const std::string& url) {
+bool TencentOAuth::HandleOpenURL(const std::string& url, const std::string& sourceApplication) {
     TencentOAuth* object = liveObject();
-    return object && object->readAnswer(url);
+    return object && sourceApplication == kSourceApplication && object->readAnswer(url);
 }
 
 bool TencentOAuth::readAnswer(const std::string& url) {
     const auto components = fnd::URLComponents::parse(url);
-    if (!components || components->scheme() != "tencent" + appId_ || components->host() != "qzapp" ||
+    if (!authorizing_ || !components || components->scheme() != "tencent" + appId_ || components->host() != "qzapp" ||
         components->path() != "/auth")
         return false;
+    authorizing_ = false;
     const auto token = components->queryValue("access_token");
     const auto openId = components->queryValue("openid");
     if (components->queryValue("result") != "ok" || !token || token->empty() || !openId) {

@@ -47,8 +47,8 @@ public:
 
 // The QQ sign-in kit's sign-in object. The stand-in plays the QQ app's authorisation: authorize()
 // shows its sheet ("授权" / "取消") and the choice comes back as an address
-// "tencent<appId>://qzapp/auth?..." opened in the application, which HandleOpenURL gives to the
-// live sign-in object. The authorisation (token, open id, expiry) lives as long as the object. An
+// "tencent<appId>://qzapp/auth?..." that QQ (kSourceApplication) opens in the application, which
+// HandleOpenURL gives to the live sign-in object while it awaits that answer. The authorisation (token, open id, expiry) lives as long as the object. An
 // interface request is taken only with a valid authorisation; its answer arrives on a later pass
 // of the main run loop and never reaches a callback withdrawn by cancelRequests(). Main thread.
 class TencentOAuth {
@@ -74,9 +74,10 @@ public:
     // Asks the person to authorise `permissions` (in QQ or, with `inSafari`, in the browser: the
     // stand-in shows the same sheet).
     bool authorize(const std::vector<std::string>& permissions, bool inSafari);
-    // Reads an address the QQ app opened in the application; false when it is no sign-in answer of
-    // the live sign-in object.
-    static bool HandleOpenURL(const std::string& url);
+    // Reads an address opened in the application: QQ's answer to the live sign-in object's
+    // authorize(), opened by QQ itself, is taken once. False, and nothing told, for any other
+    // address, another opener, or an answer no authorisation awaits.
+    static bool HandleOpenURL(const std::string& url, const std::string& sourceApplication);
     // Forgets the authorisation and tells `delegate` (not owned).
     void logout(TencentSessionDelegate* delegate);
 
@@ -96,6 +97,8 @@ private:
     std::string accessToken_;
     std::string openId_;
     double expiry_ = 0;
+    // An authorize() whose answer has not come back yet.
+    bool authorizing_ = false;
     std::shared_ptr<Pending> pending_;
 };
 

@@ -4,6 +4,7 @@
 #include "URLComponents.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace kits {
 
@@ -17,6 +18,13 @@ std::string& registeredAppId() {
 
 std::string appId() {
     return registeredAppId();
+}
+
+// The kind of answer WeChat owes the application: set by a request handed to it, ended by the
+// answer that takes it.
+std::optional<WXBaseResp::Kind>& awaited() {
+    static std::optional<WXBaseResp::Kind> kind;
+    return kind;
 }
 
 }  // namespace
@@ -35,6 +43,7 @@ bool WXApi::sendReq(const SendMessageToWXReq& request) {
     const std::string scheme = appId();
     if (scheme.empty() || !isWXAppInstalled()) return false;
     const char* where = request.scene == 0 ? "发送给朋友" : "分享到朋友圈";
+    awaited() = WXBaseResp::Kind::SendMessage;
     AppSwitch::show("微信", std::string(where) + "：" + request.text, {"发送"}, [scheme](int chosen) {
         const int code = chosen == 0 ? 0 : -2;
         AppSwitch::openInApplication(scheme + "://wechat/send?errCode=" + std::to_string(code),
@@ -43,13 +52,16 @@ bool WXApi::sendReq(const SendMessageToWXReq& request) {
     return true;
 }
 
-bool WXApi::handleOpenURL(const std::string& url, WXApiDelegate* delegate) {
+bool WXApi::handleOpenURL(const std::string& url, const std::string& sourceApplication, WXApiDelegate* delegate) {
     const std::string scheme = appId();
     const auto components = fnd::URLComponents::parse(url);
-    if (scheme.empty() || !components || components->scheme() != scheme || components->host() != "wechat")
+    if (scheme.empty() || !components || components->scheme() != scheme || components->host() != "wechat" ||
+        sourceApplication != kSourceApplication)
         return false;
     WXBaseResp response;
     response.kind = components->path() == "/send" ? WXBaseResp::Kind::SendMessage : WXBaseResp::Kind::Other;
+    if (awaited() != response.kind) return false;
+    awaited().reset();
     response.errCode = std::atoi(components->queryValue("errCode").value_or("-1").c_str());
     if (delegate) delegate->onResp(response);
     return true;

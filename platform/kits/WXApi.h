@@ -28,8 +28,8 @@ public:
 };
 
 // The WeChat kit. The stand-in plays the WeChat app: a send shows WeChat's sheet ("发送" /
-// "取消") and the choice comes back as an address "<appId>://wechat/send?errCode=N" opened in the
-// application, which handleOpenURL reads. Whether WeChat is installed is the deployment fact
+// "取消") and the choice comes back as an address "<appId>://wechat/send?errCode=N" that WeChat
+// (kSourceApplication) opens in the application, which handleOpenURL reads. Whether WeChat is installed is the deployment fact
 // "kits.wechat.installed" (installed unless it says false). Main thread.
 class WXApi {
 public:
@@ -41,9 +41,10 @@ public:
     // Hands the request to WeChat; false when WeChat is missing or the application is not
     // registered (nothing is shown then).
     static bool sendReq(const SendMessageToWXReq& request);
-    // Reads an address WeChat opened in the application; false when it is not WeChat's answer to
-    // this application.
-    static bool handleOpenURL(const std::string& url, WXApiDelegate* delegate);
+    // Reads an address opened in the application: WeChat's answer to the request it was last handed,
+    // under the registered id and opened by WeChat itself, goes to `delegate` once. False, and
+    // nothing told, for any other address, another opener, or an answer no request awaits.
+    static bool handleOpenURL(const std::string& url, const std::string& sourceApplication, WXApiDelegate* delegate);
 };
 
 }  // namespace kits

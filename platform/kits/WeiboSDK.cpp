@@ -4,6 +4,7 @@
 #include "URLComponents.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace kits {
 
@@ -13,6 +14,13 @@ namespace {
 std::string& registeredScheme() {
     static std::string scheme;
     return scheme;
+}
+
+// The kind of answer the client owes the application: set by a request handed to it, ended by the
+// answer that takes it.
+std::optional<WBBaseResponse::Kind>& awaited() {
+    static std::optional<WBBaseResponse::Kind> kind;
+    return kind;
 }
 
 }  // namespace
@@ -32,6 +40,7 @@ bool WeiboSDK::isWeiboAppInstalled() {
 bool WeiboSDK::sendRequest(const WBSendMessageToWeiboRequest& request) {
     const std::string scheme = registeredScheme();
     if (scheme.empty() || !isWeiboAppInstalled()) return false;
+    awaited() = WBBaseResponse::Kind::SendMessage;
     AppSwitch::show("微博", "发微博：" + request.text, {"发送"}, [scheme](int chosen) {
         const int code = chosen == 0 ? 0 : -1;
         AppSwitch::openInApplication(scheme + "://response/send?statusCode=" + std::to_string(code), kSourceApplication);
@@ -39,10 +48,12 @@ bool WeiboSDK::sendRequest(const WBSendMessageToWeiboRequest& request) {
     return true;
 }
 
-bool WeiboSDK::handleOpenURL(const std::string& url, WeiboSDKDelegate* delegate) {
+bool WeiboSDK::handleOpenURL(const std::string& url, const std::string& sourceApplication, WeiboSDKDelegate* delegate) {
     const std::string& scheme = registeredScheme();
     const auto components = fnd::URLComponents::parse(url);
-    if (scheme.empty() || !components || components->scheme() != scheme || components->host() != "response") return false;
+    if (scheme.empty() || !components || components->scheme() != scheme || components->host() != "response" ||
+        sourceApplication != kSourceApplication)
+        return false;
     WBBaseResponse response;
     if (components->path() == "/send") {
         response.kind = WBBaseResponse::Kind::SendMessage;
@@ -51,6 +62,8 @@ bool WeiboSDK::handleOpenURL(const std::string& url, WeiboSDKDelegate* delegate)
         response.userId = components->queryValue("uid").value_or("");
         response.accessToken = components->queryValue("access_token").value_or("");
     }
+    if (awaited() != response.kind) return false;
+    awaited().reset();
     response.statusCode = std::atoi(components->queryValue("statusCode").value_or("-1").c_str());
     if (delegate) delegate->didReceiveWeiboResponse(response);
     return true;

@@ -33,8 +33,8 @@ public:
 };
 
 // The Weibo client kit. The stand-in plays the Weibo app: a send shows its sheet ("发送" / "取消")
-// and the choice comes back as an address "wb<appKey>://response/send?statusCode=N" opened in the
-// application, which handleOpenURL reads. Whether the client is installed is the deployment fact
+// and the choice comes back as an address "wb<appKey>://response/send?statusCode=N" that the client
+// (kSourceApplication) opens in the application, which handleOpenURL reads. Whether the client is installed is the deployment fact
 // "kits.weibo.installed" (installed unless it says false). Main thread.
 class WeiboSDK {
 public:
@@ -47,7 +47,11 @@ public:
     // Hands the request to the client; false when it is missing or the application is not
     // registered.
     static bool sendRequest(const WBSendMessageToWeiboRequest& request);
-    static bool handleOpenURL(const std::string& url, WeiboSDKDelegate* delegate);
+    // Reads an address opened in the application: the client's answer to the request it was last
+    // handed, under the registered key's scheme and opened by the client itself, goes to `delegate`
+    // once. False, and nothing told, for any other address, another opener, or an answer no
+    // request awaits.
+    static bool handleOpenURL(const std::string& url, const std::string& sourceApplication, WeiboSDKDelegate* delegate);
 };
 
 }  // namespace kits

@@ -81,7 +81,8 @@ public:
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
     const std::set<std::string>& openableSchemes() const { return openableSchemes_; }
-    // Another application opens `url` in this one: the delegate's open-URL call.
+    // Another application opens `url` in this one: the delegate's open-URL call. `sourceApplication`
+    // is the opener's identifier, empty when it is unknown.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
 
     // The number on the icon, the status bar and the network activity spinner.

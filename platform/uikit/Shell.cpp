@@ -97,7 +97,8 @@ void Shell::help() {
             "                            the width (default 0.05 0.4 0.7)\n"
             "  wait SECONDS              let the time pass\n"
             "  ssid NAME | none          join a Wi-Fi network, or none\n"
-            "  open URL                  another application opens URL in this one\n"
+            "  open URL [FROM]           the application FROM (an identifier; an unknown one when\n"
+            "                            absent) opens URL in this one\n"
             "  push JSON                 a remote notification with the JSON payload arrives\n"
             "  resign                    the application resigns active (a call, the home button)\n"
             "  activate                  the application becomes active again\n"
@@ -206,7 +207,8 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         driver_.swipeFromLeftEdge(fractions.empty() ? kDefaultSwipe : fractions);
     } else if (command == "open") {
         needs("a URL");
-        bool taken = Application::sharedApplication().handleOpenURL(rest);
+        auto [url, opener] = firstWord(rest);
+        bool taken = Application::sharedApplication().handleOpenURL(url, opener);
         driver_.settle();
         out_ << (taken ? "(the application took the address)\n" : "(the application did not take the address)\n");
     } else if (command == "push") {

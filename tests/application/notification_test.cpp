@@ -118,7 +118,10 @@ TEST_F(NotificationTest, TheShareScreenSendsThroughTheApplicationsShareResultsAn
     EXPECT_EQ(share->delegate(), delegate().shareResults());
     delegate().shareResults()->changeScene(1);
     ASSERT_TRUE(kits::WXApi::registerApp("wx3c5e7a9b1d2f4680"));
-    EXPECT_TRUE(ui::Application::sharedApplication().handleOpenURL("wx3c5e7a9b1d2f4680://wechat/send?errCode=0"));
+    delegate().shareResults()->sendTextContent("好东西");
+    // WeChat answers the send it was handed.
+    EXPECT_TRUE(ui::Application::sharedApplication().handleOpenURL("wx3c5e7a9b1d2f4680://wechat/send?errCode=0",
+                                                                   kits::WXApi::kSourceApplication));
     EXPECT_EQ(delegate().shareResults()->scene(), 1);
 }
 

@@ -7,7 +7,9 @@
 #include "Clock.h"
 #include "InstanceObject.h"
 #include "NotificationCenter.h"
+#include "PaymentClient.h"
 #include "PercentEncoding.h"
+#include "Popup.h"
 #include "Settings.h"
 #include "TimeCardBuy.h"
 #include "WiFiPointsManager.h"
@@ -126,7 +128,19 @@ protected:
 
 TEST_F(PaymentURLTest, AVerifiedPaymentReachesTheCardFetchFiveSecondsLaterThoughNoKitTakesTheAddress) {
     launchToTabs();
-    EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL(resultURL(9000, "success=\"true\"")));
+    // An order with the payment client, which answers for it.
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(fnd::Value::dictionary(
+        {{"partner", "2088000000000001"}, {"seller", "pay@zentravo.example"}, {"out_trade_no", "T1"},
+         {"subject", "60分钟"}, {"body", "60分钟"}, {"total_fee", "6"},
+         {"notify_url", payment.http().url(lab::PaymentServiceFake::kNotifyPath)}})));
+    ui::Popup* sheet = ui::Application::sharedApplication().topPopup();
+    EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL(resultURL(9000, "success=\"true\""),
+                                                                    kits::PaymentClient::kSourceApplication));
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), sheet) << "no alert of the payment handling";
+    // The sheet goes; its own answer then finds the order settled already.
+    driver.pressAlertButton("取消");
+    settle();
     EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
     fnd::Clock::advance(4.9);
     EXPECT_EQ(fetches, 0);

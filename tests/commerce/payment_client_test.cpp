@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,16 @@ constexpr const char* kProduct = "com.tivoro.card60";
 // The application delegate's part in the payment road: every opened URL goes to the payment
 // result handling first.
 struct PaymentDelegate : ui::ApplicationDelegate {
-    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string&, const fnd::Value&) override {
+    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string& sourceApplication,
+                            const fnd::Value&) override {
         opened.push_back(url);
-        PaymentResultHandler::shared().parseURL(url);
+        PaymentResultHandler::shared().parseURL(url, sourceApplication);
         return false;
     }
     Strings opened;
 };
+
+constexpr const char* kClient = kits::PaymentClient::kSourceApplication;
 
 class PaymentClientTest : public CommerceTest {
 protected:
@@ -146,36 +150,97 @@ TEST_F(PaymentClientTest, ACancelledPaymentDropsThePendingOrder) {
     EXPECT_EQ(last, fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
 }
 
-TEST_F(PaymentClientTest, AForgedSignatureIsRefusedAndFetchesNothing) {
-    signedOrder();
+struct ForgedSignatureCase {
+    const char* name;
+    int status;
+};
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const ForgedSignatureCase& c, std::ostream* os) { *os << c.name; }
+
+class ForgedSignatureTest : public PaymentClientTest, public ::testing::WithParamInterface<ForgedSignatureCase> {};
+
+// Whatever the status says, a result the client's key does not confirm settles nothing: the
+// purchase in progress stays for the answer that counts.
+TEST_P(ForgedSignatureTest, IsRefusedAndKeepsThePurchaseInProgress) {
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
     // Signed with the shop's key instead of the payment client's.
-    ui::Application::sharedApplication().handleOpenURL(resultURL(9000, "success=\"true\"", "payment.shopPrivateKey"));
+    ui::Application::sharedApplication().handleOpenURL(
+        resultURL(GetParam().status, "success=\"true\"", "payment.shopPrivateKey"), kClient);
     EXPECT_EQ(alertMessages(), Strings{"签名错误"});
     EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
+    EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
     fnd::Clock::advance(10);
     EXPECT_TRUE(payment.cardsIssued().empty());
 }
 
+INSTANTIATE_TEST_SUITE_P(Statuses, ForgedSignatureTest,
+                         ::testing::Values(ForgedSignatureCase{"paid", 9000}, ForgedSignatureCase{"cancelled", 6001},
+                                           ForgedSignatureCase{"failed", 4000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PaymentClientTest, AFailedPaymentOffersARetry) {
-    ui::Application::sharedApplication().handleOpenURL(resultURL(4000, "failed", "kits.paymentClient.resultKey"));
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    ui::Application::sharedApplication().handleOpenURL(resultURL(4000, "failed", "kits.paymentClient.resultKey"), kClient);
     EXPECT_EQ(alertMessages(), Strings{"支付失败"});
     EXPECT_EQ(ui::Application::sharedApplication().topPopup()->buttonTitles(), (Strings{"重试", "取消"}));
     driver.pressAlertButton("重试");
     EXPECT_EQ(log.posted(), (Strings{"stopPurchase", "restartPurchase"}));
 }
 
-TEST_F(PaymentClientTest, URLsWithoutAPaymentResultAreNotReadAsOne) {
-    for (const std::string url : {"wx1234://oauth?code=1", "tivorowifiAlipay://safepay/?result=x", "tivorowifiAlipay://safepay/?resultStatus=9x"})
-        EXPECT_FALSE(PaymentResultHandler::shared().parseURL(url)) << url;
+// Addresses any other application may open: none of them is the payment client's answer to the
+// order it holds, so none settles it, and the person's own answer still does.
+TEST_F(PaymentClientTest, OnlyTheClientsOwnAnswerToTheOrderItHoldsIsRead) {
+    const auto signedResult = [](int status, const std::string& scheme) {
+        std::string url = resultURL(status, "success=\"false\"", "kits.paymentClient.resultKey");
+        return scheme + url.substr(url.find("://"));
+    };
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string opener;
+    };
+    const std::vector<Case> forged = {
+        {"another scheme", signedResult(6001, "evil"), kClient},
+        {"another opener", signedResult(6001, TimeCardBuy::kScheme), "com.example.other"},
+        {"an unknown opener", signedResult(6001, TimeCardBuy::kScheme), ""},
+        {"a status out of range", std::string(TimeCardBuy::kScheme) + "://safepay/?resultStatus=4294967296", kClient},
+        {"no status", std::string(TimeCardBuy::kScheme) + "://safepay/?result=x", kClient},
+        {"a status that is no number", std::string(TimeCardBuy::kScheme) + "://safepay/?resultStatus=9x", kClient},
+        {"no payment result", "wx1234://oauth?code=1", kClient},
+    };
+    const std::string cancelled = signedResult(6001, TimeCardBuy::kScheme);
+    EXPECT_FALSE(PaymentResultHandler::shared().parseURL(cancelled, kClient)) << "no order is with the client yet";
+
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
+    for (const Case& c : forged) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(PaymentResultHandler::shared().parseURL(c.url, c.opener));
+        ui::Application::sharedApplication().handleOpenURL(c.url, c.opener);
+    }
     EXPECT_TRUE(alertMessages().empty());
     EXPECT_TRUE(log.posted().empty());
+    EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
+
+    // The person pays in the sheet that stayed up: the card comes.
+    driver.pressAlertButton("确认付款");
+    ASSERT_TRUE(spinUntil([&] { return delegate.opened.size() == forged.size() + 1; }));
+    fnd::Clock::advance(PaymentResultHandler::kCardFetchDelay);
+    EXPECT_EQ(payment.cardsIssued().size(), 1u);
+    // The answer, opened again, finds no order waiting for it.
+    EXPECT_FALSE(PaymentResultHandler::shared().parseURL(delegate.opened.back(), kClient));
 }
 
 TEST_F(PaymentClientTest, OrdersWithoutPartnerOrSellerGoNowhere) {
     fnd::Value parameters = signedOrder();
     parameters.set("seller", "");
     TimeCardBuy buy;
-    buy.beginToWakeAliPay(parameters);
+    EXPECT_FALSE(buy.beginToWakeAliPay(parameters));
     EXPECT_EQ(alertMessages(), Strings{"缺少partner或者seller。"});
     EXPECT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
     EXPECT_TRUE(log.posted().empty());

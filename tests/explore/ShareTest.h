@@ -21,8 +21,9 @@ namespace explore_test {
 class OpenedURLRouter : public ui::ApplicationDelegate {
 public:
     explicit OpenedURLRouter(ShareResultHandler& handler) : handler_(handler) {}
-    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string&, const fnd::Value&) override {
-        return handler_.handleOpenURL(url);
+    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string& sourceApplication,
+                            const fnd::Value&) override {
+        return handler_.handleOpenURL(url, sourceApplication);
     }
 
 private:

@@ -11,9 +11,14 @@
 #include "KYShareViewController.h"
 #include "MailComposeViewController.h"
 #include "NotificationCenter.h"
+#include "QQApiInterface.h"
+#include "Settings.h"
 #include "TableView.h"
+#include "TencentOAuth.h"
 #include "TextView.h"
 #include "TextViewController.h"
+#include "WXApi.h"
+#include "WeiboSDK.h"
 #include "sdkCall.h"
 
 namespace explore_test {
@@ -119,6 +124,46 @@ TEST_F(ShareScreenTest, ALateAnswerToAFriendHandOffCountsAsTheZoneSetSince) {
     answerInApp("QQ", "发送");
     acknowledgeReward(1);
     EXPECT_EQ(rewards(), (std::vector<std::string>{"5"}));
+}
+
+// Any application may open the kits' answer addresses: only a kit's own application's answer to a
+// request the kit awaits is taken; the rest are refused quietly and earn nothing.
+TEST_F(ShareScreenTest, OnlyTheSocialAppsOwnAnswersToTheirOwnRequestsAreTaken) {
+    ui::Application& application = ui::Application::sharedApplication();
+    const auto refused = [&](const std::string& url, const std::string& sourceApplication) {
+        EXPECT_FALSE(application.handleOpenURL(url, sourceApplication)) << url << " from \"" << sourceApplication << "\"";
+    };
+    const std::string weChat = fnd::Settings::shared().stringOr("kits.wechat.appId", "") + "://wechat/send?errCode=0";
+    const std::string weibo = "wb" + fnd::Settings::shared().stringOr("kits.weibo.appKey", "") + "://response/send?statusCode=0";
+    open();
+
+    tapRow(1, 2);
+    choose("微信好友");
+    driver.tap("发送");
+    refused(weChat, "");
+    refused(weChat, "com.example.other");
+    answerInApp("微信", "取消");
+    refused(weChat, kits::WXApi::kSourceApplication);
+    driver.goBack();
+    settle();
+
+    tapRow(1, 0);
+    refused(weibo, "");
+    answerInApp("微博", "取消");
+    refused(weibo, kits::WeiboSDK::kSourceApplication);
+
+    tapRow(1, 1);
+    choose("QQ好友");
+    const std::string qq = "tencent" + kits::TencentOAuth::registeredAppId();
+    refused(qq + "://response/send?type=2&result=0", "");
+    answerInApp("QQ", "取消");
+    refused(qq + "://response/send?type=2&result=0", kits::QQApiInterface::kSourceApplication);
+    // No sign-in was asked for.
+    refused(qq + "://qzapp/auth?result=ok&access_token=t&openid=o&expires_in=7776000", kits::TencentOAuth::kSourceApplication);
+    EXPECT_FALSE(sdkCall::getinstance().oauth().isSessionValid());
+
+    settle();
+    EXPECT_TRUE(rewards().empty());
 }
 
 TEST_F(ShareScreenTest, TheEditedWeChatTextIsTheNextComposersStart) {
@@ -270,8 +315,8 @@ TEST_F(ShareScreenTest, ClosingWithABoundPhoneAsksForItsBalanceOnce) {
 }
 
 TEST_F(ShareScreenTest, AnAddressNoKitKnowsIsRefused) {
-    EXPECT_FALSE(handler.handleOpenURL("alipay-result://pay?status=9000"));
-    EXPECT_FALSE(handler.handleOpenURL("https://evil.example/?errCode=0"));
+    EXPECT_FALSE(handler.handleOpenURL("alipay-result://pay?status=9000", kits::WXApi::kSourceApplication));
+    EXPECT_FALSE(handler.handleOpenURL("https://evil.example/?errCode=0", kits::WXApi::kSourceApplication));
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST(PaymentResultURL, IsReadOnlyFromTheClientsReturnAddress) {
         {"tivorowifiAlipay://safepay/?resultStatus=6001", 6001, ""},
         {"tivorowifiAlipay://safepay/?result=x", std::nullopt, ""},
         {"tivorowifiAlipay://safepay/?resultStatus=90x0", std::nullopt, ""},
+        {"tivorowifiAlipay://safepay/?resultStatus=4294967296", std::nullopt, ""},
+        {"tivorowifiAlipay://safepay/?resultStatus=-99999999999", std::nullopt, ""},
         {"tivorowifiAlipay://safepay/?resultStatus=9000&result=%ZZ", std::nullopt, ""},
         {"wx123://pay/?resultStatus=9000", std::nullopt, ""},
     };
