@@ -40,6 +40,7 @@ constexpr const char* kPhoneHeader =
     "请输入您的手机号码，购买成功后将返回帐号和初始密码。请确保手机号码正确,否则无法查询和修改密码！";
 constexpr const char* kNoToken = "服务异常，请稍后再试";
 constexpr const char* kOrderUnreachable = "获取订单号失败，请检查您的网络连接，重新尝试！";
+constexpr const char* kOrderGone = "该订单已失效，请重新购买。";
 constexpr int kTokenTries = 3;
 
 fnd::UserDefaults& defaults() {
@@ -164,17 +165,28 @@ void ConfirmBuyViewController::observe() {
         screen.removeOverlay();
         networkIndicator(false);
     }));
-    center.addObserver(this, "restartPurchase", nullptr, [this](const fnd::Notification&) {
-        showOverlay("正在准备支付...", false);
-        networkIndicator(true);
-        const fnd::Value record = purchaseRecord();
-        if (!record.contains("laststandbyDic")) return;
-        if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
-        buy_->beginToWakeAliPay(record["laststandbyDic"]);
-    });
+    center.addObserver(this, "restartPurchase", nullptr, [this](const fnd::Notification&) { restartPurchase(); });
     center.addObserver(this, "successDownload", nullptr, [this](const fnd::Notification&) {
         if (ui::NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
     });
+}
+
+// The retry of a failed payment-client payment: the signed order of the purchase in progress goes
+// to the client again. With no such order left (cancelled, or paid and fetched) the person is told
+// so and the screen stays usable.
+void ConfirmBuyViewController::restartPurchase() {
+    const fnd::Value record = purchaseRecord();
+    if (!record.contains("laststandbyDic")) {
+        alert(kOrderGone);
+        return;
+    }
+    showOverlay("正在准备支付...", false);
+    networkIndicator(true);
+    if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
+    if (!buy_->beginToWakeAliPay(record["laststandbyDic"])) {
+        removeOverlay();
+        networkIndicator(false);
+    }
 }
 
 void ConfirmBuyViewController::backAction() {
@@ -414,7 +426,8 @@ void ConfirmBuyViewController::signAnswered(HttpUtil& util) {
     record.set("laststandbyDic", *parameters);
     if (!FileUtil::saveLastTransationConfig(record)) fnd::Log::warning("purchase: the signed order was not written");
     if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
-    buy_->beginToWakeAliPay(*parameters);
+    // The overlay stays while the payment client has the order; its answer ends it.
+    if (!buy_->beginToWakeAliPay(*parameters)) removeOverlay();
 }
 
 void ConfirmBuyViewController::httputilDidfailed(HttpUtil& util) {

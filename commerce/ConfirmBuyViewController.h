@@ -89,6 +89,7 @@ private:
     bool offerFreeCard();
     void signWithOrderId(const std::string& orderId, const std::string& phone);
     void signPendingOrder();
+    void restartPurchase();
     bool createOrder(const std::string& phone);
     void signAnswered(HttpUtil& util);
     void timerFireMethod();

@@ -11,6 +11,7 @@
 
 #include "AlertView.h"
 #include "Dispatch.h"
+#include "Log.h"
 #include "NotificationCenter.h"
 #include "ProgressHUD.h"
 #include "UserDefaults.h"
@@ -64,10 +65,13 @@ Capi& WiFiPointsManager::capiFor(std::unique_ptr<Capi>& capi) {
     return *capi;
 }
 
-void WiFiPointsManager::send(std::unique_ptr<Capi>& capi, const std::string& operation, const fnd::Value& data,
+bool WiFiPointsManager::send(std::unique_ptr<Capi>& capi, const std::string& operation, const fnd::Value& data,
                              const std::string& action, int timeout) {
     std::optional<fnd::URLRequest> request = capiFor(capi).serviceRequest(operation, data);
-    if (!request) return;
+    if (!request) {
+        fnd::Log::error("points: the \"" + operation + "\" request could not be sealed");
+        return false;
+    }
     const auto util = HttpUtil::create();
     util->setAction(action);
     if (timeout > 0) {
@@ -75,6 +79,7 @@ void WiFiPointsManager::send(std::unique_ptr<Capi>& capi, const std::string& ope
         request->setTimeoutInterval(timeout);
     }
     util->DoHttpRequest(*request, this);
+    return true;
 }
 
 void WiFiPointsManager::registerCuid(const std::string& cuid) {
@@ -84,7 +89,9 @@ void WiFiPointsManager::registerCuid(const std::string& cuid) {
 void WiFiPointsManager::getPointsFromServer(const std::string& phone) {
     if (isGettingPoints_) return;
     isGettingPoints_ = true;
-    send(getpoints_capi_, "point.query", fnd::Value::dictionary({{"p", phone}}), kPointsAction, kShortTimeout);
+    if (send(getpoints_capi_, "point.query", fnd::Value::dictionary({{"p", phone}}), kPointsAction, kShortTimeout)) return;
+    isGettingPoints_ = false;
+    post("failedRefreashPoints");
 }
 
 void WiFiPointsManager::signInTheView(ui::View& view, const std::optional<std::string>& phone) {
@@ -104,7 +111,9 @@ void WiFiPointsManager::signInTheView(ui::View& view, const std::optional<std::s
     fnd::Value data = fnd::Value::dictionary();
     if (const std::string& cuid = capiFor(sign_capi_).ei(); !cuid.empty()) data.set("cuid", cuid);
     if (phone) data.set("p", *phone);
-    send(sign_capi_, "user.signin", data, kSignAction, 0);
+    if (send(sign_capi_, "user.signin", data, kSignAction, 0)) return;
+    removeProgressHud();
+    showTips(kServiceTrouble);
 }
 
 void WiFiPointsManager::uploadPoints(std::int64_t points, int type, int channel) {

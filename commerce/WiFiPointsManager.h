@@ -32,8 +32,10 @@ class TipsView;
 //
 // Callers set the retry counts before they ask: registerNum() and getpointsNum() are the retries
 // left after a failed exchange (transport failure, time-out or a status other than 200); the client
-// never resets them (3 at start). One balance query runs at a time; a second is ignored. Main
-// thread only; the shared instance lives for the process.
+// never resets them (3 at start). One balance query runs at a time; a second is ignored. A request
+// that cannot be sealed (no usable service key) ends its road at once: the balance query clears its
+// busy flag and posts "failedRefreashPoints", the sign-in removes its overlay and shows
+// "服务异常，请稍后再试". Main thread only; the shared instance lives for the process.
 class WiFiPointsManager : private HttpUtilDelegate, private SignViewDelegate, private TipsViewDelegate {
 public:
     // Point types of "point.up".
@@ -72,8 +74,9 @@ private:
     WiFiPointsManager();
     ~WiFiPointsManager() override;
 
-    // Sends `operation` with `data` under `capi` (made with the device identifier on first use).
-    void send(std::unique_ptr<Capi>& capi, const std::string& operation, const fnd::Value& data, const std::string& action,
+    // Sends `operation` with `data` under `capi` (made with the device identifier on first use);
+    // false, with nothing sent, when the request cannot be sealed.
+    bool send(std::unique_ptr<Capi>& capi, const std::string& operation, const fnd::Value& data, const std::string& action,
               int timeout);
     Capi& capiFor(std::unique_ptr<Capi>& capi);
 

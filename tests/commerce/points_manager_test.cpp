@@ -10,6 +10,8 @@
 #include "InstanceObject.h"
 #include "LoginAccountUtil.h"
 
+#include "Bundle.h"
+#include "FileManager.h"
 #include "Json.h"
 #include "ProgressHUD.h"
 #include "UserDefaults.h"
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -288,6 +292,39 @@ TEST_F(PointsTest, AFailedSignInRemovesTheOverlayAndSaysWhy) {
     ASSERT_EQ(points().popups().size(), 1u);
     EXPECT_EQ(dynamic_cast<TipsView&>(*points().popups()[0]).textLabel()->text(), "服务异常，请稍后再试");
     EXPECT_TRUE(log.posted().empty());
+}
+
+// The shared client keeps its envelope objects, and with them the service key, for the life of the
+// process: a key that cannot be had is played in a process of its own, before the first request.
+TEST_F(PointsTest, ARequestThatCannotBeSealedLeavesNoBusyFlagNorOverlay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A bundle without the service's certificate.
+            const std::string bare = home.root() + "/bundle";
+            fnd::FileManager::createDirectories(bare);
+            fnd::FileManager::copy(fnd::Bundle::main().path() + "/Info.plist", bare + "/Info.plist");
+            fnd::Bundle::setMainPath(bare);
+            InstanceObject::setRegisterFlagInt(0);
+            std::vector<std::string> wrong;
+
+            points().getPointsFromServer(kPhone);
+            if (points().isGettingPoints()) wrong.push_back("the balance query stays busy");
+            if (log.posted() != Strings{"failedRefreashPoints"}) wrong.push_back("the failed refresh is not posted");
+            points().getPointsFromServer(kPhone);
+            if (log.posted().size() != 2) wrong.push_back("a later query is ignored");
+
+            points().signInTheView(*host, kPhone);
+            if (points().progressHud() != nullptr) wrong.push_back("the sign-in overlay stays");
+            const auto* tips = points().popups().empty() ? nullptr : dynamic_cast<TipsView*>(points().popups()[0].get());
+            if (tips == nullptr || tips->textLabel()->text() != "服务异常，请稍后再试") wrong.push_back("the sign-in says nothing");
+            if (!service.envelopes().empty()) wrong.push_back("something was sent");
+            for (const auto& what : wrong) std::fprintf(stderr, "%s\n", what.c_str());
+            std::fflush(stderr);
+            // At once: the lab's servers still run in this process.
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Share rewards.

@@ -12,6 +12,7 @@
 #include "InstanceObject.h"
 #include "Json.h"
 #include "KeyedArchive.h"
+#include "NotificationCenter.h"
 #include "PaymentQueue.h"
 #include "Paths.h"
 #include "Settings.h"
@@ -25,6 +26,7 @@
 #include "PaymentServiceFake.h"
 
 #include <fstream>
+#include <ostream>
 
 namespace shop_test {
 namespace {
@@ -274,6 +276,40 @@ TEST_F(ConfirmBuyTest, ASigningReplyWithoutTheProductTextOffersARetryThatSignsTh
     EXPECT_EQ(count("SignForIOSService"), 2);
     EXPECT_EQ(count("CreateOrderNumberForIOSService"), 1);
 }
+
+struct RetryCase {
+    const char* name;
+    // The purchase record when the person retries a failed payment (JSON; empty: none).
+    const char* record;
+    const char* told;
+};
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfirmBuyRetryTest : public ConfirmBuyTest, public ::testing::WithParamInterface<RetryCase> {};
+
+// The payment-failure alert's "重试" comes when the order may be gone already (cancelled, paid and
+// fetched): every road out of the retry leaves no overlay and tells why.
+TEST_P(ConfirmBuyRetryTest, LeavesTheScreenUsable) {
+    payBy(0);
+    open(shopToken());
+    if (*GetParam().record != '\0') {
+        ASSERT_TRUE(FileUtil::saveLastTransationConfig(fnd::Json::parse(GetParam().record).value_or(fnd::Value())));
+    }
+    fnd::NotificationCenter::defaultCenter().post("restartPurchase");
+    settle();
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_FALSE(ui::Application::sharedApplication().isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(alertText(), GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ConfirmBuyRetryTest,
+    ::testing::Values(RetryCase{"NoRecord", "", "该订单已失效，请重新购买。"},
+                      RetryCase{"CancelledOrder", R"({"lastPhoneNum": "13301234567"})", "该订单已失效，请重新购买。"},
+                      RetryCase{"OrderTheClientCannotTake", R"({"laststandbyDic": {"partner": "2088"}})", "缺少partner或者seller。"}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
 
 TEST_F(ConfirmBuyTest, ACancelledSigningOverlayStopsTheExchange) {
     payBy(0);
