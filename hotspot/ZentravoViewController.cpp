@@ -452,8 +452,12 @@ void ZentravoViewController::velantraWifiDidLoginStateChangedDo(int state) {
             const auto& name = wifi_->username();
             if (wifi_->timeLeft() < 0 && name && ProvinceMapper::IsMobile(*name))
                 locationLabel_->setText(wifi_->getLoginTimeString());
-            accountTextField_->setText(wifi_->getLoginAccountString().value_or(std::string()));
-            passwordTextField_->setText(wifi_->getLoginPasswordString().value_or(std::string()));
+            // A login found already open (the probe passes) may name no account: the fields then keep
+            // the current account they show.
+            if (const auto account = wifi_->getLoginAccountString(); account && !account->empty()) {
+                accountTextField_->setText(*account);
+                passwordTextField_->setText(wifi_->getLoginPasswordString().value_or(std::string()));
+            }
             wifi_->saveState();
             velantraWifiDidChangeStatusMessage(kOnlineText);
             velantraWifiDidChangeStatusView(VelantraWifi::kStatusSuccess);

@@ -86,6 +86,25 @@ TEST_F(AccountFieldsTest, WhileLoggedInAccountConfigLeavesTheFieldsAlone) {
     EXPECT_EQ(screen().accountTextField()->text(), kMobile);
 }
 
+// A screen that hands out a card makes it the current account and logs on; the hotspot may find the
+// device online already (a session opened before). The login names no account then, and the fields
+// keep showing the current one.
+TEST_F(AccountFieldsTest, ALoginFoundOpenAlreadyKeepsTheCurrentAccountInTheFields) {
+    open();
+    settle();
+    setAccount(kTimeCard, "qg", kPassword);
+    fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    fnd::Clock::advance(0.5);
+    ASSERT_EQ(screen().accountTextField()->text(), kTimeCard);
+
+    gateway.setInternetOpen(true);
+    VelantraWifi::shareWifiManager().loginAsyn(kTimeCard, kPassword);
+    ASSERT_TRUE(spinUntil([] { return VelantraWifi::shareWifiManager().connected(); }));
+    settle();
+    EXPECT_EQ(screen().accountTextField()->text(), kTimeCard);
+    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+}
+
 struct TypedAccount {
     const char* name;
     const char* account;
