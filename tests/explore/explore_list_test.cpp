@@ -14,6 +14,7 @@
 #include "ExploreListViewController.h"
 #include "ExploreListViewControllerDelegate.h"
 #include "Image.h"
+#include "ImageCacheQueue.h"
 #include "InstanceObject.h"
 #include "Label.h"
 #include "NavigationController.h"
@@ -25,6 +26,13 @@
 #include "TimeCardForFreeManager.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
+
+#include "Answer.h"
+#include "LoopSpin.h"
+#include "TrackingServer.h"
+
+#include <filesystem>
+#include <iterator>
 
 namespace explore_test {
 namespace {
@@ -136,6 +144,36 @@ INSTANTIATE_TEST_SUITE_P(Walls, OfferWallTapTest,
                                            WallCase{"PublisherWallFromText", fnd::Value("4"), "publisherwall"},
                                            WallCase{"AppKeyWall", fnd::Value(3), "appkeywall"}),
                          [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });
+
+// The threads of this process (on Linux, the entries of /proc/self/task).
+std::ptrdiff_t threadCount() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
+// A page that goes while its icons are still loading takes their downloads with it: no thread of
+// theirs is left, and what the server sends afterwards is not stored.
+TEST_F(ExploreListTest, ClosingAPageEndsItsIconDownloads) {
+    const std::vector<std::string> names = {"held1", "held2"};
+    fnd::Value::Array items;
+    for (const std::string& name : names) {
+        tracking.server().enqueue("GET", std::string(lab::TrackingServer::kImagePrefix) + "70x70/" + name + ".png",
+                                  lab::Answer::make(200, lab::TrackingServer::png(70, 70), "image/png").heldUntilRelease());
+        fnd::Value item = app(1);
+        item.set("iconUrl", tracking.imageUrl(name, 70, 70));
+        items.push_back(item);
+    }
+    open(ExploreListViewController::Apps, items);
+    ASSERT_TRUE(tracking.server().waitForRequests(names.size(), test_support::kWaitLimit));
+    EXPECT_EQ(page->pendingDownloads(), 2);
+    const std::ptrdiff_t whileLoading = threadCount();
+
+    show(std::make_shared<ui::ViewController>());
+    page.reset();
+    EXPECT_EQ(threadCount(), whileLoading - 2);
+    tracking.server().release();
+    for (const std::string& name : names)
+        EXPECT_EQ(ImageCacheQueue::sharedCache().tryToHitImageWithKey(tracking.imageUrl(name, 70, 70)), nullptr) << name;
+}
 
 TEST_F(ExploreListTest, AnOrdinaryAppOpensItsPageOrSaysTheClientIsTooOld) {
     open(ExploreListViewController::Apps, {app(2, "itms-apps://itunes.example/app/id2"), app(7)});
