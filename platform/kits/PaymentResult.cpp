@@ -3,8 +3,8 @@
 #include "PercentEncoding.h"
 
 #include <charconv>
-#include <system_error>
 #include <map>
+#include <system_error>
 
 namespace kits {
 
