@@ -6,7 +6,7 @@
 // N stored notices between iterations, outside the timing.
 //
 // Printed at the end: merge(3000) / merge(300), by CPU time of the program's thread (the lab serves
-// on its own threads) and by real time. Linear growth gives 10x.
+// on its own threads) and by real time, the median repetition of each. Linear growth gives 10x.
 
 #include "Clock.h"
 #include "NoticeManager.h"
@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,8 +167,9 @@ public:
         for (const Run& run : reports) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
             const auto iterations = static_cast<double>(run.iterations);
-            figures_[run.run_name.function_name] = {run.cpu_accumulated_time / iterations,
-                                                    run.real_accumulated_time / iterations};
+            Figures& figures = figures_[run.run_name.function_name];
+            figures.cpu.push_back(run.cpu_accumulated_time / iterations);
+            figures.real.push_back(run.real_accumulated_time / iterations);
         }
     }
 
@@ -175,12 +178,15 @@ public:
         const auto small = figures_.find(name(kSmall));
         const auto large = figures_.find(name(kLarge));
         if (small == figures_.end() || large == figures_.end()) return;
+        const double smallCpu = median(small->second.cpu);
+        const double largeCpu = median(large->second.cpu);
+        const double smallReal = median(small->second.real);
+        const double largeReal = median(large->second.real);
         char line[256];
         std::snprintf(line, sizeof line,
                       "merge(%d) / merge(%d): CPU %.1f ms / %.1f ms = %.2fx, real %.1f ms / %.1f ms = %.2fx\n",
-                      kLarge, kSmall, large->second.cpu * 1e3, small->second.cpu * 1e3,
-                      large->second.cpu / small->second.cpu, large->second.real * 1e3, small->second.real * 1e3,
-                      large->second.real / small->second.real);
+                      kLarge, kSmall, largeCpu * 1e3, smallCpu * 1e3, largeCpu / smallCpu, largeReal * 1e3,
+                      smallReal * 1e3, largeReal / smallReal);
         GetOutputStream() << line;
         GetOutputStream().flush();
     }
@@ -188,11 +194,18 @@ public:
     static std::string name(int n) { return "NoticeMerge" + std::to_string(n); }
 
 private:
-    struct Figure {
-        double cpu;
-        double real;
+    // Seconds per iteration of each repetition.
+    struct Figures {
+        std::vector<double> cpu;
+        std::vector<double> real;
     };
-    std::map<std::string, Figure> figures_;
+
+    static double median(std::vector<double> figures) {
+        std::sort(figures.begin(), figures.end());
+        return figures[figures.size() / 2];
+    }
+
+    std::map<std::string, Figures> figures_;
 };
 
 }  // namespace
