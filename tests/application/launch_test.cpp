@@ -52,6 +52,8 @@ struct VersionCase {
     bool guide;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
 class VersionTest : public LaunchTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionTest, TheGuideShowsOnceForEachNewVersionAndTheVersionIsStoredBeforeIt) {

@@ -60,6 +60,8 @@ struct PayloadCase {
     bool shown;
 };
 
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
+
 class PayloadTest : public NotificationTest, public ::testing::WithParamInterface<PayloadCase> {};
 
 TEST_P(PayloadTest, OnlyAPayloadWithAMessageOpensTheScreenAndNoneFails) {

@@ -46,6 +46,8 @@ struct ActivationCase {
     int registerNum;        // the registration retries after it (7: untouched)
 };
 
+void PrintTo(const ActivationCase& c, std::ostream* os) { *os << c.name; }
+
 class ActivationTest : public PointsTest, public ::testing::WithParamInterface<ActivationCase> {};
 
 TEST_P(ActivationTest, ActivationRegistersOrQueriesThePointsByTheFlags) {

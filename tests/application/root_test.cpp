@@ -67,6 +67,8 @@ struct BalanceCase {
     const char* text;
 };
 
+void PrintTo(const BalanceCase& c, std::ostream* os) { *os << c.name; }
+
 class BalanceTest : public RootTest, public ::testing::WithParamInterface<BalanceCase> {};
 
 TEST_P(BalanceTest, TheBarShowsThePhonesBalanceWhileOneIsBoundElseTheDevices) {
@@ -157,6 +159,8 @@ struct ExchangeCase {
     std::optional<std::string> phone;
     int registerFlag;
 };
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ExchangeTest : public RootTest, public ::testing::WithParamInterface<ExchangeCase> {};
 

@@ -354,6 +354,8 @@ struct ShareCase {
     long cuidpoints;
 };
 
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+
 class ShareReplyTest : public PointsTest, public ::testing::WithParamInterface<ShareCase> {};
 
 TEST_P(ShareReplyTest, TheUserAlwaysLearnsTheShareWentOut) {

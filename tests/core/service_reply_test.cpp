@@ -24,6 +24,8 @@ struct Case {
     Check check;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const ServiceReply::Rule kResult{true, true, "result"};
 const ServiceReply::Rule kAnyStatus{false, true, "result"};
 const ServiceReply::Rule kNoText{true, true, ""};

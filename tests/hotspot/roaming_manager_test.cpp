@@ -63,6 +63,8 @@ struct PatternCase {
     bool matches;
 };
 
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
+
 class PhoneBookPatternTest : public RoamingManagerTest, public ::testing::WithParamInterface<PatternCase> {};
 
 TEST_P(PhoneBookPatternTest, MarkersAreCutBeforeTheTextIsSearched) {

@@ -81,6 +81,8 @@ struct Counter {
     const char* shown;
 };
 
+void PrintTo(const Counter& c, std::ostream* os) { *os << c.name; }
+
 class AboutCounterTest : public AboutTest, public ::testing::WithParamInterface<Counter> {};
 
 // The counters are the interface's unsigned ones: past 2 GiB they stay positive sizes.
@@ -131,6 +133,8 @@ struct Caller {
     const char* model;
     bool calls;
 };
+
+void PrintTo(const Caller& c, std::ostream* os) { *os << c.model; }
 
 class AboutCallTest : public AboutTest, public ::testing::WithParamInterface<Caller> {};
 

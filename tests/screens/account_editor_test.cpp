@@ -118,6 +118,8 @@ struct Refusal {
     const char* focused;  // "#account", "#password" or empty
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class AccountEditorRefusalTest : public AccountEditorTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(AccountEditorRefusalTest, TheFirstFailedCheckIsToldAndNothingIsSaved) {
@@ -203,6 +205,8 @@ struct Typed {
     bool buttonShown;
     bool buttonEnabled;
 };
+
+void PrintTo(const Typed& c, std::ostream* os) { *os << c.name; }
 
 class AccountEditorTypingTest : public AccountEditorTest, public ::testing::WithParamInterface<Typed> {};
 
@@ -323,6 +327,8 @@ struct RefusedNumber {
     const char* account;
     std::string message;
 };
+
+void PrintTo(const RefusedNumber& c, std::ostream* os) { *os << c.name; }
 
 class AccountEditorRefusedNumberTest : public AccountEditorPasswordTest,
                                        public ::testing::WithParamInterface<RefusedNumber> {};

@@ -135,6 +135,8 @@ struct Freshness {
     bool shown;
 };
 
+void PrintTo(const Freshness& c, std::ostream* os) { *os << c.name; }
+
 class AccountListFreshnessTest : public AccountListTest, public ::testing::WithParamInterface<Freshness> {};
 
 TEST_P(AccountListFreshnessTest, ACachedTimeLeftIsShownWhileFreshAndAskedForAgainWhenStale) {
@@ -166,6 +168,8 @@ struct Expiry {
     std::int64_t expiresIn;
     const char* shown;
 };
+
+void PrintTo(const Expiry& c, std::ostream* os) { *os << c.name; }
 
 class AccountListExpiryTest : public AccountListTest, public ::testing::WithParamInterface<Expiry> {};
 

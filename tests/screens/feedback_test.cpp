@@ -92,6 +92,8 @@ struct Refusal {
     const char* message;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class FeedbackRefusalTest : public FeedbackTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(FeedbackRefusalTest, BadInputIsRefusedBeforeAnythingIsSent) {
@@ -128,6 +130,8 @@ struct FailedReply {
     lab::OwnServiceFake::Failure failure;
     const char* message;  // empty: no alert
 };
+
+void PrintTo(const FailedReply& c, std::ostream* os) { *os << c.name; }
 
 class FeedbackReplyTest : public FeedbackTest, public ::testing::WithParamInterface<FailedReply> {};
 

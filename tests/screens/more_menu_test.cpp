@@ -116,6 +116,8 @@ struct CachedAd {
     bool pageAddress;
 };
 
+void PrintTo(const CachedAd& c, std::ostream* os) { *os << c.name; }
+
 class MoreMenuSplashAdTest : public MoreMenuTest, public ::testing::WithParamInterface<CachedAd> {};
 
 // The cached advertisement opens the splash-ad page with its picture (or none when the data make

@@ -90,6 +90,8 @@ struct AddressCase {
     const char* codeKey;   // member of the info object holding the access code
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
 class ActivityAddressTest : public ActivityPageTest, public ::testing::WithParamInterface<AddressCase> {};
 
 // Off the hotspot, so that a free-zone page loads at once.
@@ -193,6 +195,8 @@ struct IgnoredBridge {
     const char* pageUrl;
     const char* json;
 };
+
+void PrintTo(const IgnoredBridge& c, std::ostream* os) { *os << c.name; }
 
 class IgnoredBridgeTest : public ActivityPageTest, public ::testing::WithParamInterface<IgnoredBridge> {};
 

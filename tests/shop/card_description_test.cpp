@@ -14,6 +14,8 @@ struct DescriptionCase {
     const char* hours;
 };
 
+void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.name; }
+
 class CardDescriptionTest : public ::testing::TestWithParam<DescriptionCase> {};
 
 TEST_P(CardDescriptionTest, ReadsMinutesAndPrice) {

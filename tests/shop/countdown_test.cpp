@@ -13,6 +13,8 @@ struct TextCase {
     std::optional<std::string> text;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class CountdownTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(CountdownTextTest, WritesHoursMinutesAndSecondsWithTwoDigitsAtLeast) {

@@ -99,6 +99,8 @@ struct InputCase {
     const char* toast;
 };
 
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
 class BindingInputTest : public PhoneBindingTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(BindingInputTest, BadInputIsToldAndSendsNothing) {

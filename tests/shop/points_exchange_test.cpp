@@ -79,6 +79,8 @@ struct BalanceCase {
     const char* message;
 };
 
+void PrintTo(const BalanceCase& c, std::ostream* os) { *os << c.name; }
+
 class ExchangeBalanceTest : public PointsExchangeTest, public ::testing::WithParamInterface<BalanceCase> {};
 
 TEST_P(ExchangeBalanceTest, AnEqualBalanceIsEnough) {

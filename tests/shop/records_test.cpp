@@ -196,6 +196,8 @@ struct PageCase {
     const char* lastRow;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 class PointsHistoryPagesTest : public PointsHistoryTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(PointsHistoryPagesTest, ShowsTwentyEntriesAndAMoreRowOnceAPageIsFull) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Fixtures.h"
 
 // The known answers come from the openssl command line (see fixtures/make-fixtures.sh), one
@@ -35,7 +38,7 @@ Cipher tripleDes() {
     return {Algorithm::tripleDes, bytes("0123456789ABCDEF01234567"), {1, 2, 3, 4, 5, 6, 7, 8}, ".des3cbc"};
 }
 
-class CryptorKnownAnswers : public ::testing::TestWithParam<std::tuple<bool, const char*>> {
+class CryptorKnownAnswers : public ::testing::TestWithParam<std::tuple<bool, std::string>> {
 protected:
     Cipher cipher() const { return std::get<0>(GetParam()) ? aes() : tripleDes(); }
     std::string name() const { return std::get<1>(GetParam()); }
@@ -58,7 +61,7 @@ TEST_P(CryptorKnownAnswers, EncryptsToTheOpensslOutputAndDecryptsItBack) {
 // Empty input and input of exactly one block both get a whole padding block.
 INSTANTIATE_TEST_SUITE_P(AesAndTripleDes, CryptorKnownAnswers,
                          ::testing::Combine(::testing::Bool(),
-                                            ::testing::Values("empty", "short", "block16", "json")),
+                                            ::testing::ValuesIn(std::vector<std::string>{"empty", "short", "block16", "json"})),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Aes128_" : "TripleDes_") +
                                     std::get<1>(info.param);
