@@ -202,7 +202,7 @@ bool BRQModuleInfoManager::readVersionReply(const std::string& reply, std::vecto
 std::optional<std::string> BRQModuleInfoManager::getMACaddress() {
     const net::InterfaceFacts facts = net::Interfaces::facts(net::WifiInterface::kSystemName);
     if (!facts.mac) {
-        std::printf("Error: if_nametoindex error\n");
+        std::fprintf(stderr, "Error: if_nametoindex error\n");
         return std::nullopt;
     }
     std::string digits;

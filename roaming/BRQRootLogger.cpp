@@ -50,7 +50,7 @@ bool BRQRootLogger::addOutputs(const std::string& logFilePath, std::string* erro
         if (error) *error = failure.what();
         return false;
     }
-    auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     file->set_formatter(std::make_unique<BriscaLayout>());
     console->set_formatter(std::make_unique<BriscaLayout>());
     root().outputs->add_sink(file);

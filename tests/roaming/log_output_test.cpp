@@ -38,13 +38,17 @@ protected:
 
 TEST_F(LogOutputTest, WritesEachLevelInTheLayoutToFileAndConsole) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int line = __LINE__ + 1;
     BRQLog(line, "/src/roaming/BRQWISPr.cpp", "BRQWISPr::logoff", BRQLogLevelDebug, "try to login to %s with username:%s", "Partner-Net", "alice");
     BRQLog(line, "BRQWISPr.cpp", "m", BRQLogLevelInfo, "code %d", 50);
     BRQLog(line, "BRQWISPr.cpp", "m", BRQLogLevelWarn, "warn");
     BRQLog(line, "BRQWISPr.cpp", "m", BRQLogLevelError, "error");
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = testing::internal::GetCapturedStderr();
+    const std::string screen = testing::internal::GetCapturedStdout();
 
+    // The console is standard error: standard output is the program's screen.
+    EXPECT_EQ(screen, "");
     const std::vector<std::string> lines = fileLines();
     ASSERT_EQ(lines.size(), 4u);
     const std::regex layout(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4} : BRQWISPr\.cpp:(\d+): (\w+) : (.*))");
@@ -90,9 +94,9 @@ TEST_F(LogOutputTest, TheMacroPassesTheCallersFileAndLine) {
 
 TEST_F(LogOutputTest, TheFileRollsOverAt512KiBKeepingOneBackupNamedDotOne) {
     const std::string filler(1000, 'x');
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (int i = 0; i < 1600; ++i) BRQLog(1, "a.cpp", "m", BRQLogLevelDebug, "%d %s", i, filler.c_str());
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 
     const std::string backup = home_.path("roaming.1.log");
     ASSERT_TRUE(fnd::FileManager::exists(backup));

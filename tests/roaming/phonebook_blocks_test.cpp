@@ -155,7 +155,7 @@ TEST_F(PhoneBookBlocksTest, ADamagedBlockFailsTheQueryWithItsCode) {
 
         const std::string logPath = home_.path("roaming.log");
         ASSERT_TRUE(BRQRootLogger::addOutputs(logPath));
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         BRQPhoneBookDbRecord record;
         record.setSsid("untouched");
         EXPECT_EQ(phoneBook().getRecord(&record, "SSID", "Damaged"), BriscaResultCode::PhoneBookQueryFailed);
@@ -163,7 +163,7 @@ TEST_F(PhoneBookBlocksTest, ADamagedBlockFailsTheQueryWithItsCode) {
         std::vector<BRQPhoneBookDbRecord> records;
         EXPECT_EQ(phoneBook().getAllRecords(&records, "CountryName", "Japan"), BriscaResultCode::PhoneBookQueryFailed);
         EXPECT_TRUE(records.empty());
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         BRQRootLogger::removeAllOutputs();
         EXPECT_NE(fnd::FileManager::readFile(logPath).value_or("").find(c.logged), std::string::npos);
         fnd::FileManager::remove(logPath);
