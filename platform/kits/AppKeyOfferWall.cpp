@@ -2,6 +2,8 @@
 
 #include "OfferWallCalls.h"
 
+#include "Application.h"
+
 namespace kits {
 
 void AppKeyOfferWall::requestSession(const std::string& appKey, const std::string& userId) {
@@ -10,6 +12,7 @@ void AppKeyOfferWall::requestSession(const std::string& appKey, const std::strin
 
 void AppKeyOfferWall::showWall(const void* presenter) {
     OfferWallCalls::record({kKitName, "showWall", {presenter ? "screen" : "none"}});
+    ui::Application::sharedApplication().openedOutside(std::string("the offer wall ") + kKitName);
 }
 
 }  // namespace kits

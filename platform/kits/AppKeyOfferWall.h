@@ -11,7 +11,8 @@ public:
     static constexpr const char* kKitName = "appkeywall";
 
     static void requestSession(const std::string& appKey, const std::string& userId);
-    // Presents the wall over `presenter` (recorded by whether one was given).
+    // Presents the wall over `presenter` (recorded by whether one was given); the application
+    // hears it opened outside itself.
     static void showWall(const void* presenter);
 };
 

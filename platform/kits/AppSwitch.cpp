@@ -40,6 +40,7 @@ private:
 
 void AppSwitch::show(const std::string& appName, const std::string& content, std::vector<std::string> buttons,
                      std::function<void(int chosen)> chosen) {
+    ui::Application::sharedApplication().openedOutside(appName);
     std::make_shared<HandOffSheet>(std::move(chosen))->show(appName, content, std::move(buttons));
 }
 

@@ -6,9 +6,9 @@
 
 namespace kits {
 
-// How the social-app stand-ins play the app they replace. A hand-off shows that app's sheet (an
-// alert titled with the app's name, the content as its message, a cancel button and the confirming
-// buttons) over the key window; the person chooses in the shell or a test presses a button. The
+// How the social-app stand-ins play the app they replace. A hand-off tells the application it
+// opened that app outside itself and shows the app's sheet (an alert titled with the app's name,
+// the content as its message, a cancel button and the confirming buttons) over the key window; the person chooses in the shell or a test presses a button. The
 // choice goes to `chosen` (the button's index among the confirming buttons, or -1 for cancel) and
 // the answer travels back as the real app's would: an address opened in the application
 // (openInApplication), which reaches the application delegate's open-URL call on a later pass of

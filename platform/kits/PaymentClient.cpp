@@ -71,6 +71,7 @@ int PaymentClient::pay(const std::string& signedOrder, const std::string& scheme
     sheet_ = std::make_shared<ui::ActionSheet>("支付宝 " + order->amount + "元 " + order->productName,
                                                static_cast<ui::ActionSheetDelegate*>(this), "取消", "",
                                                std::vector<std::string>{"确认付款"});
+    ui::Application::sharedApplication().openedOutside("the payment client");
     if (ui::Window* window = ui::Application::sharedApplication().keyWindow())
         sheet_->showInView(*window);
     else

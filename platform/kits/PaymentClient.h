@@ -14,10 +14,10 @@ class ActionSheet;
 namespace kits {
 
 // The mobile payment client, standing in for the payment application on the device. pay() hands
-// it a signed order; the client checks the shop's signature, then asks the person in a sheet
-// ("确认付款" / "取消"). On payment it tells the order's notify address that the trade succeeded;
-// either way it returns later to the application as a URL to the given scheme that the client
-// (kSourceApplication) opens in it:
+// it a signed order; the client checks the shop's signature, then (as an application opened
+// outside this one) asks the person in a sheet ("确认付款" / "取消"). On payment it tells the
+// order's notify address that the trade succeeded; either way it returns later to the application
+// as a URL to the given scheme that the client (kSourceApplication) opens in it:
 //   <scheme>://safepay/?resultStatus=<status>&result=<text>&sign=<signature>   (percent-encoded)
 // with status 9000 (paid) or 6001 (cancelled) and the result text signed with the client's key.
 // resultOf() reads that URL for the application.

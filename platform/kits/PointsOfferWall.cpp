@@ -2,6 +2,8 @@
 
 #include "OfferWallCalls.h"
 
+#include "Application.h"
+
 namespace kits {
 
 void PointsOfferWall::start(const std::string& appId, const std::string& appSecret) {
@@ -30,6 +32,7 @@ void PointsOfferWall::enableOfferWall() {
 
 void PointsOfferWall::showOffers(const std::function<void()>& onShow, const std::function<void()>& onDismiss) {
     OfferWallCalls::record({kKitName, "showOffers", {}});
+    ui::Application::sharedApplication().openedOutside(std::string("the offer wall ") + kKitName);
     if (onShow) onShow();
     if (onDismiss) onDismiss();
 }

@@ -18,7 +18,8 @@ public:
     static void setFullScreenWindow(const void* window);
     static void enablePointsManager();
     static void enableOfferWall();
-    // Shows the offers; the stand-in calls `onShow` and then `onDismiss` at once.
+    // Shows the offers (the application hears it opened outside itself); the stand-in calls
+    // `onShow` and then `onDismiss` at once.
     static void showOffers(const std::function<void()>& onShow, const std::function<void()>& onDismiss);
 };
 

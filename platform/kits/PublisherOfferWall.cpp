@@ -2,6 +2,8 @@
 
 #include "OfferWallCalls.h"
 
+#include "Application.h"
+
 #include <cstdio>
 
 namespace kits {
@@ -22,6 +24,7 @@ void PublisherOfferWall::showOfferWall(double scale) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", scale);
     OfferWallCalls::record({kKitName, "showOfferWall", {text}});
+    ui::Application::sharedApplication().openedOutside(std::string("the offer wall ") + kKitName);
 }
 
 }  // namespace kits

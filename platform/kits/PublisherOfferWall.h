@@ -15,6 +15,7 @@ public:
     static void setUserInfo(const std::string& userInfo);
     // Creates an ad request and loads the shared offer wall with it.
     static void loadOfferWall();
+    // Shows the loaded wall; the application hears it opened outside itself.
     static void showOfferWall(double scale);
 };
 

@@ -32,6 +32,29 @@ std::string schemeOf(const std::string& url) {
     return scheme;
 }
 
+// What a person would call the handler of an address of `scheme`.
+std::string handlerOf(const std::string& scheme) {
+    if (scheme == "http" || scheme == "https") {
+        return "a browser page";
+    }
+    if (scheme == "tel") {
+        return "the telephone";
+    }
+    if (scheme == "sms") {
+        return "messages";
+    }
+    if (scheme == "mailto") {
+        return "mail";
+    }
+    if (scheme == "itms-apps" || scheme == "itms") {
+        return "the App Store";
+    }
+    if (scheme == "maps") {
+        return "maps";
+    }
+    return "another application";
+}
+
 }  // namespace
 
 Application::Application() : openableSchemes_(defaultSchemes()) {}
@@ -173,7 +196,22 @@ bool Application::canOpenURL(const std::string& url) const {
 
 bool Application::openURL(const std::string& url) {
     openedURLs_.push_back(url);
-    return canOpenURL(url);
+    if (!canOpenURL(url)) {
+        tellOutsideOpening("(nothing outside the application opens " + url + ")");
+        return false;
+    }
+    openedOutside(handlerOf(schemeOf(url)) + ", " + url);
+    return true;
+}
+
+void Application::openedOutside(const std::string& what) {
+    tellOutsideOpening("(opened outside the application: " + what + ")");
+}
+
+void Application::tellOutsideOpening(const std::string& line) const {
+    if (outsideOpeningObserver_) {
+        outsideOpeningObserver_(line);
+    }
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {

@@ -5,6 +5,7 @@
 #include "WebPageLoad.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,14 +74,23 @@ public:
     void registerWindow(const std::shared_ptr<Window>& window);
     void setKeyWindow(Window* window);
 
-    // Addresses handed to the system. openURL records every address and answers whether a handler
-    // exists for its scheme (by default "http", "https", "tel", "sms", "mailto", "itms-apps" and
-    // "maps"; tests change the set).
+    // Addresses handed to the system. openURL records every address, tells the outside-opening
+    // observer and answers whether a handler exists for its scheme (by default "http", "https",
+    // "tel", "sms", "mailto", "itms-apps" and "maps"; tests change the set).
     bool openURL(const std::string& url);
     bool canOpenURL(const std::string& url) const;
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
     const std::set<std::string>& openableSchemes() const { return openableSchemes_; }
+    // What the application asks the system to open outside itself, as it happens: every address
+    // given to openURL, and the screens of the system and of other applications that take over
+    // (composers, offer walls, another application's hand-off), whose stand-ins call
+    // openedOutside() with what a person would name them by. The observer hears one line per
+    // opening ("(opened outside the application: the telephone, tel:10000)"); the shell prints
+    // it. The observer is not owned and outlives reset(): whoever sets it clears it. Main thread.
+    using OutsideOpeningObserver = std::function<void(const std::string& line)>;
+    void setOutsideOpeningObserver(OutsideOpeningObserver observer) { outsideOpeningObserver_ = std::move(observer); }
+    void openedOutside(const std::string& what);
     // Another application opens `url` in this one: the delegate's open-URL call. `sourceApplication`
     // is the opener's identifier, empty when it is unknown.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
@@ -129,6 +139,7 @@ private:
         std::shared_ptr<fnd::Timer> timer;
     };
     void deliver(const LocalNotification& notification);
+    void tellOutsideOpening(const std::string& line) const;
     void post(const char* name);
 
     ApplicationDelegate* delegate_ = nullptr;
@@ -138,6 +149,7 @@ private:
     Window* keyWindow_ = nullptr;
     std::vector<std::string> openedURLs_;
     std::set<std::string> openableSchemes_;
+    OutsideOpeningObserver outsideOpeningObserver_;
     int badge_ = 0;
     bool networkActivity_ = false;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;

@@ -1,5 +1,6 @@
 #include "MailComposeViewController.h"
 
+#include "Application.h"
 #include "ComposeSheetController.h"
 #include "Device.h"
 #include "SystemTexts.h"
@@ -54,6 +55,14 @@ void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data
                                                   std::string fileName) {
     attachments_.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
     refresh();
+}
+
+void MailComposeViewController::viewDidAppear(bool animated) {
+    NavigationController::viewDidAppear(animated);
+    if (!appeared_) {
+        appeared_ = true;
+        Application::sharedApplication().openedOutside("the mail composer");
+    }
 }
 
 void MailComposeViewController::refresh() {

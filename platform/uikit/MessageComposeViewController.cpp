@@ -1,5 +1,6 @@
 #include "MessageComposeViewController.h"
 
+#include "Application.h"
 #include "ComposeSheetController.h"
 #include "Device.h"
 #include "SystemTexts.h"
@@ -24,6 +25,14 @@ void MessageComposeViewController::setRecipients(std::vector<std::string> recipi
 void MessageComposeViewController::setBody(std::string body) {
     body_ = std::move(body);
     refresh();
+}
+
+void MessageComposeViewController::viewDidAppear(bool animated) {
+    NavigationController::viewDidAppear(animated);
+    if (!appeared_) {
+        appeared_ = true;
+        Application::sharedApplication().openedOutside("the message composer");
+    }
 }
 
 void MessageComposeViewController::refresh() {

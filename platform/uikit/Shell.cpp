@@ -73,7 +73,11 @@ const std::vector<double> kDefaultSwipe{0.05, 0.4, 0.7};
 
 }  // namespace
 
-Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(hooks)) {}
+Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(hooks)) {
+    Application::sharedApplication().setOutsideOpeningObserver([this](const std::string& line) { out_ << line << "\n"; });
+}
+
+Shell::~Shell() { Application::sharedApplication().setOutsideOpeningObserver(nullptr); }
 
 void Shell::printScreen() {
     lastScreen_ = driver_.screen();

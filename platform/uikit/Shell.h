@@ -19,10 +19,15 @@ namespace ui {
 //   quit
 //
 // Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
-// command that cannot be done says why on a line starting with "! " and changes nothing.
+// command that cannot be done says why on a line starting with "! " and changes nothing. Whatever
+// the application opens outside itself (Application::openedOutside) is printed as its own line the
+// moment it opens, while the shell lives.
 class Shell {
 public:
     explicit Shell(std::ostream& out, ShellHooks hooks = {});
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
 
     // Runs one command line; false once "quit" was given.
     bool execute(const std::string& line);

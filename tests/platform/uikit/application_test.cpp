@@ -137,5 +137,30 @@ TEST_F(ApplicationTest, OpeningAnAddressIsRecordedAndAnsweredBySchemeNames) {
     EXPECT_THAT(app.openedURLs(), ElementsAre("tel:10086", "HTTP://example.com", "weixin://app/wx1/"));
 }
 
+TEST_F(ApplicationTest, EveryOpeningOutsideTheApplicationIsToldAsOneLineSayingWhatOpened) {
+    std::vector<std::string> lines;
+    app.setOutsideOpeningObserver([&](const std::string& line) { lines.push_back(line); });
+    app.setOpenableSchemes({"http", "https", "tel", "sms", "mailto", "itms-apps", "maps", "weixin"});
+    for (const char* url : {"https://example.com/help", "tel:10000", "sms:10086", "mailto:?subject=x",
+                            "itms-apps://apps.example/id1", "maps://?saddr=here", "weixin://app/wx1/", "unknown://x"}) {
+        app.openURL(url);
+    }
+    app.openedOutside("the offer wall pointswall");
+    app.reset();  // the observer belongs to whoever set it
+    app.openURL("tel:110");
+    app.setOutsideOpeningObserver(nullptr);
+    app.openURL("tel:120");
+    EXPECT_THAT(lines, ElementsAre("(opened outside the application: a browser page, https://example.com/help)",
+                                   "(opened outside the application: the telephone, tel:10000)",
+                                   "(opened outside the application: messages, sms:10086)",
+                                   "(opened outside the application: mail, mailto:?subject=x)",
+                                   "(opened outside the application: the App Store, itms-apps://apps.example/id1)",
+                                   "(opened outside the application: maps, maps://?saddr=here)",
+                                   "(opened outside the application: another application, weixin://app/wx1/)",
+                                   "(nothing outside the application opens unknown://x)",
+                                   "(opened outside the application: the offer wall pointswall)",
+                                   "(opened outside the application: the telephone, tel:110)"));
+}
+
 }  // namespace
 }  // namespace ui::testing

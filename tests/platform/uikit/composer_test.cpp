@@ -56,6 +56,26 @@ TEST_F(UiTest, ComposersShowTheirFieldsAndTellTheResult) {
     EXPECT_FALSE(MessageComposeViewController::canSendText());
 }
 
+TEST_F(UiTest, AComposerTellsTheApplicationItOpenedOutsideItOnce) {
+    std::vector<std::string> lines;
+    Application::sharedApplication().setOutsideOpeningObserver([&](const std::string& line) { lines.push_back(line); });
+    auto screen = std::make_shared<SharingScreen>();
+    show(screen);
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setMailComposeDelegate(screen.get());
+    screen->presentViewController(mail, true);
+    driver.settle();
+    mail->viewDidAppear(false);  // appearing again is no new opening
+    driver.tap("取消");
+    auto sms = std::make_shared<MessageComposeViewController>();
+    sms->setMessageComposeDelegate(screen.get());
+    screen->presentViewController(sms, true);
+    driver.tap("发送");
+    Application::sharedApplication().setOutsideOpeningObserver(nullptr);
+    EXPECT_THAT(lines, ElementsAre("(opened outside the application: the mail composer)",
+                                   "(opened outside the application: the message composer)"));
+}
+
 class AccountPicker : public PopoverListViewDataSource, public PopoverListViewDelegate {
 public:
     int popoverListViewNumberOfRowsInSection(PopoverListView&, int) override { return 2; }
