@@ -7,11 +7,13 @@
 #include "Shell.h"
 #include "URLPageLoader.h"
 
+#include "Json.h"
 #include "Log.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "Settings.h"
 #include "ThreadGroup.h"
+#include "Value.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,15 +28,17 @@ namespace ui {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE]\n"
+    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE] [--push JSON]\n"
     "  --home DIR         keep the application's files under DIR\n"
     "  --deployment FILE  lay the deployment settings of FILE over the bundle's\n"
-    "  --script FILE      run the shell commands of FILE instead of reading the terminal\n";
+    "  --script FILE      run the shell commands of FILE instead of reading the terminal\n"
+    "  --push JSON        launch as a tap on a remote notification with the JSON payload does\n";
 
 struct Options {
     std::optional<std::string> home;
     std::optional<std::string> deployment;
     std::optional<std::string> script;
+    std::optional<std::string> push;
 };
 
 // The options, or nothing after printing why they are wrong.
@@ -49,6 +53,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::optional<std::string>* target = arg == "--home"         ? &options.home
                                              : arg == "--deployment" ? &options.deployment
                                              : arg == "--script"     ? &options.script
+                                             : arg == "--push"       ? &options.push
                                                                      : nullptr;
         if (target == nullptr) {
             std::cerr << "tivorowifi: unknown option " << arg << "\n" << kUsage;
@@ -82,6 +87,16 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         return askedForHelp ? 0 : 2;
     }
     std::ifstream script;
+    fnd::Value launchOptions;
+    if (options->push) {
+        std::string error;
+        std::optional<fnd::Value> payload = fnd::Json::parse(*options->push, &error);
+        if (!payload || !payload->isDictionary()) {
+            std::cerr << "tivorowifi: --push needs a JSON object" << (error.empty() ? "" : ": " + error) << "\n";
+            return 2;
+        }
+        launchOptions = fnd::Value::dictionary({{Application::kLaunchOptionsRemoteNotificationKey, *payload}});
+    }
     try {
         if (options->home) {
             fnd::Paths::setHome(*options->home);
@@ -108,7 +123,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     application.setWebPageLoader(URLPageLoader::make());
     std::unique_ptr<ApplicationDelegate> delegate = delegateFactory ? delegateFactory() : nullptr;
     application.setDelegate(delegate.get());
-    application.launch();
+    application.launch(launchOptions);
 
     Shell shell(std::cout, std::move(hooks));
     int status = options->script ? shell.runScript(script) : shell.runInteractive(STDIN_FILENO);

@@ -12,10 +12,13 @@ class ApplicationDelegate;
 using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
 
 // Runs the application under the shell (the phone's UIApplicationMain): reads the options
-// --home DIR (the container root), --deployment FILE (the deployment settings) and --script FILE
-// (commands to run instead of reading the terminal), makes the application delegate, launches the
-// application, runs the shell on the main run loop and terminates the application when the shell
-// ends. Returns the exit status: 0, or 2 for bad options or unreadable settings or scripts.
+// --home DIR (the container root), --deployment FILE (the deployment settings), --script FILE
+// (commands to run instead of reading the terminal) and --push JSON (a remote notification's
+// payload, handed to the launch as its launch options, as when a person starts the application by
+// tapping the notification), makes the application delegate, launches the application, runs the
+// shell on the main run loop and terminates the application when the shell ends. Returns the exit
+// status: 0, or 2 for bad options, a payload that is not a JSON object, or unreadable settings or
+// scripts.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 
