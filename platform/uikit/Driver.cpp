@@ -105,6 +105,41 @@ View* searchTree(View& root, const std::function<bool(View&)>& match) {
     return nullptr;
 }
 
+// Every shown view of the tree that matches, in tree order.
+void collectMatches(View& root, const std::function<bool(View&)>& match, std::vector<View*>& found) {
+    if (root.isHidden() || root.alpha() < 0.01) {
+        return;
+    }
+    if (match(root)) {
+        found.push_back(&root);
+    }
+    for (const auto& sub : root.subviews()) {
+        collectMatches(*sub, match, found);
+    }
+}
+
+// The part of `view` a person can see: its frame on the screen, cut by the window and by every
+// ancestor that clips its subviews (a scroll view shows only the page it is on).
+Rect visiblePart(const View& view, const Window& window) {
+    Rect part = view.convertRectToView(view.bounds(), nullptr).intersection(window.bounds());
+    for (const View* up = view.superview(); up != nullptr && !part.isEmpty(); up = up->superview()) {
+        if (up->clipsToBounds()) {
+            part = part.intersection(up->convertRectToView(up->bounds(), nullptr));
+        }
+    }
+    return part;
+}
+
+double area(const Rect& rect) { return rect.isEmpty() ? 0 : rect.width() * rect.height(); }
+
+// Whether a person sees `view` on the screen rather than a sliver of it at an edge (the next page of
+// a paged view): at least half of it shows, or half a screen of it when it is larger than the screen.
+bool inSight(const View& view, const Window& window) {
+    double shown = area(visiblePart(view, window));
+    double whole = std::min(area(view.convertRectToView(view.bounds(), nullptr)), area(window.bounds()));
+    return shown > 0 && 2 * shown >= whole;
+}
+
 void fireTap(View& view) {
     Point centre = view.convertPointToView(view.bounds().center(), nullptr);
     auto recognizers = view.gestureRecognizers();
@@ -197,12 +232,16 @@ ScreenElement Driver::resolve(const std::string& query) const {
             }
             match = [tag](View& v) { return v.tag() == tag; };
         }
+        // An identifier repeated on every page of a paged view names the one on the page in sight.
+        std::vector<View*> found;
         for (View* layer : ScreenReader::topLayer(w)) {
-            if (View* found = searchTree(*layer, match)) {
-                return forView(*found);
-            }
+            collectMatches(*layer, match, found);
         }
-        throw DriverError("no view " + quoted(query) + " on screen");
+        if (found.empty()) {
+            throw DriverError("no view " + quoted(query) + " on screen");
+        }
+        auto seen = std::find_if(found.begin(), found.end(), [&](View* v) { return !visiblePart(*v, w).isEmpty(); });
+        return forView(seen != found.end() ? **seen : *found.front());
     }
     const ScreenElement* exact = nullptr;
     for (const auto& e : all) {
@@ -498,14 +537,19 @@ TableView& Driver::frontTable() const {
     Window& w = window();
     std::map<const View*, std::size_t> order = drawingOrder(w);
     TableView* front = nullptr;
+    // Without a table in sight, the one that shows most (a table larger than the screen, say).
+    TableView* largest = nullptr;
     std::function<void(View&)> visit = [&](View& view) {
         if (view.isHidden() || view.alpha() < 0.01) {
             return;
         }
         if (auto* table = dynamic_cast<TableView*>(&view)) {
-            if (!table->convertRectToView(table->bounds(), nullptr).intersection(w.bounds()).isEmpty() &&
-                (front == nullptr || order[table] > order[front])) {
+            if (inSight(*table, w) && (front == nullptr || order[table] > order[front])) {
                 front = table;
+            }
+            double shown = area(visiblePart(*table, w));
+            if (shown > 0 && (largest == nullptr || shown > area(visiblePart(*largest, w)))) {
+                largest = table;
             }
         }
         for (const auto& sub : view.subviews()) {
@@ -514,6 +558,9 @@ TableView& Driver::frontTable() const {
     };
     for (View* layer : ScreenReader::topLayer(w)) {
         visit(*layer);
+    }
+    if (front == nullptr) {
+        front = largest;
     }
     if (front == nullptr) {
         throw DriverError("no table on screen");
@@ -686,7 +733,7 @@ ScrollView& Driver::scrollTarget(const std::string& target, bool refreshing) con
         if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll != nullptr && dynamic_cast<TextView*>(scroll) == nullptr &&
                                                              dynamic_cast<WebView*>(scroll->superview()) == nullptr &&
                                                              scroll->isScrollEnabled()) {
-            bool visible = !scroll->convertRectToView(scroll->bounds(), nullptr).intersection(w.bounds()).isEmpty();
+            bool visible = inSight(*scroll, w);
             Size content = scroll->contentSize();
             Size size = scroll->bounds().size;
             bool scrollable = content.width > size.width || content.height > size.height;

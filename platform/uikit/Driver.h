@@ -21,7 +21,11 @@ class Window;
 // Queries name a view by its text (a label's text, a button's title, a field's placeholder, a row's
 // text, a bar item's or tab's title, a segment, a web link, a map pin's title), by "#identifier" (the
 // accessibility identifier) or by "@tag". An exact text wins over a part of a text; among several
-// exact matches a tappable one wins, then the first in reading order.
+// exact matches a tappable one wins, then the first in reading order. An identifier or tag that
+// several views share (one per page of a paged view) names the first one a person can see.
+//
+// Rows and pulls act on the table a person sees: the front-most one of which at least half shows
+// (or half a screen's worth), never a page of a paged view that only reaches over the screen's edge.
 class Driver {
 public:
     Driver() = default;
@@ -44,7 +48,7 @@ public:
     // Taps the input named by `field` and types `text` over its contents.
     void typeInto(const std::string& field, const std::string& text);
     void pressReturn();
-    // The front-most table on screen; the row is scrolled into sight first.
+    // The front table (see above); the row is scrolled into sight first.
     void selectRow(int row, int section = 0);
     // Swipes the row and confirms; gives the title of the confirmation button.
     std::string deleteRow(int row, int section = 0);

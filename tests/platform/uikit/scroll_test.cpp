@@ -1,10 +1,15 @@
 #include "ui_test_support.h"
 
+#include "Button.h"
 #include "DriverError.h"
 #include "Label.h"
 #include "RefreshHeaderView.h"
 #include "ScrollView.h"
 #include "ScrollViewDelegate.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+#include "TableViewDataSource.h"
+#include "TableViewDelegate.h"
 
 #include <gmock/gmock.h>
 
@@ -96,6 +101,67 @@ TEST_F(ScrollTest, ContentOutsideTheScrollViewIsNotOnScreen) {
     driver.scroll(2);
     EXPECT_FALSE(driver.exists("第一页"));
     EXPECT_TRUE(driver.exists("第三页"));
+}
+
+// One page of a paged strip of lists, as a tab strip over its pages lays them out: a table with a
+// pull-to-refresh header and a button identified "more" that every page repeats. Each names itself
+// in what it records.
+class ListPage : public TableViewDataSource, public TableViewDelegate {
+public:
+    ListPage(std::string name, Rect frame, ScrollView& pager, std::vector<std::string>& log)
+        : name_(std::move(name)), log_(log), table(std::make_shared<TableView>(frame, TableView::Style::Plain)) {
+        table->setDataSource(this);
+        table->setDelegate(this);
+        RefreshHeaderView::addToScrollView(*table, [this] { log_.push_back(name_ + " refreshed"); });
+        pager.addSubview(table);
+        auto more = std::make_shared<Button>(Rect{frame.x() + 10, 250, 100, 30});
+        more->setTitle("更多", ControlState::Normal);
+        more->setAccessibilityIdentifier("more");
+        more->addTarget(ControlEvent::TouchUpInside, [this](Control&) { log_.push_back(name_ + " more"); });
+        pager.addSubview(more);
+    }
+    ~ListPage() override {
+        table->setDataSource(nullptr);
+        table->setDelegate(nullptr);
+    }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+        cell->textLabel().setText(name_ + " " + std::to_string(indexPath.row));
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        log_.push_back(name_ + " row " + std::to_string(indexPath.row));
+    }
+
+    std::string name_;
+    std::vector<std::string>& log_;
+    std::shared_ptr<TableView> table;
+};
+
+TEST_F(ScrollTest, RowsPullsAndRepeatedIdentifiersActOnThePageInSightNotOnOneAtTheScreensEdge) {
+    // The strip is a little narrower than the screen, so the next page starts inside the screen's
+    // width, where only the strip's clipping hides it.
+    auto strip = std::make_shared<ScrollView>(Rect{3, 210, 314, 300});
+    strip->setPagingEnabled(true);
+    strip->setContentSize({628, 300});
+    root->view()->addSubview(strip);
+    pager->setHidden(true);
+    std::vector<std::string> log;
+    ListPage apps("应用", {0, 0, 314, 240}, *strip, log);
+    ListPage movies("视讯", {314, 0, 314, 240}, *strip, log);
+    driver.settle();
+
+    driver.selectRow(0);
+    driver.pullToRefresh();
+    driver.tap("#more");
+    EXPECT_THAT(log, ElementsAre("应用 row 0", "应用 refreshed", "应用 more"));
+    log.clear();
+    driver.scroll(1);
+    driver.selectRow(1);
+    driver.pullToRefresh();
+    driver.tap("#more");
+    EXPECT_THAT(log, ElementsAre("视讯 row 1", "视讯 refreshed", "视讯 more"));
 }
 
 }  // namespace
