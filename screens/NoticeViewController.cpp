@@ -128,6 +128,7 @@ std::shared_ptr<ui::TableViewCell> NoticeViewController::tableViewCellForRowAtIn
     cell->textLabel().setText(notice["title"].stringValue());
     cell->detailTextLabel()->setText(notice["content"].stringValue());
     cell->imageView().setImage(ui::Image::named(isRead(notice) ? "noticeimage_01.png" : "noticeimage_02.png"));
+    cell->imageView().setAccessibilityLabel(isRead(notice) ? "已读" : "未读");
     cell->setBackgroundColor(indexPath.row % 2 == 1 ? ui::Color::whiteColor() : kEvenRow);
     return cell;
 }
@@ -145,8 +146,10 @@ void NoticeViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table
     tableView.deselectRowAtIndexPath(indexPath, true);
     fnd::Value& notice = noticeArray_.at(static_cast<std::size_t>(indexPath.row));
     notice.set("isread", "YES");
-    if (ui::TableViewCell* cell = tableView.cellForRowAtIndexPath(indexPath))
+    if (ui::TableViewCell* cell = tableView.cellForRowAtIndexPath(indexPath)) {
         cell->imageView().setImage(ui::Image::named("noticeimage_01.png"));
+        cell->imageView().setAccessibilityLabel("已读");
+    }
     writeNotices();
     const fnd::Value& url = notice["url"];
     if (!url.isString()) return;

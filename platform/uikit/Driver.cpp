@@ -61,6 +61,7 @@ bool isTappableKind(Kind kind) {
     case Kind::Map:
     case Kind::Keyboard:
     case Kind::Spinner:
+    case Kind::Picture:
     case Kind::Segments: return false;
     default: return true;
     }
@@ -426,11 +427,12 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
     default: break;
     }
     if (e.view == nullptr || !isTappableKind(e.kind)) {
-        if (e.kind != Kind::Text || e.view == nullptr) {
+        if ((e.kind != Kind::Text && e.kind != Kind::Picture) || e.view == nullptr) {
             throw DriverError(quoted(name) + " cannot be tapped");
         }
     }
-    // A view itself, or what holds it: a control, a view with a tap recogniser, a table row.
+    // A view itself, or what holds it: a control, a view with a tap recogniser, a table row (a text
+    // or a picture taps what holds it).
     for (View* v = e.view; v != nullptr; v = v->superview()) {
         if (auto* control = dynamic_cast<Control*>(v)) {
             if (!control->isEnabled()) {

@@ -32,6 +32,7 @@ struct ScreenElement {
         Spinner,
         CheckBox,
         Image,          // a tappable image
+        Picture,        // an image only to look at
         Progress,       // a progress overlay
         RefreshHeader,
         NavigationBar,  // the bar's whole line

@@ -15,6 +15,7 @@
 #include "PresentationContainerView.h"
 #include "ProgressHUD.h"
 #include "RefreshHeaderView.h"
+#include "ScrollView.h"
 #include "SegmentedControl.h"
 #include "Switch.h"
 #include "TabBar.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace ui {
 
@@ -98,6 +100,54 @@ bool tappableByRecognizer(const View& view) {
     return !view.gestureRecognizers().empty();
 }
 
+// The picture an image view shows now: its image, or while it animates its first frame.
+const Image* shownImage(const ImageView& view) {
+    if (view.currentImage()) {
+        return view.currentImage().get();
+    }
+    if (view.isAnimating() && !view.animationImages().empty()) {
+        return view.animationImages().front().get();
+    }
+    return nullptr;
+}
+
+// A picture is drawn as a short token: the role the screen gave it (its accessibility label), else
+// the picture's name, else the view's identifier ("splashAd" for a picture made from downloaded
+// bytes).
+std::string pictureToken(const ImageView& view) {
+    if (!view.accessibilityLabel().empty()) {
+        return view.accessibilityLabel();
+    }
+    if (const Image* image = shownImage(view); image != nullptr && !image->name().empty()) {
+        return image->name();
+    }
+    return !view.accessibilityIdentifier().empty() ? view.accessibilityIdentifier() : std::string("image");
+}
+
+// The background of a table cell: decoration behind the row's content. A cell keeps its
+// backgrounds as its own subviews or one level down (in its inner view).
+bool isCellBackground(const View& view) {
+    const View* parent = view.superview();
+    for (const View* up : std::initializer_list<const View*>{parent, parent != nullptr ? parent->superview() : nullptr}) {
+        if (const auto* cell = dynamic_cast<const TableViewCell*>(up)) {
+            return cell->backgroundView().get() == &view || cell->selectedBackgroundView().get() == &view;
+        }
+    }
+    return false;
+}
+
+// What a person would not notice as a picture of its own: a line, a shadow or a thin bar (at most
+// this thin) and the backgrounds of table cells.
+constexpr double kLineThickness = 6;
+
+bool isDecoration(const ImageView& view, const Rect& frame) {
+    return frame.width() <= kLineThickness || frame.height() <= kLineThickness || isCellBackground(view);
+}
+
+// Pictures taller than this stand on a line of their own (a page, a banner); smaller ones (icons,
+// marks) sit in the row of the texts beside them.
+constexpr double kInlinePictureHeight = 50;
+
 std::string buttonText(const Button& button) {
     std::string title = button.currentTitle();
     if (title.empty() && button.currentImage()) {
@@ -135,6 +185,33 @@ std::string accessoryMark(TableViewCell::AccessoryType type) {
     return {};
 }
 
+// Whether two parts sit side by side: the middle of one lies within the height of the other.
+bool besideEachOther(const ScreenElement& a, const ScreenElement& b) {
+    auto within = [](double y, const Rect& r) { return y >= r.minY() && y < r.maxY(); };
+    return within(a.frame.midY(), b.frame) || within(b.frame.midY(), a.frame);
+}
+
+// The parts of a row or a bar in the order a person reads them: parts side by side (an icon beside
+// the two lines of text it stands for, say) left to right, such groups top to bottom.
+void sortAsRead(std::vector<ScreenElement>& parts) {
+    std::stable_sort(parts.begin(), parts.end(), readingOrder);
+    std::vector<std::vector<ScreenElement>> lines;
+    for (auto& part : parts) {
+        auto beside = [&](const ScreenElement& other) { return besideEachOther(part, other); };
+        if (lines.empty() || std::none_of(lines.back().begin(), lines.back().end(), beside)) {
+            lines.emplace_back();
+        }
+        lines.back().push_back(std::move(part));
+    }
+    parts.clear();
+    for (auto& line : lines) {
+        std::stable_sort(line.begin(), line.end(), [](const ScreenElement& a, const ScreenElement& b) {
+            return std::lround(a.frame.x() * 4) < std::lround(b.frame.x() * 4);
+        });
+        std::move(line.begin(), line.end(), std::back_inserter(parts));
+    }
+}
+
 class Walker {
 public:
     std::vector<ScreenElement> out;
@@ -169,7 +246,7 @@ private:
         return std::move(inner.out);
     }
     static std::string partsText(std::vector<ScreenElement>& parts) {
-        std::stable_sort(parts.begin(), parts.end(), readingOrder);
+        sortAsRead(parts);
         std::vector<std::string> texts;
         for (const auto& part : parts) {
             if (part.kind == Kind::Segment) {
@@ -187,6 +264,8 @@ private:
         }
     }
 
+    void picture(ImageView& image, const Rect& clip, bool rendered);
+    void pagePosition(ScrollView& scroll, const Rect& visible, bool rendered);
     void navigationBar(NavigationBar& bar, const Rect& clip, bool rendered);
     void toolbar(Toolbar& bar, const Rect& clip, bool rendered);
     void tabBar(TabBar& bar, const Rect& clip, bool rendered);
@@ -365,11 +444,8 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
         }
         return;
     }
-    if (auto* image = dynamic_cast<ImageView*>(&view); image != nullptr && tappableByRecognizer(view)) {
-        std::string name = image->currentImage() ? image->currentImage()->name() : std::string("image");
-        ScreenElement e = leaf(Kind::Image, view, {"[img " + (name.empty() ? std::string("image") : name) + "]"}, rendered);
-        e.names.push_back(name);
-        add(std::move(e), clip);
+    if (auto* image = dynamic_cast<ImageView*>(&view)) {
+        picture(*image, clip, rendered);
     }
     Rect frame = screenFrame(view);
     Rect childClip = view.clipsToBounds() ? clip.intersection(frame) : clip;
@@ -379,6 +455,63 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
     for (const auto& sub : std::vector<ViewPtr>(view.subviews())) {
         walk(*sub, childClip, rendered);
     }
+    if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
+        pagePosition(*scroll, childClip, rendered);
+    }
+}
+
+// Pages side by side that fill the screen (a guide) with nothing to count them (no page dots beside
+// them) say which page shows and how to turn it, below what they show: on the phone a person knows
+// to swipe such pages; in the text nothing else would tell.
+void Walker::pagePosition(ScrollView& scroll, const Rect& visible, bool rendered) {
+    double width = scroll.bounds().width();
+    if (!scroll.isPagingEnabled() || !scroll.isScrollEnabled() || width <= 0 || scroll.contentSize().width <= width) {
+        return;
+    }
+    Window* window = scroll.window();
+    if (window == nullptr || visible != window->bounds()) {
+        return;
+    }
+    if (View* parent = scroll.superview()) {
+        for (const auto& sibling : parent->subviews()) {
+            if (dynamic_cast<PageControl*>(sibling.get()) != nullptr && shown(*sibling)) {
+                return;
+            }
+        }
+    }
+    int pages = static_cast<int>(std::lround(scroll.contentSize().width / width));
+    int page = std::clamp(static_cast<int>(std::lround(scroll.contentOffset().x / width)) + 1, 1, std::max(pages, 1));
+    std::string position = "(page " + std::to_string(page) + "/" + std::to_string(pages);
+    ScreenElement e = leaf(Kind::PageDots, scroll, {position + (page < pages ? ": scroll 1 for the next)" : ": the last)")},
+                           rendered);
+    e.names.clear();
+    e.frame = {visible.x(), visible.maxY() - 0.5, visible.width(), 0.5};
+    e.ownLine = true;
+    out.push_back(std::move(e));
+}
+
+// A tappable image is drawn "[img token]" like a button; a picture only to look at "(img token)".
+void Walker::picture(ImageView& image, const Rect& clip, bool rendered) {
+    bool tappable = tappableByRecognizer(image);
+    Rect frame = screenFrame(image);
+    const Image* shown = shownImage(image);
+    if (!tappable && (shown == nullptr || isDecoration(image, frame))) {
+        return;
+    }
+    std::string token = pictureToken(image);
+    ScreenElement e = leaf(tappable ? Kind::Image : Kind::Picture, image,
+                           {(tappable ? "[img " : "(img ") + token + (tappable ? "]" : ")")}, rendered);
+    for (const std::string& name : {token, shown != nullptr ? shown->name() : std::string()}) {
+        if (!name.empty() && std::find(e.names.begin(), e.names.end(), name) == e.names.end()) {
+            e.names.push_back(name);
+        }
+    }
+    if (!tappable) {
+        // The part in sight: what a later picture may cover.
+        e.frame = frame.intersection(clip);
+        e.ownLine = frame.height() > kInlinePictureHeight;
+    }
+    add(std::move(e), clip);
 }
 
 void Walker::navigationBar(NavigationBar& bar, const Rect& clip, bool rendered) {
@@ -506,7 +639,8 @@ void Walker::toolbar(Toolbar& bar, const Rect& clip, bool rendered) {
 
 void Walker::tabBar(TabBar& bar, const Rect& clip, bool rendered) {
     Rect frame = screenFrame(bar);
-    if (!frame.intersects(clip)) {
+    // A bar without items has nothing to read or tap (the tabs' bar while the splash shows).
+    if (!frame.intersects(clip) || bar.items().empty()) {
         return;
     }
     std::vector<std::string> titles;
@@ -559,6 +693,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
     }
     std::vector<TableViewCell*> cells = tableView.visibleCells();
     int sections = tableView.numberOfSections();
+    std::vector<const View*> sectionViews;
     for (int s = 0; s < sections; ++s) {
         std::vector<std::pair<IndexPath, TableViewCell*>> rows;
         for (TableViewCell* cell : cells) {
@@ -571,6 +706,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
         std::string headerText;
         std::vector<ScreenElement> headerParts;
         if (ViewPtr headerView = tableView.headerViewForSection(s); headerView && headerView->superview() != nullptr) {
+            sectionViews.push_back(headerView.get());
             Walker headerWalker;
             headerWalker.walk(*headerView, inner, false);
             headerParts = std::move(headerWalker.out);
@@ -631,6 +767,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
         std::string footerText;
         std::vector<ScreenElement> footerParts;
         if (ViewPtr footerView = tableView.footerViewForSection(s); footerView && footerView->superview() != nullptr) {
+            sectionViews.push_back(footerView.get());
             Walker footerWalker;
             footerWalker.walk(*footerView, inner, false);
             footerParts = std::move(footerWalker.out);
@@ -655,6 +792,17 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
     }
     if (ViewPtr footer = tableView.tableFooterView()) {
         walk(*footer, inner, rendered);
+    }
+    // Views a screen put on the table itself (the picture of an empty list, say) show too; the
+    // table's background is decoration.
+    for (const auto& sub : std::vector<ViewPtr>(tableView.subviews())) {
+        bool drawnAbove = dynamic_cast<TableViewCell*>(sub.get()) != nullptr ||
+                          dynamic_cast<RefreshHeaderView*>(sub.get()) != nullptr || sub == tableView.tableHeaderView() ||
+                          sub == tableView.tableFooterView() || sub == tableView.backgroundView() ||
+                          std::find(sectionViews.begin(), sectionViews.end(), sub.get()) != sectionViews.end();
+        if (!drawnAbove) {
+            walk(*sub, inner, rendered);
+        }
     }
 }
 
@@ -739,6 +887,27 @@ void Walker::map(MapView& mapView, const Rect& clip, bool rendered) {
     }
 }
 
+// A picture that a picture drawn after it covers whole is not seen: the launch image under the
+// splash ad, a background under the page in front of it. `elements` are in drawing order.
+std::vector<ScreenElement> dropCoveredPictures(std::vector<ScreenElement> elements) {
+    auto covers = [](const ScreenElement& front, const ScreenElement& back) {
+        const Rect& outer = front.frame;
+        const Rect& inner = back.frame;
+        return (front.kind == Kind::Picture || front.kind == Kind::Image) && outer.minX() <= inner.minX() &&
+               outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() && outer.maxY() >= inner.maxY();
+    };
+    std::vector<ScreenElement> kept;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        bool covered = elements[i].kind == Kind::Picture &&
+                       std::any_of(elements.begin() + static_cast<std::ptrdiff_t>(i) + 1, elements.end(),
+                                   [&](const ScreenElement& e) { return covers(e, elements[i]); });
+        if (!covered) {
+            kept.push_back(std::move(elements[i]));
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::vector<View*> ScreenReader::topLayer(Window& window) {
@@ -764,7 +933,7 @@ std::vector<ScreenElement> ScreenReader::read(Window& window) {
             walker.walk(*view, window.bounds(), true);
         }
     }
-    std::vector<ScreenElement> elements = std::move(walker.out);
+    std::vector<ScreenElement> elements = dropCoveredPictures(std::move(walker.out));
     std::stable_sort(elements.begin(), elements.end(), readingOrder);
     if (Keyboard::shared().isVisible()) {
         ScreenElement keyboard;

@@ -11,7 +11,13 @@ class Window;
 //   手机号:  {138…|}  [获取密码]           views of one row, left to right: label text, [button],
 //                                           {text field} ({(placeholder)} when empty, • for secure
 //                                           text, | where the caret is), <ON>/<OFF>, <[a]|b> segments,
-//                                           [x] check box, ((progress overlay)), (...) spinner
+//                                           [x] check box, ((progress overlay)), (...) spinner,
+//                                           [img name] tappable image, (img name) picture (its
+//                                           accessibility label, else its name, else its
+//                                           identifier; lines, shadows, cell backgrounds and
+//                                           pictures covered by a later one left out; taller
+//                                           than 50 points on a line of its own)
+//   (page 1/3: scroll 1 for the next)       paging scroll view without page dots beside it
 //   -- §1 分享至社交好友 --                 table section header (§ index when several sections)
 //     0) 通过邮件推荐给好友 >               table rows with their index ("> " when selected,
 //                                           ⊖ in editing mode) and accessory (>, ✓, (i))

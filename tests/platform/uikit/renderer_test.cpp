@@ -3,13 +3,18 @@
 #include "AlertView.h"
 #include "Button.h"
 #include "CheckBoxView.h"
+#include "DriverError.h"
+#include "GestureRecognizer.h"
+#include "ImageView.h"
 #include "Label.h"
 #include "NavigationController.h"
 #include "ProgressHUD.h"
+#include "ScrollView.h"
 #include "SegmentedControl.h"
 #include "Switch.h"
 #include "TabBarController.h"
 #include "TableViewController.h"
+#include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "TextRenderer.h"
 
@@ -149,6 +154,120 @@ TEST_F(RendererTest, DrawsTheFocusTheKeyboardAnOverlayAndTheAlertOnTop) {
     EXPECT_NE(screen.find("--- [设置] | 列表(2) ---\n(keyboard)\n+-- 提示 --\n| 帐号登录失败\n| 请重试\n| [确定]\n+----\n"),
               std::string::npos)
         << screen;
+}
+
+// Pictures are drawn by size only; these are plain ones of a given name and size.
+std::shared_ptr<ImageView> picture(const std::string& name, Rect frame) {
+    auto view = std::make_shared<ImageView>(frame);
+    view->setImage(std::make_shared<Image>(name, frame.size, 1, Image::Bytes{}));
+    return view;
+}
+
+class PictureTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        root = std::make_shared<ViewController>();
+        show(root);
+    }
+    void add(const ViewPtr& view) { root->view()->addSubview(view); }
+    std::shared_ptr<ViewController> root;
+};
+
+TEST_F(PictureTest, PicturesShowAsTokensInTheirPlaceAndDecorationStaysOut) {
+    add(picture("banner.png", {3, 2, 314, 100}));
+    add(picture("sep_line_01.png", {0, 110, 320, 1}));  // a line
+    auto failed = picture("shibai.png", {8, 130, 20, 20});
+    add(failed);
+    auto status = std::make_shared<Label>(Rect{35, 130, 200, 20});
+    status->setText("请连接热点");
+    add(status);
+    auto unread = picture("noticeimage_02.png", {8, 160, 20, 20});
+    unread->setAccessibilityLabel("未读");  // the role the screen gave a name that says nothing
+    add(unread);
+    auto downloaded = std::make_shared<ImageView>(Rect{0, 200, 320, 120});
+    downloaded->setImage(std::make_shared<Image>("", Size{320, 120}, 1, Image::Bytes{}));
+    downloaded->setAccessibilityIdentifier("splashAd");
+    add(downloaded);
+    add(std::make_shared<ImageView>(Rect{0, 330, 50, 50}));  // no picture in it
+    auto tappable = picture("map.png", {0, 400, 100, 40});
+    tappable->setUserInteractionEnabled(true);
+    tappable->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+    add(tappable);
+    auto hidden = picture("hidden.png", {200, 400, 40, 40});
+    hidden->setHidden(true);
+    add(hidden);
+
+    EXPECT_EQ(driver.screen(),
+              "(img banner.png)\n"
+              "(img shibai.png)  请连接热点\n"
+              "(img 未读)\n"
+              "(img splashAd)\n"
+              "[img map.png]\n");
+    EXPECT_EQ(driver.find("未读"), unread.get());
+    EXPECT_EQ(driver.find("noticeimage_02.png"), unread.get());
+    EXPECT_THROW(driver.tap("未读"), DriverError);  // a picture only to look at takes no taps
+}
+
+TEST_F(PictureTest, APictureWhollyCoveredByALaterOneIsNotSeenNorATabBarWithoutTabs) {
+    // The splash over the tabs before they have any.
+    auto tabs = std::make_shared<TabBarController>();
+    show(tabs);
+    root = tabs;
+    auto launch = picture("Default-568h.png", {0, 0, 320, 568});
+    add(launch);
+    EXPECT_EQ(driver.screen(), "(img Default-568h.png)\n");
+    auto ad = std::make_shared<ImageView>(launch->frame());
+    ad->setImage(std::make_shared<Image>("", Size{320, 568}, 1, Image::Bytes{}));
+    ad->setAccessibilityIdentifier("splashAd");
+    add(ad);
+    EXPECT_EQ(driver.screen(), "(img splashAd)\n");
+    ad->setFrame({0, 0, 320, 400});  // the launch image shows below a smaller one
+    EXPECT_EQ(driver.screen(), "(img Default-568h.png)\n(img splashAd)\n");
+}
+
+TEST_F(PictureTest, FullScreenPagesSayWhichShowsAndHowToTurn) {
+    auto guide = std::make_shared<ScrollView>(Screen::mainScreen().bounds());
+    guide->setPagingEnabled(true);
+    guide->setContentSize({960, 568});
+    auto background = picture("start_guide_bg.png", {0, 0, 960, 568});
+    guide->addSubview(background);  // behind the pages, covered by whichever shows
+    for (int page = 1; page <= 3; ++page) {
+        guide->addSubview(picture("start_guide_" + std::to_string(page) + ".png", {320.0 * (page - 1), 0, 320, 568}));
+    }
+    add(guide);
+    EXPECT_EQ(driver.screen(), "(img start_guide_1.png)\n(page 1/3: scroll 1 for the next)\n");
+    driver.scroll(2);
+    EXPECT_EQ(driver.screen(), "(img start_guide_3.png)\n(page 3/3: the last)\n");
+
+    guide->setFrame({0, 100, 320, 200});  // pages inside a screen are counted by what is around them
+    guide->setContentSize({960, 200});
+    EXPECT_EQ(driver.screen().find("(page"), std::string::npos) << driver.screen();
+}
+
+// Accounts with the current one marked, on cells with a picture as their background.
+class MarkedList : public TableViewController {
+public:
+    MarkedList() : TableViewController(TableView::Style::Plain) { setTitle("帐号"); }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+        bool current = indexPath.row == 0;
+        cell->textLabel().setText(current ? "13301234567" : "13800000000");
+        cell->imageView().setImage(
+            std::make_shared<Image>(current ? "select_shezhi.png" : "unselect_shezhi.png", Size{20, 20}, 1, Image::Bytes{}));
+        cell->setBackgroundView(picture("cell_bg.png", {0, 0, 320, 44}));
+        return cell;
+    }
+};
+
+TEST_F(PictureTest, ARowShowsItsMarkButNotItsBackground) {
+    show(std::make_shared<NavigationController>(std::make_shared<MarkedList>()));
+    EXPECT_EQ(driver.screen(),
+              "=== 帐号 ===\n"
+              "  0) (img select_shezhi.png)  13301234567\n"
+              "  1) (img unselect_shezhi.png)  13800000000\n");
+    driver.tap("unselect_shezhi.png");  // a mark in a row taps the row
 }
 
 TEST_F(RendererTest, WithoutAKeyWindowSaysSo) {
