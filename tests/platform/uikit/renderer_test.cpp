@@ -249,7 +249,7 @@ TEST_F(PictureTest, FullScreenPagesSayWhichShowsAndHowToTurn) {
 class MarkedList : public TableViewController {
 public:
     MarkedList() : TableViewController(TableView::Style::Plain) { setTitle("帐号"); }
-    int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return rows; }
     std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
         auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
         bool current = indexPath.row == 0;
@@ -259,6 +259,7 @@ public:
         cell->setBackgroundView(picture("cell_bg.png", {0, 0, 320, 44}));
         return cell;
     }
+    int rows = 2;
 };
 
 TEST_F(PictureTest, ARowShowsItsMarkButNotItsBackground) {
@@ -268,6 +269,15 @@ TEST_F(PictureTest, ARowShowsItsMarkButNotItsBackground) {
               "  0) (img select_shezhi.png)  13301234567\n"
               "  1) (img unselect_shezhi.png)  13800000000\n");
     driver.tap("unselect_shezhi.png");  // a mark in a row taps the row
+}
+
+TEST_F(PictureTest, APictureAScreenPutsOnItsTableShows) {
+    auto list = std::make_shared<MarkedList>();
+    list->rows = 0;
+    show(std::make_shared<NavigationController>(list));
+    list->tableView().setBackgroundView(picture("list_bg.png", {0, 0, 320, 504}));
+    list->tableView().addSubview(picture("wlan_empty.png", {31, 90, 258, 219}));  // the empty list's picture
+    EXPECT_EQ(driver.screen(), "=== 帐号 ===\n(img wlan_empty.png)\n");
 }
 
 TEST_F(RendererTest, WithoutAKeyWindowSaysSo) {
