@@ -1,6 +1,8 @@
 #include "ExploreContentHandler.h"
 
+#include "ActivityPages.h"
 #include "OwnServiceFake.h"
+#include "ServiceParameters.h"
 #include "TrackingServer.h"
 
 #include <nlohmann/json.hpp>
@@ -10,46 +12,55 @@
 namespace lab {
 
 struct ExploreContentHandler::State {
+    explicit State(std::shared_ptr<PointsBook> book) : points(std::move(book)) {}
+
+    std::shared_ptr<PointsBook> points;
     std::mutex mutex;
     std::string tabsJson;
-    std::optional<long long> sumPoints = 120;
-    std::optional<std::string> phone;
+    // Scripted figures; nothing set: the points book's.
+    std::optional<std::optional<long long>> sumPoints;
+    std::optional<std::optional<std::string>> phone;
     std::optional<std::string> replyJson;
     int requests = 0;
     std::optional<std::string> lastPhone;
 
-    std::string reply() const
+    std::string reply(const std::string& cuid) const
     {
         if (replyJson)
             return *replyJson;
         nlohmann::json answer{{"result", 0}, {"tansuoApps", nlohmann::json::parse(tabsJson)}};
-        if (sumPoints)
-            answer["sumpoints"] = *sumPoints;
-        if (phone)
-            answer["phone"] = *phone;
+        if (!sumPoints)
+            answer["sumpoints"] = points->balance(cuid, lastPhone.value_or(""));
+        else if (*sumPoints)
+            answer["sumpoints"] = **sumPoints;
+        const std::string bound = points->boundPhone(cuid);
+        if (!phone && !bound.empty())
+            answer["phone"] = bound;
+        else if (phone && *phone)
+            answer["phone"] = **phone;
         return answer.dump();
     }
 };
 
-ExploreContentHandler::ExploreContentHandler(OwnServiceFake& service, const TrackingServer& tracking)
-    : state_(std::make_shared<State>())
+ExploreContentHandler::ExploreContentHandler(OwnServiceFake& service, const TrackingServer& tracking,
+                                             const OperatorBooks& books)
+    : state_(std::make_shared<State>(books.points))
 {
     state_->tabsJson = defaultTabsJson(tracking);
     service.handle(kOperation, [state = state_](const OwnServiceFake::Envelope& envelope) {
+        const auto parameters = ServiceParameters::of(envelope);
         std::lock_guard lock(state->mutex);
         ++state->requests;
-        const auto request = nlohmann::json::parse(envelope.json, nullptr, false);
-        const auto parameters = request.is_object() ? request.value("ex", nlohmann::json()) : nlohmann::json();
-        if (!parameters.is_object() || !parameters.contains("cuid") || !parameters["cuid"].is_string())
+        if (!parameters.contains("cuid") || !parameters["cuid"].is_string())
             return nlohmann::json{{"result", -1}, {"description", "tan.suo needs \"cuid\""}}.dump();
         state->lastPhone.reset();
         if (parameters.contains("phone") && parameters["phone"].is_string())
             state->lastPhone = parameters["phone"].get<std::string>();
-        return state->reply();
+        return state->reply(parameters["cuid"].get<std::string>());
     });
 }
 
-std::string ExploreContentHandler::defaultTabsJson(const TrackingServer& tracking)
+std::string ExploreContentHandler::defaultTabsJson(const TrackingServer& tracking, const ActivityPages* pages)
 {
     const auto icon = [&](const std::string& name) { return tracking.imageUrl(name, 100, 100); };
     const auto page = [&](const std::string& name) { return tracking.url("/page/" + name + ".html"); };
@@ -69,12 +80,14 @@ std::string ExploreContentHandler::defaultTabsJson(const TrackingServer& trackin
     const nlohmann::json actives = nlohmann::json::array({
         {{"activeType", 1}, {"action", "sign.in"}, {"activeName", "每日签到"}, {"summary", "签到领时长豆"}},
         {{"activeType", "1"}, {"action", "user.reg"}, {"activeName", "完善资料"}, {"summary", "绑定手机送时长豆"}},
-        {{"activeType", 0}, {"action", page("active_lottery")}, {"activeName", "幸运抽奖"}, {"summary", "天天抽大奖"},
-         {"iconUrl", icon("active_lottery")}},
+        {{"activeType", 0}, {"action", pages ? pages->lotteryUrl() : page("active_lottery")}, {"activeName", "幸运抽奖"},
+         {"summary", "天天抽大奖"}, {"iconUrl", icon("active_lottery")}},
     });
+    const nlohmann::json videos = pages ? nlohmann::json{{"tabType", "movies"}, {"tabName", "视讯"}, {"tabUrl", pages->freeZoneUrl()}}
+                                        : nlohmann::json{{"tabType", "web"}, {"tabName", "视讯"}, {"tabUrl", page("freezone")}};
     const nlohmann::json tabs = nlohmann::json::array({
         {{"tabType", "actives"}, {"tabName", "活动"}, {"actives", actives}},
-        {{"tabType", "web"}, {"tabName", "视讯"}, {"tabUrl", page("freezone")}},
+        videos,
         {{"tabType", "apps"}, {"tabName", "应用"}, {"apps", apps}},
         {{"tabType", "surfings"}, {"tabName", "冲浪"}, {"surfings", surfings}},
     });

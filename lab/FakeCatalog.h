@@ -4,10 +4,15 @@ namespace lab {
 
 class Lab;
 
-// Every fake the `tivoro-lab` program runs. A new fake joins the lab with one line in
+// Every fake the `tivoro-lab` program runs, as one operator with one set of books
+// (OperatorBooks): the cards any road issues, the points accounts and the gateway sessions are
+// shared by every fake that reads or writes them. A new fake joins the lab with one line in
 // startAll().
 class FakeCatalog {
 public:
+    // The points a device gets when it first registers with the service.
+    static constexpr int kWelcomePoints = 100;
+
     static void startAll(Lab& lab);
 };
 

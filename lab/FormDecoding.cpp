@@ -12,13 +12,11 @@ int hexValue(char c)
     return -1;
 }
 
-} // namespace
-
-std::string formDecoded(const std::string& text)
+std::string decodedText(const std::string& text, bool plusIsBlank)
 {
     std::string decoded;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
+        if (plusIsBlank && text[i] == '+') {
             decoded += ' ';
         } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
             decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
@@ -28,6 +26,18 @@ std::string formDecoded(const std::string& text)
         }
     }
     return decoded;
+}
+
+} // namespace
+
+std::string formDecoded(const std::string& text)
+{
+    return decodedText(text, true);
+}
+
+std::string percentDecoded(const std::string& text)
+{
+    return decodedText(text, false);
 }
 
 } // namespace lab

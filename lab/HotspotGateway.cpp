@@ -2,6 +2,7 @@
 
 #include "HotspotGatewayLoginForm.h"
 #include "Lab.h"
+#include "PeerDevice.h"
 
 namespace lab {
 
@@ -11,12 +12,17 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 
 } // namespace
 
-HotspotGateway::HotspotGateway() {
-    server_.route("GET", kProbePath, [this](const RecordedRequest&) { return probe(); });
+HotspotGateway::HotspotGateway() : HotspotGateway(OperatorBooks(), false) {}
+
+HotspotGateway::HotspotGateway(const OperatorBooks& books) : HotspotGateway(books, true) {}
+
+HotspotGateway::HotspotGateway(const OperatorBooks& books, bool checksCards)
+    : cards_(books.cards), network_(books.network), checksCards_(checksCards) {
+    server_.route("GET", kProbePath, [this](const RecordedRequest& request) { return probe(request); });
     server_.route("GET", kPortalPath, [this](const RecordedRequest&) { return portal(); });
     server_.route("POST", kLoginPath, [this](const RecordedRequest& request) { return login(request); });
-    server_.route("GET", kLogoffPath, [this](const RecordedRequest&) { return logoff(); });
-    server_.route("GET", kLogoffReplyPath, [this](const RecordedRequest&) { return logoff(); });
+    server_.route("GET", kLogoffPath, [this](const RecordedRequest& request) { return logoff(request); });
+    server_.route("GET", kLogoffReplyPath, [this](const RecordedRequest& request) { return logoff(request); });
     server_.route("GET", kOriginPath, [](const RecordedRequest&) {
         return Answer::make(200, HotspotGatewayPages::plain("Corvanta"), kHtml);
     });
@@ -80,13 +86,14 @@ void HotspotGateway::setPortalStyle(HotspotGatewayPages::Style style) {
 }
 
 bool HotspotGateway::internetOpen() const {
-    std::lock_guard lock(mutex_);
-    return internetOpen_;
+    return network_->anyoneOnlineAt(name());
 }
 
 void HotspotGateway::setInternetOpen(bool open) {
-    std::lock_guard lock(mutex_);
-    internetOpen_ = open;
+    if (open)
+        network_->setOpenToEveryone(name(), true);
+    else
+        network_->closeAll(name());
 }
 
 int HotspotGateway::sessions() const {
@@ -99,10 +106,10 @@ std::vector<std::string> HotspotGateway::loginProblems() const {
     return problems_;
 }
 
-Answer HotspotGateway::probe() {
-    std::lock_guard lock(mutex_);
-    if (internetOpen_)
+Answer HotspotGateway::probe(const RecordedRequest& request) {
+    if (network_->isOpen(PeerDevice::of(request)))
         return Answer::make(404, "Not Found", "text/plain");
+    std::lock_guard lock(mutex_);
     switch (entry_) {
     case PortalEntry::HttpRedirect:
         return Answer::redirect(302, portalUrl());
@@ -135,26 +142,48 @@ Answer HotspotGateway::login(const RecordedRequest& request) {
     else if (form->originatingServer != originatingServer())
         problem = "OriginatingServer is " + form->originatingServer;
 
+    const std::string device = problem.empty() ? PeerDevice::of(request) : std::string();
     std::lock_guard lock(mutex_);
     if (!problem.empty()) {
         problems_.push_back(problem);
         return Answer::make(400, "bad login request: " + problem, "text/plain");
     }
-    const auto account = accounts_.find(form->userName);
-    const bool known = accounts_.empty() ? !form->password.empty()
-                                         : account != accounts_.end() && account->second == form->password;
-    if (!known)
+    std::string card;
+    if (!admits(device, form->userName, form->password, card))
         return Answer::make(200, HotspotGatewayPages::authenticationReply(100, {}, style_), kHtml);
-    internetOpen_ = true;
+    network_->open(device, name(), {form->userName, card});
     ++sessions_;
     return Answer::make(
         200, HotspotGatewayPages::authenticationReply(50, logoffUrl() + "?session=" + std::to_string(sessions_), style_),
         kHtml);
 }
 
-Answer HotspotGateway::logoff() {
+bool HotspotGateway::admits(const std::string& device, const std::string& userName, const std::string& password,
+                            std::string& card) const {
+    if (!accounts_.empty()) {
+        const auto account = accounts_.find(userName);
+        return account != accounts_.end() && account->second == password;
+    }
+    const std::string name = userName.substr(0, userName.find('@'));
+    if (!checksCards_ || !CardStore::isCardNumber(name))
+        return !password.empty();
+    card = name;
+    switch (cards_->check(name, password)) {
+    case CardStore::Check::Good:
+        return true;
+    case CardStore::Check::InUse: {
+        // Logging on again with the card its own session uses.
+        const auto own = network_->session(device, this->name());
+        return own && own->card == name;
+    }
+    default:
+        return false;
+    }
+}
+
+Answer HotspotGateway::logoff(const RecordedRequest& request) {
+    network_->close(PeerDevice::of(request), name());
     std::lock_guard lock(mutex_);
-    internetOpen_ = false;
     return Answer::make(200, HotspotGatewayPages::logoffReply(150, style_), kHtml);
 }
 

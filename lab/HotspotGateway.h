@@ -3,6 +3,7 @@
 #include "Fake.h"
 #include "HotspotGatewayPages.h"
 #include "HttpServer.h"
+#include "OperatorBooks.h"
 
 #include <map>
 #include <mutex>
@@ -12,17 +13,21 @@
 namespace lab {
 
 // The operator's hotspot gateway with its captive portal, on plain HTTP. It also plays the outside
-// web server of the connectivity probe: GET kProbePath answers 404 while the internet is open and
-// otherwise leads to the portal page (directly, or by an HTTP, meta-refresh or script redirect to
-// kPortalPath), whose WISPr Redirect block names kLoginPath.
+// web server of the connectivity probe: GET kProbePath answers 404 while the internet is open for
+// the asking device (a login of that device at any gateway of the network, see Network and
+// PeerDevice) and otherwise leads to the portal page (directly, or by an HTTP, meta-refresh or
+// script redirect to kPortalPath), whose WISPr Redirect block names kLoginPath.
 //
 // POST kLoginPath checks the smart client's request (User-Agent "CDMA+WLAN", Content-Type
 // "application/x-www-form-urlencoded", the form byte for byte, the deployment's originating
 // server): a bad request is answered 400 without a WISPr block and its problem kept; a known
 // account with its password gets the authentication reply 120/50 with a logoff address and opens
-// the internet; anything else 120/100. While no account was added (the demo's gateway), every
-// well-formed login with a password is let in. GET kLogoffPath and kLogoffReplyPath answer the logoff
-// reply 130/150 and close the internet again.
+// the internet for the device; anything else 120/100. While no account was added, every
+// well-formed login with a password is let in; a gateway made with the operator's books (the
+// lab's) checks a time card ("CH…@realm", "W…@realm") against the card store instead: known, its
+// password, not expired, time left, not in use by another device. The session then uses the
+// card's time. GET kLogoffPath and kLogoffReplyPath answer the logoff reply 130/150 and end the
+// device's session.
 //
 // Scripted answers (server().enqueue) come first, so tests can play refusals, other message
 // types, failures, redirects and transport failures. Settings "/hotspot/probeUrl",
@@ -41,7 +46,11 @@ public:
     // How the probe is answered while the internet is closed.
     enum class PortalEntry { Page, HttpRedirect, MetaRefresh, ScriptRedirect };
 
+    // A gateway with books of its own.
     HotspotGateway();
+    // One of the operator's gateways: its sessions are in the operator's network and it checks
+    // time cards against the operator's card store.
+    explicit HotspotGateway(const OperatorBooks& books);
 
     std::string name() const override;
     void addSettings(DeploymentSettings& settings) const override;
@@ -61,7 +70,9 @@ public:
     void setPortalEntry(PortalEntry entry);
     void setPortalStyle(HotspotGatewayPages::Style style);
 
+    // Whether anyone is online at this gateway.
     bool internetOpen() const;
+    // Open: every device is let through; closed: every session here ends.
     void setInternetOpen(bool open);
     // Logins the gateway granted.
     int sessions() const;
@@ -69,16 +80,22 @@ public:
     std::vector<std::string> loginProblems() const;
 
 private:
-    Answer probe();
+    HotspotGateway(const OperatorBooks& books, bool checksCards);
+    Answer probe(const RecordedRequest& request);
     Answer portal();
     Answer login(const RecordedRequest& request);
-    Answer logoff();
+    Answer logoff(const RecordedRequest& request);
+    // Whether the login of `userName` with `password` by `device` is let in; `card` gets the time
+    // card it uses. Called with the lock held.
+    bool admits(const std::string& device, const std::string& userName, const std::string& password, std::string& card) const;
 
+    const std::shared_ptr<CardStore> cards_;
+    const std::shared_ptr<Network> network_;
+    const bool checksCards_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> accounts_;
     PortalEntry entry_ = PortalEntry::Page;
     HotspotGatewayPages::Style style_ = HotspotGatewayPages::Style::Usual;
-    bool internetOpen_ = false;
     int sessions_ = 0;
     std::vector<std::string> problems_;
     // Last: it stops (and its handlers end) before the state above goes.

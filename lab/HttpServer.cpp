@@ -52,6 +52,9 @@ RecordedRequest record(const httplib::Request& request)
     }
     recorded.body = request.body;
     recorded.time = std::chrono::system_clock::now();
+    recorded.remoteAddress = request.remote_addr;
+    recorded.remotePort = request.remote_port;
+    recorded.localPort = request.local_port;
     return recorded;
 }
 

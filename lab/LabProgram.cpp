@@ -4,7 +4,6 @@
 #include "Lab.h"
 #include "LabCA.h"
 #include "RoamingSeed.h"
-#include "Settings.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -70,11 +69,9 @@ void LabProgram::writeSettings(const std::string& text) const
     std::cerr << "tivoro-lab: settings written to " << settingsOut_ << "\n";
 }
 
-void LabProgram::writeDocuments(const Lab& lab, const std::string& settings) const
+void LabProgram::writeDocuments(const Lab& lab) const
 {
-    // The phone book's cipher reads its key filler from the loaded settings: this process's are
-    // the lab's own.
-    fnd::Settings::loadText(settings);
+    // The phone book's cipher reads its key filler from this process's settings: the bundle's.
     for (const auto& fake : lab.fakes()) {
         if (const auto* seed = dynamic_cast<const RoamingSeed*>(fake.get())) {
             std::string error;
@@ -136,7 +133,7 @@ int LabProgram::run(const std::vector<std::string>& arguments)
     FakeCatalog::startAll(lab);
     const std::string settings = lab.settings().text();
     if (!documents_.empty())
-        writeDocuments(lab, settings);
+        writeDocuments(lab);
     writeSettings(settings);
     waitForTheEnd(signals);
     close(signals);

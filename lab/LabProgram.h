@@ -18,7 +18,7 @@ public:
 private:
     bool parse(const std::vector<std::string>& arguments);
     void writeSettings(const std::string& text) const;
-    void writeDocuments(const Lab& lab, const std::string& settings) const;
+    void writeDocuments(const Lab& lab) const;
     void waitForTheEnd(int signals) const;
 
     std::string settingsOut_;

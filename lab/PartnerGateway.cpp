@@ -3,6 +3,7 @@
 #include "DeploymentSettings.h"
 #include "FormDecoding.h"
 #include "Lab.h"
+#include "PeerDevice.h"
 
 #include <cctype>
 
@@ -17,20 +18,22 @@ Answer htmlPage(const std::string& body)
 
 } // namespace
 
-PartnerGateway::PartnerGateway()
+PartnerGateway::PartnerGateway(const OperatorBooks& books)
+    : network_(books.network)
 {
     addRoutes();
 }
 
-PartnerGateway::PartnerGateway(const CertificateFiles& leaf)
-    : server_(leaf)
+PartnerGateway::PartnerGateway(const CertificateFiles& leaf, const OperatorBooks& books)
+    : network_(books.network)
+    , server_(leaf)
 {
     addRoutes();
 }
 
 void PartnerGateway::addRoutes()
 {
-    server_.route("GET", kCheckPath, [this](const RecordedRequest&) { return checkPage(); });
+    server_.route("GET", kCheckPath, [this](const RecordedRequest& request) { return checkPage(request); });
     server_.route("GET", kPortalPath, [](const RecordedRequest&) {
         return htmlPage("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + std::string(kGatewayPath) +
                         "?from=portal\"></head><body>Welcome to the partner hotspot</body></html>");
@@ -50,9 +53,9 @@ void PartnerGateway::addRoutes()
                         "\n-->\n</body></html>");
     });
     server_.route("POST", kLoginPath, [this](const RecordedRequest& request) { return loginReply(request); });
-    server_.route("GET", kLoginResultPath, [this](const RecordedRequest&) { return loginOutcome(); });
-    server_.route("GET", kPollPath, [this](const RecordedRequest&) { return pollReply(); });
-    server_.route("GET", kLogoffPath, [this](const RecordedRequest&) { return logoffReply(); });
+    server_.route("GET", kLoginResultPath, [this](const RecordedRequest& request) { return loginOutcome(request); });
+    server_.route("GET", kPollPath, [this](const RecordedRequest& request) { return pollReply(request); });
+    server_.route("GET", kLogoffPath, [this](const RecordedRequest& request) { return logoffReply(request); });
     server_.route("GET", kAbortPath, [](const RecordedRequest&) {
         return htmlPage(wisprBlock({{"MessageType", "150"}, {"ResponseCode", "151"}}));
     });
@@ -111,14 +114,15 @@ void PartnerGateway::setLoginResponseCode(std::optional<int> code)
 
 bool PartnerGateway::loggedIn() const
 {
-    std::lock_guard lock(mutex_);
-    return loggedIn_;
+    return network_->anyoneOnlineAt(name());
 }
 
 void PartnerGateway::setLoggedIn(bool loggedIn)
 {
-    std::lock_guard lock(mutex_);
-    loggedIn_ = loggedIn;
+    if (loggedIn)
+        network_->setOpenToEveryone(name(), true);
+    else
+        network_->closeAll(name());
 }
 
 std::optional<std::map<std::string, std::string>> PartnerGateway::lastLoginForm() const
@@ -161,10 +165,9 @@ std::map<std::string, std::string> PartnerGateway::decodeForm(const std::string&
     return fields;
 }
 
-Answer PartnerGateway::checkPage() const
+Answer PartnerGateway::checkPage(const RecordedRequest& request) const
 {
-    std::lock_guard lock(mutex_);
-    if (loggedIn_) {
+    if (network_->isOpen(PeerDevice::of(request))) {
         return htmlPage("<html><head><title>Partner Online</title></head><body>You are on the internet.</body></html>");
     }
     return Answer::redirect(302, url(kPortalPath));
@@ -179,13 +182,15 @@ Answer PartnerGateway::loginReply(const RecordedRequest& request)
         if (!accepted) {
             return htmlPage(wisprBlock({{"MessageType", "120"}, {"ResponseCode", "100"}, {"ReplyMessage", "Login refused"}}));
         }
+        acceptedUser_ = (*lastLoginForm_)["UserName"];
         if (loginRedirected_) return Answer::redirect(302, kLoginResultPath);
     }
-    return loginOutcome();
+    return loginOutcome(request);
 }
 
-Answer PartnerGateway::loginOutcome()
+Answer PartnerGateway::loginOutcome(const RecordedRequest& request)
 {
+    const std::string device = PeerDevice::of(request);
     std::lock_guard lock(mutex_);
     if (loginResponseCode_) {
         return htmlPage(wisprBlock({{"MessageType", "120"}, {"ResponseCode", std::to_string(*loginResponseCode_)}}));
@@ -198,15 +203,16 @@ Answer PartnerGateway::loginOutcome()
                                     {"LoginResultsURL", url(kPollPath)},
                                     {"Delay", std::to_string(pollDelay_)}}));
     }
-    loggedIn_ = true;
+    network_->open(device, name(), {acceptedUser_, ""});
     return htmlPage(wisprBlock({{"MessageType", "120"},
                                 {"ResponseCode", "50"},
                                 {"ReplyMessage", "Login succeeded"},
                                 {"LogoffURL", url(kLogoffPath)}}));
 }
 
-Answer PartnerGateway::pollReply()
+Answer PartnerGateway::pollReply(const RecordedRequest& request)
 {
+    const std::string device = PeerDevice::of(request);
     std::lock_guard lock(mutex_);
     ++pollsServed_;
     if (pollsServed_ < polls_) {
@@ -215,17 +221,16 @@ Answer PartnerGateway::pollReply()
                                     {"LoginResultsURL", url(kPollPath)},
                                     {"Delay", std::to_string(pollDelay_)}}));
     }
-    loggedIn_ = true;
+    network_->open(device, name(), {acceptedUser_, ""});
     return htmlPage(wisprBlock({{"MessageType", "140"},
                                 {"ResponseCode", "50"},
                                 {"ReplyMessage", "Login succeeded"},
                                 {"LogoffURL", url(kLogoffPath)}}));
 }
 
-Answer PartnerGateway::logoffReply()
+Answer PartnerGateway::logoffReply(const RecordedRequest& request)
 {
-    std::lock_guard lock(mutex_);
-    loggedIn_ = false;
+    network_->close(PeerDevice::of(request), name());
     return htmlPage(wisprBlock({{"MessageType", "130"}, {"ResponseCode", "150"}}));
 }
 

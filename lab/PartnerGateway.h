@@ -3,6 +3,7 @@
 #include "CertificateFiles.h"
 #include "Fake.h"
 #include "HttpServer.h"
+#include "OperatorBooks.h"
 
 #include <map>
 #include <mutex>
@@ -12,8 +13,10 @@
 namespace lab {
 
 // A roaming partner's hotspot gateway and its captive portal, as a WISPr 1.0 smart client meets
-// them. Its stateful default, until a login succeeds:
-//   GET  kCheckPath    302 to kPortalPath (after a login: 200 with kOnlineKeyword in the title)
+// them. Its sessions are in the operator's network (Network, PeerDevice): a device's login here
+// opens the internet for that device's probes everywhere, and a login elsewhere opens this
+// gateway's check page. Its stateful default, until the asking device is online:
+//   GET  kCheckPath    302 to kPortalPath (online: 200 with kOnlineKeyword in the title)
 //   GET  kPortalPath   an HTML page whose meta refresh leads to kGatewayPath
 //   GET  kGatewayPath  an HTML page with an initial-redirect WISPr block (100) inside a comment,
 //                      naming kLoginPath (with a query) as LoginURL and kAbortPath as AbortLoginURL
@@ -21,7 +24,7 @@ namespace lab {
 //                      with 100; accepted with 50 (LogoffURL kLogoffPath) or, while polls are
 //                      configured, with 201 (LoginResultsURL kPollPath, the poll delay)
 //   GET  kPollPath     140 with 201 until the configured number of polls is reached, then 50
-//   GET  kLogoffPath   130 with 150; the internet is closed again
+//   GET  kLogoffPath   130 with 150; the device's session ends
 //   GET  kAbortPath    150 with 151
 // Every answer can be scripted per test through server().enqueue. Settings under
 // "/lab/partnerGateway".
@@ -38,9 +41,9 @@ public:
     static constexpr const char* kOnlineKeyword = "PARTNER ONLINE";
     static constexpr const char* kLocationName = "Harbour Pier 3";
 
-    PartnerGateway();
+    explicit PartnerGateway(const OperatorBooks& books = OperatorBooks());
     // HTTPS with the given leaf certificate (see LabCA).
-    explicit PartnerGateway(const CertificateFiles& leaf);
+    explicit PartnerGateway(const CertificateFiles& leaf, const OperatorBooks& books = OperatorBooks());
 
     std::string name() const override;
     void addSettings(DeploymentSettings& settings) const override;
@@ -60,7 +63,9 @@ public:
     // The response code of an accepted login instead of 50 or 201 (102, 255, ...).
     void setLoginResponseCode(std::optional<int> code);
 
+    // Whether anyone is logged on here.
     bool loggedIn() const;
+    // Logged in: every device is online here; logged out: every session here ends.
     void setLoggedIn(bool loggedIn);
     // The form of the latest login POST, decoded; nothing before one.
     std::optional<std::map<std::string, std::string>> lastLoginForm() const;
@@ -74,12 +79,13 @@ public:
 
 private:
     void addRoutes();
-    Answer checkPage() const;
+    Answer checkPage(const RecordedRequest& request) const;
     Answer loginReply(const RecordedRequest& request);
-    Answer loginOutcome();
-    Answer pollReply();
-    Answer logoffReply();
+    Answer loginOutcome(const RecordedRequest& request);
+    Answer pollReply(const RecordedRequest& request);
+    Answer logoffReply(const RecordedRequest& request);
 
+    const std::shared_ptr<Network> network_;
     mutable std::mutex mutex_;
     std::string userName_ = "traveller@velantra";
     std::string password_ = "secret";
@@ -88,7 +94,8 @@ private:
     int pollDelay_ = 0;
     bool loginRedirected_ = false;
     std::optional<int> loginResponseCode_;
-    bool loggedIn_ = false;
+    // The user name of the accepted login whose outcome is still to come.
+    std::string acceptedUser_;
     std::optional<std::map<std::string, std::string>> lastLoginForm_;
     HttpServer server_;
 };

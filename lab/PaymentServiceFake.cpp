@@ -19,6 +19,8 @@
 #include <set>
 #include <sstream>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lab {
@@ -94,6 +96,42 @@ std::vector<std::string> checkCommonMembers(const json& request) {
     return problems;
 }
 
+// The JSON of an App Store receipt (standard Base64 of its text); null when it is none.
+json receiptOf(const std::string& receiptBase64) {
+    std::string decoded(receiptBase64.size(), '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                       reinterpret_cast<const unsigned char*>(receiptBase64.data()),
+                                       static_cast<int>(receiptBase64.size()));
+    if (length < 0) return json();
+    decoded.resize(static_cast<std::size_t>(length));
+    while (!decoded.empty() && decoded.back() == '\0') decoded.pop_back();
+    return json::parse(decoded, nullptr, false);
+}
+
+// The minutes and days of a card of `product`: the number before "分钟" in its description and the
+// days of its "validtime".
+struct CardTime {
+    int minutes = 0;
+    int days = 0;
+};
+
+constexpr CardTime kTenMinuteCard{10, 1};
+
+CardTime cardTimeOf(const json& product) {
+    return {std::atoi(text(product, "description").c_str()), CardStore::daysOf(text(product, "validtime"))};
+}
+
+// The price of `product` as the payment client asks it ("25.00"): the number after the "-" of its
+// description.
+std::string priceOf(const json& product) {
+    const std::string description = text(product, "description");
+    const std::size_t dash = description.find('-');
+    const std::size_t digits = dash == std::string::npos ? dash : description.find_first_of("0123456789", dash);
+    char price[32];
+    std::snprintf(price, sizeof price, "%.2f", digits == std::string::npos ? 0.0 : std::atof(description.c_str() + digits));
+    return price;
+}
+
 }  // namespace
 
 struct PaymentServiceFake::Impl {
@@ -109,8 +147,10 @@ struct PaymentServiceFake::Impl {
         std::optional<Card> card;
     };
 
-    explicit Impl(const std::string& keyFile)
-        : identity(readIdentity(keyFile)),
+    Impl(const OperatorBooks& books, const std::string& keyFile)
+        : cards(books.cards),
+          points(books.points),
+          identity(readIdentity(keyFile)),
           shopKey(LabCA::shared().issueRsaIdentity("payment shop", 1024)),
           clientKey(LabCA::shared().issueRsaIdentity("payment client", 1024)),
           storeKey(LabCA::shared().issueRsaIdentity("store receipts", 1024)),
@@ -135,14 +175,7 @@ struct PaymentServiceFake::Impl {
     // A store receipt (standard Base64 of its JSON text) whose signature holds under the store key
     // and which names `productId` (any product when the order is unknown).
     bool storeReceiptPays(const std::string& receiptBase64, const std::string& productId) const {
-        std::string text(receiptBase64.size(), '\0');
-        const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                            reinterpret_cast<const unsigned char*>(receiptBase64.data()),
-                                            static_cast<int>(receiptBase64.size()));
-        if (decoded < 0) return false;
-        text.resize(static_cast<std::size_t>(decoded));
-        while (!text.empty() && text.back() == '\0') text.pop_back();
-        const json receipt = json::parse(text, nullptr, false);
+        const json receipt = receiptOf(receiptBase64);
         if (!receipt.is_object()) return false;
         const std::string product = lab::text(receipt, "product");
         const std::string signedText = product + "|" + lab::text(receipt, "transaction") + "|" + lab::text(receipt, "purchaseDate");
@@ -184,17 +217,27 @@ struct PaymentServiceFake::Impl {
         return request;
     }
 
-    Card newCard(const std::string& buyPhone, bool* credited) {
+    // The product of `productId`; an empty object when it is not on sale.
+    json product(const std::string& productId) const {
+        for (const json& candidate : products)
+            if (text(candidate, "identifier") == productId) return candidate;
+        return json::object();
+    }
+
+    // A new card of `time` in the card store, or, for a "buyPhoneNumber" that already holds a
+    // card, that card topped up.
+    Card newCard(const std::string& buyPhone, CardTime time, bool* credited) {
         *credited = false;
         if (!buyPhone.empty()) {
             const auto held = phoneCards.find(buyPhone);
             if (held != phoneCards.end()) {
-                *credited = true;
-                return held->second;
+                *credited = cards->topUp(held->second.number, time.minutes, time.days);
+                if (*credited) return held->second;
             }
         }
         ++cardCount;
         Card card{"CH" + std::to_string(200000000 + cardCount), std::to_string(314000 + cardCount * 7)};
+        cards->issue(card.number, card.password, time.minutes, time.days);
         issued.push_back(card.number);
         if (!buyPhone.empty()) phoneCards[buyPhone] = card;
         return card;
@@ -233,9 +276,12 @@ struct PaymentServiceFake::Impl {
         if (service == "SignForIOSService") {
             const auto order = orders.find(text(request, "orderID"));
             if (order == orders.end() || !validToken(request)) return sealed({{"result", -1}});
-            const json standby{{"partner", "2088000000000001"},   {"seller", "pay@zentravo.example"},
-                               {"out_trade_no", order->first},     {"subject", order->second.productId},
-                               {"body", "SkarventWiFi时长卡"},       {"total_fee", "0.01"},
+            const json standby{{"partner", "2088000000000001"},
+                               {"seller", "pay@zentravo.example"},
+                               {"out_trade_no", order->first},
+                               {"subject", order->second.productId},
+                               {"body", "SkarventWiFi时长卡"},
+                               {"total_fee", priceOf(product(order->second.productId))},
                                {"notify_url", notifyUrl}};
             return sealed({{"result", 200}, {"productIdentifier", order->second.productId}, {"standby", standby.dump()}});
         }
@@ -245,7 +291,8 @@ struct PaymentServiceFake::Impl {
             if (order == orders.end() || !order->second.paid)
                 return sealed({{"result", 404}, {"errorDescription", "订单未支付"}});
             bool credited = false;
-            if (!order->second.card) order->second.card = newCard(text(request, "buyPhoneNumber"), &credited);
+            if (!order->second.card)
+                order->second.card = newCard(text(request, "buyPhoneNumber"), cardTimeOf(product(order->second.productId)), &credited);
             return sealed(cardReply(*order->second.card, credited));
         }
         if (service == "GetCardForIOSClientService") {
@@ -256,7 +303,7 @@ struct PaymentServiceFake::Impl {
                     return sealed({{"result", 405}, {"errorDescription", "该订单已领取过十分钟卡"}});
                 order->second.freeCardGiven = true;
                 bool credited = false;
-                return sealed(cardReply(newCard("", &credited), false));
+                return sealed(cardReply(newCard("", kTenMinuteCard, &credited), false));
             }
             const std::string receipt = text(request, "receipt-data");
             const auto order = orders.find(text(request, "orderID"));
@@ -266,15 +313,15 @@ struct PaymentServiceFake::Impl {
             const auto known = receiptCards.find(receipt);
             if (known != receiptCards.end()) return sealed(cardReply(known->second, false));
             bool credited = false;
-            const Card card = newCard(text(request, "buyPhoneNumber"), &credited);
+            const std::string paidProduct = productId.empty() ? text(receiptOf(receipt), "product") : productId;
+            const Card card = newCard(text(request, "buyPhoneNumber"), cardTimeOf(product(paidProduct)), &credited);
             receiptCards[receipt] = card;
             return sealed(cardReply(card, credited));
         }
         if (service == "GetTenMinCardForClientService") {
             const std::string cuid = text(request, "cuid");
-            const auto bound = boundPhones.find(cuid);
-            json reply{{"currentpoints", 0},
-                       {"clientUserphoneNumber", bound != boundPhones.end() ? bound->second : ""},
+            json reply{{"currentpoints", points->balance(cuid, "")},
+                       {"clientUserphoneNumber", points->boundPhone(cuid)},
                        {"intervalTime", kDailyIntervalHours},
                        {"result", 200}};
             const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -284,7 +331,7 @@ struct PaymentServiceFake::Impl {
             }
             dailyGiven.insert(cuid);
             bool credited = false;
-            const Card card = newCard("", &credited);
+            const Card card = newCard("", kTenMinuteCard, &credited);
             reply.update({{"cardNumber", card.number},
                           {"password", card.password},
                           {"standby", "已为您领取今日免费时长卡，帐号" + card.number},
@@ -313,6 +360,8 @@ struct PaymentServiceFake::Impl {
         return serve(service, json::parse(request.json));
     }
 
+    std::shared_ptr<CardStore> cards;
+    std::shared_ptr<PointsBook> points;
     RsaIdentity identity;
     RsaIdentity shopKey;
     RsaIdentity clientKey;
@@ -335,7 +384,6 @@ struct PaymentServiceFake::Impl {
     std::map<std::string, Order> orders;
     std::map<std::string, Card> receiptCards;
     std::map<std::string, Card> phoneCards;
-    std::map<std::string, std::string> boundPhones;
     std::set<std::string> dailyGiven;
     std::vector<std::string> issued;
     int cardCount = 0;
@@ -343,7 +391,8 @@ struct PaymentServiceFake::Impl {
 
 std::string PaymentServiceFake::defaultPrivateKeyFile() { return OwnServiceFake::defaultPrivateKeyFile(); }
 
-PaymentServiceFake::PaymentServiceFake(const std::string& privateKeyFile) : impl_(std::make_unique<Impl>(privateKeyFile)) {
+PaymentServiceFake::PaymentServiceFake(const OperatorBooks& books, const std::string& privateKeyFile)
+    : impl_(std::make_unique<Impl>(books, privateKeyFile)) {
     for (const char* service : {"AuthenService", "GetCardsForTivoroIOSService", "CreateOrderNumberForIOSService",
                                 "SignForIOSService", "GetCardForClientService", "GetCardForIOSClientService",
                                 "GetTenMinCardForClientService"})
@@ -419,8 +468,7 @@ void PaymentServiceFake::resetDailyCards() {
 }
 
 void PaymentServiceFake::bindPhone(const std::string& cuid, const std::string& phone) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->boundPhones[cuid] = phone;
+    impl_->points->bind(cuid, phone);
 }
 
 std::vector<PaymentServiceFake::Request> PaymentServiceFake::requests() const {

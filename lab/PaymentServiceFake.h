@@ -2,6 +2,7 @@
 
 #include "Fake.h"
 #include "HttpServer.h"
+#include "OperatorBooks.h"
 
 #include <functional>
 #include <memory>
@@ -22,13 +23,18 @@ namespace lab {
 //   AuthenService                    a new token (valid until expireTokens()): {"result": 200, "token"}
 //   GetCardsForTivoroIOSService      the products of setProducts() and a token
 //   CreateOrderNumberForIOSService   an order for a known "cardId" and a valid token (7006 otherwise)
-//   SignForIOSService                the order's payment-client parameters as the text "standby"
+//   SignForIOSService                the order's payment-client parameters as the text "standby",
+//                                    "total_fee" the product's price
 //   GetCardForClientService          the card of an order markPaid() marked paid, the same card again
 //                                    for a repeated request
 //   GetCardForIOSClientService       "cardType" "1": the card of an App Store receipt the receipt
 //                                    check accepts, the same card for a repeated receipt (recovery);
 //                                    "cardType" "3": one ten-minute card per created order
-//   GetTenMinCardForClientService    the daily card, once per device per interval
+//   GetTenMinCardForClientService    the daily ten-minute card, once per device per interval, with
+//                                    the device's points balance and bound phone (PointsBook)
+// Every card is recorded in the card store: a paid card with the minutes its product's
+// description names ("300分钟-¥25元") and the days of its "validtime", the free and daily cards
+// with ten minutes for a day.
 // The fake also holds the shop's signing key and the payment client's result key, and gives
 // their halves to the settings ("/payment/shopPrivateKey", "/payment/clientPublicKey",
 // "/kits/paymentClient/…") and the store's receipt key with the products' identifiers
@@ -50,7 +56,8 @@ public:
     // Whether an App Store receipt (standard Base64 of the receipt bytes) pays for `productId`.
     using ReceiptCheck = std::function<bool(const std::string& receiptBase64, const std::string& productId)>;
 
-    explicit PaymentServiceFake(const std::string& privateKeyFile = defaultPrivateKeyFile());
+    explicit PaymentServiceFake(const OperatorBooks& books = OperatorBooks(),
+                                const std::string& privateKeyFile = defaultPrivateKeyFile());
     ~PaymentServiceFake() override;
 
     static std::string defaultPrivateKeyFile();
@@ -72,7 +79,7 @@ public:
     void expireTokens();
     // Gives a daily card again at once.
     void resetDailyCards();
-    // The phone the service holds bound to a device (the daily card's "clientUserphoneNumber").
+    // Binds a phone to a device in the points book (the daily card's "clientUserphoneNumber").
     void bindPhone(const std::string& cuid, const std::string& phone);
 
     std::vector<Request> requests() const;

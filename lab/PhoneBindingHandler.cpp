@@ -2,6 +2,7 @@
 
 #include "OwnServiceFake.h"
 #include "PointsLedger.h"
+#include "ServiceParameters.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,22 +16,11 @@ struct PhoneBindingHandler::State {
     std::set<std::string> codesSent;
 };
 
-namespace {
-
-nlohmann::json parametersOf(const OwnServiceFake::Envelope& envelope)
-{
-    const auto request = nlohmann::json::parse(envelope.json, nullptr, false);
-    auto parameters = request.is_object() ? request.value("ex", nlohmann::json()) : nlohmann::json();
-    return parameters.is_object() ? parameters : nlohmann::json::object();
-}
-
-} // namespace
-
 PhoneBindingHandler::PhoneBindingHandler(OwnServiceFake& service, PointsLedger& ledger) : state_(std::make_shared<State>())
 {
     service.handle(kCodeOperation, [state = state_](const OwnServiceFake::Envelope& envelope) {
         std::lock_guard lock(state->mutex);
-        const auto parameters = parametersOf(envelope);
+        const auto parameters = ServiceParameters::of(envelope);
         if (!parameters.contains("userPhone") || !parameters["userPhone"].is_string())
             return nlohmann::json{{"result", -1}, {"description", "get.sms needs \"userPhone\""}}.dump();
         state->codesSent.insert(parameters["userPhone"].get<std::string>());

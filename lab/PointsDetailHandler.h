@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OperatorBooks.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,23 +12,19 @@ namespace lab {
 class OwnServiceFake;
 
 // The own service's "point.detail" operation: the points history of a phone ("p") or a device
-// ("cuid"). Answers {"result": 0, "pdList": [...], "points": N, "phone": P} with the entries in the
-// order added, "points" once set and "phone" (the bound phone the service knows) once set. An
-// envelope with neither "p" nor "cuid" is answered {"result": -1}. Installed on `service` at
-// construction; it stays until the service goes.
+// ("cuid", or the phone bound to it). Answers {"result": 0, "pdList": [...], "points": N,
+// "phone": P} from the points book: the account's history newest first, its balance, and the
+// phone when the account is a phone's. A test may script the reply instead: once it set entries,
+// points or a phone, the reply carries exactly those (the entries in the order given; "points"
+// and "phone" only once set). An envelope with neither "p" nor "cuid" is answered {"result": -1}.
+// Installed on `service` at construction; it stays until the service goes.
 class PointsDetailHandler {
 public:
     static constexpr const char* kOperation = "point.detail";
 
-    struct Entry {
-        int id = 0;
-        std::string description;
-        std::string date;
-        int type = 1;  // 1 earned, anything else spent
-        int points = 0;
-    };
+    using Entry = PointsBook::Entry;
 
-    explicit PointsDetailHandler(OwnServiceFake& service);
+    explicit PointsDetailHandler(OwnServiceFake& service, const OperatorBooks& books = OperatorBooks());
 
     void setEntries(std::vector<Entry> entries);
     void setPoints(int points);

@@ -1,6 +1,7 @@
 #include "PointsGoodsHandler.h"
 
 #include "OwnServiceFake.h"
+#include "ServiceParameters.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +11,12 @@
 namespace lab {
 
 struct PointsGoodsHandler::State {
+    explicit State(const OperatorBooks& books) : points(books.points), cards(books.cards) {}
+
+    std::shared_ptr<PointsBook> points;
+    std::shared_ptr<CardStore> cards;
     std::mutex mutex;
     std::vector<Good> goods;
-    int balance = 0;
     std::vector<std::pair<std::string, std::string>> issued;
 
     std::string goodsReply() const
@@ -35,17 +39,21 @@ struct PointsGoodsHandler::State {
             return nlohmann::json{{"result", -1}, {"description", "point.pay needs one good"}}.dump();
         const std::string cardId = wanted[0].value("cardId", std::string());
         for (const Good& good : goods) {
-            if (good.cardId != cardId) continue;
-            if (balance < good.points)
+            if (good.cardId != cardId)
+                continue;
+            const std::string cuid = ServiceParameters::text(parameters, "cuid");
+            const std::string phone = ServiceParameters::text(parameters, "p");
+            const auto balance = points->debit(cuid, phone, good.points, "兑换" + std::to_string(good.useTime) + "分钟时长卡");
+            if (!balance)
                 return nlohmann::json{{"result", 121}, {"description", "您的时长豆不足"}}.dump();
-            balance -= good.points;
             char account[16];
             std::snprintf(account, sizeof account, "W188%08zu", issued.size() + 1);
             issued.emplace_back(account, "p" + std::to_string(700000 + issued.size()));
+            cards->issue(issued.back().first, issued.back().second, good.useTime, CardStore::daysOf(good.validTime));
             return nlohmann::json{{"result", kExchanged},
                                   {"account", issued.back().first},
                                   {"password", issued.back().second},
-                                  {"points", balance}}
+                                  {"points", *balance}}
                 .dump();
         }
         return nlohmann::json{{"result", 122}, {"description", "该卡品已下架"}}.dump();
@@ -54,28 +62,27 @@ struct PointsGoodsHandler::State {
 
 namespace {
 
-nlohmann::json parametersOf(const OwnServiceFake::Envelope& envelope)
+// The envelope's parameters when they name the account ("cuid" or "p"); null otherwise.
+nlohmann::json accountParameters(const OwnServiceFake::Envelope& envelope)
 {
-    const auto request = nlohmann::json::parse(envelope.json, nullptr, false);
-    auto parameters = request.is_object() ? request.value("ex", nlohmann::json()) : nlohmann::json();
-    if (!parameters.is_object() || (!parameters.contains("cuid") && !parameters.contains("p")))
-        return nlohmann::json();
-    return parameters;
+    nlohmann::json parameters = ServiceParameters::of(envelope);
+    return parameters.contains("cuid") || parameters.contains("p") ? parameters : nlohmann::json();
 }
 
 const std::string kRefused = R"({"result": -1, "description": "needs \"cuid\" or \"p\""})";
 
 } // namespace
 
-PointsGoodsHandler::PointsGoodsHandler(OwnServiceFake& service) : state_(std::make_shared<State>())
+PointsGoodsHandler::PointsGoodsHandler(OwnServiceFake& service, const OperatorBooks& books)
+    : state_(std::make_shared<State>(books))
 {
     service.handle(kGoodsOperation, [state = state_](const OwnServiceFake::Envelope& envelope) {
         std::lock_guard lock(state->mutex);
-        return parametersOf(envelope).is_null() ? kRefused : state->goodsReply();
+        return accountParameters(envelope).is_null() ? kRefused : state->goodsReply();
     });
     service.handle(kPayOperation, [state = state_](const OwnServiceFake::Envelope& envelope) {
         std::lock_guard lock(state->mutex);
-        const auto parameters = parametersOf(envelope);
+        const auto parameters = accountParameters(envelope);
         return parameters.is_null() ? kRefused : state->pay(parameters);
     });
 }
@@ -88,14 +95,7 @@ void PointsGoodsHandler::setGoods(std::vector<Good> goods)
 
 void PointsGoodsHandler::setBalance(int points)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->balance = points;
-}
-
-int PointsGoodsHandler::balance() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->balance;
+    state_->points->setEveryBalance(points);
 }
 
 std::vector<std::pair<std::string, std::string>> PointsGoodsHandler::issued() const

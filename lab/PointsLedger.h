@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OperatorBooks.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,25 +11,28 @@ namespace lab {
 
 class OwnServiceFake;
 
-// The own service's points account: "user.reg", "point.query", "user.signin" and "point.up" on a
-// ledger of balances kept per device ("cuid") and per phone. A device may have a phone bound to
-// it (bindPhone); the registration then names it ("userPhone") and the balance is the phone's.
+// The own service's points account operations: "user.reg", "point.query", "user.signin" and
+// "point.up" on the points book (PointsBook: one account per device and per phone). Every credit
+// is written into the account's history.
 //
-//   "user.reg"    {"cuid"}            -> {"result": 0, "currentpoints", "userPhone" when bound}
+//   "user.reg"    {"cuid"}            -> registers the device (a new device is credited the welcome
+//                                         points, none unless set): {"result": 0, "currentpoints",
+//                                         "userPhone" when bound}
 //   "user.reg"    {"cuid", "userPhone", "captcha", "gender", "ageGroup", "professionInfo"}
 //                                      -> a phone registration: when the code check accepts the
-//                                         captcha the phone is bound to the device and gets the
-//                                         gift: {"result": 0, "description": "完善个人信息成功",
-//                                         "currentpoints" (the phone's balance), "giftpoints"};
-//                                         else {"result": 1, "description": "验证码错误",
-//                                         "redescription": "，请重新获取"}
+//                                         captcha the phone is bound to the device (the device's
+//                                         points move to the phone) and gets the gift: {"result": 0,
+//                                         "description": "完善个人信息成功", "currentpoints" (the
+//                                         phone's balance), "giftpoints"}; else {"result": 1,
+//                                         "description": "验证码错误", "redescription": "，请重新获取"}
 //   "point.query" {"p"}               -> {"result": 80, "points", "levelPoints", "levelName",
 //                                         "mytips"}; {"result": 81} for a phone it does not know
-//   "user.signin" {"cuid", "p"?}      -> the first sign-in of a device: {"result": 170,
+//   "user.signin" {"cuid", "p"?}      -> a device's first sign-in of its day: {"result": 170,
 //                                         "description", "signbeans" (seven days), "sumpoints",
 //                                         "phone" (the phone asked with, else ""), "signinDate"
-//                                         (milliseconds, a day after the lab's clock)}; later ones
-//                                         {"result": 171, "description": "今天已经签过到了"}
+//                                         (milliseconds, a day after the book's clock, when the next
+//                                         sign-in opens)}; before that {"result": 171, "description":
+//                                         "今天已经签过到了"}
 //   "point.up"    {"p"?, "cuid", "pt", "points", "d", "st"?} -> the first reward of a channel:
 //                                         {"result": 100, "description", "points" (new total),
 //                                         "phone"}; a repeated channel {"result": 101, ...}
@@ -39,18 +44,20 @@ public:
     // Whether `captcha` is the code sent to `phone`; with none set every phone registration is refused.
     using CodeCheck = std::function<bool(const std::string& phone, const std::string& captcha)>;
 
-    explicit PointsLedger(OwnServiceFake& service);
+    explicit PointsLedger(OwnServiceFake& service, const OperatorBooks& books = OperatorBooks());
 
+    PointsBook& book();
     void setDevicePoints(const std::string& cuid, std::int64_t points);
     void setPhonePoints(const std::string& phone, std::int64_t points);
     void bindPhone(const std::string& cuid, const std::string& phone);
     std::int64_t devicePoints(const std::string& cuid) const;
     std::int64_t phonePoints(const std::string& phone) const;
-    // The lab's clock for "signinDate", seconds since 1970 (the real time until set).
+    // The book's clock, seconds since 1970 (fnd::Clock's time until set).
     void setNow(double secondsSince1970);
 
     void setCodeCheck(CodeCheck check);
     void setGiftPoints(int points);
+    void setWelcomePoints(int points);
     // The phone bound to the device (none: empty).
     std::string boundPhone(const std::string& cuid) const;
     // The profile of the last phone registration ("gender", "ageGroup", "professionInfo").

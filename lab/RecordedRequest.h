@@ -20,6 +20,10 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::chrono::system_clock::time_point time;
+    // The connection it came on: the client's address and port, and the server's own port.
+    std::string remoteAddress;
+    int remotePort = -1;
+    int localPort = -1;
 
     // The first header of that name (names compare without case).
     std::optional<std::string> header(std::string_view name) const;

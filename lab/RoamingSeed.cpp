@@ -5,39 +5,19 @@
 #include "PartnerGateway.h"
 #include "PhoneBookBuilder.h"
 
-#include <openssl/rand.h>
-
 #include <filesystem>
-#include <stdexcept>
 
 namespace lab {
 
-namespace {
-
-// 24 hexadecimal digits of fresh random bytes.
-std::string randomFiller()
-{
-    unsigned char bytes[12];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("no random bytes for the roaming key filler");
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
-} // namespace
-
-RoamingSeed::RoamingSeed(const PartnerGateway& gateway) : gateway_(gateway), filler_(randomFiller()) {}
+RoamingSeed::RoamingSeed(const PartnerGateway& gateway, std::optional<std::string> filler)
+    : gateway_(gateway), filler_(std::move(filler)) {}
 
 std::string RoamingSeed::name() const { return "roamingSeed"; }
 
 void RoamingSeed::addSettings(DeploymentSettings& settings) const
 {
-    settings.set("/roaming/tripleDESKeyFiller", filler_);
+    if (filler_)
+        settings.set("/roaming/tripleDESKeyFiller", *filler_);
 }
 
 bool RoamingSeed::write(const std::string& documents, std::string* error) const

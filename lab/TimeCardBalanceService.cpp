@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace lab {
@@ -33,7 +35,7 @@ std::string fault(const std::string& text) {
 
 } // namespace
 
-TimeCardBalanceService::TimeCardBalanceService() {
+TimeCardBalanceService::TimeCardBalanceService(const OperatorBooks& books) : cards_(books.cards) {
     server_.route("POST", kServicePath, [this](const RecordedRequest& request) { return answer(request); });
 }
 
@@ -71,6 +73,16 @@ std::vector<std::string> TimeCardBalanceService::accountsAsked() const {
 std::vector<std::string> TimeCardBalanceService::problems() const {
     std::lock_guard lock(mutex_);
     return problems_;
+}
+
+std::string TimeCardBalanceService::balanceOf(long long seconds) {
+    if (seconds <= 0)
+        return "0";
+    // Half a millionth of margin keeps the product clear of the seconds below in binary arithmetic.
+    const double millionthsOfHours = std::ceil(static_cast<double>(seconds) * 1e6 / 3600.0 + 0.5);
+    char text[48];
+    std::snprintf(text, sizeof text, "-%.6f", millionthsOfHours / 1e6);
+    return text;
 }
 
 std::string TimeCardBalanceService::reply(const std::string& resultCode, const std::string& balance) {
@@ -112,10 +124,11 @@ Answer TimeCardBalanceService::answer(const RecordedRequest& request) {
         return Answer::make(500, fault(problem), kXml);
     }
     asked_.push_back(*account);
-    const auto balance = balances_.find(*account);
-    if (balance == balances_.end())
-        return Answer::make(200, reply("1", {}), kXml);
-    return Answer::make(200, reply("0", balance->second), kXml);
+    if (const auto balance = balances_.find(*account); balance != balances_.end())
+        return Answer::make(200, reply("0", balance->second), kXml);
+    if (const auto card = cards_->find(*account))
+        return Answer::make(200, reply("0", balanceOf(card->seconds)), kXml);
+    return Answer::make(200, reply("1", {}), kXml);
 }
 
 } // namespace lab

@@ -2,6 +2,7 @@
 
 #include "Fake.h"
 #include "HttpServer.h"
+#include "OperatorBooks.h"
 
 #include <map>
 #include <mutex>
@@ -21,7 +22,7 @@ class TimeCardBalanceService : public Fake {
 public:
     static constexpr const char* kServicePath = "/services/GetChcardUserBalance";
 
-    TimeCardBalanceService();
+    explicit TimeCardBalanceService(const OperatorBooks& books = OperatorBooks());
 
     std::string name() const override;
     void addSettings(DeploymentSettings& settings) const override;
@@ -30,8 +31,11 @@ public:
     const HttpServer& server() const;
     std::string serviceUrl() const;
 
-    // The balance reported for `account`, as the service writes it ("-2.5").
+    // The balance reported for `account`, as the service writes it ("-2.5"), whatever the store says.
     void setBalance(const std::string& account, const std::string& balance);
+    // The balance text of `seconds` left: "0", or the hours negative with six decimals, a little
+    // away from zero so that floor(balance × −3600) gives the seconds back.
+    static std::string balanceOf(long long seconds);
     // The accounts asked for, oldest first.
     std::vector<std::string> accountsAsked() const;
     std::vector<std::string> problems() const;
@@ -42,6 +46,7 @@ public:
 private:
     Answer answer(const RecordedRequest& request);
 
+    std::shared_ptr<CardStore> cards_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> balances_;
     std::vector<std::string> asked_;

@@ -1,57 +1,70 @@
 #include "TimeCardOperations.h"
 
 #include "OwnServiceFake.h"
+#include "ServiceParameters.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
 namespace lab {
 
-namespace {
-
-nlohmann::json parametersOf(const OwnServiceFake::Envelope& envelope) {
-    const auto request = nlohmann::json::parse(envelope.json, nullptr, false);
-    const auto parameters = request.is_object() ? request.value("ex", nlohmann::json::object()) : nlohmann::json::object();
-    return parameters.is_object() ? parameters : nlohmann::json::object();
-}
-
-}  // namespace
-
 struct TimeCardOperations::State {
+    explicit State(std::shared_ptr<CardStore> store) : cards(std::move(store)) {}
+
+    std::shared_ptr<CardStore> cards;
     std::mutex mutex;
     std::map<std::string, long long> expiries;
-    int cards = 0;
+    int issued = 0;
     bool refusing = false;
+
+    std::string movieCard()
+    {
+        if (refusing)
+            return nlohmann::json{{"result", 1}, {"description", "今日免费卡已领完"}}.dump();
+        ++issued;
+        const CardStore::Card card = cards->issue("CH" + std::to_string(300000000 + issued),
+                                                  std::to_string(271800 + issued), kMovieCardMinutes, 1);
+        return nlohmann::json{{"result", 0}, {"username", card.number}, {"password", card.password}}.dump();
+    }
+
+    std::string life(const std::string& number, const std::string& password) const
+    {
+        if (const auto set = expiries.find(number); set != expiries.end())
+            return nlohmann::json{{"result", 0}, {"expiredate", set->second}}.dump();
+        const auto card = cards->find(number);
+        if (!card)
+            return nlohmann::json{{"result", 2}, {"description", "卡号不存在"}}.dump();
+        if (card->password != password)
+            return nlohmann::json{{"result", 3}, {"description", "密码错误"}}.dump();
+        return nlohmann::json{{"result", 0}, {"expiredate", static_cast<long long>(std::floor(card->expiry * 1000))}}.dump();
+    }
 };
 
-TimeCardOperations::TimeCardOperations(OwnServiceFake& service) : state_(std::make_shared<State>()) {
+TimeCardOperations::TimeCardOperations(OwnServiceFake& service, const OperatorBooks& books)
+    : state_(std::make_shared<State>(books.cards))
+{
     service.handle("temp.card", [state = state_](const OwnServiceFake::Envelope&) {
         std::lock_guard lock(state->mutex);
-        if (state->refusing) return nlohmann::json{{"result", 1}, {"description", "今日免费卡已领完"}}.dump();
-        ++state->cards;
-        return nlohmann::json{{"result", 0},
-                              {"username", "CH" + std::to_string(300000000 + state->cards)},
-                              {"password", std::to_string(271800 + state->cards)}}
-            .dump();
+        return state->movieCard();
     });
     service.handle("card.life", [state = state_](const OwnServiceFake::Envelope& envelope) {
-        const auto parameters = parametersOf(envelope);
-        const std::string card = parameters.value("cn", "");
+        const auto parameters = ServiceParameters::of(envelope);
         std::lock_guard lock(state->mutex);
-        const auto known = state->expiries.find(card);
-        if (known == state->expiries.end()) return nlohmann::json{{"result", 2}, {"description", "卡号不存在"}}.dump();
-        return nlohmann::json{{"result", 0}, {"expiredate", known->second}}.dump();
+        return state->life(ServiceParameters::text(parameters, "cn"), ServiceParameters::text(parameters, "pwd"));
     });
 }
 
-void TimeCardOperations::setExpiry(const std::string& card, long long expiryMilliseconds) {
+void TimeCardOperations::setExpiry(const std::string& card, long long expiryMilliseconds)
+{
     std::lock_guard lock(state_->mutex);
     state_->expiries[card] = expiryMilliseconds;
 }
 
-void TimeCardOperations::refuse() {
+void TimeCardOperations::refuse()
+{
     std::lock_guard lock(state_->mutex);
     state_->refusing = true;
 }

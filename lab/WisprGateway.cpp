@@ -2,6 +2,7 @@
 
 #include "DeploymentSettings.h"
 #include "LabCA.h"
+#include "PeerDevice.h"
 #include "WisprGatewayListener.h"
 #include "WisprGatewayPages.h"
 
@@ -30,6 +31,11 @@ std::vector<std::string> blockAnswer(const std::string& message, const Fields& f
 } // namespace
 
 struct WisprGateway::Impl {
+    static constexpr const char* kName = "wispr";
+
+    explicit Impl(std::shared_ptr<Network> shared) : network(std::move(shared)) {}
+
+    const std::shared_ptr<Network> network;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<WisprGatewayRequest> recorded;
@@ -40,8 +46,7 @@ struct WisprGateway::Impl {
     int pendingPolls = 0;
     int pollDelay = 1;
     int refusalCode = 100;
-    bool loggedIn = false;
-    std::string user;
+    std::string pendingUser;
     bool loginPending = false;
     int pollsMade = 0;
 
@@ -57,15 +62,16 @@ struct WisprGateway::Impl {
     std::string gatewayAddress(const std::string& path) const { return address(path, loginOverTls); }
 
     std::vector<std::string> answer(const WisprGatewayRequest& request);
-    std::vector<std::string> answerProbe();
+    std::vector<std::string> answerProbe(bool online);
     std::vector<std::string> redirectPage();
-    std::vector<std::string> answerLogin(const std::string& body);
-    std::vector<std::string> answerPoll();
+    std::vector<std::string> answerLogin(const std::string& device, const std::string& body);
+    std::vector<std::string> answerPoll(const std::string& device);
     bool accepts(const std::string& name, const std::string& password) const;
 };
 
 std::vector<std::string> WisprGateway::Impl::answer(const WisprGatewayRequest& request)
 {
+    const std::string device = PeerDevice::of(request.request);
     std::lock_guard lock(mutex);
     recorded.push_back(request);
     changed.notify_all();
@@ -78,26 +84,25 @@ std::vector<std::string> WisprGateway::Impl::answer(const WisprGatewayRequest& r
         return parts;
     }
     if (path == kPortalPath)
-        return loggedIn ? pageAnswer(WisprGatewayPages::openPage()) : redirectPage();
+        return network->isOpen(device) ? pageAnswer(WisprGatewayPages::openPage()) : redirectPage();
     if (path == kLoginPath)
-        return answerLogin(request.request.body);
+        return answerLogin(device, request.request.body);
     if (path == kPollPath)
-        return answerPoll();
+        return answerPoll(device);
     if (path == kLogoffPath) {
-        loggedIn = false;
-        user.clear();
+        network->close(device, kName);
         return blockAnswer("LogoffReply", {{"MessageType", "130"}, {"ResponseCode", "150"}});
     }
     if (path == kAbortPath) {
         loginPending = false;
         return blockAnswer("AbortLoginReply", {{"MessageType", "150"}, {"ResponseCode", "151"}});
     }
-    return answerProbe();
+    return answerProbe(network->isOpen(device));
 }
 
-std::vector<std::string> WisprGateway::Impl::answerProbe()
+std::vector<std::string> WisprGateway::Impl::answerProbe(bool online)
 {
-    if (loggedIn)
+    if (online)
         return pageAnswer(WisprGatewayPages::openPage());
     const std::string portal = address(kPortalPath, false);
     switch (probeStyle) {
@@ -134,7 +139,7 @@ bool WisprGateway::Impl::accepts(const std::string& name, const std::string& pas
     return account != accounts.end() && account->second == password;
 }
 
-std::vector<std::string> WisprGateway::Impl::answerLogin(const std::string& body)
+std::vector<std::string> WisprGateway::Impl::answerLogin(const std::string& device, const std::string& body)
 {
     const std::string name = WisprGatewayRequest::formField(body, "UserName");
     if (!accepts(name, WisprGatewayRequest::formField(body, "Password"))) {
@@ -142,8 +147,8 @@ std::vector<std::string> WisprGateway::Impl::answerLogin(const std::string& body
                                                    {"ResponseCode", std::to_string(refusalCode)},
                                                    {"ReplyMessage", "Login failed"}});
     }
-    user = name;
     if (pendingPolls > 0) {
+        pendingUser = name;
         loginPending = true;
         pollsMade = 0;
         return blockAnswer("AuthenticationReply", {{"MessageType", "120"},
@@ -151,14 +156,14 @@ std::vector<std::string> WisprGateway::Impl::answerLogin(const std::string& body
                                                    {"LoginResultsURL", gatewayAddress(kPollPath)},
                                                    {"Delay", std::to_string(pollDelay)}});
     }
-    loggedIn = true;
+    network->open(device, kName, {name, ""});
     return blockAnswer("AuthenticationReply", {{"MessageType", "120"},
                                                {"ResponseCode", "50"},
                                                {"ReplyMessage", "Login succeeded"},
                                                {"LogoffURL", gatewayAddress(kLogoffPath)}});
 }
 
-std::vector<std::string> WisprGateway::Impl::answerPoll()
+std::vector<std::string> WisprGateway::Impl::answerPoll(const std::string& device)
 {
     if (!loginPending)
         return blockAnswer("AuthenticationPollReply", {{"MessageType", "140"}, {"ResponseCode", "100"}});
@@ -168,14 +173,14 @@ std::vector<std::string> WisprGateway::Impl::answerPoll()
                                                        {"Delay", std::to_string(pollDelay)}});
     }
     loginPending = false;
-    loggedIn = true;
+    network->open(device, kName, {pendingUser, ""});
     return blockAnswer("AuthenticationPollReply", {{"MessageType", "140"},
                                                    {"ResponseCode", "50"},
                                                    {"LogoffURL", gatewayAddress(kLogoffPath)}});
 }
 
-WisprGateway::WisprGateway(const LabCA& ca)
-    : impl_(std::make_unique<Impl>())
+WisprGateway::WisprGateway(const LabCA& ca, const OperatorBooks& books)
+    : impl_(std::make_unique<Impl>(books.network))
 {
     Impl& impl = *impl_;
     impl.plain = std::make_unique<WisprGatewayListener>(
@@ -253,14 +258,12 @@ void WisprGateway::setRefusalCode(int code)
 
 bool WisprGateway::loggedIn() const
 {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->loggedIn;
+    return impl_->network->anyoneOnlineAt(Impl::kName);
 }
 
 std::string WisprGateway::loggedInUser() const
 {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->loggedIn ? impl_->user : std::string();
+    return impl_->network->latestUserAt(Impl::kName);
 }
 
 void WisprGateway::enqueue(const std::string& path, std::vector<std::string> parts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fake.h"
+#include "OperatorBooks.h"
 #include "WisprGatewayRequest.h"
 
 #include <chrono>
@@ -16,20 +17,21 @@ class LabCA;
 // A hotspot gateway that speaks WISPr 1.0 over raw HTTP/1.0 (no chunked answers), on a plain and
 // a TLS listener that share one state. Every request is recorded, then answered from the queue
 // of scripted answers for its path, else by the stateful default:
-// - any path but the ones below is the probe: while nobody is logged in it answers as the probe
-//   style says (a page with the WISPr Redirect block; a 302 to "/portal"; a Refresh header to
-//   "/portal"; a meta refresh to "/portal"; a Proxy block whose NextURL is "/portal"), and once a
-//   login succeeded, the open internet page;
+// - any path but the ones below is the probe: while the internet is closed for the asking device
+//   it answers as the probe style says (a page with the WISPr Redirect block; a 302 to "/portal";
+//   a Refresh header to "/portal"; a meta refresh to "/portal"; a Proxy block whose NextURL is
+//   "/portal"), and while the device is logged on at any gateway of the network (Network,
+//   PeerDevice), the open internet page;
 // - "/portal" answers the page with the Redirect block (LoginURL "/login", AbortLoginURL "/abort")
-//   until a login succeeded;
+//   until the device's login succeeded;
 // - "/login" (the form POST) checks UserName and Password against the accounts (with no account
 //   added, any non-empty user name and password pass): an AuthenticationReply 50 with LogoffURL
 //   "/logoff", or 201 with LoginResultsURL "/poll" and a Delay when polls are set, or the refusal
 //   code (100 unless set) for other credentials;
 // - "/poll" answers an AuthenticationPollReply 201 until the set number of polls was made, then 50
 //   with LogoffURL; 100 when no login is pending;
-// - "/logoff" logs off with a LogoffReply 150; "/abort" ends a pending login with an
-//   AbortLoginReply 151.
+// - "/logoff" ends the device's session with a LogoffReply 150; "/abort" ends a pending login with
+//   an AbortLoginReply 151.
 // The addresses in the blocks point at the plain listener, or at the TLS one for login, poll,
 // logoff and abort when setLoginOverTls(true).
 class WisprGateway : public Fake {
@@ -42,7 +44,7 @@ public:
     static constexpr const char* kLogoffPath = "/logoff";
     static constexpr const char* kAbortPath = "/abort";
 
-    explicit WisprGateway(const LabCA& ca);
+    explicit WisprGateway(const LabCA& ca, const OperatorBooks& books = OperatorBooks());
     ~WisprGateway() override;
 
     // "wispr": the engine's probe address under "engine"/"probeUrl", and the host, port and base
@@ -62,6 +64,7 @@ public:
     // The login answers 201 and is decided by the `polls`-th poll; each 201 asks for `delaySeconds`.
     void setPendingPolls(int polls, int delaySeconds);
     void setRefusalCode(int code);
+    // Whether anyone is logged on here, and the user of the latest session.
     bool loggedIn() const;
     std::string loggedInUser() const;
 

@@ -3,6 +3,9 @@
 #include "LoopbackListener.h"
 #include "RawConnection.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -33,6 +36,23 @@ std::size_t contentLength(const RecordedRequest& request)
     return value ? static_cast<std::size_t>(std::strtoull(value->c_str(), nullptr, 10)) : 0;
 }
 
+// The client's address and port and the listener's own port of the connection on `descriptor`.
+void noteConnection(int descriptor, RecordedRequest& request)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        request.remoteAddress = text;
+        request.remotePort = ntohs(peer.sin_port);
+    }
+    sockaddr_in own{};
+    length = sizeof own;
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &length) == 0 && own.sin_family == AF_INET)
+        request.localPort = ntohs(own.sin_port);
+}
+
 } // namespace
 
 struct WisprGatewayListener::Impl {
@@ -57,6 +77,7 @@ void WisprGatewayListener::Impl::serve(int descriptor)
     RawConnection connection(descriptor, tls.get(), listener.stopDescriptor());
     WisprGatewayRequest request;
     request.tls = tls != nullptr;
+    noteConnection(descriptor, request.request);
     std::size_t requestEnd = 0;
     if (connection.accept() && readRequest(connection, request, requestEnd)) {
         std::string trailer = request.raw.substr(requestEnd);

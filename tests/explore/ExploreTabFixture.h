@@ -16,7 +16,7 @@ namespace explore_test {
 // (registered with `this`) and the pages' icon and banner downloads end with the test.
 class ExploreTabFixture : public ExploreTest {
 protected:
-    ExploreTabFixture() : content(ownService, tracking) {}
+    ExploreTabFixture() : content(ownService, tracking) { content.setSumPoints(120); }
 
     void TearDown() override;
 

@@ -11,9 +11,14 @@
 #include <cerrno>
 #include <stdexcept>
 
-LoopbackClient::LoopbackClient(int port)
+LoopbackClient::LoopbackClient(int port, const std::string& from)
 {
     descriptor_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1
+        || bind(descriptor_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+        throw std::runtime_error("cannot bind to " + from);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -9,7 +9,9 @@
 
 class LoopbackClient {
 public:
-    explicit LoopbackClient(int port);
+    // Connects to 127.0.0.1:`port` from the loopback address `from` (another 127.x.y.z address
+    // is another client as servers tell them apart).
+    explicit LoopbackClient(int port, const std::string& from = "127.0.0.1");
     ~LoopbackClient();
 
     // Starts TLS, trusting only `caFile` (none when empty) and checking `host` (an IP address or

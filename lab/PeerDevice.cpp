@@ -1,0 +1,177 @@
+#include "PeerDevice.h"
+
+#include "RecordedRequest.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace lab {
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+// The inode of the client's end of a loopback connection from `clientPort` to `serverPort`.
+std::optional<unsigned long> socketInode(int clientPort, int serverPort)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    const unsigned long loopback = htonl(INADDR_LOOPBACK);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            continue;
+        const auto endpoint = [](const std::string& text, unsigned long& address, int& port) {
+            const std::size_t colon = text.find(':');
+            if (colon == std::string::npos)
+                return false;
+            address = std::strtoul(text.substr(0, colon).c_str(), nullptr, 16);
+            port = static_cast<int>(std::strtol(text.substr(colon + 1).c_str(), nullptr, 16));
+            return true;
+        };
+        unsigned long localAddress = 0, remoteAddress = 0;
+        int localPort = 0, remotePort = 0;
+        if (endpoint(local, localAddress, localPort) && endpoint(remote, remoteAddress, remotePort)
+            && localAddress == loopback && remoteAddress == loopback && localPort == clientPort
+            && remotePort == serverPort && inode != 0)
+            return inode;
+    }
+    return std::nullopt;
+}
+
+bool holdsSocket(const std::string& process, const std::string& socket)
+{
+    const std::string folder = "/proc/" + process + "/fd";
+    DIR* descriptors = opendir(folder.c_str());
+    if (descriptors == nullptr)
+        return false;
+    bool found = false;
+    char target[64];
+    while (const dirent* entry = readdir(descriptors)) {
+        const std::string link = folder + "/" + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == socket) {
+            found = true;
+            break;
+        }
+    }
+    closedir(descriptors);
+    return found;
+}
+
+std::vector<std::string> nulSeparated(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\0', start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The home of the program `process`, as the application settles it.
+std::string homeOf(const std::string& process)
+{
+    const std::vector<std::string> arguments = nulSeparated("/proc/" + process + "/cmdline");
+    std::filesystem::path home;
+    for (std::size_t i = 0; i + 1 < arguments.size() && home.empty(); ++i) {
+        if (arguments[i] == "--home")
+            home = arguments[i + 1];
+    }
+    if (home.empty()) {
+        std::map<std::string, std::string> environment;
+        for (const std::string& entry : nulSeparated("/proc/" + process + "/environ")) {
+            const std::size_t equals = entry.find('=');
+            if (equals != std::string::npos)
+                environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+        }
+        if (!environment["TIVOROWIFI_HOME"].empty())
+            home = environment["TIVOROWIFI_HOME"];
+        else if (!environment["XDG_DATA_HOME"].empty())
+            home = std::filesystem::path(environment["XDG_DATA_HOME"]) / "tivorowifi";
+        else
+            home = std::filesystem::path(environment["HOME"]) / ".local/share/tivorowifi";
+    }
+    if (home.is_relative()) {
+        std::error_code failed;
+        home = std::filesystem::read_symlink("/proc/" + process + "/cwd", failed) / home;
+    }
+    return "home " + home.lexically_normal().string();
+}
+
+// The processes seen last, tried first: a program asks a gateway again and again.
+std::mutex recentMutex;
+std::vector<std::string> recent;
+
+std::optional<std::string> owner(const std::string& socket)
+{
+    if (holdsSocket("self", socket))
+        return "self";
+    {
+        std::lock_guard lock(recentMutex);
+        for (const std::string& process : recent) {
+            if (holdsSocket(process, socket))
+                return process;
+        }
+    }
+    const std::string self = std::to_string(getpid());
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = readdir(processes)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == self)
+            continue;
+        if (holdsSocket(name, socket)) {
+            found = name;
+            break;
+        }
+    }
+    closedir(processes);
+    if (found) {
+        std::lock_guard lock(recentMutex);
+        recent.insert(recent.begin(), *found);
+        if (recent.size() > 8)
+            recent.pop_back();
+    }
+    return found;
+}
+
+} // namespace
+
+std::string PeerDevice::of(const RecordedRequest& request)
+{
+    const std::string address = "address " + request.remoteAddress;
+    if (request.remoteAddress != kLoopback)
+        return address;
+    const auto inode = socketInode(request.remotePort, request.localPort);
+    if (!inode)
+        return address;
+    const auto process = owner("socket:[" + std::to_string(*inode) + "]");
+    if (!process)
+        return address;
+    return *process == "self" ? "this process" : homeOf(*process);
+}
+
+} // namespace lab
