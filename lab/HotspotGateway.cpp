@@ -2,7 +2,6 @@
 
 #include "HotspotGatewayLoginForm.h"
 #include "Lab.h"
-#include "PeerDevice.h"
 
 namespace lab {
 
@@ -107,7 +106,7 @@ std::vector<std::string> HotspotGateway::loginProblems() const {
 }
 
 Answer HotspotGateway::probe(const RecordedRequest& request) {
-    if (network_->isOpen(PeerDevice::of(request)))
+    if (network_->isOpen(network_->deviceOf(request)))
         return Answer::make(404, "Not Found", "text/plain");
     std::lock_guard lock(mutex_);
     switch (entry_) {
@@ -142,7 +141,7 @@ Answer HotspotGateway::login(const RecordedRequest& request) {
     else if (form->originatingServer != originatingServer())
         problem = "OriginatingServer is " + form->originatingServer;
 
-    const std::string device = problem.empty() ? PeerDevice::of(request) : std::string();
+    const std::string device = problem.empty() ? network_->deviceOf(request) : std::string();
     std::lock_guard lock(mutex_);
     if (!problem.empty()) {
         problems_.push_back(problem);
@@ -182,7 +181,7 @@ bool HotspotGateway::admits(const std::string& device, const std::string& userNa
 }
 
 Answer HotspotGateway::logoff(const RecordedRequest& request) {
-    network_->close(PeerDevice::of(request), name());
+    network_->close(network_->deviceOf(request), name());
     std::lock_guard lock(mutex_);
     return Answer::make(200, HotspotGatewayPages::logoffReply(150, style_), kHtml);
 }

@@ -6,6 +6,11 @@ namespace lab {
 
 Network::Network(std::shared_ptr<CardStore> cards) : cards_(std::move(cards)) {}
 
+std::string Network::deviceOf(const RecordedRequest& request)
+{
+    return devices_.of(request);
+}
+
 void Network::open(const std::string& device, const std::string& gateway, Session session)
 {
     std::lock_guard lock(mutex_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerDevice.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,7 @@
 namespace lab {
 
 class CardStore;
+struct RecordedRequest;
 
 // The operator's network as its gateways share it: a successful login at any gateway (the
 // operator's portal, a roaming partner's, the engine's WISPr gateway) opens the internet for the
@@ -25,6 +28,9 @@ public:
     };
 
     explicit Network(std::shared_ptr<CardStore> cards);
+
+    // The device a gateway request comes from (see PeerDevice).
+    std::string deviceOf(const RecordedRequest& request);
 
     // `device` logged on at `gateway`: replaces its session there, if any.
     void open(const std::string& device, const std::string& gateway, Session session);
@@ -55,6 +61,7 @@ private:
     void endSpentSessions();
 
     std::shared_ptr<CardStore> cards_;
+    PeerDevice devices_;
     std::mutex mutex_;
     std::map<Key, Entry> sessions_;
     std::set<std::string> openToEveryone_;

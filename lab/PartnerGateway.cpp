@@ -3,7 +3,6 @@
 #include "DeploymentSettings.h"
 #include "FormDecoding.h"
 #include "Lab.h"
-#include "PeerDevice.h"
 
 #include <cctype>
 
@@ -167,7 +166,7 @@ std::map<std::string, std::string> PartnerGateway::decodeForm(const std::string&
 
 Answer PartnerGateway::checkPage(const RecordedRequest& request) const
 {
-    if (network_->isOpen(PeerDevice::of(request))) {
+    if (network_->isOpen(network_->deviceOf(request))) {
         return htmlPage("<html><head><title>Partner Online</title></head><body>You are on the internet.</body></html>");
     }
     return Answer::redirect(302, url(kPortalPath));
@@ -190,7 +189,7 @@ Answer PartnerGateway::loginReply(const RecordedRequest& request)
 
 Answer PartnerGateway::loginOutcome(const RecordedRequest& request)
 {
-    const std::string device = PeerDevice::of(request);
+    const std::string device = network_->deviceOf(request);
     std::lock_guard lock(mutex_);
     if (loginResponseCode_) {
         return htmlPage(wisprBlock({{"MessageType", "120"}, {"ResponseCode", std::to_string(*loginResponseCode_)}}));
@@ -212,7 +211,7 @@ Answer PartnerGateway::loginOutcome(const RecordedRequest& request)
 
 Answer PartnerGateway::pollReply(const RecordedRequest& request)
 {
-    const std::string device = PeerDevice::of(request);
+    const std::string device = network_->deviceOf(request);
     std::lock_guard lock(mutex_);
     ++pollsServed_;
     if (pollsServed_ < polls_) {
@@ -230,7 +229,7 @@ Answer PartnerGateway::pollReply(const RecordedRequest& request)
 
 Answer PartnerGateway::logoffReply(const RecordedRequest& request)
 {
-    network_->close(PeerDevice::of(request), name());
+    network_->close(network_->deviceOf(request), name());
     return htmlPage(wisprBlock({{"MessageType", "130"}, {"ResponseCode", "150"}}));
 }
 

@@ -11,10 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <sstream>
-#include <vector>
 
 namespace lab {
 
@@ -119,17 +116,15 @@ std::string homeOf(const std::string& process)
     return "home " + home.lexically_normal().string();
 }
 
-// The processes seen last, tried first: a program asks a gateway again and again.
-std::mutex recentMutex;
-std::vector<std::string> recent;
+} // namespace
 
-std::optional<std::string> owner(const std::string& socket)
+std::optional<std::string> PeerDevice::owner(const std::string& socket)
 {
     if (holdsSocket("self", socket))
         return "self";
     {
-        std::lock_guard lock(recentMutex);
-        for (const std::string& process : recent) {
+        std::lock_guard lock(mutex_);
+        for (const std::string& process : recent_) {
             if (holdsSocket(process, socket))
                 return process;
         }
@@ -150,15 +145,13 @@ std::optional<std::string> owner(const std::string& socket)
     }
     closedir(processes);
     if (found) {
-        std::lock_guard lock(recentMutex);
-        recent.insert(recent.begin(), *found);
-        if (recent.size() > 8)
-            recent.pop_back();
+        std::lock_guard lock(mutex_);
+        recent_.insert(recent_.begin(), *found);
+        if (recent_.size() > 8)
+            recent_.pop_back();
     }
     return found;
 }
-
-} // namespace
 
 std::string PeerDevice::of(const RecordedRequest& request)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lab {
 
@@ -15,10 +18,19 @@ struct RecordedRequest;
 // $XDG_DATA_HOME/tivorowifi, else $HOME/.local/share/tivorowifi. So two homes are two devices, and
 // one home run again is the same device. A connection from this very process (tests that run the
 // application beside the lab) is the device "this process". A program that cannot be found (gone,
-// or another user's) is the device of its address.
+// or another user's) is the device of its address. The network of the lab's gateways keeps one
+// (Network::deviceOf); safe to use from every server thread.
 class PeerDevice {
 public:
-    static std::string of(const RecordedRequest& request);
+    std::string of(const RecordedRequest& request);
+
+private:
+    // The process holding `socket` ("socket:[inode]"): "self", a process id, or nothing.
+    std::optional<std::string> owner(const std::string& socket);
+
+    // The processes seen last, tried first: a program asks the gateways again and again.
+    std::mutex mutex_;
+    std::vector<std::string> recent_;
 };
 
 } // namespace lab

@@ -2,7 +2,6 @@
 
 #include "DeploymentSettings.h"
 #include "LabCA.h"
-#include "PeerDevice.h"
 #include "WisprGatewayListener.h"
 #include "WisprGatewayPages.h"
 
@@ -71,7 +70,7 @@ struct WisprGateway::Impl {
 
 std::vector<std::string> WisprGateway::Impl::answer(const WisprGatewayRequest& request)
 {
-    const std::string device = PeerDevice::of(request.request);
+    const std::string device = network->deviceOf(request.request);
     std::lock_guard lock(mutex);
     recorded.push_back(request);
     changed.notify_all();
