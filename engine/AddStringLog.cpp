@@ -1,11 +1,10 @@
 #include "AddStringLog.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "EngineLogFile.h"
-#include "Paths.h"
+#include "PelorusLog.h"
 
 namespace {
 
@@ -55,13 +54,26 @@ void AddStringLog(const char* text, unsigned level)
 {
     if ((level & kLevelMask) == 0 || text == nullptr) return;
     const size_t length = std::strlen(text);
+    // A text that is not UTF-8 stays off the console but still goes to the file.
+    EngineLogFile::shared().append(text, length, isValidUtf8(reinterpret_cast<const unsigned char*>(text), length));
+}
 
-    if (isValidUtf8(reinterpret_cast<const unsigned char*>(text), length)) {
-        std::fwrite(text, 1, length, stderr);
-        std::fflush(stderr);
-    }
+void AddConsoleLog(const char* text, std::size_t length)
+{
+    if (text != nullptr) EngineLogFile::shared().appendConsole(text, length);
+}
 
-    std::string path = fnd::Paths::documentPath("WISPr_Engine.log");
-    if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
-    EngineLogFile::shared().append(path, text, length);
+void AddConsoleLog(const std::string& text)
+{
+    EngineLogFile::shared().appendConsole(text.data(), text.size());
+}
+
+void FlushStringLog()
+{
+    EngineLogFile::shared().flush();
+}
+
+void SetEngineLogFile(const std::string& path)
+{
+    EngineLogFile::shared().setPath(path.substr(0, kMaxPathLength));
 }

@@ -38,6 +38,8 @@ CFileDownload::CFileDownload(MFileDownloadObserver& observer)
     , m_ReceiveSize(0)
     , m_HttpCode(0)
     , m_bWriteFailed(false)
+    , m_Limit(DefaultLimit)
+    , m_bTooLarge(false)
     , m_pRequest(std::make_unique<CHttpClient>(this))
     , m_IsRunning(false)
     , m_bInCallback(false)
@@ -55,6 +57,7 @@ void CFileDownload::Reuse()
     m_ReceiveSize = 0;
     m_HttpCode = 0;
     m_bWriteFailed = false;
+    m_bTooLarge = false;
     m_IsRunning = false;
     m_pRequest = std::make_unique<CHttpClient>(this);
     m_strFileName.clear();
@@ -107,6 +110,11 @@ bool CFileDownload::IsRunning() const
     return m_IsRunning;
 }
 
+void CFileDownload::SetLimit(std::uint64_t bytes)
+{
+    m_Limit = bytes;
+}
+
 bool CFileDownload::CloseFile()
 {
     if (!m_File) return true;
@@ -123,16 +131,21 @@ void CFileDownload::ReceiveHeaders()
 {
     m_HttpCode = m_pRequest->GetHttpCode();
     m_bHasContentLength = GetContentLength(*m_pRequest->GetResponseHeaders(), m_ContentLength);
+    m_bTooLarge = m_bHasContentLength && m_ContentLength > m_Limit;
 }
 
 int CFileDownload::ReceiveNotify(const char* bytes, int offset, int length)
 {
     CallbackScope scope(m_bInCallback);
-    // An error page is no package: its body is not kept.
-    if (m_HttpCode != 200 || m_bWriteFailed) return 0;
+    // An error page is no package: its body is not kept; nor is a body past the limit.
+    if (m_HttpCode != 200 || m_bWriteFailed || m_bTooLarge) return 0;
     if (bytes == nullptr || length <= offset) return 1;
     std::uint64_t count = static_cast<std::uint64_t>(length - offset);
     if (m_bHasContentLength && count > m_ContentLength - m_ReceiveSize) count = m_ContentLength - m_ReceiveSize;
+    if (m_ReceiveSize + count > m_Limit) {
+        m_bTooLarge = true;
+        return 0;
+    }
     if (m_File && count > 0 && std::fwrite(bytes + offset, 1, static_cast<std::size_t>(count), m_File.get()) != count) {
         AddStringLog("download could not write the file\r\n", kLogLevel);
         m_bWriteFailed = true;
@@ -151,14 +164,15 @@ void CFileDownload::RequestCompleted()
     m_IsRunning = false;
     const bool written = CloseFile() && !m_bWriteFailed;
     const bool whole = !m_bHasContentLength || m_ReceiveSize == m_ContentLength;
-    if (m_HttpCode != 200 || !written || !whole) {
-        char text[96];
-        std::snprintf(text, sizeof text, "download failed: status %d, %llu bytes\r\n", m_HttpCode,
-                      static_cast<unsigned long long>(m_ReceiveSize));
+    if (m_HttpCode != 200 || !written || !whole || m_bTooLarge) {
+        char text[128];
+        std::snprintf(text, sizeof text, "download failed: status %d, %llu bytes%s\r\n", m_HttpCode,
+                      static_cast<unsigned long long>(m_ReceiveSize), m_bTooLarge ? ", larger than the limit" : "");
         AddStringLog(text, kLogLevel);
         Fail();
         return;
     }
+    FlushStringLog();
     m_Observer.OnDownloadCompleted(0);
 }
 
@@ -173,6 +187,7 @@ void CFileDownload::RequestError()
 void CFileDownload::Fail()
 {
     std::remove(m_strFileName.c_str());
+    FlushStringLog();
     m_Observer.OnDownloadError(-1, 0);
 }
 

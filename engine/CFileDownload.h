@@ -13,13 +13,16 @@ class MFileDownloadObserver;
 // Fetches one file with a GET over the engine's HTTP client and writes the body to a local file
 // as it arrives, reporting the start, percent progress (when the server announced a length),
 // completion and failure to its observer. A reply other than 200, a body shorter than its
-// announced length or a failed write is a failure, and a failed download leaves no file under the
-// local name. Each start replaces the previous transfer, whose partial file is removed.
+// announced length, a body larger than the download limit (announced or as it arrives) or a
+// failed write is a failure, and a failed download leaves no file under the local name. Each
+// start replaces the previous transfer, whose partial file is removed.
 class CFileDownload : public IHttpWebClientObserver {
 public:
     enum {
         EUrlSize = 4096,  // the address: at most 4095 bytes are kept
     };
+    // The largest body a download keeps unless told otherwise.
+    static constexpr std::uint64_t DefaultLimit = 64ull * 1024 * 1024;
 
     explicit CFileDownload(MFileDownloadObserver& observer);
     virtual ~CFileDownload();
@@ -34,6 +37,8 @@ public:
     // cannot start again afterwards. 0 (-1 from inside a report).
     int StopDownload();
     bool IsRunning() const;
+    // The largest body a download may have, from the next piece it receives on.
+    void SetLimit(std::uint64_t bytes);
     // Zero counters, not running, a fresh HTTP client (the previous one and its transfer end
     // without a report). Nothing from inside a report.
     void Reuse();
@@ -63,6 +68,9 @@ private:
     std::uint64_t m_ReceiveSize;
     int m_HttpCode;
     bool m_bWriteFailed;
+    std::uint64_t m_Limit;
+    // The body is (or was announced) larger than the limit.
+    bool m_bTooLarge;
     std::unique_ptr<CHttpClient> m_pRequest;
     bool m_IsRunning;
     // An HTTP client callback is running.

@@ -1,8 +1,8 @@
 #include "CHttpResponseParser.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "AddStringLog.h"
 #include "CHttpHeaderCollection.h"
 
 namespace {
@@ -121,6 +121,6 @@ int CHttpResponseParser::ParserHttpCode(const std::string& line)
         if (c != kHttp[i] && c != kHttp[i] - 'A' + 'a') return -1;
     }
     const std::string code = line.size() > 9 ? line.substr(9, 3) : std::string();
-    std::printf("http code:%s\n", code.c_str());
+    AddConsoleLog("http code:" + code + "\n");
     return std::atoi(code.c_str());
 }

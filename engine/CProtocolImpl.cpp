@@ -220,8 +220,7 @@ void CProtocolImpl::OnRun()
         AddStringLog("request could not start:", kLogLevel);
         AddStringLog(url.c_str(), kLogLevel);
         AddStringLog("\r\n", kLogLevel);
-        m_IsRunning = false;
-        m_Observer.OnProtocolNotify(m_State, -1);
+        Report(-1);
         return;
     }
     AddStringLog("request:", kLogLevel);
@@ -262,7 +261,7 @@ int CProtocolImpl::ReadReply()
     AddStringLog(m_HttpBody.c_str(), kDumpLevel);
     AddStringLog("\r\n", kDumpLevel);
     if (status != 200) {
-        std::printf("Http Error Code:%d\r\n", status);
+        AddConsoleLog("Http Error Code:" + std::to_string(status) + "\r\n");
         // A status that does not read as a positive number must not pass for success.
         return status > 0 ? status : -1;
     }
@@ -294,15 +293,19 @@ int CProtocolImpl::ReadReply()
 
 void CProtocolImpl::RequestCompleted()
 {
-    m_IsRunning = false;
-    const int result = ReadReply();
-    m_Observer.OnProtocolNotify(m_State, result);
+    Report(ReadReply());
 }
 
 void CProtocolImpl::RequestError()
 {
+    Report(-1);
+}
+
+void CProtocolImpl::Report(int result)
+{
     m_IsRunning = false;
-    m_Observer.OnProtocolNotify(m_State, -1);
+    FlushStringLog();
+    m_Observer.OnProtocolNotify(m_State, result);
 }
 
 int CProtocolImpl::VerifySSLCert(const t_SslCertData* /*cert*/)

@@ -96,6 +96,8 @@ protected:
 private:
     // The reply's outcome for the observer.
     int ReadReply();
+    // Ends the request: not running, its log lines written, the outcome reported.
+    void Report(int result);
     // "<?xml ...?>\r\n<message>\r\n", the elements one a line, "</message>" (+ "\r\n").
     static std::string Document(std::initializer_list<std::pair<const char*, std::string>> elements,
                                 bool lastLineBreak = true);

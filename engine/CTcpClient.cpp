@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "AddStringLog.h"
 #include "HostResolver.h"
 #include "MTcpSocketObserver.h"
 #include "RunLoop.h"
@@ -97,7 +98,7 @@ int CTcpClient::Connect(const char* host, std::uint16_t port)
 
     const net::SocketAddress address = ipv4AddressOf(host, port);
     if (!address.valid()) {
-        std::printf("CTcpClient: cannot resolve %s\n", host);
+        AddConsoleLog(std::string("CTcpClient: cannot resolve ") + host + "\n");
         if (m_pNotify) m_pNotify->OnSocketError(-5);
         return -1;
     }
@@ -113,13 +114,13 @@ int CTcpClient::Connect(const char* host, std::uint16_t port)
         },
         error);
     if (!m_Socket) {
-        std::printf("CTcpClient: cannot create a socket: %s\n", std::strerror(error));
+        AddConsoleLog(std::string("CTcpClient: cannot create a socket: ") + std::strerror(error) + "\n");
         return -1;
     }
     m_clientfd = m_Socket->descriptor();
     m_Socket->scheduleInRunLoop(fnd::RunLoop::current());
 
-    std::printf("CTcpClient: connecting to %s:%u\n", host, port);
+    AddConsoleLog(std::string("CTcpClient: connecting to ") + host + ":" + std::to_string(port) + "\n");
     m_Result = m_Socket->connect(address, kConnectTimeout) == 0;
     if (!m_Result && m_pNotify) m_pNotify->OnSocketError(-1);
     m_Status = 0;

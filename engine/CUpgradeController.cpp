@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "AddStringLog.h"
+#include "CFileDownload.h"
 #include "CHashMap.h"
 #include "CProtocolImpl.h"
 #include "CUpgradeMgr.h"
+
+static_assert(CUpgradeController::DefaultDownloadLimit == CFileDownload::DefaultLimit,
+              "the controller's documented limit is the downloader's own");
 
 namespace {
 
@@ -54,6 +59,7 @@ void CUpgradeController::SetUpgradeServer(const std::string& url) { m_ProtocolIm
 void CUpgradeController::SetMD5Key(const std::string& key) { m_ProtocolImpl->SetMD5Key(key); }
 void CUpgradeController::SetUserName(const std::string& name) { m_ProtocolImpl->SetUserName(name); }
 void CUpgradeController::SetProfileID(const std::string& profileId) { m_ProtocolImpl->SetProfileID(profileId); }
+void CUpgradeController::SetDownloadLimit(std::uint64_t bytes) { m_pUpgradeMgr->SetDownloadLimit(bytes); }
 
 std::string CUpgradeController::GetDownloadFileName() const
 {
@@ -82,6 +88,8 @@ bool CUpgradeController::GetUpgradeFlag() const
 
 void CUpgradeController::Notify(int event, int p1, int p2)
 {
+    // Progress comes with every piece of a download; the lines wait for the step's end.
+    if (event != EEventProgress) FlushStringLog();
     if (m_pNotify != nullptr) m_pNotify(event, p1, p2, m_pOwner);
 }
 

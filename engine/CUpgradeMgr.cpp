@@ -99,6 +99,11 @@ void CUpgradeMgr::SetAppPath(const std::string& folder)
     m_AppPath = folder;
 }
 
+void CUpgradeMgr::SetDownloadLimit(std::uint64_t bytes)
+{
+    m_pFileDownload->SetLimit(bytes);
+}
+
 int CUpgradeMgr::GetUpgradeType() const
 {
     return m_UpgradeType;

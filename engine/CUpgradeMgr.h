@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
 
     // The storage folder; the file name is appended directly, so it ends with "/".
     void SetAppPath(const std::string& folder);
+    // The largest package a download may bring (CFileDownload::SetLimit).
+    void SetDownloadLimit(std::uint64_t bytes);
     int GetUpgradeType() const;
     int GetUpgradeFlag() const;
     // The local path of the package being or last downloaded.

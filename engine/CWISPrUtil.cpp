@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -236,7 +235,7 @@ int CWISPrUtil::ReceiveNotify(const char* bytes, int, int length)
     }
     const size_t searchFrom = m_HttpBody.size() > 32 ? m_HttpBody.size() - 32 : 0;
     m_HttpBody.append(bytes, static_cast<size_t>(length));
-    std::fwrite(bytes, 1, static_cast<size_t>(length), stderr);
+    AddConsoleLog(bytes, static_cast<size_t>(length));
 
     const long contentLength =
         std::strtol(m_pHttpClient->GetResponseHeaders()->GetHeaderValue("Content-Length").c_str(), nullptr, 10);
@@ -311,8 +310,7 @@ void CWISPrUtil::ProcessResponseImpl()
             log("Redirect To:");
             log(address);
             log("\r\n");
-            StartExecute(m_State);
-            m_Observer.OnExecuteComplete(m_State);
+            GoOn();
             return;
         }
         // Neither a WISPr block nor a redirect: the internet is open (or closed again).
@@ -333,8 +331,7 @@ void CWISPrUtil::ProcessResponseImpl()
         Complete();
     } else {
         // A further step was prepared; the exchange runs on.
-        StartExecute(m_State);
-        m_Observer.OnExecuteComplete(m_State);
+        GoOn();
     }
 }
 
@@ -563,12 +560,21 @@ bool CWISPrUtil::CountStep(int& count)
 void CWISPrUtil::Fail(int code)
 {
     m_bIsRunning = false;
+    FlushStringLog();
     m_Observer.OnExecuteError(m_State, code);
 }
 
 void CWISPrUtil::Complete()
 {
     m_bIsRunning = false;
+    FlushStringLog();
+    m_Observer.OnExecuteComplete(m_State);
+}
+
+void CWISPrUtil::GoOn()
+{
+    StartExecute(m_State);
+    FlushStringLog();
     m_Observer.OnExecuteComplete(m_State);
 }
 

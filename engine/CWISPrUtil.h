@@ -76,9 +76,12 @@ protected:
     virtual void ProcessResponseImpl();
 
 private:
-    // Ends the exchange: clears the running flag, then reports.
+    // Ends the exchange: clears the running flag, then reports. Each report ends a step, so the
+    // step's log lines are written first.
     void Fail(int code);
     void Complete();
+    // Runs the step that was prepared next and reports the one that ended.
+    void GoOn();
     // Counts one more followed step of a kind; false past the limit.
     bool CountStep(int& count);
     void EndStep();

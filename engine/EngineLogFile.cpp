@@ -6,6 +6,29 @@
 
 #include <cerrno>
 
+namespace {
+
+constexpr mode_t kOwnerOnly = 0600;
+
+// Writes all of `bytes` to `descriptor`; false when the descriptor refuses them.
+bool writeAll(int descriptor, const std::string& bytes)
+{
+    const char* next = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 EngineLogFile& EngineLogFile::shared()
 {
     static EngineLogFile instance;
@@ -14,47 +37,91 @@ EngineLogFile& EngineLogFile::shared()
 
 EngineLogFile::~EngineLogFile()
 {
-    close();
+    std::lock_guard lock(mutex_);
+    flushLocked();
+    closeLocked();
 }
 
-void EngineLogFile::append(const std::string& path, const char* text, std::size_t length)
+void EngineLogFile::setPath(const std::string& path)
 {
     std::lock_guard lock(mutex_);
-    if (!holds(path)) {
-        close();
-        // The mode fopen's "a+" gives a file it creates.
-        descriptor_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (descriptor_ < 0) return;
-        struct stat status {};
-        if (::fstat(descriptor_, &status) != 0) {
-            close();
-            return;
-        }
-        path_ = path;
-        device_ = status.st_dev;
-        inode_ = status.st_ino;
-    }
-    while (length > 0) {
-        const ssize_t written = ::write(descriptor_, text, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
+    if (path == path_) return;
+    flushLocked();
+    closeLocked();
+    path_ = path;
 }
 
-bool EngineLogFile::holds(const std::string& path) const
+void EngineLogFile::append(const char* text, std::size_t length, bool toConsole)
 {
-    if (descriptor_ < 0 || path != path_) return false;
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+    std::lock_guard lock(mutex_);
+    if (toConsole) console_.append(text, length);
+    if (!path_.empty()) {
+        file_.append(text, length);
+        fileTouched_ = true;
+    }
+    if (console_.size() + file_.size() >= FlushSize) flushLocked();
 }
 
-void EngineLogFile::close()
+void EngineLogFile::appendConsole(const char* text, std::size_t length)
+{
+    std::lock_guard lock(mutex_);
+    console_.append(text, length);
+    if (console_.size() + file_.size() >= FlushSize) flushLocked();
+}
+
+void EngineLogFile::flush()
+{
+    std::lock_guard lock(mutex_);
+    flushLocked();
+}
+
+void EngineLogFile::flushLocked()
+{
+    if (!console_.empty()) {
+        // Standard error may be closed or full; the log goes on regardless.
+        writeAll(STDERR_FILENO, console_);
+        console_.clear();
+    }
+    if (fileTouched_) writeFileLocked();
+    file_.clear();
+    fileTouched_ = false;
+}
+
+void EngineLogFile::writeFileLocked()
+{
+    if (!holdsLocked()) {
+        closeLocked();
+        if (!openLocked()) return;
+    }
+    writeAll(descriptor_, file_);
+}
+
+bool EngineLogFile::holdsLocked() const
+{
+    if (descriptor_ < 0) return false;
+    struct stat status {};
+    return ::stat(path_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+}
+
+bool EngineLogFile::openLocked()
+{
+    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kOwnerOnly);
+    if (descriptor_ < 0) return false;
+    struct stat status {};
+    // The umask may have taken bits from the mode, and a file left by an older version may have
+    // group or other bits: either way the log ends up owner-only.
+    if (::fstat(descriptor_, &status) != 0 ||
+        ((status.st_mode & 07777) != kOwnerOnly && ::fchmod(descriptor_, kOwnerOnly) != 0)) {
+        closeLocked();
+        return false;
+    }
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    return true;
+}
+
+void EngineLogFile::closeLocked()
 {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
-    path_.clear();
 }

@@ -68,6 +68,7 @@ bool NSWISPrEngine::Login(const std::string& ssid, const std::string& user, cons
         char line[256];
         std::snprintf(line, sizeof line, "cann't find ssid in phonebook:[%s]\r\n", ssid.c_str());
         AddStringLog(line, kLogLevel);
+        FlushStringLog();
         return false;
     }
     const std::string loginName = cutText(prefix, kLongestDecoration) + cutText(user.c_str(), kLongestText) +
@@ -75,7 +76,10 @@ bool NSWISPrEngine::Login(const std::string& ssid, const std::string& user, cons
 
     m_pController->SetLoginSSID(ssid.c_str());
     m_pController->SetUserName(loginName.c_str(), password.c_str());
-    return m_pController->Login();
+    const bool started = m_pController->Login();
+    // The controller's lines of a refusal, or of the login it starts.
+    FlushStringLog();
+    return started;
 }
 
 void NSWISPrEngine::Logoff()

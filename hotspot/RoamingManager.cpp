@@ -124,6 +124,7 @@ void RoamingManager::InitializeBriscaObject() {
 
 void RoamingManager::InitializePelorusObject() {
     const fnd::Settings& settings = fnd::Settings::shared();
+    SetEngineLogFile(fnd::Paths::documentPath("WISPr_Engine.log"));
     auto engine = std::make_unique<NSWISPrEngine>(
         static_cast<WISPrEngineObserver*>(this),
         WISPrEngineSettings{settings.stringOr(kRulesKeySetting, ""), settings.stringOr(kProbeUrlSetting, "")});
@@ -155,6 +156,8 @@ void RoamingManager::InitializePelorusObject() {
         fnd::Log::warning("roaming: the upgrade folder was not made: " + error);
     m_pUpgradeController->SetStoragePath(storage);
     m_pUpgradeController->SetProfileID(settings.stringOr(kProfileIdSetting, ""));
+    m_pUpgradeController->SetDownloadLimit(static_cast<std::uint64_t>(
+        settings.integerOr(kDownloadLimitSetting, CUpgradeController::DefaultDownloadLimit)));
     debug("InitializePelorusObject...");
 }
 

@@ -34,8 +34,10 @@ class Reachability;
 // main thread until they end. The engine's results arrive later on the main run loop.
 //
 // Deployment settings: "engine.profileId" (the profile id given to the engine and its upgrade
-// controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey", and the
-// engine's "engine.rulesKeyTable" and "engine.probeUrl", handed to it when it is made.
+// controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey",
+// "engine.downloadLimit" (bytes an upgrade download may bring), and the engine's
+// "engine.rulesKeyTable" and "engine.probeUrl", handed to it when it is made. The engine logs to
+// "WISPr_Engine.log" in Documents.
 class RoamingManager : private WISPrEngineObserver {
 public:
     // The path state of the current SSID.
@@ -51,6 +53,7 @@ public:
     static constexpr const char* kDigestKeySetting = "engine.managementDigestKey";
     static constexpr const char* kRulesKeySetting = "engine.rulesKeyTable";
     static constexpr const char* kProbeUrlSetting = "engine.probeUrl";
+    static constexpr const char* kDownloadLimitSetting = "engine.downloadLimit";
 
     // The one manager of the process, made on first use (also from two threads at once).
     static RoamingManager& shardInstance();

@@ -157,6 +157,7 @@ public:
     {
         ::signal(SIGPIPE, SIG_IGN);
         fnd::RunLoop::main();
+        SetEngineLogFile(fnd::Paths::documentPath("WISPr_Engine.log"));
         gateway_.setProbeStyle(style);
         gateway_.setLoginOverTls(loginOverTls);
         lab::DeploymentSettings settings;
@@ -171,6 +172,7 @@ public:
     {
         engine_.reset();
         gateway_.stop();
+        SetEngineLogFile("");
     }
 
     bool valid() const { return home_.valid(); }

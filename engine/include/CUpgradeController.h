@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,11 +22,18 @@ using UpgradeEvent_Callback = void (*)(int event, int p1, int p2, void* owner);
 // The engine's check for a newer package on the management server: logs on once per controller,
 // asks for the configuration version and, when the reply names a newer package for the kind being
 // checked (0 the application package, 1 the configuration file), downloads it into the storage
-// folder. Every step is reported through the callback, on the run loop of the thread that started
-// the check. The server address, digest key, user name and profile id are the host's values,
-// handed in through the setters below.
+// folder. The server address, digest key, user name, profile id and download limit are the host's
+// values, handed in through the setters below.
+//
+// Every step is reported through the callback, on the thread that started the check, and only
+// while that thread serves the engine: Pelorus_RunUntil, or Pelorus_EventFd watched with
+// Pelorus_Dispatch (PelorusRunLoop.h). Inside the callback, do not destroy this controller and do
+// not call Pelorus_RunUntil or Pelorus_Dispatch; starting the next check is fine.
 class CUpgradeController : public MProtocolObserver, public MUpgradeMgrObserver {
 public:
+    // The largest package a download may bring unless SetDownloadLimit says otherwise: 64 MiB.
+    static constexpr std::uint64_t DefaultDownloadLimit = 64ull * 1024 * 1024;
+
     CUpgradeController();
     ~CUpgradeController() override;
     CUpgradeController(const CUpgradeController&) = delete;
@@ -41,6 +49,10 @@ public:
     void SetMD5Key(const std::string& key);
     void SetUserName(const std::string& name);
     void SetProfileID(const std::string& profileId);
+    // The largest package (application or configuration file) a download may bring, in bytes. A
+    // download whose server announces more, or sends more, fails like any broken download (event
+    // -1 with the check type) and leaves no file.
+    void SetDownloadLimit(std::uint64_t bytes);
 
     // The local path of the package being or last downloaded.
     std::string GetDownloadFileName() const;

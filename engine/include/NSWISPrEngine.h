@@ -10,9 +10,13 @@ class CWISPrController;
 class WISPrEngineObserver;
 struct _SslCertData;
 
-// The engine's WISPr login for the application: logs the device on to and off a WISPr 1.0
-// hotspot gateway for the SSIDs of the rules file. Results of a started login or logoff arrive
-// later, on the run loop of the thread that started it, through the observer.
+// The engine's WISPr login: logs the device on to and off a WISPr 1.0 hotspot gateway for the SSIDs
+// of the rules file.
+//
+// Results of a started login or logoff reach the observer later, on the thread that started it,
+// and only while that thread serves the engine: Pelorus_RunUntil, or Pelorus_EventFd watched with
+// Pelorus_Dispatch (PelorusRunLoop.h). Inside an observer call, do not destroy this engine and do
+// not call Pelorus_RunUntil or Pelorus_Dispatch; starting the next login or logoff is fine.
 class NSWISPrEngine {
 public:
     // `settings` are the host's key table and probe address (WISPrEngineSettings).
@@ -21,7 +25,8 @@ public:
     NSWISPrEngine(const NSWISPrEngine&) = delete;
     NSWISPrEngine& operator=(const NSWISPrEngine&) = delete;
 
-    // Loads the rules file at `path` and keeps the profile id ("NN-<phone-book id>-...").
+    // Loads the rules file at `path` (written by the `pelorus-rules` tool; layout in
+    // share/doc/pelorus/rules-file.txt) and keeps the profile id ("NN-<phone-book id>-...").
     void SetPhonebook(const std::string& path, const std::string& profileId);
     bool IsWISPrSSID(const std::string& ssid) const;
     // The rules file's version ("1000" when it names none).

@@ -1,6 +1,8 @@
 #pragma once
 
-// What the engine reports to its user. The engine never owns its observer.
+// What the engine reports to its user. The engine never owns its observer. Its calls come on the
+// thread that started the login or logoff, from inside Pelorus_RunUntil or Pelorus_Dispatch
+// (PelorusRunLoop.h); inside them, do not destroy the engine and do not call either function.
 class WISPrEngineObserver {
 public:
     // Declared for a connection report; the engine never sends it.

@@ -1,8 +1,11 @@
-// pelorus-rules: enciphers a readable rules XML document into the engine's rules file with the
-// key table of the deployment settings, then reads the result back with the engine's reader.
+// pelorus-rules: enciphers a readable rules XML document into the engine's rules file, then reads
+// the result back with the engine's reader. The key table is the one the host hands the engine
+// (WISPrEngineSettings::rulesKeyTable): 512 hexadecimal digits in a key file (white space
+// ignored), or under "engine.rulesKeyTable" in a deployment settings file.
 //
-//   pelorus-rules [--deployment FILE] INPUT.xml OUTPUT.dat
+//   pelorus-rules (--key-file FILE | --deployment FILE) INPUT.xml OUTPUT.dat
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -20,7 +23,7 @@ constexpr const char* kKeyTableSetting = "engine.rulesKeyTable";
 
 int usage()
 {
-    std::fprintf(stderr, "usage: pelorus-rules [--deployment FILE] INPUT.xml OUTPUT.dat\n");
+    std::fprintf(stderr, "usage: pelorus-rules (--key-file FILE | --deployment FILE) INPUT.xml OUTPUT.dat\n");
     return 2;
 }
 
@@ -39,32 +42,52 @@ bool writeWhole(const std::string& path, const std::string& contents)
     return static_cast<bool>(out.flush());
 }
 
+std::string withoutBlanks(const std::string& text)
+{
+    std::string kept;
+    for (const char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) kept += c;
+    }
+    return kept;
+}
+
+// The key table named by the option, as hexadecimal text; false, with a message, when it cannot
+// be read.
+bool readKeyTable(const std::string& option, const std::string& path, std::string& keyTable)
+{
+    if (option == "--key-file") {
+        if (readWhole(path, keyTable)) {
+            keyTable = withoutBlanks(keyTable);
+            return true;
+        }
+        std::fprintf(stderr, "pelorus-rules: cannot read the key file %s\n", path.c_str());
+        return false;
+    }
+    try {
+        fnd::Settings::load(path);
+        keyTable = fnd::Settings::shared().stringOr(kKeyTableSetting, "");
+        return true;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pelorus-rules: %s\n", error.what());
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::string deployment;
-    if (arguments.size() == 4 && arguments[0] == "--deployment") {
-        deployment = arguments[1];
-        arguments.erase(arguments.begin(), arguments.begin() + 2);
-    }
-    if (arguments.size() != 2) return usage();
-    const std::string& input = arguments[0];
-    const std::string& output = arguments[1];
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() != 4 || (arguments[0] != "--key-file" && arguments[0] != "--deployment")) return usage();
+    const std::string& input = arguments[2];
+    const std::string& output = arguments[3];
 
     std::string keyTable;
-    try {
-        if (!deployment.empty()) fnd::Settings::load(deployment);
-        keyTable = fnd::Settings::shared().stringOr(kKeyTableSetting, "");
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "pelorus-rules: %s\n", error.what());
-        return 1;
-    }
+    if (!readKeyTable(arguments[0], arguments[1], keyTable)) return 1;
     unsigned char table[CRulesCipherKey::KeyLength];
     if (!CRulesCipherKey::FromHex(keyTable, table)) {
-        std::fprintf(stderr, "pelorus-rules: the deployment settings hold no valid \"%s\" (512 hexadecimal characters)\n",
-                     kKeyTableSetting);
+        std::fprintf(stderr, "pelorus-rules: %s holds no key table of 512 hexadecimal digits%s\n",
+                     arguments[1].c_str(), arguments[0] == "--deployment" ? " under \"engine.rulesKeyTable\"" : "");
         return 1;
     }
 

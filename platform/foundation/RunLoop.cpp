@@ -479,6 +479,19 @@ void RunLoop::wakeUp() {
     impl_->wake();
 }
 
+int RunLoop::pollDescriptor() const {
+    return impl_->epollFd;
+}
+
+double RunLoop::secondsUntilDue() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->posted.empty())
+        return 0;
+    if (impl_->timers.empty())
+        return kForever;
+    return std::max(0.0, impl_->timers.begin()->first.fireDate - Clock::now());
+}
+
 bool RunLoop::idle() const {
     std::lock_guard lock(impl_->mutex);
     return !impl_->dueTimerLocked() && impl_->posted.empty() && (impl_->serving == 0 || impl_->waiting);

@@ -68,6 +68,15 @@ public:
     // Wakes a loop blocked in runOnce(), from any thread.
     void wakeUp();
 
+    // For a loop served from inside another event loop (a host program's own): the descriptor to
+    // watch for reading, readable while a watched fd is ready or after wakeUp() (a post() from
+    // another thread wakes it too), and the seconds until the earliest timer is due: 0 when a
+    // timer is due or a call is posted, kForever when no timer is scheduled. The other loop serves
+    // this one with runOnce(0) until it returns false. The descriptor is the loop's own: never
+    // read, write or close it.
+    int pollDescriptor() const;
+    double secondsUntilDue() const;
+
     // True while no timer is due and no posted call is waiting (used by Clock::advance), and the
     // loop's thread is not busy serving a source (a callback that spins the loop and is waiting in
     // a nested runOnce() counts as idle).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,11 +138,45 @@ TEST_F(FileDownloadTest, AnAnnouncedLengthBeyond32BitsIsKeptWhole)
 {
     // 2^32 + 1000: cut to 32 bits it would read as 1000 and the reports would pass 100.
     server_.serveCutShort(lab::DownloadServer::package(5000), 4'294'968'296ull);
+    download_->SetLimit(5'000'000'000ull);  // a limit that lets the announced length pass
     const std::string file = home_.path("huge.zip");
     downloadToEnd("/huge.zip", file);
     ASSERT_FALSE(recorder_.percents.empty());
     for (int percent : recorder_.percents) EXPECT_EQ(percent, 0);
     EXPECT_EQ(recorder_.events.back(), "error:-1:0");
+}
+
+TEST_F(FileDownloadTest, ABodyPastTheLimitFailsAndLeavesNoFile)
+{
+    const std::string package = lab::DownloadServer::package(10000);
+    const struct {
+        const char* name;
+        bool announced;
+        std::uint64_t limit;
+        bool completes;
+    } cases[] = {
+        {"announced, over the limit", true, 9999, false},
+        {"unannounced, over the limit", false, 9999, false},
+        {"announced, at the limit", true, 10000, true},
+        {"unannounced, at the limit", false, 10000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.events.clear();
+        recorder_.percents.clear();
+        server_.servePackage(package, c.announced);
+        download_->SetLimit(c.limit);
+        const std::string file = home_.path("limited.zip");
+        downloadToEnd("/limited.zip", file);
+        if (c.completes) {
+            EXPECT_EQ(recorder_.milestones(), (std::vector<std::string>{"begin:0", "completed:0"}));
+            EXPECT_EQ(fileText(file), package);
+        } else {
+            EXPECT_EQ(recorder_.milestones(), (std::vector<std::string>{"begin:0", "error:-1:0"}));
+            EXPECT_FALSE(fileExists(file));
+        }
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(FileDownloadTest, BytesPastTheAnnouncedLengthAreNotWritten)

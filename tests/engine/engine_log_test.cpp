@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,16 +7,52 @@
 #include <string>
 
 #include "AddStringLog.h"
+#include "EngineLogFile.h"
 #include "Paths.h"
+#include "PelorusLog.h"
 #include "TemporaryHome.h"
-#include "fixtures/WisprTestSupport.h"
+#include "fixtures/EngineLogSupport.h"
 
 namespace engine_test {
 namespace {
 
-TEST(EngineLogTest, WritesOnlyLevelsThatShareABitWithSeven)
+std::string fileText(const std::string& path)
 {
-    test_support::TemporaryHome home;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Sets the process's umask for the test's duration.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_Saved(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_Saved); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_Saved;
+};
+
+class EngineLogTest : public testing::Test {
+protected:
+    std::string logPath() const { return fnd::Paths::documentPath("WISPr_Engine.log"); }
+
+    test_support::TemporaryHome home_;
+    EngineLogInDocuments log_;
+};
+
+TEST_F(EngineLogTest, WritesOnlyLevelsThatShareABitWithSeven)
+{
     const struct {
         unsigned level;
         bool written;
@@ -29,53 +66,103 @@ TEST(EngineLogTest, WritesOnlyLevelsThatShareABitWithSeven)
     EXPECT_EQ(expected, engineLog());
 }
 
-TEST(EngineLogTest, AppendsTextsAsGivenOneAfterTheOther)
+TEST_F(EngineLogTest, AppendsTextsAsGivenOneAfterTheOther)
 {
-    test_support::TemporaryHome home;
     AddStringLog("first", 7);
     AddStringLog("", 7);
     AddStringLog("second\r\n", 7);
     AddStringLog("\xff\xfe not UTF-8\r\n", 7);  // kept from the console, still in the file
     EXPECT_EQ("firstsecond\r\n\xff\xfe not UTF-8\r\n", engineLog());
-    EXPECT_EQ(fnd::Paths::documents() + "/WISPr_Engine.log", fnd::Paths::documentPath("WISPr_Engine.log"));
 }
 
-TEST(EngineLogTest, AnEmptyTextStillCreatesTheFile)
+TEST_F(EngineLogTest, AnEmptyTextStillCreatesTheFile)
 {
-    test_support::TemporaryHome home;
-    const std::string path = fnd::Paths::documentPath("WISPr_Engine.log");
-    ASSERT_FALSE(std::filesystem::exists(path));
+    ASSERT_FALSE(std::filesystem::exists(logPath()));
     AddStringLog("", 7);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(0u, std::filesystem::file_size(path));
+    FlushStringLog();
+    EXPECT_TRUE(std::filesystem::exists(logPath()));
+    EXPECT_EQ(0u, std::filesystem::file_size(logPath()));
 }
 
-std::string fileText(const std::string& path)
+TEST_F(EngineLogTest, LinesAreWrittenByAFlushOrOnceEnoughHaveGathered)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    AddStringLog("waiting\r\n", 7);
+    EXPECT_FALSE(std::filesystem::exists(logPath()));
+    FlushStringLog();
+    EXPECT_EQ("waiting\r\n", fileText(logPath()));
+
+    const std::string line(1000, 'x');
+    std::size_t gathered = 0;
+    while (gathered < EngineLogFile::FlushSize) {
+        AddStringLog(line.c_str(), 7);
+        gathered += line.size();
+    }
+    EXPECT_GE(fileText(logPath()).size(), EngineLogFile::FlushSize) << "a full buffer is written without a flush";
 }
 
-TEST(EngineLogTest, EachLineGoesToTheFileThePathNamesAtThatMoment)
+TEST_F(EngineLogTest, EachFlushWritesToTheFileThePathNamesAtThatMoment)
 {
-    test_support::TemporaryHome home;
-    const std::string path = fnd::Paths::documentPath("WISPr_Engine.log");
     AddStringLog("one\r\n", 7);
-    ASSERT_TRUE(std::filesystem::remove(path));
+    FlushStringLog();
+    ASSERT_TRUE(std::filesystem::remove(logPath()));
     AddStringLog("two\r\n", 7);
-    EXPECT_EQ("two\r\n", fileText(path));
+    EXPECT_EQ("two\r\n", engineLog());
 
-    std::filesystem::rename(path, path + ".old");  // moved away, as a log rotation does
+    std::filesystem::rename(logPath(), logPath() + ".old");  // moved away, as a log rotation does
     AddStringLog("three\r\n", 7);
-    EXPECT_EQ("three\r\n", fileText(path));
-    EXPECT_EQ("two\r\n", fileText(path + ".old"));
+    EXPECT_EQ("three\r\n", engineLog());
+    EXPECT_EQ("two\r\n", fileText(logPath() + ".old"));
+}
 
-    test_support::TemporaryHome otherContainer;
-    AddStringLog("four\r\n", 7);
-    EXPECT_EQ("four\r\n", engineLog());
-    EXPECT_EQ("three\r\n", fileText(path));
+TEST_F(EngineLogTest, TheHostNamesTheFileOrNone)
+{
+    const std::string other = home_.path("host.log");
+    AddStringLog("before\r\n", 7);
+    SetEngineLogFile(other);
+    AddStringLog("after\r\n", 7);
+    FlushStringLog();
+    EXPECT_EQ("before\r\n", fileText(logPath())) << "lines gathered before the change go to the old file";
+    EXPECT_EQ("after\r\n", fileText(other));
+
+    SetEngineLogFile("");
+    AddStringLog("nowhere\r\n", 7);
+    FlushStringLog();
+    EXPECT_EQ("after\r\n", fileText(other));
+    EXPECT_EQ("before\r\n", fileText(logPath()));
+}
+
+TEST_F(EngineLogTest, TheFileIsOwnerOnlyWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0177)}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove(logPath());
+        ScopedUmask umask(mask);
+        AddStringLog("token\r\n", 7);
+        FlushStringLog();
+        EXPECT_EQ(modeOf(logPath()), 0600u);
+    }
+
+    // A log that an older version left readable by others is narrowed when it is opened.
+    SetEngineLogFile("");
+    ASSERT_EQ(::chmod(logPath().c_str(), 0644), 0);
+    SetEngineLogFile(logPath());
+    AddStringLog("more\r\n", 7);
+    FlushStringLog();
+    EXPECT_EQ(modeOf(logPath()), 0600u);
+}
+
+TEST_F(EngineLogTest, ConsoleLinesGoToStandardErrorNeverToStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    AddStringLog("to the console\r\n", 7);
+    AddConsoleLog(std::string("console only\r\n"));
+    FlushStringLog();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "to the console\r\nconsole only\r\n");
+    EXPECT_EQ(engineLog(), "to the console\r\n");
 }
 
 }  // namespace

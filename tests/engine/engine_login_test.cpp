@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,15 +43,24 @@ const std::string kRules = R"(<?xml version="1.0" encoding="utf-8"?>
 class EngineRecorder : public WISPrEngineObserver {
 public:
     std::vector<std::string> events;
+    // Called with each report as it is recorded (inside the engine's call).
+    std::function<void(const std::string& event)> onEvent;
 
-    void OnConnect(int code) override { events.push_back("connect:" + std::to_string(code)); }
-    void OnDisconnect() override { events.push_back("disconnect"); }
+    void OnConnect(int code) override { record("connect:" + std::to_string(code)); }
+    void OnDisconnect() override { record("disconnect"); }
     void OnLogin(int result, int wispr) override
     {
-        events.push_back("login:" + std::to_string(result) + ":" + std::to_string(wispr));
+        record("login:" + std::to_string(result) + ":" + std::to_string(wispr));
     }
-    void OnLogoff(int code) override { events.push_back("logoff:" + std::to_string(code)); }
-    void OnError(int code) override { events.push_back("error:" + std::to_string(code)); }
+    void OnLogoff(int code) override { record("logoff:" + std::to_string(code)); }
+    void OnError(int code) override { record("error:" + std::to_string(code)); }
+
+private:
+    void record(const std::string& event)
+    {
+        events.push_back(event);
+        if (onEvent) onEvent(event);
+    }
 };
 
 class EngineLoginTest : public testing::Test {
@@ -113,6 +126,7 @@ protected:
     }
 
     test_support::TemporaryHome home_;
+    EngineLogInDocuments log_;
     lab::WisprGateway gateway_{lab::LabCA::shared()};
     std::string rulesPath_;
     EngineRecorder observer_;
@@ -400,6 +414,77 @@ TEST_F(EngineLoginTest, AReleasedEngineSendsNothingMore)
     serveReady();
     EXPECT_TRUE(observer_.events.empty());
     EXPECT_EQ(2u, gateway_.requestCount());
+}
+
+TEST_F(EngineLoginTest, AHostWaitsForEachResultWithRunUntil)
+{
+    ASSERT_TRUE(engine_->Login("Skarvent-Free", "alice", "secret"));
+    ASSERT_TRUE(Pelorus_RunUntil([&] { return !observer_.events.empty(); }, test_support::kWaitLimitSeconds));
+    EXPECT_EQ((std::vector<std::string>{"login:0:1"}), observer_.events);
+    EXPECT_TRUE(gateway_.loggedIn());
+
+    engine_->Logoff();
+    ASSERT_TRUE(Pelorus_RunUntil([&] { return observer_.events.size() == 2; }, test_support::kWaitLimitSeconds));
+    EXPECT_EQ("logoff:0", observer_.events.back());
+    EXPECT_FALSE(gateway_.loggedIn());
+
+    // A condition that holds already serves nothing; one that never holds gives up at its time.
+    EXPECT_TRUE(Pelorus_RunUntil([] { return true; }, 0));
+    EXPECT_FALSE(Pelorus_RunUntil([] { return false; }, 0));
+}
+
+TEST_F(EngineLoginTest, AHostWithItsOwnLoopGetsResultsThroughTheDescriptor)
+{
+    // As a host with a poll() loop of its own does: it never runs the engine's loop itself.
+    const auto serveUntil = [&](std::size_t count) {
+        int timeout = 0;
+        for (int turns = 0; observer_.events.size() < count; ++turns) {
+            if (turns > 100000) return false;
+            pollfd watched{Pelorus_EventFd(), POLLIN, 0};
+            if (::poll(&watched, 1, timeout < 0 || timeout > 1000 ? 1000 : timeout) < 0) return false;
+            timeout = Pelorus_Dispatch();
+        }
+        return true;
+    };
+    ASSERT_TRUE(engine_->Login("Skarvent-Free", "alice", "secret"));
+    ASSERT_TRUE(serveUntil(1));
+    EXPECT_EQ((std::vector<std::string>{"login:0:1"}), observer_.events);
+    engine_->Logoff();
+    ASSERT_TRUE(serveUntil(2));
+    EXPECT_EQ("logoff:0", observer_.events.back());
+    EXPECT_FALSE(gateway_.loggedIn());
+    EXPECT_EQ(Pelorus_Dispatch(), -1) << "nothing left to wait for";
+}
+
+TEST_F(EngineLoginTest, EachResultComesAfterTheLogLinesOfItsSteps)
+{
+    // What the file holds at the moment of each report, before anyone flushes it.
+    std::vector<std::string> logged;
+    observer_.onEvent = [&](const std::string&) {
+        std::ifstream file(fnd::Paths::documentPath("WISPr_Engine.log"), std::ios::binary);
+        logged.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    loginToEnd();
+    engine_->Logoff();
+    ASSERT_TRUE(spinUntil([&] { return observer_.events.size() == 2; }));
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0].find("AuthenticationReply"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[1].find("LogoffReply"), std::string::npos) << logged[1];
+}
+
+TEST_F(EngineLoginTest, ALoginAndLogoffWriteNothingToStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    loginToEnd();
+    engine_->Logoff();
+    const bool loggedOff = spinUntil([&] { return observer_.events.size() == 2; });
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loggedOff);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("http code:200"), std::string::npos);
+    EXPECT_NE(err.find("Request Completed:"), std::string::npos);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ protected:
     }
 
     test_support::TemporaryHome home_;
+    EngineLogInDocuments log_;
     lab::RawTcpServer server_;
     WisprRecorder recorder_;
     std::unique_ptr<CWISPrUtil> client_;

@@ -10,6 +10,7 @@
 #include "CHttpHeaderCollection.h"
 #include "HttpUrlCoding.h"
 #include "Paths.h"
+#include "fixtures/EngineLogSupport.h"
 #include "RawTcpServer.h"
 #include "transport_test_support.h"
 
@@ -51,15 +52,8 @@ protected:
         client.GetRequestHeaders()->Insert("Cache-Control", "no-cache");
     }
 
-    static std::string engineLog()
-    {
-        std::ifstream file(fnd::Paths::documentPath("WISPr_Engine.log"), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     test_support::TemporaryHome home;
+    engine_test::EngineLogInDocuments log;
     lab::RawTcpServer server;
     HttpRecorder recorder;
 };
@@ -298,7 +292,7 @@ TEST_F(HttpRequestTest, TheRequestDumpInTheLogHidesPasswordsAndDigests)
         ASSERT_EQ(client.PostUrl(url.c_str(), body.data(), int(body.size())), 0);
         ASSERT_TRUE(spinUntil([&] { return recorder.ended(); }));
     }
-    const std::string log = engineLog();
+    const std::string log = engine_test::engineLog();
     EXPECT_NE(log.find("connect ok\r\n"), std::string::npos);
     EXPECT_NE(log.find("UserName=alice&Password=******&FNAME=0"), std::string::npos) << log;
     EXPECT_NE(log.find("<key>******</key><uname>alice</uname>"), std::string::npos) << log;

@@ -1,0 +1,46 @@
+#include "PelorusRunLoop.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+#include "RunLoop.h"
+
+namespace {
+
+// Sources one Pelorus_Dispatch serves at most, so that a busy connection cannot keep the host's
+// own loop waiting.
+constexpr int kDispatchBatch = 64;
+
+}  // namespace
+
+bool Pelorus_RunUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    fnd::RunLoop& loop = fnd::RunLoop::current();
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    while (!done()) {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (!(left > 0)) return done();
+        loop.runOnce(left);
+    }
+    return true;
+}
+
+int Pelorus_EventFd()
+{
+    return fnd::RunLoop::current().pollDescriptor();
+}
+
+int Pelorus_Dispatch()
+{
+    fnd::RunLoop& loop = fnd::RunLoop::current();
+    for (int served = 0; served < kDispatchBatch; ++served) {
+        if (!loop.runOnce(0)) break;
+    }
+    const double due = loop.secondsUntilDue();
+    if (std::isinf(due)) return -1;
+    const double milliseconds = std::ceil(due * 1000);
+    return milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}
