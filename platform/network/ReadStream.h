@@ -53,6 +53,9 @@ public:
     // HasBytesAvailable).
     long read(std::uint8_t* buffer, std::size_t maxLength);
     bool hasBytesAvailable() const;
+    // The memory the stream holds for received bytes, read or not yet read. It stays within a
+    // fixed window (a few times the 64 KiB read ahead) however much the stream carries.
+    std::size_t heldBytes() const;
 
 private:
     std::shared_ptr<TcpStreamCore> core_;

@@ -147,6 +147,11 @@ long TcpStreamCore::read(std::uint8_t* buffer, std::size_t maxLength) {
     if (inputStart_ == input_.size()) {
         input_.clear();
         inputStart_ = 0;
+    } else if (inputStart_ >= kInputLimit) {
+        // The bytes read are dropped once they make up a full window, so that a connection that
+        // keeps the buffer topped up holds a bounded window instead of all it has received.
+        input_.erase(0, inputStart_);
+        inputStart_ = 0;
     }
     readNotified_ = false;
     fillInput();

@@ -41,6 +41,8 @@ public:
 
     long read(std::uint8_t* buffer, std::size_t maxLength);
     bool hasBytesAvailable() const { return bufferedInput() > 0; }
+    // The memory held for received bytes, read or not.
+    std::size_t heldInputBytes() const { return input_.capacity(); }
     long write(const std::uint8_t* data, std::size_t length);
     bool canAcceptBytes() const;
 
@@ -99,7 +101,8 @@ private:
     unsigned watchedEvents_ = 0;
     std::unique_ptr<TlsSession> session_;
 
-    // Bytes received and not yet read by the client, from inputStart_ on.
+    // Bytes received and not yet read by the client, from inputStart_ on; what lies before it was
+    // read and is dropped once it makes up a window (kInputLimit).
     std::string input_;
     std::size_t inputStart_ = 0;
     bool inputEnded_ = false;

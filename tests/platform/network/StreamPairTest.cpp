@@ -84,6 +84,38 @@ INSTANTIATE_TEST_SUITE_P(Transports, StreamExchange,
                                            ExchangeCase{"TlsByName", true, "localhost"}),
                          [](const ::testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
 
+class StreamWindow : public StreamPairTest, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(StreamWindow, ALongReplyIsReadThroughABoundedWindow) {
+    auto server = makeServer(GetParam().tls);
+    lab::RawReply reply;
+    reply.readUntil = "\r\n\r\n";
+    std::string expected;
+    for (int i = 0; i < 1024; ++i) {
+        reply.parts.push_back(std::string(16 * 1024, static_cast<char>('a' + i % 26)));
+        expected += reply.parts.back();
+    }
+    server->enqueue(reply);
+    client.request = "GET / HTTP/1.0\r\n\r\n";
+    // Read as the engine reads: at most 1023 bytes a turn, while the connection keeps topping up.
+    std::size_t mostHeld = 0;
+    client.afterEvent = [&](const std::string&) {
+        if (client.pair.input) mostHeld = std::max(mostHeld, client.pair.input->heldBytes());
+    };
+
+    client.open(GetParam().host, server->port(), GetParam().tls);
+    ASSERT_TRUE(test_support::spinUntil([&] { return client.saw("in:end") || client.saw("in:error"); }));
+    EXPECT_FALSE(client.saw("in:error"));
+    EXPECT_EQ(client.received.size(), expected.size());
+    EXPECT_TRUE(client.received == expected) << "a piece was lost, doubled or misplaced";
+    EXPECT_LE(mostHeld, 256u * 1024) << "16 MiB went through the stream";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StreamWindow,
+                         ::testing::Values(ExchangeCase{"Plain", false, "127.0.0.1"},
+                                           ExchangeCase{"Tls", true, "127.0.0.1"}),
+                         [](const ::testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
+
 TEST_F(StreamPairTest, TlsRecordsSentTogetherAreAllRead) {
     auto server = makeServer(true);
     lab::RawReply reply;
