@@ -76,10 +76,10 @@ bool NSWISPrEngine::Login(const std::string& ssid, const std::string& user, cons
 
     m_pController->SetLoginSSID(ssid.c_str());
     m_pController->SetUserName(loginName.c_str(), password.c_str());
-    const bool started = m_pController->Login();
-    // The controller's lines of a refusal, or of the login it starts.
+    if (m_pController->Login()) return true;
+    // The controller's lines of the refusal; a started login's lines go out with its first step.
     FlushStringLog();
-    return started;
+    return false;
 }
 
 void NSWISPrEngine::Logoff()

@@ -296,8 +296,13 @@ void TcpStreamCore::becomeOpen() {
             announceOpen(side);
         }
     }
-    // Bytes that came with the end of the handshake are already waiting.
-    fillInput();
+    if (session_) {
+        // Bytes that came with the end of the handshake are already waiting.
+        fillInput();
+    } else {
+        // Nothing can have been read yet; the watch reports the first bytes.
+        socketDrained_ = true;
+    }
     if (phase_ == Phase::Open) {
         update();
     }
@@ -311,6 +316,9 @@ void TcpStreamCore::announceOpen(Side side) {
 }
 
 void TcpStreamCore::onSocketEvents(unsigned events) {
+    if (events & (fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error)) {
+        socketDrained_ = false;
+    }
     if (phase_ == Phase::Connecting) {
         int code = 0;
         socklen_t length = sizeof code;
@@ -351,11 +359,15 @@ void TcpStreamCore::onSocketEvents(unsigned events) {
 }
 
 TcpStreamCore::Receive TcpStreamCore::receiveIntoTls() {
+    if (socketDrained_) {
+        return Receive::WouldBlock;
+    }
     char buffer[kReceiveChunk];
     while (true) {
         ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
         if (count > 0) {
             session_->receive(buffer, static_cast<std::size_t>(count));
+            socketDrained_ = static_cast<std::size_t>(count) < sizeof buffer;
             return Receive::Got;
         }
         if (count == 0) {
@@ -366,6 +378,7 @@ TcpStreamCore::Receive TcpStreamCore::receiveIntoTls() {
             continue;
         }
         if (wouldBlock(errno)) {
+            socketDrained_ = true;
             return Receive::WouldBlock;
         }
         failWithErrno(errno, "receiving from " + host_ + " failed");
@@ -402,15 +415,21 @@ void TcpStreamCore::fillInput() {
             }
             break;
         }
-        ssize_t count = ::recv(fd_, buffer, std::min(room, sizeof buffer), 0);
+        if (socketDrained_) {
+            break;
+        }
+        const std::size_t wanted = std::min(room, sizeof buffer);
+        ssize_t count = ::recv(fd_, buffer, wanted, 0);
         if (count > 0) {
             input_.append(buffer, static_cast<std::size_t>(count));
+            socketDrained_ = static_cast<std::size_t>(count) < wanted;
         } else if (count == 0) {
             inputEnded_ = true;
         } else if (errno != EINTR) {
             if (!wouldBlock(errno)) {
                 failWithErrno(errno, "receiving from " + host_ + " failed");
             }
+            socketDrained_ = true;
             return;
         }
     }

@@ -106,6 +106,9 @@ private:
     std::string input_;
     std::size_t inputStart_ = 0;
     bool inputEnded_ = false;
+    // The last recv found the socket empty (or read less than it asked for); no recv is made
+    // until the watch reports it readable again.
+    bool socketDrained_ = false;
     bool readNotified_ = false;
     bool endNotified_ = false;
     // Bytes (encrypted with TLS) waiting for the socket.
