@@ -8,6 +8,7 @@
 #include "CHashMap.h"
 #include "CProtocolImpl.h"
 #include "CUpgradeMgr.h"
+#include "HostLoop.h"
 
 static_assert(CUpgradeController::DefaultDownloadLimit == CFileDownload::DefaultLimit,
               "the controller's documented limit is the downloader's own");
@@ -43,9 +44,10 @@ void CUpgradeController::StartCheck(int version, int type)
     m_CurrentVersion = version;
     if (!m_IsLogin) {
         m_ProtocolImpl->UserLogin();
-        return;
+    } else if (isKnownCheckType(type)) {
+        m_ProtocolImpl->CheckAppConfigVersion(static_cast<std::uint32_t>(version));
     }
-    if (isKnownCheckType(type)) m_ProtocolImpl->CheckAppConfigVersion(static_cast<std::uint32_t>(version));
+    WakeHostLoop();
 }
 
 void CUpgradeController::SetNotify(UpgradeEvent_Callback notify, void* owner)

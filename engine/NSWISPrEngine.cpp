@@ -5,6 +5,7 @@
 #include "AddStringLog.h"
 #include "CWISPrController.h"
 #include "CWISPrUtil.h"
+#include "HostLoop.h"
 #include "WISPrEngineObserver.h"
 
 namespace {
@@ -76,7 +77,10 @@ bool NSWISPrEngine::Login(const std::string& ssid, const std::string& user, cons
 
     m_pController->SetLoginSSID(ssid.c_str());
     m_pController->SetUserName(loginName.c_str(), password.c_str());
-    if (m_pController->Login()) return true;
+    if (m_pController->Login()) {
+        WakeHostLoop();
+        return true;
+    }
     // The controller's lines of the refusal; a started login's lines go out with its first step.
     FlushStringLog();
     return false;
@@ -84,13 +88,19 @@ bool NSWISPrEngine::Login(const std::string& ssid, const std::string& user, cons
 
 void NSWISPrEngine::Logoff()
 {
-    if (m_pController->GetWISPrUtil()->IsWisprMode() && m_pController->Logoff()) return;
+    if (m_pController->GetWISPrUtil()->IsWisprMode() && m_pController->Logoff()) {
+        WakeHostLoop();
+        return;
+    }
     if (m_pObserver != nullptr) m_pObserver->OnLogoff(0);
 }
 
 void NSWISPrEngine::Logoff(const std::string& logoffUrl)
 {
-    if (!logoffUrl.empty() && m_pController->GetWISPrUtil()->Logoff(logoffUrl.c_str())) return;
+    if (!logoffUrl.empty() && m_pController->GetWISPrUtil()->Logoff(logoffUrl.c_str())) {
+        WakeHostLoop();
+        return;
+    }
     if (m_pObserver != nullptr) m_pObserver->OnLogoff(0);
 }
 

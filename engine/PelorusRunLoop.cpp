@@ -1,5 +1,7 @@
 #include "PelorusRunLoop.h"
 
+#include "HostLoop.h"
+
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -43,4 +45,9 @@ int Pelorus_Dispatch()
     if (std::isinf(due)) return -1;
     const double milliseconds = std::ceil(due * 1000);
     return milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}
+
+void WakeHostLoop()
+{
+    fnd::RunLoop::current().wakeUp();
 }

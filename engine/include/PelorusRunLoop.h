@@ -8,12 +8,13 @@
 // started it: its connections and timers wait in that thread's engine loop, and every observer
 // call and upgrade callback is made on that thread, from inside Pelorus_RunUntil or
 // Pelorus_Dispatch, and only while the thread is in one of them. Nothing happens while the
-// thread does something else. Use each engine object from one thread.
+// thread does something else. (The one answer given at once, from inside the call, is the
+// OnLogoff(0) of a logoff with nothing to log off.) Use each engine object from one thread.
 //
 // A plain program starts an exchange and waits for its result with Pelorus_RunUntil. A program
 // with an event loop of its own (poll, epoll, select, a toolkit's main loop) watches
-// Pelorus_EventFd for reading and calls Pelorus_Dispatch when it is readable or when the time
-// the last Pelorus_Dispatch returned has passed.
+// Pelorus_EventFd for reading and calls Pelorus_Dispatch when it is readable (starting an
+// exchange makes it so) or when the time the last Pelorus_Dispatch returned has passed.
 //
 // Inside a callback, a host may read results and start the next login, logoff or check; it must
 // not destroy the engine object that is calling, must not call Pelorus_RunUntil or

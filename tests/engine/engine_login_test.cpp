@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -435,13 +436,19 @@ TEST_F(EngineLoginTest, AHostWaitsForEachResultWithRunUntil)
 
 TEST_F(EngineLoginTest, AHostWithItsOwnLoopGetsResultsThroughTheDescriptor)
 {
-    // As a host with a poll() loop of its own does: it never runs the engine's loop itself.
+    // As a host with a poll() loop of its own does: it never runs the engine's loop itself, and
+    // waits on the descriptor for as long as Pelorus_Dispatch said (without a limit when it said
+    // -1; here the test's limit).
     const auto serveUntil = [&](std::size_t count) {
-        int timeout = 0;
-        for (int turns = 0; observer_.events.size() < count; ++turns) {
-            if (turns > 100000) return false;
+        const auto deadline = std::chrono::steady_clock::now() + test_support::kWaitLimit;
+        int timeout = -1;
+        while (observer_.events.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            const int wait = timeout < 0 || timeout > left.count() ? static_cast<int>(left.count()) : timeout;
             pollfd watched{Pelorus_EventFd(), POLLIN, 0};
-            if (::poll(&watched, 1, timeout < 0 || timeout > 1000 ? 1000 : timeout) < 0) return false;
+            if (::poll(&watched, 1, wait) < 0) return false;
             timeout = Pelorus_Dispatch();
         }
         return true;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,16 +54,19 @@ private:
 };
 
 // Waits for `done` as the host's way of waiting says: the engine's own wait, or a poll() loop of
-// the host's own around the engine's descriptor.
+// the host's own around the engine's descriptor, for at most kWaitSeconds.
 bool waitFor(const std::function<bool()>& done, bool ownLoop)
 {
     if (!ownLoop) return Pelorus_RunUntil(done, kWaitSeconds);
-    int timeout = 0;
-    for (int turns = 0; !done(); ++turns) {
-        if (turns > 1000000) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+    int timeout = -1;  // what the last Pelorus_Dispatch said; none before the first
+    while (!done()) {
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
         pollfd watched{Pelorus_EventFd(), POLLIN, 0};
         // The host would watch its own descriptors here too.
-        if (::poll(&watched, 1, timeout < 0 || timeout > 1000 ? 1000 : timeout) < 0) return false;
+        if (::poll(&watched, 1, timeout < 0 || timeout > left ? static_cast<int>(left) : timeout) < 0) return false;
         timeout = Pelorus_Dispatch();
     }
     return true;
