@@ -1,44 +1,112 @@
 #include "KeyedArchiveWriter.h"
 
+#include "PlistNode.h"
+
 namespace fnd {
 
 namespace {
 
-using plistnode::Owned;
+using Ref = BinaryPlistWriter::Ref;
 
-constexpr std::uint64_t kArchiveVersion = 100000;
+constexpr std::int64_t kArchiveVersion = 100000;
 
 }  // namespace
 
 std::optional<std::string> KeyedArchiveWriter::archive(const Value& root, std::string* error) {
     objects_.clear();
-    objects_.emplace_back(plist_new_string("$null"));
+    objects_[reserve()].text = "$null";
     const std::optional<std::uint64_t> rootUid = add(root, 0);
     if (!rootUid) {
         if (error) *error = error_;
         return std::nullopt;
     }
-    Owned objects(plist_new_array());
-    for (Owned& node : objects_) plist_array_append_item(objects.get(), node.release());
+    // Depth first from the top dictionary, as the phone's archives are laid out.
+    BinaryPlistWriter out;
+    const Ref archive = out.reserve();
+    std::vector<Ref> keys;
+    std::vector<Ref> values;
+    keys.push_back(out.addKey("$version"));
+    values.push_back(out.addInteger(kArchiveVersion));
+    keys.push_back(out.addKey("$archiver"));
+    values.push_back(out.addString("NSKeyedArchiver"));
+    keys.push_back(out.addKey("$top"));
+    const Ref top = out.reserve();
+    const Ref rootKey = out.addKey("root");
+    out.fillDictionary(top, {rootKey}, {out.addUid(*rootUid)});
+    values.push_back(top);
+    keys.push_back(out.addKey("$objects"));
+    const Ref objects = out.reserve();
+    std::vector<Ref> members;
+    members.reserve(objects_.size());
+    for (const Entry& entry : objects_) members.push_back(write(out, entry));
+    out.fillArray(objects, members);
+    values.push_back(objects);
+    out.fillDictionary(archive, keys, values);
     objects_.clear();
+    return out.finish(archive);
+}
 
-    Owned top(plist_new_dict());
-    plist_dict_set_item(top.get(), "root", plist_new_uid(*rootUid));
-    Owned archive(plist_new_dict());
-    plist_dict_set_item(archive.get(), "$version", plist_new_uint(kArchiveVersion));
-    plist_dict_set_item(archive.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
-    plist_dict_set_item(archive.get(), "$top", top.release());
-    plist_dict_set_item(archive.get(), "$objects", objects.release());
-    std::string bytes = plistnode::toBinary(archive.get());
-    if (bytes.empty()) {
-        if (error) *error = "the keyed archive could not be encoded";
-        return std::nullopt;
+Ref KeyedArchiveWriter::writeUids(BinaryPlistWriter& out, const std::vector<std::uint64_t>& uids) {
+    const Ref array = out.reserve();
+    std::vector<Ref> members;
+    members.reserve(uids.size());
+    for (const std::uint64_t uid : uids) members.push_back(out.addUid(uid));
+    out.fillArray(array, members);
+    return array;
+}
+
+Ref KeyedArchiveWriter::write(BinaryPlistWriter& out, const Entry& entry) {
+    switch (entry.kind) {
+    case Entry::Kind::Text: return out.addString(entry.text);
+    case Entry::Kind::Scalar: {
+        const Value& value = *entry.scalar;
+        if (value.isBool()) return out.addBool(*value.asBool());
+        if (value.isInteger()) return out.addInteger(*value.asInteger());
+        if (value.isReal()) return out.addReal(*value.asReal());
+        return out.addData(value.bytes().data(), value.bytes().size());
     }
-    return bytes;
+    default: break;
+    }
+    const Ref dictionary = out.reserve();
+    std::vector<Ref> keys;
+    std::vector<Ref> values;
+    switch (entry.kind) {
+    case Entry::Kind::Date:
+        keys.push_back(out.addKey("NS.time"));
+        values.push_back(out.addReal(entry.time));
+        break;
+    case Entry::Kind::Array:
+        keys.push_back(out.addKey("NS.objects"));
+        values.push_back(writeUids(out, entry.members));
+        break;
+    case Entry::Kind::Dictionary:
+        keys.push_back(out.addKey("NS.keys"));
+        values.push_back(writeUids(out, entry.keys));
+        keys.push_back(out.addKey("NS.objects"));
+        values.push_back(writeUids(out, entry.members));
+        break;
+    case Entry::Kind::Class: {
+        keys.push_back(out.addKey("$classname"));
+        values.push_back(out.addString(entry.text));
+        keys.push_back(out.addKey("$classes"));
+        const Ref chain = out.reserve();
+        std::vector<Ref> names{out.addString(entry.text)};
+        for (const char* superclass : entry.superclasses) names.push_back(out.addString(superclass));
+        out.fillArray(chain, names);
+        values.push_back(chain);
+        out.fillDictionary(dictionary, keys, values);
+        return dictionary;
+    }
+    default: break;
+    }
+    keys.push_back(out.addKey("$class"));
+    values.push_back(out.addUid(entry.classUid));
+    out.fillDictionary(dictionary, keys, values);
+    return dictionary;
 }
 
 std::uint64_t KeyedArchiveWriter::reserve() {
-    objects_.emplace_back(nullptr);
+    objects_.emplace_back();
     return objects_.size() - 1;
 }
 
@@ -58,22 +126,18 @@ std::optional<std::uint64_t> KeyedArchiveWriter::add(const Value& value, int dep
     case Value::Type::Dictionary: return addInstance(value, depth);
     default: {
         // Numbers, booleans and data stand in "$objects" as they are.
-        Owned node(plistnode::toScalar(value));
-        if (!node) {
-            error_ = "value cannot be archived";
-            return std::nullopt;
-        }
         const std::uint64_t uid = reserve();
-        objects_[uid] = std::move(node);
+        objects_[uid].kind = Entry::Kind::Scalar;
+        objects_[uid].scalar = &value;
         return uid;
     }
     }
 }
 
-std::optional<std::uint64_t> KeyedArchiveWriter::addString(const std::string& s) {
+std::uint64_t KeyedArchiveWriter::addString(std::string_view s) {
     if (const auto it = strings_.find(s); it != strings_.end()) return it->second;
     const std::uint64_t uid = reserve();
-    objects_[uid].reset(plist_new_string(s.c_str()));
+    objects_[uid].text = s;
     strings_.emplace(s, uid);
     return uid;
 }
@@ -81,26 +145,24 @@ std::optional<std::uint64_t> KeyedArchiveWriter::addString(const std::string& s)
 std::uint64_t KeyedArchiveWriter::classReference(const char* name,
                                                  std::initializer_list<const char*> superclasses) {
     if (const auto it = classes_.find(name); it != classes_.end()) return it->second;
-    Owned chain(plist_new_array());
-    plist_array_append_item(chain.get(), plist_new_string(name));
-    for (const char* superclass : superclasses) plist_array_append_item(chain.get(), plist_new_string(superclass));
-    Owned description(plist_new_dict());
-    plist_dict_set_item(description.get(), "$classname", plist_new_string(name));
-    plist_dict_set_item(description.get(), "$classes", chain.release());
     const std::uint64_t uid = reserve();
-    objects_[uid] = std::move(description);
+    Entry& description = objects_[uid];
+    description.kind = Entry::Kind::Class;
+    description.text = name;
+    description.superclasses = superclasses;
     classes_.emplace(name, uid);
     return uid;
 }
 
-std::optional<Owned> KeyedArchiveWriter::referenceArray(const Value::Array& items, int depth) {
-    Owned references(plist_new_array());
+std::optional<std::vector<std::uint64_t>> KeyedArchiveWriter::references(const Value::Array& items, int depth) {
+    std::vector<std::uint64_t> uids;
+    uids.reserve(items.size());
     for (const Value& item : items) {
         const std::optional<std::uint64_t> uid = add(item, depth + 1);
         if (!uid) return std::nullopt;
-        plist_array_append_item(references.get(), plist_new_uid(*uid));
+        uids.push_back(*uid);
     }
-    return references;
+    return uids;
 }
 
 std::optional<std::uint64_t> KeyedArchiveWriter::addInstance(const Value& value, int depth) {
@@ -112,43 +174,38 @@ std::optional<std::uint64_t> KeyedArchiveWriter::addInstance(const Value& value,
     }
     const std::uint64_t uid = reserve();
     if (contents != nullptr) containers_.emplace(contents, uid);
-    Owned instance(plist_new_dict());
-    std::uint64_t classUid = 0;
+    Entry instance;
     switch (value.type()) {
-    case Value::Type::Date: {
-        plist_dict_set_item(instance.get(), "NS.time",
-                            plist_new_real(*value.asDate() - plistnode::kSeconds1970To2001));
-        classUid = classReference("NSDate", {"NSObject"});
+    case Value::Type::Date:
+        instance.kind = Entry::Kind::Date;
+        instance.time = *value.asDate() - plistnode::kSeconds1970To2001;
+        instance.classUid = classReference("NSDate", {"NSObject"});
         break;
-    }
     case Value::Type::Array: {
-        std::optional<Owned> objects = referenceArray(value.arrayItems(), depth);
-        if (!objects) return std::nullopt;
-        plist_dict_set_item(instance.get(), "NS.objects", objects->release());
-        classUid = classReference("NSMutableArray", {"NSArray", "NSObject"});
+        std::optional<std::vector<std::uint64_t>> members = references(value.arrayItems(), depth);
+        if (!members) return std::nullopt;
+        instance.kind = Entry::Kind::Array;
+        instance.members = std::move(*members);
+        instance.classUid = classReference("NSMutableArray", {"NSArray", "NSObject"});
         break;
     }
     case Value::Type::Dictionary: {
-        Value::Array keys;
-        Value::Array values;
-        for (const auto& [key, item] : value.dictionaryItems()) {
-            keys.emplace_back(key);
-            values.push_back(item);
+        // The keys first, then the values, each in key order.
+        instance.kind = Entry::Kind::Dictionary;
+        for (const auto& entry : value.dictionaryItems()) instance.keys.push_back(addString(entry.first));
+        for (const auto& entry : value.dictionaryItems()) {
+            const std::optional<std::uint64_t> member = add(entry.second, depth + 1);
+            if (!member) return std::nullopt;
+            instance.members.push_back(*member);
         }
-        std::optional<Owned> keyReferences = referenceArray(keys, depth);
-        if (!keyReferences) return std::nullopt;
-        std::optional<Owned> objectReferences = referenceArray(values, depth);
-        if (!objectReferences) return std::nullopt;
-        plist_dict_set_item(instance.get(), "NS.keys", keyReferences->release());
-        plist_dict_set_item(instance.get(), "NS.objects", objectReferences->release());
-        classUid = classReference("NSMutableDictionary", {"NSDictionary", "NSObject"});
+        instance.classUid = classReference("NSMutableDictionary", {"NSDictionary", "NSObject"});
         break;
     }
     default:
-        classUid = classReference("NSNull", {"NSObject"});
+        instance.kind = Entry::Kind::Null;
+        instance.classUid = classReference("NSNull", {"NSObject"});
         break;
     }
-    plist_dict_set_item(instance.get(), "$class", plist_new_uid(classUid));
     objects_[uid] = std::move(instance);
     return uid;
 }

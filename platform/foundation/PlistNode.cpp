@@ -18,22 +18,9 @@ struct FreeC {
     void operator()(Char* p) const { std::free(p); }
 };
 
-// libplist keeps dates as whole seconds since 2001 (int32) plus microseconds.
 plist_t newDate(double secondsSince1970) {
-    const double since2001 = secondsSince1970 - kSeconds1970To2001;
-    if (!std::isfinite(since2001)) return nullptr;
-    double whole = std::trunc(since2001);
-    if (whole < std::numeric_limits<std::int32_t>::min() ||
-        whole > std::numeric_limits<std::int32_t>::max()) {
-        return nullptr;
-    }
-    std::int64_t micros = std::llround((since2001 - whole) * 1e6);
-    if (micros >= 1000000 || micros <= -1000000) {
-        whole += micros > 0 ? 1 : -1;
-        micros = 0;
-        if (whole > std::numeric_limits<std::int32_t>::max()) return nullptr;
-    }
-    return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micros));
+    const std::optional<DateParts> parts = dateParts(secondsSince1970);
+    return parts ? plist_new_date(parts->seconds, parts->micros) : nullptr;
 }
 
 double dateSeconds1970(plist_t node) {
@@ -79,6 +66,24 @@ bool wellFormed(plist_t root) {
 }
 
 }  // namespace
+
+std::optional<DateParts> dateParts(double secondsSince1970) {
+    const double since2001 = secondsSince1970 - kSeconds1970To2001;
+    if (!std::isfinite(since2001)) return std::nullopt;
+    double whole = std::trunc(since2001);
+    if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    std::int64_t micros = std::llround((since2001 - whole) * 1e6);
+    if (micros >= 1000000 || micros <= -1000000) {
+        whole += micros > 0 ? 1 : -1;
+        micros = 0;
+        if (whole > std::numeric_limits<std::int32_t>::max() || whole < std::numeric_limits<std::int32_t>::min()) {
+            return std::nullopt;
+        }
+    }
+    return DateParts{static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micros)};
+}
 
 Owned parse(std::string_view bytes, std::string* refusal) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
@@ -127,14 +132,6 @@ std::string toXml(plist_t node) {
     plist_to_xml(node, &text, &length);
     std::unique_ptr<char, FreeC<char>> owned(text);
     return text ? std::string(text, length) : std::string();
-}
-
-std::string toBinary(plist_t node) {
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(node, &bytes, &length);
-    std::unique_ptr<char, FreeC<char>> owned(bytes);
-    return bytes ? std::string(bytes, length) : std::string();
 }
 
 std::optional<Value> fromScalar(plist_t node) {

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,15 @@ std::vector<plist_t> items(plist_t array);
 // The entries of a dictionary of a tree that parse() accepted or that was built here.
 std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary);
 std::string toXml(plist_t node);
-std::string toBinary(plist_t node);
+
+// A date as property lists hold it: whole seconds since 2001 (within the range of int32, about 68
+// years either way) and microseconds of the same sign; nothing for a date out of that range.
+struct DateParts {
+    std::int32_t seconds = 0;
+    std::int32_t micros = 0;
+    double secondsSince2001() const { return seconds + micros / 1e6; }
+};
+std::optional<DateParts> dateParts(double secondsSince1970);
 
 // The scalar kinds (bool, integer, real, string, data, date) in both directions. fromScalar gives
 // nothing for other kinds, toScalar gives nullptr for other kinds and for dates that libplist cannot

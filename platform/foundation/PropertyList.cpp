@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "BinaryPlistWriter.h"
 #include "FileManager.h"
 #include "PlistNode.h"
 
@@ -89,6 +90,62 @@ Owned toNode(const Value& value, int depth, std::string* error) {
     }
 }
 
+// Lays `value` out depth first, each dictionary key before its value: the order libplist walks its
+// trees in, so the bytes are the ones it writes.
+std::optional<BinaryPlistWriter::Ref> addBinary(BinaryPlistWriter& out, const Value& value, int depth,
+                                                std::string* error) {
+    if (depth > plistnode::kMaxDepth) {
+        report(error, "value nested too deeply for a property list");
+        return std::nullopt;
+    }
+    switch (value.type()) {
+    case Value::Type::Null:
+        report(error, "a property list cannot hold a null value");
+        return std::nullopt;
+    case Value::Type::Bool: return out.addBool(*value.asBool());
+    case Value::Type::Integer: return out.addInteger(*value.asInteger());
+    case Value::Type::Real: return out.addReal(*value.asReal());
+    case Value::Type::String: return out.addString(value.string());
+    case Value::Type::Data: return out.addData(value.bytes().data(), value.bytes().size());
+    case Value::Type::Date: {
+        const std::optional<plistnode::DateParts> parts = plistnode::dateParts(*value.asDate());
+        if (!parts) {
+            report(error, "date out of the range of property lists");
+            return std::nullopt;
+        }
+        return out.addDate(parts->secondsSince2001());
+    }
+    case Value::Type::Array: {
+        const BinaryPlistWriter::Ref array = out.reserve();
+        std::vector<BinaryPlistWriter::Ref> members;
+        members.reserve(value.arrayItems().size());
+        for (const Value& item : value.arrayItems()) {
+            const std::optional<BinaryPlistWriter::Ref> member = addBinary(out, item, depth + 1, error);
+            if (!member) return std::nullopt;
+            members.push_back(*member);
+        }
+        out.fillArray(array, members);
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        const BinaryPlistWriter::Ref dictionary = out.reserve();
+        std::vector<BinaryPlistWriter::Ref> keys;
+        std::vector<BinaryPlistWriter::Ref> members;
+        keys.reserve(value.dictionaryItems().size());
+        members.reserve(value.dictionaryItems().size());
+        for (const auto& [key, item] : value.dictionaryItems()) {
+            keys.push_back(out.addKey(key));
+            const std::optional<BinaryPlistWriter::Ref> member = addBinary(out, item, depth + 1, error);
+            if (!member) return std::nullopt;
+            members.push_back(*member);
+        }
+        out.fillDictionary(dictionary, keys, members);
+        return dictionary;
+    }
+    }
+    return std::nullopt;
+}
+
 // Writes the file in place (truncating it), for callers that do not ask for an atomic write. The
 // file ends owner-only, also when an older version left it wider.
 bool writeInPlace(const std::string& path, const std::string& bytes, std::string* error) {
@@ -131,10 +188,15 @@ std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* er
 
 std::optional<std::string> PropertyList::serialize(const Value& value, Format format,
                                                    std::string* error) {
+    if (format == Format::Binary) {
+        BinaryPlistWriter out;
+        const std::optional<BinaryPlistWriter::Ref> top = addBinary(out, value, 0, error);
+        if (!top) return std::nullopt;
+        return out.finish(*top);
+    }
     const Owned root = toNode(value, 0, error);
     if (!root) return std::nullopt;
-    std::string bytes =
-        format == Format::Xml ? plistnode::toXml(root.get()) : plistnode::toBinary(root.get());
+    std::string bytes = plistnode::toXml(root.get());
     if (bytes.empty()) {
         report(error, "the property list could not be encoded");
         return std::nullopt;

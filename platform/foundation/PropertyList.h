@@ -8,12 +8,16 @@
 
 namespace fnd {
 
-// Property lists in XML or binary form (libplist). Values map one to one, with these limits:
+// Property lists in XML or binary form. libplist reads both and writes XML; the binary form is
+// written by BinaryPlistWriter, in time linear in the size of the value and byte for byte as libplist
+// writes it. Values map one to one, with these limits:
 // - null has no property-list form: writing a value that holds one fails;
 // - dates keep whole seconds in XML and microseconds in binary, and must lie within 68 years of
 //   2001 (other dates fail to write);
 // - a keyed-archive reference (UID) read from a binary list becomes the dictionary
-//   {"CF$UID": n}, as XML lists spell it.
+//   {"CF$UID": n}, as XML lists spell it;
+// - a string is cut at its first NUL character, and in binary lists a byte that is not part of
+//   valid UTF-8 is written as U+FFFD.
 // Nothing here throws; failures come back as an empty result or false with a message in `error`.
 class PropertyList {
 public:
