@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <utility>
 
 namespace benchfloor {
 
@@ -20,8 +21,9 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                           static_cast<double>(run.iterations));
+            const std::string& function = run.run_name.function_name;
+            figures_[{function, kTime}].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            for (const auto& [name, counter] : run.counters) figures_[{function, name}].push_back(counter.value);
         }
     }
 
@@ -29,29 +31,43 @@ public:
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
         for (const FloorPair& pair : pairs_) {
-            const double program = median(pair.program);
-            const double bare = median(pair.bare);
+            const double program = median(pair.program, kTime);
+            const double bare = median(pair.bare, kTime);
             if (program <= 0 || bare <= 0) continue;
             char line[512];
-            std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms per iteration = %.2fx\n",
-                          pair.program.c_str(), pair.bare.c_str(), program * 1e3, bare * 1e3, program / bare);
+            std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms per iteration = %.2fx (%+.3f ms)\n",
+                          pair.program.c_str(), pair.bare.c_str(), program * 1e3, bare * 1e3, program / bare,
+                          (program - bare) * 1e3);
             out << line;
+            for (const std::string& counter : pair.counters) {
+                const double programFigure = median(pair.program, counter);
+                const double bareFigure = median(pair.bare, counter);
+                if (programFigure <= 0 || bareFigure <= 0) continue;
+                std::snprintf(line, sizeof line, "%s / %s, %s: %.3f / %.3f = %.2fx (%+.3f)\n", pair.program.c_str(),
+                              pair.bare.c_str(), counter.c_str(), programFigure, bareFigure, programFigure / bareFigure,
+                              programFigure - bareFigure);
+                out << line;
+            }
         }
         out.flush();
     }
 
 private:
-    // The median of a function's figures; 0 when it has none.
-    double median(const std::string& function) {
-        auto found = seconds_.find(function);
-        if (found == seconds_.end() || found->second.empty()) return 0;
+    // The median of a function's figures of one kind (kTime or a counter); 0 when it has none.
+    double median(const std::string& function, const std::string& kind) {
+        auto found = figures_.find({function, kind});
+        if (found == figures_.end() || found->second.empty()) return 0;
         std::vector<double>& figures = found->second;
         std::sort(figures.begin(), figures.end());
         return figures[figures.size() / 2];
     }
 
+    // The real seconds per iteration, under the figures' kinds beside the counters' names.
+    static inline const std::string kTime = "real time";
+
     std::vector<FloorPair> pairs_;
-    std::map<std::string, std::vector<double>> seconds_;
+    // By function and kind.
+    std::map<std::pair<std::string, std::string>, std::vector<double>> figures_;
 };
 
 }  // namespace

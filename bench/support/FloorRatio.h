@@ -5,17 +5,19 @@
 
 namespace benchfloor {
 
-// A benchmark of the program and the benchmark of the bare exchanges it is measured against,
-// by their function names.
+// A benchmark of the program and the benchmark of the floor it is measured against (the bare
+// exchanges, an empty program, the same work on a smaller input), by their function names.
 struct FloorPair {
     std::string program;
     std::string bare;
+    // Counters both set (peak memory, say), compared as the time is.
+    std::vector<std::string> counters = {};
 };
 
 // Runs the benchmarks the command line selects with the console reporter, then prints one line
-// per pair whose two benchmarks both ran without error: their real time per iteration and the
-// ratio program / bare. With repetitions, the median repetition of each counts. The main of a
-// bench with a bare floor.
+// per pair whose two benchmarks both ran without error: their real time per iteration, the ratio
+// program / bare and the difference; then a line for each of the pair's counters. With
+// repetitions, the median repetition of each counts. The main of a bench with a floor.
 int runWithFloorRatios(int argc, char** argv, const std::vector<FloorPair>& pairs);
 
 }  // namespace benchfloor

@@ -1,0 +1,231 @@
+// What the person's stored data costs as it grows: saving the account list after one deletion, and
+// opening the account list, the notices and the points history, each at 1,000 and at 10,000
+// entries. A cost that grows with the data in proportion stays within about 10x from the small
+// list to the large one; the end of the run prints each large / small ratio.
+//
+// The container root lives under $TMPDIR (the context line names its file system).
+
+#include "AccountConfigUtil.h"
+#include "CreditDetailViewController.h"
+#include "EditAccountViewController.h"
+#include "NoticeManager.h"
+#include "NoticeViewController.h"
+
+#include "Application.h"
+#include "Clock.h"
+#include "Driver.h"
+#include "NavigationController.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "RunLoop.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+#include "Window.h"
+
+#include "DeploymentSettings.h"
+#include "LabCA.h"
+#include "OwnServiceFake.h"
+#include "PointsDetailHandler.h"
+
+#include "FloorRatio.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSmall = 1'000;
+constexpr int kLarge = 10'000;
+constexpr double kWaitLimitSeconds = 30;
+
+fnd::Value::Array accounts(int count) {
+    fnd::Value::Array list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.push_back(fnd::Value::dictionary({{"CFG_UserName", std::to_string(13300000000LL + i)},
+                                               {"CFG_City", "bj"},
+                                               {"CFG_Password", "pw" + std::to_string(i * 7919 % 100000)},
+                                               {"CFG_LEFTTIME", 3600 + i}}));
+    }
+    return list;
+}
+
+fnd::Value::Array notices(int count) {
+    fnd::Value::Array list;
+    list.reserve(count);
+    for (int i = count; i > 0; --i) {
+        list.push_back(fnd::Value::dictionary({{"id", std::to_string(i)},
+                                               {"title", "\xe5\x85\xac\xe5\x91\x8a " + std::to_string(i)},
+                                               {"content", "\xe7\xb3\xbb\xe7\xbb\x9f\xe7\xbb\xb4\xe6\x8a\xa4\xe9\x80\x9a\xe7\x9f\xa5"},
+                                               {"url", "http://service.example/notice?id=" + std::to_string(i)},
+                                               {"isread", i % 2 == 0}}));
+    }
+    return list;
+}
+
+std::vector<lab::PointsDetailHandler::Entry> ledger(int count) {
+    std::vector<lab::PointsDetailHandler::Entry> entries;
+    entries.reserve(count);
+    for (int i = 1; i <= count; ++i) entries.push_back({i, "\xe7\xad\xbe\xe5\x88\xb0", "2023-11-14", 1 + i % 2, 5});
+    return entries;
+}
+
+// A container root under $TMPDIR, the own service with a points history, and a key window.
+class World {
+public:
+    World() : history_(ownService_) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stored-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        home_ = pattern;
+        fnd::Paths::setHome(home_);
+        fnd::UserDefaults::resetStandard();
+        fnd::RunLoop::main();
+
+        lab::DeploymentSettings settings;
+        settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
+        ownService_.addSettings(settings);
+        const std::string overlay = home_ + "/lab-settings.json";
+        std::ofstream(overlay) << settings.text();
+        fnd::Settings::load(std::string(TIVORO_BUNDLE_DIR) + "/deployment.json");
+        fnd::Settings::overlay(overlay);
+
+        window_ = ui::Window::make();
+        window_->makeKeyAndVisible();
+    }
+    ~World() {
+        window_->setRootViewController(nullptr);
+        driver_.settle();
+        window_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    const std::string& home() const { return home_; }
+    lab::PointsDetailHandler& history() { return history_; }
+
+    // Pushes `screen` over a plain root screen, serves what its loading started until `ready`
+    // holds, then takes it down again. False when it never got ready.
+    bool open(const std::shared_ptr<ui::ViewController>& screen, const std::function<bool()>& ready) {
+        auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        window_->setRootViewController(navigation);
+        navigation->pushViewController(screen, false);
+        driver_.settle();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitLimitSeconds);
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            fnd::RunLoop::main().runOnce(0.01);
+        }
+        window_->setRootViewController(nullptr);
+        driver_.settle();
+        return true;
+    }
+
+private:
+    std::string home_;
+    lab::OwnServiceFake ownService_;
+    lab::PointsDetailHandler history_;
+    ui::WindowPtr window_;
+    ui::Driver driver_;
+};
+
+World& world() {
+    static World shared;
+    return shared;
+}
+
+void saveAccountList(benchmark::State& state, int count) {
+    world();
+    const fnd::Value::Array list = accounts(count);
+    if (!AccountConfigUtil::SaveAccountList(list)) {
+        state.SkipWithError("the account list was not written");
+        return;
+    }
+    // One deletion: the list without its middle account.
+    fnd::Value::Array shorter = list;
+    shorter.erase(shorter.begin() + count / 2);
+    for (auto _ : state) {
+        if (!AccountConfigUtil::SaveAccountList(shorter)) {
+            state.SkipWithError("the account list was not written");
+            return;
+        }
+    }
+    state.counters["accounts"] = count;
+}
+
+void openAccountList(benchmark::State& state, int count) {
+    world();
+    if (!AccountConfigUtil::SaveAccountList(accounts(count))) {
+        state.SkipWithError("the account list was not written");
+        return;
+    }
+    for (auto _ : state) {
+        auto screen = std::make_shared<EditAccountViewController>();
+        if (!world().open(screen, [&] { return screen->tableView().numberOfRowsInSection(0) > 0; })) {
+            state.SkipWithError("the account list did not show");
+            return;
+        }
+    }
+}
+
+void openNotices(benchmark::State& state, int count) {
+    world();
+    if (!fnd::PropertyList::writeFile(NoticeManager::GetNoticeFileName(), fnd::Value(notices(count)))) {
+        state.SkipWithError("the notices were not written");
+        return;
+    }
+    for (auto _ : state) {
+        auto screen = std::make_shared<NoticeViewController>();
+        if (!world().open(screen, [&] { return screen->noticeArray().size() == static_cast<std::size_t>(count); })) {
+            state.SkipWithError("the notices did not show");
+            return;
+        }
+    }
+}
+
+void openPointsHistory(benchmark::State& state, int count) {
+    world().history().setEntries(ledger(count));
+    world().history().setPoints(count * 5);
+    for (auto _ : state) {
+        auto screen = std::make_shared<CreditDetailViewController>();
+        screen->setUserId("13301234567");
+        if (!world().open(screen, [&] { return !screen->headerText().empty(); })) {
+            state.SkipWithError("the points history did not show");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("container", world().home());
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&, int);
+    } roads[] = {
+        {"SaveAccountList", saveAccountList},
+        {"OpenAccountList", openAccountList},
+        {"OpenNotices", openNotices},
+        {"OpenPointsHistory", openPointsHistory},
+    };
+    std::vector<benchfloor::FloorPair> pairs;
+    for (const auto& road : roads) {
+        const std::string small = std::string(road.name) + "1k";
+        const std::string large = std::string(road.name) + "10k";
+        benchmark::RegisterBenchmark(small.c_str(), road.run, kSmall)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(large.c_str(), road.run, kLarge)->UseRealTime()->Unit(benchmark::kMillisecond);
+        pairs.push_back({large, small});
+    }
+    return benchfloor::runWithFloorRatios(argc, argv, pairs);
+}
