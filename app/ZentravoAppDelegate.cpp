@@ -1,5 +1,6 @@
 #include "ZentravoAppDelegate.h"
 
+#include "ContentCaches.h"
 #include "InstanceObject.h"
 #include "LoginAccountUtil.h"
 #include "MainViewController.h"
@@ -36,6 +37,7 @@ ZentravoAppDelegate::~ZentravoAppDelegate() {
 bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& application,
                                                                    const fnd::Value& launchOptions) {
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    ContentCaches::keepApart(defaults);
     if (defaults.hasKey("roamingDisable")) InstanceObject::setRoamingDisableInt(0);
     if (defaults.hasKey("isRegisterOK")) InstanceObject::setRegisterFlagInt(0);
     if (const auto login = LoginAccountUtil::GetLoginConfig()) {

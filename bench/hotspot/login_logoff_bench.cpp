@@ -6,12 +6,16 @@
 // exchanges one program iteration made (taken from the lab's records, in the order they arrived).
 // The ratio program / bare of the same run is printed at the end.
 //
+// The same iteration with 10,000 Explore items cached in the user defaults (as the launch declares
+// the application's caches) is measured against the plain one.
+//
 // The login's files (state file, user defaults, keychain) live in a container root under $TMPDIR;
 // the context lines name its folder and file system. TMPDIR=/dev/shm leaves the disk's flush
 // latency out; the default /tmp shows it.
 
 #include "AccountConfigUtil.h"
 #include "CaptiveNetwork.h"
+#include "ContentCaches.h"
 #include "Clock.h"
 #include "KeyedArchive.h"
 #include "Paths.h"
@@ -28,6 +32,7 @@
 #include "OwnServiceFake.h"
 #include "StatisticsServiceFake.h"
 
+#include "ExploreItems.h"
 #include "FloorRatio.h"
 
 #include <benchmark/benchmark.h>
@@ -101,6 +106,7 @@ public:
         home_ = pattern;
         fnd::Paths::setHome(home_);
         fnd::UserDefaults::resetStandard();
+        ContentCaches::keepApart(fnd::UserDefaults::standardUserDefaults());
 
         lab::DeploymentSettings settings;
         settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
@@ -216,6 +222,20 @@ void VelantraWifiLoginAndLogoff(benchmark::State& state, World& w) {
                                            static_cast<double>(state.iterations());
 }
 
+void VelantraWifiLoginAndLogoffWith10kCachedExploreItems(benchmark::State& state, World& w) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    const fnd::Value caches = benchfloor::exploreCaches(10'000);
+    for (const auto& [key, tab] : caches.dictionaryItems()) defaults.setObject(key, tab);
+    std::string error;
+    if (!defaults.synchronize(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    VelantraWifiLoginAndLogoff(state, w);
+    for (const auto& entry : caches.dictionaryItems()) defaults.removeObjectForKey(entry.first);
+    defaults.synchronize();
+}
+
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
@@ -301,5 +321,11 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("container_file_system", fileSystemOf(world.home()));
     benchmark::RegisterBenchmark("VelantraWifiLoginAndLogoff", VelantraWifiLoginAndLogoff, std::ref(world))->UseRealTime();
     benchmark::RegisterBenchmark("BareLibcurlExchanges", BareLibcurlExchanges, std::ref(world))->UseRealTime();
-    return benchfloor::runWithFloorRatios(argc, argv, {{"VelantraWifiLoginAndLogoff", "BareLibcurlExchanges"}});
+    benchmark::RegisterBenchmark("VelantraWifiLoginAndLogoffWith10kCachedExploreItems",
+                                 VelantraWifiLoginAndLogoffWith10kCachedExploreItems, std::ref(world))
+        ->UseRealTime();
+    return benchfloor::runWithFloorRatios(
+        argc, argv,
+        {{"VelantraWifiLoginAndLogoff", "BareLibcurlExchanges"},
+         {"VelantraWifiLoginAndLogoffWith10kCachedExploreItems", "VelantraWifiLoginAndLogoff"}});
 }

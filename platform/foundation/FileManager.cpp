@@ -132,6 +132,41 @@ bool copyOwnerOnly(const fs::path& from, const fs::path& to, std::string* error)
     return ok ? true : fail(error, "Cannot copy to", to.string(), std::strerror(cause));
 }
 
+// How a replaced file is made durable: flushed now with its folder, by the thread's open flush
+// group, or not at all.
+enum class Flush { Now, ByGroup, Never };
+
+// Writes `bytes` to a temporary sibling of `path` (mode 0600) and renames it over `path`.
+bool replace(const std::string& path, std::string_view bytes, Flush flush, std::string* error) {
+    fs::path target(path);
+    std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    std::string temporary = temporarySibling(target);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+    if (fd < 0) {
+        return failErrno(error, "Cannot write", path);
+    }
+    bool ok = writeAll(fd, bytes) && (flush != Flush::Now || ::fsync(fd) == 0);
+    int cause = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return fail(error, "Cannot write", path, std::strerror(cause));
+    }
+    if (flush == Flush::ByGroup) {
+        FlushGroup::noteWrite(path, folder);
+    } else if (flush == Flush::Now && !syncFolder(folder)) {
+        return failErrno(error, "Written but cannot flush the folder of", path);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FileManager::exists(const std::string& path) {
@@ -327,37 +362,12 @@ std::optional<std::vector<std::uint8_t>> FileManager::readBytes(const std::strin
 }
 
 bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    fs::path target(path);
-    std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::string temporary = temporarySibling(target);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (fd < 0) {
-        return failErrno(error, "Cannot write", path);
-    }
     // Inside a flush group the group's end makes the file and its rename durable.
-    const bool grouped = FlushGroup::isOpen();
-    bool ok = writeAll(fd, bytes) && (grouped || ::fsync(fd) == 0);
-    int cause = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        cause = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return fail(error, "Cannot write", path, std::strerror(cause));
-    }
-    if (grouped) {
-        FlushGroup::noteWrite(path, folder);
-        return true;
-    }
-    if (!syncFolder(folder)) {
-        return failErrno(error, "Written but cannot flush the folder of", path);
-    }
-    return true;
+    return replace(path, bytes, FlushGroup::isOpen() ? Flush::ByGroup : Flush::Now, error);
+}
+
+bool FileManager::writeCacheAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    return replace(path, bytes, Flush::Never, error);
 }
 
 bool FileManager::writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,

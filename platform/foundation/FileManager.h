@@ -51,6 +51,10 @@ public:
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                 std::string* error = nullptr);
+    // As writeAtomically, but nothing is flushed to disk: for caches, which can be fetched again.
+    // A reader or a killed process still finds the old file or the whole new one; after a power
+    // loss the file may hold its old content or be damaged (and read as nothing).
+    static bool writeCacheAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
     // Removes, anywhere under `folder`, the temporaries of atomic writes that a crash or a kill cut
     // short (they may hold a password). Run at start, before anything writes. Returns how many

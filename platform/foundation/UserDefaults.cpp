@@ -6,7 +6,18 @@
 #include "PropertyList.h"
 #include "UnreadableFile.h"
 
+#include <filesystem>
+
 namespace fnd {
+
+namespace {
+
+// Paths::caches()/<name of the settings file without its extension>.
+std::string cacheFolderOf(const std::string& settingsPath) {
+    return Paths::caches() + "/" + std::filesystem::path(settingsPath).stem().string();
+}
+
+}  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
     static UserDefaults shared(standardPath());
@@ -39,19 +50,54 @@ void UserDefaults::load() {
     dirty_ = false;
     if (stored && stored->isDictionary()) {
         values_ = std::move(*stored);
-        return;
+    } else {
+        values_ = Value(Value::Dictionary());
+        if (FileManager::exists(path_))
+            UnreadableFile::setAside(path_, "user defaults", stored ? path_ + " holds no dictionary" : error);
     }
-    values_ = Value(Value::Dictionary());
-    if (FileManager::exists(path_)) UnreadableFile::setAside(path_, "user defaults", stored ? path_ + " holds no dictionary" : error);
+    cacheFolder_ = cacheFolderOf(path_);
+    for (auto& [key, cache] : caches_) {
+        cache = Cache{};
+        moveIntoCache(key, cache);
+    }
+}
+
+void UserDefaults::moveIntoCache(const std::string& key, Cache& cache) {
+    if (!values_.contains(key)) return;
+    cache.value = values_.get(key);
+    cache.dirty = true;
+    values_.remove(key);
+    dirty_ = true;
+}
+
+UserDefaults::Cache* UserDefaults::cacheOf(std::string_view key) const {
+    const auto found = caches_.find(key);
+    if (found == caches_.end()) return nullptr;
+    Cache& cache = found->second;
+    if (!cache.value) {
+        std::optional<Value> stored = PropertyList::readFile(cachePath(found->first));
+        cache.value = stored ? std::move(*stored) : Value();
+    }
+    return &cache;
+}
+
+std::string UserDefaults::cachePath(const std::string& key) const { return cacheFolder_ + "/" + key + ".plist"; }
+
+void UserDefaults::keepApart(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto [cache, added] = caches_.try_emplace(key);
+    if (added) moveIntoCache(key, cache->second);
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
+    if (const Cache* cache = cacheOf(key)) return *cache->value;
     return values_.get(key);
 }
 
 bool UserDefaults::hasKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
+    if (const Cache* cache = cacheOf(key)) return !cache->value->isNull();
     return values_.contains(key);
 }
 
@@ -101,6 +147,12 @@ void UserDefaults::setObject(const std::string& key, Value value) {
         return;
     }
     std::lock_guard lock(mutex_);
+    if (Cache* cache = cacheOf(key)) {
+        if (*cache->value == value) return;
+        cache->value = std::move(value);
+        cache->dirty = true;
+        return;
+    }
     if (values_.contains(key) && values_.get(key) == value) return;
     values_.set(key, std::move(value));
     dirty_ = true;
@@ -108,17 +160,52 @@ void UserDefaults::setObject(const std::string& key, Value value) {
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
     std::lock_guard lock(mutex_);
+    if (Cache* cache = cacheOf(key)) {
+        if (cache->value->isNull()) return;
+        cache->value.emplace();
+        cache->dirty = true;
+        return;
+    }
     if (values_.remove(key)) dirty_ = true;
+}
+
+bool UserDefaults::writeCache(const std::string& key, Cache& cache, std::string* error) {
+    const std::string path = cachePath(key);
+    if (cache.value->isNull()) {
+        if (FileManager::exists(path) && !FileManager::remove(path, error)) return false;
+        cache.dirty = false;
+        return true;
+    }
+    const std::optional<std::string> bytes = PropertyList::serialize(*cache.value, PropertyList::Format::Binary, error);
+    if (!bytes || !FileManager::createDirectories(cacheFolder_, error) ||
+        !FileManager::writeCacheAtomically(path, *bytes, error)) {
+        return false;
+    }
+    cache.dirty = false;
+    return true;
 }
 
 bool UserDefaults::synchronize(std::string* error) {
     std::lock_guard lock(mutex_);
-    if (!dirty_) return true;
-    PropertyList::WriteOptions options;
-    options.format = PropertyList::Format::Binary;
-    if (!PropertyList::writeFile(path_, values_, options, error)) return false;
-    dirty_ = false;
-    return true;
+    bool ok = true;
+    std::string firstError;
+    std::string* failure = error != nullptr ? &firstError : nullptr;
+    // The caches first: a value moving out of the settings reaches its own file before the
+    // settings file is written without it.
+    for (auto& [key, cache] : caches_) {
+        if (cache.dirty && !writeCache(key, cache, ok ? failure : nullptr)) ok = false;
+    }
+    if (dirty_) {
+        PropertyList::WriteOptions options;
+        options.format = PropertyList::Format::Binary;
+        if (PropertyList::writeFile(path_, values_, options, ok ? failure : nullptr)) {
+            dirty_ = false;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok && error != nullptr) *error = firstError;
+    return ok;
 }
 
 }  // namespace fnd

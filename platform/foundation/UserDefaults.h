@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Value.h"
 
@@ -12,9 +14,17 @@ namespace fnd {
 
 // Small persistent settings: a dictionary kept in memory and stored as a binary property list
 // (owner-only) at Paths::preferences()/<bundle identifier>.plist. Changes reach the file when
-// synchronize() is called, atomically. Missing keys read as the platform's defaults (nothing, 0,
-// false). A file that is there but cannot be read is set aside (UnreadableFile) and the defaults
-// start empty, so no later write replaces it. All calls are thread-safe.
+// synchronize() is called, atomically and flushed to disk. Missing keys read as the platform's
+// defaults (nothing, 0, false). A file that is there but cannot be read is set aside
+// (UnreadableFile) and the defaults start empty, so no later write replaces it. All calls are
+// thread-safe.
+//
+// Keys declared caches (keepApart) hold what a service sent and can send again. Each lives in a file
+// of its own, Paths::caches()/<settings file name without ".plist">/<key>.plist, a binary property
+// list of the value (owner-only, replaced atomically), read when the key is first asked for (a cache
+// file that cannot be read reads as nothing). On synchronize() a cache is written only when it
+// changed, and not flushed to disk: however large the caches grow, the settings' own reads and
+// writes stay small, and a killed process still leaves every file whole.
 class UserDefaults {
 public:
     // The shared instance, on the file of the current container root and bundle identifier
@@ -56,18 +66,37 @@ public:
     void setBool(const std::string& key, bool value) { setObject(key, Value(value)); }
     void removeObjectForKey(const std::string& key);
 
-    // Writes the file when something changed since the last write; false (with the cause in
-    // `error`) when the write failed.
+    // Writes the settings file, and each cache file, when something in it changed since its last
+    // write; false (with the cause of the first failure in `error`) when a write failed.
     bool synchronize(std::string* error = nullptr);
 
+    // Makes `key` a cache, kept apart from the settings from now on (see above). A value the
+    // settings file holds under `key` (where an earlier version kept it) moves to the cache's file
+    // at the next synchronize(). The shared instance keeps its cache keys over resetStandard().
+    void keepApart(const std::string& key);
+
 private:
+    // A key kept apart: its value once read from its file (null when missing).
+    struct Cache {
+        std::optional<Value> value;
+        bool dirty = false;
+    };
+
     static std::string standardPath();
     void load();
+    // Moves `key` from the settings into its cache, if the settings hold it.
+    void moveIntoCache(const std::string& key, Cache& cache);
+    // The cache of `key`, read from its file if not yet read; nullptr when `key` is no cache.
+    Cache* cacheOf(std::string_view key) const;
+    std::string cachePath(const std::string& key) const;
+    bool writeCache(const std::string& key, Cache& cache, std::string* error);
 
     std::string path_;
+    std::string cacheFolder_;
     mutable std::mutex mutex_;
     Value values_;
     bool dirty_ = false;
+    mutable std::map<std::string, Cache, std::less<>> caches_;
 };
 
 }  // namespace fnd

@@ -11,6 +11,7 @@
 #include "FileManager.h"
 #include "Log.h"
 #include "Paths.h"
+#include "PropertyList.h"
 
 namespace fnd {
 namespace {
@@ -223,6 +224,90 @@ TEST_F(UserDefaultsTest, TheSharedInstanceFollowsTheContainer) {
     EXPECT_EQ(&UserDefaults::standardUserDefaults(), &shared);
     EXPECT_EQ(shared.stringForKey("version"), "1.0");
     EXPECT_FALSE(shared.hasKey("unsaved"));
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(UserDefaultsTest, ACacheLivesInAFileOfItsOwnReadWhenFirstAskedFor) {
+    const std::string cacheFile = Paths::caches() + "/test/appsDic.plist";
+    const Value list = Value::dictionary({{"apps", Value::array({"a", "b"})}, {"tabName", "\xe5\xba\x94\xe7\x94\xa8"}});
+    {
+        UserDefaults defaults(path_);
+        defaults.keepApart("appsDic");
+        defaults.setObject("appsDic", list);
+        defaults.setObject("lastAccount", "13800138000");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    EXPECT_EQ(PropertyList::readFile(path_), Value::dictionary({{"lastAccount", "13800138000"}}));
+    EXPECT_EQ(PropertyList::readFile(cacheFile), list);
+    struct stat info {};
+    ASSERT_EQ(::stat(cacheFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    UserDefaults restarted(path_);
+    restarted.keepApart("appsDic");
+    ASSERT_TRUE(FileManager::writeAtomically(cacheFile, *PropertyList::serialize(Value("changed on disk"), PropertyList::Format::Binary)));
+    EXPECT_EQ(restarted.objectForKey("appsDic"), Value("changed on disk"));
+    restarted.removeObjectForKey("appsDic");
+    EXPECT_FALSE(restarted.hasKey("appsDic"));
+    ASSERT_TRUE(restarted.synchronize());
+    EXPECT_FALSE(FileManager::exists(cacheFile));
+    EXPECT_EQ(PropertyList::readFile(path_), Value::dictionary({{"lastAccount", "13800138000"}}));
+}
+
+// Each file is written when what it holds changed, and only then.
+TEST_F(UserDefaultsTest, ChangingASettingLeavesTheCachesAloneAndTheOtherWayRound) {
+    const std::string cacheFile = Paths::caches() + "/test/surfingsDic.plist";
+    UserDefaults defaults(path_);
+    defaults.keepApart("surfingsDic");
+    defaults.setObject("surfingsDic", Value::dictionary({{"surfings", Value::array({1, 2, 3})}}));
+    defaults.setObject("timeBase", "0");
+    ASSERT_TRUE(defaults.synchronize());
+    const ino_t settings = inodeOf(path_);
+    const ino_t cache = inodeOf(cacheFile);
+    ASSERT_NE(cache, 0u);
+
+    defaults.setObject("timeBase", "60");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_NE(inodeOf(path_), settings);
+    EXPECT_EQ(inodeOf(cacheFile), cache);
+
+    const ino_t settingsNow = inodeOf(path_);
+    defaults.setObject("surfingsDic", Value::dictionary({{"surfings", Value::array({1, 2, 3})}}));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(inodeOf(cacheFile), cache);
+    defaults.setObject("surfingsDic", Value::dictionary({{"surfings", Value::array({4})}}));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_NE(inodeOf(cacheFile), cache);
+    EXPECT_EQ(inodeOf(path_), settingsNow);
+}
+
+TEST_F(UserDefaultsTest, ACacheTheSettingsFileStillHoldsMovesToItsOwnFile) {
+    const Value tracks = Value::array({Value::dictionary({{"type", "sm_imp"}, {"url", "http://t.example/i"}})});
+    {
+        UserDefaults earlier(path_);
+        earlier.setObject("tracks", tracks);
+        earlier.setObject("version", "2.1");
+        ASSERT_TRUE(earlier.synchronize());
+    }
+    UserDefaults defaults(path_);
+    defaults.keepApart("tracks");
+    EXPECT_EQ(defaults.objectForKey("tracks"), tracks);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(PropertyList::readFile(path_), Value::dictionary({{"version", "2.1"}}));
+    EXPECT_EQ(PropertyList::readFile(Paths::caches() + "/test/tracks.plist"), tracks);
+
+    // The shared instance keeps its cache keys when it moves to another container.
+    UserDefaults& shared = UserDefaults::standardUserDefaults();
+    shared.keepApart("tracks");
+    shared.setObject("tracks", tracks);
+    ASSERT_TRUE(shared.synchronize());
+    UserDefaults::resetStandard();
+    EXPECT_FALSE(PropertyList::readFile(shared.path()).value_or(Value()).contains("tracks"));
+    EXPECT_EQ(shared.objectForKey("tracks"), tracks);
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
