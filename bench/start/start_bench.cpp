@@ -111,11 +111,11 @@ private:
 
 // Runs `argv` once per iteration, reporting its wall time, and its CPU time and peak memory as
 // counters.
-void runProgram(benchmark::State& state, const std::vector<std::string>& argv) {
+void runProgram(benchmark::State& state, const benchfloor::ChildRunner* runner, const std::vector<std::string>& argv) {
     double cpu = 0;
     double peak = 0;
     for (auto _ : state) {
-        const benchfloor::ChildRun run = benchfloor::runChild(argv);
+        const benchfloor::ChildRun run = runner->run(argv);
         if (run.exitStatus != 0) {
             state.SkipWithError(("exit status " + std::to_string(run.exitStatus) + " of " + argv[0]).c_str());
             return;
@@ -140,6 +140,7 @@ std::vector<std::string> programOn(const fs::path& home, const fs::path& script,
 }  // namespace
 
 int main(int argc, char** argv) {
+    const benchfloor::ChildRunner runner;
     const fs::path folder = makeFolder("start-bench");
     writeText(folder / "quit.txt", "quit\n");
     writeText(folder / "guide.txt", "scroll 2\ntap \xe7\xab\x8b\xe5\x8d\xb3\xe4\xbd\x93\xe9\xaa\x8c\nquit\n");
@@ -153,18 +154,18 @@ int main(int argc, char** argv) {
     LabProcess lab(folder);
     const fs::path labHome = folder / "home";
     for (const fs::path& home : {plainHome, cachedHome, labHome}) {
-        const benchfloor::ChildRun first = benchfloor::runChild(programOn(home, folder / "guide.txt"));
+        const benchfloor::ChildRun first = runner.run(programOn(home, folder / "guide.txt"));
         if (first.exitStatus != 0) throw std::runtime_error("the first run on " + home.string() + " failed");
     }
 
     benchmark::AddCustomContext("homes", folder.string());
-    benchmark::RegisterBenchmark("EmptyProgram", runProgram, std::vector<std::string>{TIVORO_EMPTY_PROGRAM})
+    benchmark::RegisterBenchmark("EmptyProgram", runProgram, &runner, std::vector<std::string>{TIVORO_EMPTY_PROGRAM})
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StartToFirstScreen", runProgram, programOn(plainHome, folder / "quit.txt"))
+    benchmark::RegisterBenchmark("StartToFirstScreen", runProgram, &runner, programOn(plainHome, folder / "quit.txt"))
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, programOn(cachedHome, folder / "quit.txt"))
+    benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, &runner, programOn(cachedHome, folder / "quit.txt"))
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LoginAndEveryTab", runProgram, programOn(labHome, folder / "tour.txt", lab.settings()))
+    benchmark::RegisterBenchmark("LoginAndEveryTab", runProgram, &runner, programOn(labHome, folder / "tour.txt", lab.settings()))
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     const int status = benchfloor::runWithFloorRatios(
         argc, argv,

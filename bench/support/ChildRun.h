@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace benchfloor {
@@ -13,9 +14,26 @@ struct ChildRun {
     int exitStatus = -1;  // the exit code, or -1 when a signal ended it
 };
 
-// Starts `argv` (argv[0] a path) with its standard input, output and error on /dev/null and the
-// environment of this process plus `environment` ("NAME=value" each), waits for it and returns
-// what it cost. Throws std::runtime_error when it cannot be started.
-ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+// Runs whole programs for a bench from a small process of its own. The kernel counts in a child's
+// peak memory the memory of the process it was started from (up to its exec), so the bench's own
+// memory would be counted into each program's figure: the runner forks that process when it is
+// made, before the bench has grown, and starts every program from it. Make it first in main.
+class ChildRunner {
+public:
+    ChildRunner();
+    // Stops the small process.
+    ~ChildRunner();
+    ChildRunner(const ChildRunner&) = delete;
+    ChildRunner& operator=(const ChildRunner&) = delete;
+
+    // Starts `argv` (argv[0] a path) with standard input, output and error on /dev/null, waits for
+    // it and returns what it cost. Throws std::runtime_error when it cannot be started.
+    ChildRun run(const std::vector<std::string>& argv) const;
+
+private:
+    int requests_ = -1;
+    int replies_ = -1;
+    pid_t runner_ = -1;
+};
 
 }  // namespace benchfloor
