@@ -22,9 +22,10 @@
 #include "WiFiPointsManager.h"
 #include "ZentravoViewController.h"
 
+#include "Application.h"
+#include "DelayedPerform.h"
 #include "Device.h"
 #include "Image.h"
-#include "DelayedPerform.h"
 
 #include <array>
 
@@ -120,7 +121,6 @@ void MainViewController::tabBarDidSelectItem(ui::TabBar& tabBar, ui::TabBarItem&
 }
 
 void MainViewController::applicationDidBecomeActive(ui::Application& application) {
-    (void)application;
     VelantraWifi& wifi = VelantraWifi::shareWifiManager();
     wifi.setCheckNetFailesTimes(wifi.isApConnected() && wifi.connected() ? kProbeFailuresWhileOnline
                                                                          : kProbeFailuresOtherwise);
@@ -134,7 +134,9 @@ void MainViewController::applicationDidBecomeActive(ui::Application& application
         points.setRegisterNum(0);
         InstanceObject::setRefreashInt(-1);
     }
-    registerCuid(IdentifierAddition::uniqueDeviceIdentifier());
+    // Sealed once the screen shows, as the connection tab's exchanges.
+    application.performAfterScreenUpdate(weak_from_this(),
+                                         [this] { registerCuid(IdentifierAddition::uniqueDeviceIdentifier()); });
 }
 
 void MainViewController::registerCuid(const std::optional<std::string>& identifier) {

@@ -4,6 +4,7 @@
 
 #include "MainViewController.h"
 
+#include "Application.h"
 #include "Capi.h"
 #include "DelayedPerform.h"
 #include "HttpUtil.h"
@@ -40,7 +41,8 @@ void MainViewController::showSplash() {
     } else {
         removeAd();
     }
-    getWelcomeAd();
+    // Sealed once the screen shows, as the connection tab's exchanges.
+    ui::Application::sharedApplication().performAfterScreenUpdate(weak_from_this(), [this] { getWelcomeAd(); });
 }
 
 void MainViewController::setWelcomeImage(std::shared_ptr<ui::Image> image) {

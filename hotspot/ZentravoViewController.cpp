@@ -6,6 +6,7 @@
 #include "AccountConfigUtil.h"
 #include "ActivityIndicatorView.h"
 #include "AlertView.h"
+#include "Application.h"
 #include "BannerCarousel.h"
 #include "Capi.h"
 #include "CycleScrollView.h"
@@ -242,8 +243,13 @@ void ZentravoViewController::beginLoadData() {
     countOfBtns_ = 0;
     needLoadBanners_ = true;
     homes_.clear();
-    requestHomepageButton();
-    banners_->requestBannerAdivew();
+    // The exchanges start once the screen shows: sealing their requests (at launch the process's
+    // first encryption, with the service's key to decode and the crypto library to set up) is most of
+    // what the first screen would otherwise wait for.
+    ui::Application::sharedApplication().performAfterScreenUpdate(weak_from_this(), [this] {
+        requestHomepageButton();
+        banners_->requestBannerAdivew();
+    });
     fnd::NotificationCenter::defaultCenter().addObserver(this, "accountConfig", nullptr,
                                                          [this](const fnd::Notification&) { delayLoadCurrentConfig(); });
     wifi_ = &VelantraWifi::shareWifiManager().initWithFile(fnd::Paths::documentPath("state.plist"), this);

@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "NotificationCenter.h"
+#include "RunLoop.h"
 #include "Timer.h"
 #include "Value.h"
 
@@ -70,6 +71,7 @@ void Application::reset() {
     }
     scheduled_.clear();
     delivered_.clear();
+    afterScreenUpdate_.clear();
     popups_.clear();
     webPageLoader_ = nullptr;
     windows_.clear();
@@ -84,6 +86,19 @@ void Application::reset() {
     statusBarStyle_ = StatusBarStyle::Default;
     statusBarHidden_ = false;
     remoteTypes_ = None;
+}
+
+void Application::performAfterScreenUpdate(std::weak_ptr<const void> owner, std::function<void()> fn) {
+    afterScreenUpdate_.emplace_back(std::move(owner), std::move(fn));
+}
+
+void Application::screenDrawn() {
+    for (auto& [owner, fn] : afterScreenUpdate_) {
+        fnd::RunLoop::main().post([owner = std::move(owner), fn = std::move(fn)] {
+            if (!owner.expired()) fn();
+        });
+    }
+    afterScreenUpdate_.clear();
 }
 
 void Application::post(const char* name) { fnd::NotificationCenter::defaultCenter().post(name, this); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fnd {
@@ -121,6 +122,13 @@ public:
     void presentLocalNotificationNow(const LocalNotification& notification);
     const std::vector<LocalNotification>& deliveredLocalNotifications() const { return delivered_; }
 
+    // Work the screen on display does not wait for: `fn` runs on a later pass of the main loop
+    // once the screen has next been drawn (Driver::settle, after which the shell prints it), unless
+    // `owner` is gone by then.
+    void performAfterScreenUpdate(std::weak_ptr<const void> owner, std::function<void()> fn);
+    // The screen has been drawn: the calls waiting for it go to the main loop.
+    void screenDrawn();
+
     // Fetches the http and https pages of every web view; none by default (pages then wait for
     // WebView::finishLoading). The shell installs one on fnd's URL loading.
     const WebPageLoad::Loader& webPageLoader() const { return webPageLoader_; }
@@ -159,6 +167,7 @@ private:
     std::vector<LocalNotification> delivered_;
     std::vector<PopupPtr> popups_;
     WebPageLoad::Loader webPageLoader_;
+    std::vector<std::pair<std::weak_ptr<const void>, std::function<void()>>> afterScreenUpdate_;
 };
 
 }  // namespace ui

@@ -865,6 +865,7 @@ void Driver::settle() {
     if (Window* w = Application::sharedApplication().keyWindow()) {
         w->layoutIfNeeded();
     }
+    Application::sharedApplication().screenDrawn();
 }
 
 }  // namespace ui

@@ -84,6 +84,7 @@ TEST_F(PointsTest, AfterAnOfferWallOnlyTheNextActivationRefreshes) {
     ui::Application& application = ui::Application::sharedApplication();
     application.resignActive();
     application.becomeActive();
+    settle();  // the request goes out once the screen shows
     ASSERT_TRUE(spinUntil([&] { return sent("user.reg") == 1; }));
     application.resignActive();
     application.becomeActive();

@@ -162,5 +162,33 @@ TEST_F(ApplicationTest, EveryOpeningOutsideTheApplicationIsToldAsOneLineSayingWh
                                    "(opened outside the application: the telephone, tel:110)"));
 }
 
+// What a screen asks to do once it shows waits until the screen has been drawn, then runs on a
+// later pass of the main loop; the call of a screen gone by then does not run.
+TEST_F(ApplicationTest, WorkForAfterTheScreenRunsOnceTheScreenHasBeenDrawn) {
+    std::vector<std::string> ran;
+    auto kept = std::make_shared<int>(1);
+    auto gone = std::make_shared<int>(2);
+    app.performAfterScreenUpdate(kept, [&] { ran.push_back("kept"); });
+    app.performAfterScreenUpdate(gone, [&] { ran.push_back("gone"); });
+    while (fnd::RunLoop::main().runOnce(0)) {
+    }
+    EXPECT_TRUE(ran.empty()) << "nothing runs before the screen is drawn";
+
+    gone.reset();
+    app.performAfterScreenUpdate(kept, [&] {
+        ran.push_back("during");
+        app.performAfterScreenUpdate(kept, [&] { ran.push_back("next screen"); });
+    });
+    driver.settle();
+    EXPECT_TRUE(ran.empty()) << "the drawing itself runs none of them";
+    while (fnd::RunLoop::main().runOnce(0)) {
+    }
+    EXPECT_THAT(ran, ElementsAre("kept", "during"));
+    driver.settle();
+    while (fnd::RunLoop::main().runOnce(0)) {
+    }
+    EXPECT_THAT(ran, ElementsAre("kept", "during", "next screen"));
+}
+
 }  // namespace
 }  // namespace ui::testing
