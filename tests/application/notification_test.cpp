@@ -121,9 +121,12 @@ TEST_F(NotificationTest, TheShareScreenSendsThroughTheApplicationsShareResultsAn
     delegate().shareResults()->changeScene(1);
     ASSERT_TRUE(kits::WXApi::registerApp("wx3c5e7a9b1d2f4680"));
     delegate().shareResults()->sendTextContent("好东西");
-    // WeChat answers the send it was handed.
-    EXPECT_TRUE(ui::Application::sharedApplication().handleOpenURL("wx3c5e7a9b1d2f4680://wechat/send?errCode=0",
-                                                                   kits::WXApi::kSourceApplication));
+    // The person sends in WeChat's sheet and WeChat answers the send it was handed; once taken, the
+    // same answer again finds nothing awaited.
+    driver.pressAlertButton("发送");
+    driver.advance(0.1);
+    EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL("wx3c5e7a9b1d2f4680://wechat/send?errCode=0",
+                                                                    kits::WXApi::kSourceApplication));
     EXPECT_EQ(delegate().shareResults()->scene(), 1);
 }
 
