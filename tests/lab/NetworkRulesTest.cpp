@@ -1,5 +1,5 @@
 // One network: a login at any gateway opens the internet for every probe of the device that made
-// it, until that login ends; other devices stay outside.
+// it, until that login ends or the lab starts again; other devices stay outside.
 
 #include "OperatorLab.h"
 
@@ -120,6 +120,18 @@ TEST_P(OneNetworkTest, ALoginOpensTheInternetForItsDeviceUntilItsLogoff)
     expectInternet(lab, device, true, "after another device's logoff");
     GetParam().logOff(lab, device);
     expectInternet(lab, device, false, "after its logoff");
+}
+
+TEST_P(OneNetworkTest, ALabStartedAgainHasEveryDeviceOutside)
+{
+    const std::string device = "127.0.0.2";
+    {
+        OperatorLab lab;
+        ASSERT_EQ(GetParam().logOn(lab, device), "50");
+    }
+    OperatorLab lab;
+    expectInternet(lab, device, false, "after the lab started again");
+    EXPECT_EQ(GetParam().logOn(lab, device), "50") << "a new login after the restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGateway, OneNetworkTest,
