@@ -164,29 +164,31 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, CardRoadTest,
                                            CardRoad{"FreeZonePage", freeZoneCard, lab::ActivityPages::kFreeZoneMinutes, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CardTime, GoesDownOnlyWhileALoginUsesItAndEndsTheLoginWhenSpent)
-{
-    fnd::Clock::useVirtualTime(kStart);
-    {
-        OperatorLab lab;
-        const IssuedCard card = dailyCard(lab);
-        const std::string login = lab.cardLogin(card.number);
-        ASSERT_EQ(lab.portalLogin(login, card.password, "127.0.0.2"), 50);
-        // Another device cannot use the card meanwhile.
-        EXPECT_EQ(lab.portalLogin(login, card.password, "127.0.0.3"), 100);
-        fnd::Clock::advance(240);
-        EXPECT_EQ(lab.secondsLeft(card.number), 360);
-        lab.portalLogoff("127.0.0.2");
-        fnd::Clock::advance(100);
-        EXPECT_EQ(lab.secondsLeft(card.number), 360);
+class CardTime : public ::testing::Test {
+protected:
+    void SetUp() override { fnd::Clock::useVirtualTime(kStart); }
+    void TearDown() override { fnd::Clock::useRealTime(); }
+};
 
-        ASSERT_EQ(lab.portalLogin(login, card.password, "127.0.0.2"), 50);
-        fnd::Clock::advance(360);
-        EXPECT_EQ(lab.portalProbe("127.0.0.2"), 200);
-        EXPECT_EQ(lab.secondsLeft(card.number), 0);
-        EXPECT_EQ(lab.portalLogin(login, card.password, "127.0.0.2"), 100);
-    }
-    fnd::Clock::useRealTime();
+TEST_F(CardTime, GoesDownOnlyWhileALoginUsesItAndEndsTheLoginWhenSpent)
+{
+    OperatorLab lab;
+    const IssuedCard card = dailyCard(lab);
+    const std::string login = lab.cardLogin(card.number);
+    ASSERT_EQ(lab.portalLogin(login, card.password, "127.0.0.2"), 50);
+    // Another device cannot use the card meanwhile.
+    EXPECT_EQ(lab.portalLogin(login, card.password, "127.0.0.3"), 100);
+    fnd::Clock::advance(240);
+    EXPECT_EQ(lab.secondsLeft(card.number), 360);
+    lab.portalLogoff("127.0.0.2");
+    fnd::Clock::advance(100);
+    EXPECT_EQ(lab.secondsLeft(card.number), 360);
+
+    ASSERT_EQ(lab.portalLogin(login, card.password, "127.0.0.2"), 50);
+    fnd::Clock::advance(360);
+    EXPECT_EQ(lab.portalProbe("127.0.0.2"), 200);
+    EXPECT_EQ(lab.secondsLeft(card.number), 0);
+    EXPECT_EQ(lab.portalLogin(login, card.password, "127.0.0.2"), 100);
 }
 
 struct PriceCase {

@@ -128,30 +128,32 @@ TEST(PointsLedgerRule, EveryPointsServiceReadsAndWritesTheOneBalance)
     EXPECT_EQ(lab.own("point.query", {{"p", phone}})["points"], welcome - 15);
 }
 
-TEST(PointsLedgerRule, TheHistoryHoldsEveryDaysSignInNewestFirst)
+class PointsHistoryOverDays : public ::testing::Test {
+protected:
+    static constexpr double kStart = 1'700'000'000;
+    void SetUp() override { fnd::Clock::useVirtualTime(kStart); }
+    void TearDown() override { fnd::Clock::useRealTime(); }
+};
+
+TEST_F(PointsHistoryOverDays, HoldsEveryDaysSignInNewestFirst)
 {
-    constexpr double kStart = 1'700'000'000;
-    fnd::Clock::useVirtualTime(kStart);
-    {
-        OperatorLab lab;
-        const std::string cuid = OperatorLab::kDevice;
-        lab.own("user.reg", {{"cuid", cuid}});
-        EXPECT_EQ(lab.own("user.signin", {{"cuid", cuid}})["result"], 170);
-        EXPECT_EQ(lab.own("user.signin", {{"cuid", cuid}})["result"], 171);
-        for (int day = 1; day < 25; ++day) {
-            fnd::Clock::advance(86'400);
-            ASSERT_EQ(lab.own("user.signin", {{"cuid", cuid}})["result"], 170) << "day " << day;
-        }
-        const json reply = lab.own("point.detail", {{"cuid", cuid}});
-        EXPECT_EQ(reply["points"], lab::FakeCatalog::kWelcomePoints + 25 * lab::PointsLedger::kSignInBeans);
-        const json history = reply["pdList"];
-        ASSERT_EQ(history.size(), 26u);
-        const fnd::DateFormat day("yyyy-MM-dd");
-        EXPECT_EQ(history.front()["date"], day.format(kStart + 24 * 86'400));
-        EXPECT_EQ(history[24]["date"], day.format(kStart));
-        EXPECT_EQ(history.back()["description"], "新用户注册");
+    OperatorLab lab;
+    const std::string cuid = OperatorLab::kDevice;
+    lab.own("user.reg", {{"cuid", cuid}});
+    EXPECT_EQ(lab.own("user.signin", {{"cuid", cuid}})["result"], 170);
+    EXPECT_EQ(lab.own("user.signin", {{"cuid", cuid}})["result"], 171);
+    for (int day = 1; day < 25; ++day) {
+        fnd::Clock::advance(86'400);
+        ASSERT_EQ(lab.own("user.signin", {{"cuid", cuid}})["result"], 170) << "day " << day;
     }
-    fnd::Clock::useRealTime();
+    const json reply = lab.own("point.detail", {{"cuid", cuid}});
+    EXPECT_EQ(reply["points"], lab::FakeCatalog::kWelcomePoints + 25 * lab::PointsLedger::kSignInBeans);
+    const json history = reply["pdList"];
+    ASSERT_EQ(history.size(), 26u);
+    const fnd::DateFormat day("yyyy-MM-dd");
+    EXPECT_EQ(history.front()["date"], day.format(kStart + 24 * 86'400));
+    EXPECT_EQ(history[24]["date"], day.format(kStart));
+    EXPECT_EQ(history.back()["description"], "新用户注册");
 }
 
 } // namespace
