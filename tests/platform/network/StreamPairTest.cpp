@@ -108,7 +108,9 @@ TEST_P(StreamWindow, ALongReplyIsReadThroughABoundedWindow) {
     EXPECT_FALSE(client.saw("in:error"));
     EXPECT_EQ(client.received.size(), expected.size());
     EXPECT_TRUE(client.received == expected) << "a piece was lost, doubled or misplaced";
-    EXPECT_LE(mostHeld, 256u * 1024) << "16 MiB went through the stream";
+    // The stream reads ahead at most 64 KiB and drops what was read once that makes up 64 KiB: it
+    // never needs room for more than the two. (Keeping what was read shows from the first 128 KiB.)
+    EXPECT_LT(mostHeld, 192u * 1024) << "16 MiB went through the stream";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, StreamWindow,
