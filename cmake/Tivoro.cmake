@@ -60,5 +60,7 @@ function(tivoro_fuzzers)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+    # Targets that read a fixture of the source tree (a phone book, the rules) find it here.
+    target_compile_definitions(fuzz_${name} PRIVATE TIVORO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -6,12 +6,11 @@
 #include "BRQPhoneBookDbConfigRecord.h"
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookDbRecord.h"
+#include "PrivateFolder.h"
 #include "Settings.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,19 +34,13 @@ void readPartners(BRQPhoneBookDbManager& phoneBook, const char* field, const std
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fnd::Settings::loadText(R"({"roaming": {"tripleDESKeyFiller": "A1B2C3D4E5F60718293A4B5C"}})");
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/phone_book_fuzz.XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) std::abort();
-    phoneBookPath = folder + "/roamingpb.dat";
+    phoneBookPath = fuzz_support::privateFolder("phone_book_fuzz") + "/roamingpb.dat";
     BRQPhoneBookDbManager::sharedInstance().initWithDbPath(phoneBookPath);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(phoneBookPath.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    if (std::fclose(file) != 0) std::abort();
+    fuzz_support::writeFile(phoneBookPath, std::string_view(reinterpret_cast<const char*>(data), size));
 
     BRQPhoneBookDbManager& phoneBook = BRQPhoneBookDbManager::sharedInstance();
     BRQPhoneBookDbConfigRecord config;

@@ -29,6 +29,8 @@ public:
     void remove(CURL* easy);
     // Called from inside libcurl's callbacks: `transfer` gets curlDeliver() once libcurl returns.
     void deliverAfterAction(CURL* easy);
+    // Transfers added and not yet removed.
+    std::size_t activeTransfers() const { return transfers_.size(); }
 
     ~CurlMulti();
     CurlMulti(const CurlMulti&) = delete;

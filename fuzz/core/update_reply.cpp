@@ -1,0 +1,32 @@
+// The update check's reader of the update service's reply (Updater: a JSON object with the result,
+// whether and how to update, the texts of its alerts), reached through the check over HTTP to a
+// loopback server that answers with the input; the alerts it shows are closed.
+//
+// Input: the first byte picks whether the person asked (alerts for every outcome) or the check
+// runs on its own; the rest is the reply.
+#include "ReplyRoad.h"
+
+#include "Updater.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using fuzz_support::ReplyRoad;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ReplyRoad::shared();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    ReplyRoad& road = ReplyRoad::shared();
+    road.answer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    Updater& updater = Updater::sharedManager();
+    updater.checkUpdate("ZENTRAVO.IOS", (data[0] & 1) != 0);
+    road.finishExchanges();
+    road.spinWhile([&] { return updater.isCheckingUpdate(); });
+    road.closePopups();
+    return 0;
+}

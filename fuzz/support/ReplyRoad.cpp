@@ -1,0 +1,166 @@
+#include "ReplyRoad.h"
+
+#include "PrivateFolder.h"
+
+#include "Capi.h"
+#include "PaymentService.h"
+
+#include "Application.h"
+#include "Base64.h"
+#include "Bundle.h"
+#include "Clock.h"
+#include "CurlMulti.h"
+#include "Cryptor.h"
+#include "Driver.h"
+#include "FlushGroup.h"
+#include "DriverError.h"
+#include "Md5.h"
+#include "Paths.h"
+#include "RunLoop.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+#include "Window.h"
+
+#include "HttpServer.h"
+#include "LabCA.h"
+#include "RsaIdentity.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <span>
+#include <sstream>
+
+namespace fuzz_support {
+
+namespace {
+
+constexpr std::string_view kTripleDesKey = "A1B2C3D4E5F60718293A4B5C";
+constexpr std::uint8_t kTripleDesIv[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+constexpr std::uint8_t kOwnServiceIv[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                                            0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Sealed under the stamp of an envelope made now: virtual time moves only between exchanges.
+std::string ownServiceSealed(const std::string& plain) {
+    const std::int64_t stamp = static_cast<std::int64_t>(std::trunc(fnd::Clock::now() * 1000));
+    const fnd::Md5::Digest key = fnd::Md5::digest(std::to_string(stamp));
+    const sec::Result<sec::Bytes> cipher = sec::Cryptor::encrypt(sec::Cryptor::Algorithm::aes128, key, kOwnServiceIv, bytesOf(plain));
+    if (!cipher) std::abort();
+    return std::string(std::begin(kOwnServiceIv), std::end(kOwnServiceIv)) +
+           std::string(cipher.value().begin(), cipher.value().end());
+}
+
+// The Base64 body of a PEM text, as the settings hold keys.
+std::string pemBody(const std::string& pem) {
+    std::string body;
+    std::istringstream lines(pem);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("-----", 0) != 0) body += line;
+    return body;
+}
+
+std::string paymentSealed(const std::string& plain) {
+    const sec::Result<sec::Bytes> cipher =
+        sec::Cryptor::encrypt(sec::Cryptor::Algorithm::tripleDes, bytesOf(kTripleDesKey), kTripleDesIv, bytesOf(plain));
+    if (!cipher) std::abort();
+    return fnd::Base64::encode(cipher.value());
+}
+
+}  // namespace
+
+struct ReplyRoad::Impl {
+    // Files the roads write in the container need no durability: no flush to disk, ever.
+    fnd::FlushGroup unflushed;
+    std::mutex mutex;
+    std::string body;
+    int status = 200;
+    lab::HttpServer server;
+    ui::WindowPtr window;
+};
+
+ReplyRoad& ReplyRoad::shared() {
+    static ReplyRoad road;
+    return road;
+}
+
+ReplyRoad::ReplyRoad() : impl_(new Impl) {
+    fnd::Bundle::setMainPath(TIVORO_BUNDLE_DIR);
+    fnd::Paths::setHome(privateFolder("reply_road_fuzz"));
+    fnd::UserDefaults::resetStandard();
+    fnd::RunLoop::main();
+    fnd::Clock::useVirtualTime(kNow);
+
+    Impl& d = *impl_;
+    d.server.setFallback([&d](const lab::RecordedRequest& request) {
+        std::lock_guard lock(d.mutex);
+        std::string body = d.body;
+        if (request.path == Capi::kServicePath) body = ownServiceSealed(body);
+        if (request.path.rfind(PaymentService::kPathPrefix, 0) == 0) body = paymentSealed(body);
+        return lab::Answer::make(d.status, std::move(body), "text/plain");
+    });
+    const std::string base = d.server.baseUrl();
+    const lab::RsaIdentity shopKey = lab::LabCA::shared().issueRsaIdentity("fuzz shop", 1024);
+    const lab::RsaIdentity clientKey = lab::LabCA::shared().issueRsaIdentity("fuzz payment client", 1024);
+    fnd::Settings::loadText(R"({"service": {"baseUrl": ")" + base + R"("},
+        "payment": {"baseUrl": ")" + base + R"(", "tripleDESKey": ")" + std::string(kTripleDesKey) + R"(",
+                    "tripleDESIV": "0123456789abcdef", "shopPrivateKey": ")" + pemBody(shopKey.material().privateKeyPem) + R"(",
+                    "clientPublicKey": ")" + pemBody(clientKey.material().publicKeyPem) + R"("},
+        "update": {"baseUrl": ")" + base + R"(", "host": "127.0.0.1", "downloadPageUrl": ")" + base + R"(/download"},
+        "statistics": {"operator": {"baseUrl": ")" + base + R"("}, "client": {"baseUrl": ")" + base + R"("}},
+        "operator": {"hotspotDatabase": {"baseUrl": ")" + base + R"("}},
+        "kits": {"weibo": {"apiBaseUrl": ")" + base + R"(", "appKey": ")" + kWeiboKey + R"("},
+                 "wechat": {"appId": ")" + kWeChatId + R"("}, "qq": {"appId": ")" + kQQId + R"("},
+                 "paymentClient": {"installed": true, "resultKey": ")" + pemBody(clientKey.material().privateKeyPem) + R"(",
+                                   "shopPublicKey": ")" + pemBody(shopKey.material().publicKeyPem) + R"("}},
+        "realm": {"timeCard": "card.lab.example", "defaultMobile": "cdma.lab.example"},
+        "tls": {"extraCAFile": ""}})");
+    d.window = ui::Window::make();
+    d.window->makeKeyAndVisible();
+}
+
+void ReplyRoad::answer(std::string body, int status) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->body = std::move(body);
+    impl_->status = status;
+}
+
+void ReplyRoad::finishExchanges() {
+    fnd::CurlMulti& transfers = fnd::CurlMulti::current();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // A reply may start further exchanges (pictures, a retry): they are served too.
+    for (serveReady(); transfers.activeTransfers() != 0 && std::chrono::steady_clock::now() < deadline; serveReady())
+        fnd::RunLoop::current().runOnce(0.01);
+}
+
+void ReplyRoad::closePopups() {
+    ui::Driver driver;
+    for (int closed = 0; closed < 8 && driver.exists("确定"); ++closed) {
+        try {
+            driver.tap("确定");
+        } catch (const ui::DriverError&) {
+            break;
+        }
+    }
+    // The pop-ups' closing animations end on the clock.
+    fnd::Clock::advance(1);
+    serveReady();
+    ui::Application::sharedApplication().reset();
+    impl_->window = ui::Window::make();
+    impl_->window->makeKeyAndVisible();
+}
+
+void ReplyRoad::serveReady() {
+    for (int served = 0; served < 1000 && fnd::RunLoop::current().runOnce(0); ++served) {
+    }
+}
+
+void ReplyRoad::serveFor(double seconds) { fnd::RunLoop::current().runOnce(seconds); }
+
+std::string ReplyRoad::document(const std::string& name) { return fnd::Paths::documentPath(name); }
+
+}  // namespace fuzz_support
