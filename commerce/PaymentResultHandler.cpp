@@ -35,10 +35,14 @@ bool PaymentResultHandler::parseURL(const std::string& url, const std::string& s
     const std::optional<kits::PaymentResult> result = kits::PaymentClient::shared().resultOf(url, sourceApplication);
     if (!result) return false;
     if (!verified(*result)) {
-        // The purchase in progress stays as it is: nothing proves what became of it.
+        // The purchase in progress stays as it is, and its order still awaits the client's answer:
+        // nothing proves what became of it.
         alert("签名错误");
         post("stopPurchase");
-    } else if (result->statusCode == kPaid) {
+        return true;
+    }
+    kits::PaymentClient::shared().resultConfirmed();
+    if (result->statusCode == kPaid) {
         fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
     } else if (result->statusCode == kCancelled) {
         alert("用户取消交易");

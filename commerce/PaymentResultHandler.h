@@ -9,7 +9,8 @@
 // does not depend on it. Only the payment client's own answer to the order it was handed counts
 // (kits::PaymentClient::resultOf); any other URL is passed over in silence. A result whose
 // signature the payment client's public key (deployment setting "payment.clientPublicKey", DER
-// Base64) does not confirm shows "签名错误" and leaves the purchase in progress as it is. Confirmed:
+// Base64) does not confirm shows "签名错误" and leaves the purchase in progress as it is (its order
+// still awaits the client's answer). Confirmed, the order awaits nothing more:
 // status 9000 starts the card fetch (getcard) kCardFetchDelay seconds later; 6001 shows
 // "用户取消交易" and drops the pending order; any other status shows "支付失败" with "重试", which
 // posts "restartPurchase". Every ending but the verified payment posts "stopPurchase". Main thread.

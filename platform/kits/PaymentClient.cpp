@@ -106,9 +106,7 @@ std::optional<PaymentResult> PaymentClient::resultOf(const std::string& url, con
     if (!awaited_ || sourceApplication != kSourceApplication) return std::nullopt;
     const auto components = fnd::URLComponents::parse(url);
     if (!components || !sameScheme(components->scheme(), scheme_)) return std::nullopt;
-    std::optional<PaymentResult> result = PaymentResult::fromURL(url);
-    if (result) awaited_ = false;
-    return result;
+    return PaymentResult::fromURL(url);
 }
 
 }  // namespace kits

@@ -38,9 +38,12 @@ public:
 
     int pay(const std::string& signedOrder, const std::string& scheme);
     // The result an opened URL brings back for the order last taken: a URL under the scheme that
-    // order named, opened by the client itself, while the order awaits its answer; the order then
-    // awaits nothing more. Nothing for any other URL, and the order keeps waiting.
+    // order named, opened by the client itself, while the order awaits its answer. Nothing for any
+    // other URL. Reading a result does not end the wait: its signature is the application's to
+    // check, and only a confirmed result ends it (resultConfirmed()).
     std::optional<PaymentResult> resultOf(const std::string& url, const std::string& sourceApplication);
+    // The application confirmed the order's result: the order awaits nothing more.
+    void resultConfirmed() { awaited_ = false; }
     // The sheet of the order in hand, while the person has not answered.
     ui::ActionSheet* sheet() const { return sheet_.get(); }
 

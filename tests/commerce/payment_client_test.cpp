@@ -161,7 +161,8 @@ void PrintTo(const ForgedSignatureCase& c, std::ostream* os) { *os << c.name; }
 class ForgedSignatureTest : public PaymentClientTest, public ::testing::WithParamInterface<ForgedSignatureCase> {};
 
 // Whatever the status says, a result the client's key does not confirm settles nothing: the
-// purchase in progress stays for the answer that counts.
+// purchase in progress stays for the answer that counts, and the person's payment in the sheet
+// that stayed up still brings the card.
 TEST_P(ForgedSignatureTest, IsRefusedAndKeepsThePurchaseInProgress) {
     TimeCardBuy buy;
     ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
@@ -174,6 +175,12 @@ TEST_P(ForgedSignatureTest, IsRefusedAndKeepsThePurchaseInProgress) {
     EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
     fnd::Clock::advance(10);
     EXPECT_TRUE(payment.cardsIssued().empty());
+
+    driver.pressAlertButton("确定");
+    driver.pressAlertButton("确认付款");
+    ASSERT_TRUE(spinUntil([&] { return delegate.opened.size() == 2; }));
+    fnd::Clock::advance(PaymentResultHandler::kCardFetchDelay);
+    EXPECT_EQ(payment.cardsIssued().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ForgedSignatureTest,
