@@ -288,6 +288,9 @@ void BindingPhoneViewController::bindingAnswered(HttpUtil& util) {
     const auto gift = (*reply)["giftpoints"].integerValue();
     const std::string message =
         gift >= 1 ? "完善个人信息成功,获得" + std::to_string(gift) + "时长豆" : (*reply)["description"].stringValue();
+    // Popping may drop the last hold on this screen (the personal centre keeps none): keep it for
+    // the rest of this call.
+    const auto self = shared();
     if (ui::NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
     toast(message);
 }

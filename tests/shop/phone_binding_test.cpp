@@ -174,6 +174,24 @@ TEST_F(PhoneBindingTest, ABindingWithoutGiftToastsTheServicesText) {
     EXPECT_EQ(toast(), "完善个人信息成功");
 }
 
+// The personal centre pushes the screen and keeps no hold on it: the navigation controller's is
+// the last, and the accepted binding closes the screen and still toasts.
+TEST_F(PhoneBindingTest, AScreenHeldOnlyByItsNavigationClosesAndToasts) {
+    open();
+    const std::weak_ptr<BindingPhoneViewController> opened = screen;
+    const ui::ViewController* const shown = screen.get();
+    screen.reset();
+    driver.typeInto("#phone", kMobile);
+    driver.tap("获取验证码");
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    driver.pressAlertButton("确定");
+    driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
+    driver.tap("完善信息");
+    ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != shown; }));
+    EXPECT_TRUE(opened.expired());
+    EXPECT_EQ(toast(), "完善个人信息成功,获得50时长豆");
+}
+
 TEST_F(PhoneBindingTest, AWrongCodeIsRefusedWithBothTexts) {
     open();
     driver.typeInto("#phone", kMobile);
