@@ -13,6 +13,8 @@ namespace {
 struct AnimatorState {
     bool enabled = true;
     std::shared_ptr<Animator::Capture> capture;
+    // The timers of the completions scheduled so far; a fired one invalidates itself.
+    std::vector<std::weak_ptr<fnd::Timer>> completions;
 };
 
 // The animation state of the main thread's interface (views are used on the main thread only).
@@ -25,8 +27,13 @@ void completeLater(double seconds, std::function<void(bool)> completion) {
     if (!completion) {
         return;
     }
-    fnd::Timer::schedule(seconds < 0 ? 0 : seconds, false,
-                         [completion = std::move(completion)](fnd::Timer&) { completion(true); });
+    std::vector<std::weak_ptr<fnd::Timer>>& timers = state().completions;
+    std::erase_if(timers, [](const std::weak_ptr<fnd::Timer>& weak) {
+        auto timer = weak.lock();
+        return !timer || !timer->isValid();
+    });
+    timers.push_back(fnd::Timer::schedule(seconds < 0 ? 0 : seconds, false,
+                                          [completion = std::move(completion)](fnd::Timer&) { completion(true); }));
 }
 
 }  // namespace
@@ -91,6 +98,16 @@ void Animator::animate(double duration, double delay, unsigned, const std::funct
 void Animator::setEnabled(bool enabled) { state().enabled = enabled; }
 
 bool Animator::isEnabled() { return state().enabled; }
+
+std::optional<double> Animator::lastCompletionDate() {
+    std::optional<double> last;
+    for (const auto& weak : state().completions) {
+        if (auto timer = weak.lock(); timer && timer->isValid()) {
+            last = std::max(last.value_or(timer->fireDate()), timer->fireDate());
+        }
+    }
+    return last;
+}
 
 void Animator::beginCapture(std::shared_ptr<Capture> capture) { state().capture = std::move(capture); }
 

@@ -54,6 +54,9 @@ public:
                         std::function<void(bool)> completion);
     static void setEnabled(bool enabled);
     static bool isEnabled();
+    // When the last completion still to run is due (on the run loop's clock); nothing when none
+    // waits. Completions held by a capture count once its transition has ended.
+    static std::optional<double> lastCompletionDate();
 
     // Starts capturing the animations of an interactive transition in `container`.
     static void beginCapture(std::shared_ptr<Capture> capture);

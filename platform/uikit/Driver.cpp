@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include "AlertView.h"
+#include "Animator.h"
 #include "Application.h"
 #include "BarButtonItem.h"
 #include "Control.h"
@@ -856,6 +857,20 @@ void Driver::advance(double seconds) {
         fnd::RunLoop::current().runUntil(fnd::Clock::now() + seconds);
     }
     settle();
+}
+
+void Driver::finishAnimations(double limit) {
+    const double end = fnd::Clock::now() + limit;
+    settle();
+    // Bounded also in rounds: a completion on another loop never runs here.
+    for (int round = 0; round < 100; ++round) {
+        std::optional<double> due = Animator::lastCompletionDate();
+        double now = fnd::Clock::now();
+        if (!due || now >= end) {
+            return;
+        }
+        advance(std::clamp(*due, now, end) - now);
+    }
 }
 
 void Driver::settle() {

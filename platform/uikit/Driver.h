@@ -72,6 +72,10 @@ public:
     void advance(double seconds);
     // Serves every timer and call already due on the current run loop, without moving time.
     void settle();
+    // Lets the view animations under way end, as a person waits for the screen to come to rest
+    // (a page sliding in, a tab's marker moving to it): time moves on until the last animation
+    // completion is due, and on through the ones those start, for at most `limit` seconds.
+    void finishAnimations(double limit);
 
 private:
     ScreenElement resolve(const std::string& query) const;

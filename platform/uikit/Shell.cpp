@@ -71,6 +71,9 @@ constexpr const char* kCommands =
 // screen it pans.
 const std::vector<double> kDefaultSwipe{0.05, 0.4, 0.7};
 
+// The longest a command waits for the animations it started before the screen is printed.
+constexpr double kRestLimit = 1.0;
+
 }  // namespace
 
 Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(hooks)) {
@@ -121,6 +124,11 @@ bool Shell::execute(const std::string& line) {
     }
     try {
         dispatch(command, rest);
+        // The screen is read once it is at rest, as a person reads it after a tap; a wait moves
+        // time on by itself.
+        if (command != "wait") {
+            driver_.finishAnimations(kRestLimit);
+        }
     } catch (const DriverError& error) {
         out_ << "! " << error.what() << "\n";
     } catch (const std::exception& error) {
@@ -240,7 +248,7 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
 }
 
 int Shell::runScript(std::istream& in) {
-    driver_.settle();
+    driver_.finishAnimations(kRestLimit);
     printScreen();
     std::string line;
     while (std::getline(in, line)) {
@@ -285,7 +293,7 @@ int Shell::runInteractive(int fd) {
             }
         }
     });
-    driver_.settle();
+    driver_.finishAnimations(kRestLimit);
     printScreen();
     while (running) {
         loop.runOnce(fnd::RunLoop::kForever);

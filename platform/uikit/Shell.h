@@ -19,7 +19,9 @@ namespace ui {
 //   quit
 //
 // Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
-// command that cannot be done says why on a line starting with "! " and changes nothing. Whatever
+// command that cannot be done says why on a line starting with "! " and changes nothing. The screen
+// printed after a command is the one at rest: the view animations the command started (a page
+// sliding in) end first, for a second at most; `wait` moves time on by its own amount only. Whatever
 // the application opens outside itself (Application::openedOutside) is printed as its own line the
 // moment it opens, while the shell lives.
 class Shell {

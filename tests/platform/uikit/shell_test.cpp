@@ -69,5 +69,68 @@ TEST_F(ShellTest, WithoutAWifiHookTheSsidCommandSaysSo) {
     EXPECT_THAT(plainOut.str(), HasSubstr("! this program has no Wi-Fi layer"));
 }
 
+// A screen whose buttons start view animations: "下一页" moves a marker for 0.2 s and, once it
+// arrives, shows the next page (as a paged view's tabs do); "闪烁" blinks for ever, each blink
+// starting the next.
+class AnimatedScreen : public RecordingScreen {
+public:
+    AnimatedScreen() : RecordingScreen("动画") {}
+    void viewDidLoad() override {
+        page = std::make_shared<Label>(Rect{20, 20, 280, 24});
+        page->setText("第1页");
+        view()->addSubview(page);
+        marker = std::make_shared<View>(Rect{20, 50, 40, 2});
+        view()->addSubview(marker);
+        addButton("下一页", 60, [this] {
+            View::animate(0.2, [this] { marker->setFrame({80, 50, 40, 2}); }, [this](bool) { page->setText("第2页"); });
+        });
+        addButton("闪烁", 110, [this] { blink(); });
+    }
+    void blink() {
+        View::animate(0.4, [this] { marker->setAlpha(marker->alpha() > 0.5 ? 0.2 : 1); }, [this](bool) { blink(); });
+    }
+    std::shared_ptr<Label> page;
+    std::shared_ptr<View> marker;
+
+private:
+    void addButton(const std::string& title, double y, std::function<void()> action) {
+        auto button = std::make_shared<Button>(Rect{20, y, 120, 40});
+        button->setTitle(title, ControlState::Normal);
+        button->addTarget(ControlEvent::TouchUpInside, [action = std::move(action)](Control&) { action(); });
+        view()->addSubview(button);
+    }
+};
+
+class ShellAnimationTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screen = std::make_shared<AnimatedScreen>();
+        show(screen);
+    }
+    std::string run(const std::string& script) {
+        std::istringstream in(script);
+        out.str("");
+        EXPECT_EQ(shell.runScript(in), 0);
+        return out.str();
+    }
+    std::shared_ptr<AnimatedScreen> screen;
+    std::ostringstream out;
+    Shell shell{out};
+};
+
+TEST_F(ShellAnimationTest, TheScreenAfterACommandIsTheOneAtRestOnceItsAnimationsEnded) {
+    std::string output = run("tap 下一页\n");
+    EXPECT_THAT(output, HasSubstr("> tap 下一页\n第2页\n"));
+    EXPECT_NEAR(fnd::Clock::now(), kStart + 0.2, 1e-6);
+}
+
+TEST_F(ShellAnimationTest, EndlessAnimationsHoldACommandForASecondAtMostAndAWaitForItsOwnTime) {
+    std::string output = run("tap 闪烁\nwait 0.1\ntap 下一页\n");
+    EXPECT_THAT(output, HasSubstr("> tap 下一页\n第2页\n"));
+    // A second after each tap, and the wait's own tenth between them.
+    EXPECT_NEAR(fnd::Clock::now(), kStart + 2.1, 1e-6);
+}
+
 }  // namespace
 }  // namespace ui::testing
