@@ -1,5 +1,6 @@
 #include "ComposeSheetController.h"
 
+#include "Application.h"
 #include "Label.h"
 #include "Screen.h"
 #include "SystemTexts.h"
@@ -7,8 +8,9 @@
 
 namespace ui {
 
-ComposeSheetController::ComposeSheetController(std::string title, std::function<void()> onCancel,
-                                               std::function<void()> onSend) {
+ComposeSheetController::ComposeSheetController(std::string title, std::string opening, std::function<void()> onCancel,
+                                               std::function<void()> onSend)
+    : opening_(std::move(opening)) {
     setTitle(std::move(title));
     navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(
         BarButtonItem::SystemItem::Cancel, [onCancel = std::move(onCancel)](BarButtonItem&) { onCancel(); }));
@@ -29,6 +31,14 @@ void ComposeSheetController::loadView() {
     root->setBackgroundColor(Color::whiteColor());
     setView(root);
     rebuild();
+}
+
+void ComposeSheetController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (!appeared_) {
+        appeared_ = true;
+        Application::sharedApplication().openedOutside(opening_);
+    }
 }
 
 void ComposeSheetController::rebuild() {

@@ -1,6 +1,5 @@
 #include "MailComposeViewController.h"
 
-#include "Application.h"
 #include "ComposeSheetController.h"
 #include "Device.h"
 #include "SystemTexts.h"
@@ -23,7 +22,7 @@ bool MailComposeViewController::canSendMail() { return Device::currentDevice().c
 
 MailComposeViewController::MailComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMail, [this] { finishWithResult(Result::Cancelled); },
+          SystemTexts::kNewMail, "the mail composer", [this] { finishWithResult(Result::Cancelled); },
           [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
     refresh();
@@ -55,14 +54,6 @@ void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data
                                                   std::string fileName) {
     attachments_.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
     refresh();
-}
-
-void MailComposeViewController::viewDidAppear(bool animated) {
-    NavigationController::viewDidAppear(animated);
-    if (!appeared_) {
-        appeared_ = true;
-        Application::sharedApplication().openedOutside("the mail composer");
-    }
 }
 
 void MailComposeViewController::refresh() {

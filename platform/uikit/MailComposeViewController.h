@@ -49,14 +49,10 @@ public:
     // The composer ends with `result` (its buttons give Sent and Cancelled).
     void finishWithResult(Result result, const std::string& error = {});
 
-    // The first appearance tells the application it opened the system composer outside itself.
-    void viewDidAppear(bool animated) override;
-
 private:
     void refresh();
 
     std::shared_ptr<ComposeSheetController> sheet_;
-    bool appeared_ = false;
     MailComposeViewControllerDelegate* delegate_ = nullptr;
     std::string subject_;
     std::vector<std::string> to_;

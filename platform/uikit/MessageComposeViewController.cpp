@@ -1,6 +1,5 @@
 #include "MessageComposeViewController.h"
 
-#include "Application.h"
 #include "ComposeSheetController.h"
 #include "Device.h"
 #include "SystemTexts.h"
@@ -11,7 +10,7 @@ bool MessageComposeViewController::canSendText() { return Device::currentDevice(
 
 MessageComposeViewController::MessageComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMessage, [this] { finishWithResult(Result::Cancelled); },
+          SystemTexts::kNewMessage, "the message composer", [this] { finishWithResult(Result::Cancelled); },
           [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
     refresh();
@@ -25,14 +24,6 @@ void MessageComposeViewController::setRecipients(std::vector<std::string> recipi
 void MessageComposeViewController::setBody(std::string body) {
     body_ = std::move(body);
     refresh();
-}
-
-void MessageComposeViewController::viewDidAppear(bool animated) {
-    NavigationController::viewDidAppear(animated);
-    if (!appeared_) {
-        appeared_ = true;
-        Application::sharedApplication().openedOutside("the message composer");
-    }
 }
 
 void MessageComposeViewController::refresh() {

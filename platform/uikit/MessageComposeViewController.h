@@ -34,14 +34,10 @@ public:
     // The composer ends with `result` (its buttons give Sent and Cancelled).
     void finishWithResult(Result result);
 
-    // The first appearance tells the application it opened the system composer outside itself.
-    void viewDidAppear(bool animated) override;
-
 private:
     void refresh();
 
     std::shared_ptr<ComposeSheetController> sheet_;
-    bool appeared_ = false;
     MessageComposeViewControllerDelegate* delegate_ = nullptr;
     std::vector<std::string> recipients_;
     std::string body_;

@@ -65,7 +65,7 @@ TEST_F(UiTest, AComposerTellsTheApplicationItOpenedOutsideItOnce) {
     mail->setMailComposeDelegate(screen.get());
     screen->presentViewController(mail, true);
     driver.settle();
-    mail->viewDidAppear(false);  // appearing again is no new opening
+    mail->topViewController()->viewDidAppear(false);  // appearing again is no new opening
     driver.tap("取消");
     auto sms = std::make_shared<MessageComposeViewController>();
     sms->setMessageComposeDelegate(screen.get());
