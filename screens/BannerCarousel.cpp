@@ -123,6 +123,8 @@ void BannerCarousel::buildCarousel() {
     bannerViews_.clear();
     for (int i = 0; i < n; ++i) {
         auto page = std::make_shared<ui::ImageView>(ui::Rect(0, 0, kBannerWidth, kBannerHeight));
+        // Downloaded pictures have no name; the identifier says what the page is.
+        page->setAccessibilityIdentifier("banner");
         const std::string address = bannersArray_.at(static_cast<std::size_t>(i))["img"].stringValue();
         if (const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(address)) {
             page->setImage(cached);

@@ -93,7 +93,9 @@ TEST_F(BannerTest, AReplyWithoutBannersEmptiesTheCacheAndKeepsThePlaceholder) {
 TEST_F(BannerTest, ATapOpensTheBannersPageAndSendsItsClickTracking) {
     openAndWait();
     ASSERT_TRUE(spinUntil([&] { return tracking.tracked().size() == 4; }));
-    screen().adScrollView()->TapActionBlock()(0);
+    // Every page of the carousel is a "#banner"; the tap lands on the one in sight, the first.
+    EXPECT_NE(driver.screen().find("[img banner]"), std::string::npos);
+    driver.tap("#banner");
     auto* page = dynamic_cast<CreditsRuleViewController*>(navigation_->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->url(), tracking.url("/page/free-zone.html"));

@@ -56,10 +56,11 @@ TEST_F(NoticesListTest, OpeningANoticeMarksItReadAndOpensItsPage) {
     openList();
     ASSERT_EQ(table().numberOfRowsInSection(0), 2);
     EXPECT_EQ(imageOf(0), "noticeimage_02.png");
-    EXPECT_NE(driver.screen().find("新功能"), std::string::npos);
+    EXPECT_NE(driver.screen().find("0) (img 未读)  新功能  内容9"), std::string::npos);
 
     driver.selectRow(0);
     EXPECT_EQ(imageOf(0), "noticeimage_01.png");
+    EXPECT_NE(driver.screen().find("0) (img 已读)  新功能  内容9"), std::string::npos);
     EXPECT_EQ(stored(NoticeManager::GetNoticeFileName())[0]["isread"], fnd::Value("YES"));
     EXPECT_EQ(navigation->topViewController(), list.get());
 
