@@ -154,7 +154,7 @@ void VelantraWifi::loginSucceeded(const WisprReply& reply) {
     if (userName) username_ = userName->substr(0, userName->find('@'));
     {
         // What the login keeps (trust list, keychain items, state file, defaults) becomes durable
-        // in one flush.
+        // together, without the login waiting for the disk.
         fnd::FlushGroup durable;
         if (username_) {
             if (!FileUtil::addToTrustList(*username_)) fnd::Log::warning("hotspot: trust list not written");

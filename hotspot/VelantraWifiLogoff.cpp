@@ -94,7 +94,8 @@ void VelantraWifi::logoutSucceeded() {
         defaults.removeObjectForKey(key);
     loginBytes_ = logoutBytes_ = 0;
     {
-        // The keychain, the state file and the defaults become durable in one flush.
+        // The keychain, the state file and the defaults become durable together, without the
+        // logoff waiting for the disk.
         fnd::FlushGroup durable;
         removeLastPassword();
         // Writes the state file and synchronises the defaults changed above with its own.

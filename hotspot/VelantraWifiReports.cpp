@@ -4,6 +4,7 @@
 #include "VelantraWifi.h"
 
 #include "Clock.h"
+#include "FlushGroup.h"
 #include "LocationManager.h"
 #include "Updater.h"
 #include "UserDefaults.h"
@@ -128,6 +129,8 @@ void VelantraWifi::uploadLoginStateOther() {
         defaults.setObject("lastDuration", "0");
         defaults.setObject("lastLogintime", std::to_string(loginTime_));
         defaults.setObject("lastFlux", "0");
+        // Durable as the login's own writes are: the report does not wait for the disk.
+        fnd::FlushGroup durable;
         defaults.synchronize();
     }
 }

@@ -46,7 +46,7 @@ public:
     // Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old
     // file or the whole new one: writes a temporary file ".NAME.tmp-" and 16 hexadecimal digits in
     // the same folder, flushes it to disk, renames it over `path` and flushes the folder (inside a
-    // FlushGroup the group's end flushes instead). The new file has mode 0600, whatever the mode of
+    // FlushGroup the flushes are left to the group, which hands them to a thread of their own). The new file has mode 0600, whatever the mode of
     // the file it replaces. The folder must exist.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,

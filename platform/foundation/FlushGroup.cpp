@@ -3,21 +3,40 @@
 #include "Log.h"
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace fnd {
 
 namespace {
 
-// The open groups of this thread, with the files written inside them and their folders.
-struct ThreadGroups {
-    int depth = 0;
+// Files written inside groups, and their folders.
+struct Written {
     std::set<std::string> files;
     std::set<std::string> folders;
+
+    bool empty() const { return files.empty() && folders.empty(); }
+    void add(Written&& other) {
+        files.merge(other.files);
+        folders.merge(other.folders);
+    }
+};
+
+// The open groups of this thread, with what was written inside them.
+struct ThreadGroups {
+    int depth = 0;
+    Written written;
 };
 
 ThreadGroups& threadGroups() {
@@ -38,52 +57,143 @@ bool flushPath(const std::string& path, int flags) {
 
 // Flushes the files, then their folders (which makes the renames durable). Only these are
 // flushed, whatever else the file system holds; on a journalling file system the first flush
-// commits the metadata of every write of the group, so the later ones find little left to do.
+// commits the metadata of every write of the batch, so the later ones find little left to do. A
+// file or folder removed since it was written has nothing left to make durable.
 // False with the first failure in `error`; the rest are flushed all the same.
-bool flush(const ThreadGroups& groups, std::string* error) {
+bool flush(const Written& written, std::string& error) {
     bool ok = true;
     auto note = [&](const std::string& what, const std::string& path) {
         const int cause = errno;
-        if (!ok) return;
+        if (cause == ENOENT || !ok) return;
         ok = false;
-        if (error != nullptr) *error = "Written but cannot flush the " + what + " \"" + path + "\": " + std::strerror(cause);
+        error = "Written but cannot flush the " + what + " \"" + path + "\": " + std::strerror(cause);
     };
-    for (const std::string& file : groups.files) {
-        // A file removed since it was written has nothing left to flush; its folder still is.
-        if (!flushPath(file, 0) && errno != ENOENT) note("file", file);
+    for (const std::string& file : written.files) {
+        if (!flushPath(file, 0)) note("file", file);
     }
-    for (const std::string& folder : groups.folders) {
+    for (const std::string& folder : written.folders) {
         if (!flushPath(folder, O_DIRECTORY)) note("folder", folder);
     }
     return ok;
 }
 
+// The thread that makes handed-over writes durable: started by the first hand-over, it flushes
+// whatever has been handed over since its last flush, as one batch, until the process ends; its
+// destruction (with the process's static objects) waits for the last batch. A child process made
+// by fork() has no such thread (nor may it take the parent's lock, which fork() may have copied
+// taken): there a hand-over flushes at once.
+class Flusher {
+public:
+    static Flusher& shared() {
+        static Flusher flusher;
+        return flusher;
+    }
+
+    // The log is made first so that it outlives the flusher, which may log its last batch's
+    // failure while the process's static objects are destroyed.
+    Flusher() { (void)Log::level(); }
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+
+    ~Flusher() {
+        if (inForkedChild()) {
+            // The thread belongs to the parent of this process: nothing here to join.
+            (void)thread_.release();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_) thread_->join();
+    }
+
+    void handOver(Written&& written) {
+        if (inForkedChild()) {
+            std::string error;
+            if (!flush(written, error)) Log::error(error);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        pending_.add(std::move(written));
+        ++handedOver_;
+        if (!thread_) {
+            thread_ = std::make_unique<std::thread>([this] { run(); });
+            owner_.store(::getpid());
+        }
+        changed_.notify_all();
+    }
+
+    bool wait(std::string* error) {
+        if (inForkedChild()) return true;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return flushed_ == handedOver_; });
+        const bool ok = failure_.empty();
+        if (!ok && error != nullptr) *error = failure_;
+        failure_.clear();
+        return ok;
+    }
+
+private:
+    // Whether the thread was started by another process (this one's parent).
+    bool inForkedChild() const {
+        const pid_t owner = owner_.load();
+        return owner != 0 && owner != ::getpid();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || flushed_ < handedOver_; });
+            if (flushed_ == handedOver_) return;
+            Written batch = std::exchange(pending_, Written{});
+            const std::uint64_t upTo = handedOver_;
+            lock.unlock();
+            std::string error;
+            const bool ok = flush(batch, error);
+            if (!ok) Log::error(error);
+            lock.lock();
+            if (!ok && failure_.empty()) failure_ = error;
+            flushed_ = upTo;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Written pending_;
+    std::uint64_t handedOver_ = 0;
+    std::uint64_t flushed_ = 0;
+    std::string failure_;
+    bool stopping_ = false;
+    // The process that started the thread; 0 before.
+    std::atomic<pid_t> owner_{0};
+    std::unique_ptr<std::thread> thread_;
+};
+
 }  // namespace
 
 FlushGroup::FlushGroup() { ++threadGroups().depth; }
 
-FlushGroup::~FlushGroup() {
-    if (ended_) return;
-    std::string error;
-    if (!end(&error)) Log::error(error);
-}
+FlushGroup::~FlushGroup() { end(); }
 
-bool FlushGroup::end(std::string* error) {
-    if (ended_) return true;
+void FlushGroup::end() {
+    if (ended_) return;
     ended_ = true;
     ThreadGroups& groups = threadGroups();
-    if (--groups.depth > 0) return true;
-    ThreadGroups written;
-    std::swap(written.files, groups.files);
-    std::swap(written.folders, groups.folders);
-    return flush(written, error);
+    if (--groups.depth > 0) return;
+    Written written = std::exchange(groups.written, Written{});
+    if (!written.empty()) Flusher::shared().handOver(std::move(written));
 }
+
+bool FlushGroup::waitForFlushes(std::string* error) { return Flusher::shared().wait(error); }
 
 bool FlushGroup::isOpen() { return threadGroups().depth > 0; }
 
 void FlushGroup::noteWrite(const std::string& path, const std::string& folder) {
-    threadGroups().files.insert(path);
-    threadGroups().folders.insert(folder);
+    threadGroups().written.files.insert(path);
+    threadGroups().written.folders.insert(folder);
 }
 
 }  // namespace fnd

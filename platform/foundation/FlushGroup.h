@@ -4,24 +4,34 @@
 
 namespace fnd {
 
-// Makes the atomic writes of one step durable together, flushed after all of them instead of
-// between them. While a group is open on a thread, FileManager::writeAtomically on that thread
-// still writes each file whole under a temporary name and renames it over its path (readers see
-// the new file at once, and a killed process leaves every file whole, old or new), but leaves out
-// its own flushes to disk. When the outermost group of the thread ends, every file written
-// meanwhile is flushed, then each of their folders once, which makes the files and their renames
-// durable. Nothing else is flushed: a whole-file-system sync would wait for other programs' data.
-// Groups nest: an inner group's end leaves the flush to the outermost one.
+// Makes the atomic writes of one step durable together, without the step waiting for the disk.
+// While a group is open on a thread, FileManager::writeAtomically on that thread still writes each
+// file whole under a temporary name and renames it over its path (readers see the new file at once,
+// and a killed process leaves every file whole, old or new), but leaves out its own flushes to disk.
+// When the outermost group of the thread ends, the files written meanwhile are handed to the
+// process's flusher, a thread of its own that flushes them and then each of their folders once
+// (which makes the files and their renames durable) while the step goes on. A power loss before
+// that has happened may lose what the step wrote; a failed flush is logged (a file or folder
+// removed before its flush has nothing left to make durable and is no failure). Nothing else is
+// flushed: a whole-file-system sync would wait for other programs' data. Groups nest: an inner
+// group's end leaves the hand-over to the outermost one.
+//
+// Everything handed over is flushed before the process ends (when its static objects are
+// destroyed); waitForFlushes() waits for it earlier.
 class FlushGroup {
 public:
     FlushGroup();
-    // Ends the group if end() was not called; a failed flush is logged.
+    // Ends the group if end() was not called.
     ~FlushGroup();
     FlushGroup(const FlushGroup&) = delete;
     FlushGroup& operator=(const FlushGroup&) = delete;
 
-    // Ends the group now. False, with the folder and the cause in `error`, when the flush failed.
-    bool end(std::string* error = nullptr);
+    // Ends the group now.
+    void end();
+
+    // Waits until everything handed over so far is on disk. False, with the first failure since
+    // the last wait (the path and the cause) in `error`, when a flush failed.
+    static bool waitForFlushes(std::string* error = nullptr);
 
     // For FileManager::writeAtomically: whether a group is open on this thread, and a file written
     // inside it with its folder.

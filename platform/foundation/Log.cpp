@@ -22,6 +22,7 @@ struct Sink {
     std::mutex mutex;
     Log::Level level = Log::Level::Info;
     std::unique_ptr<std::FILE, FileCloser> file;  // null: standard error
+    const DateFormat timestamp{"yyyy-MM-dd HH:mm:ss.SSS"};
 };
 
 Sink& sink() {
@@ -75,8 +76,7 @@ void Log::write(Level level, std::string_view message) {
     if (!enabled(level)) {
         return;
     }
-    static const DateFormat timestamp("yyyy-MM-dd HH:mm:ss.SSS");
-    std::string line = timestamp.format(Clock::now()) + " " + nameOf(level) + " ";
+    std::string line = sink().timestamp.format(Clock::now()) + " " + nameOf(level) + " ";
     line.append(message);
     line += '\n';
     std::lock_guard lock(sink().mutex);

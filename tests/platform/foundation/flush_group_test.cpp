@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,36 +69,97 @@ TEST_F(FlushGroupTest, AProcessKilledInsideAGroupLeavesEveryFileItWroteWholeAndN
     EXPECT_EQ(entries(), (std::vector<std::string>{"defaults.plist", "keychain.json", "state.plist"}));
 }
 
-TEST_F(FlushGroupTest, WritesInsideAGroupAreReadAtOnceAndOnlyTheOutermostEndFlushes) {
+// The group ended (its flush handed over, perhaps not yet done) and the process killed at once:
+// every file is still whole and new, and no temporary is left.
+TEST_F(FlushGroupTest, AProcessKilledRightAfterAGroupEndedLeavesEveryFileWholeAndNew) {
+    for (const auto& [name, contents] : kFiles) ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool written = true;
+        {
+            FlushGroup group;
+            for (const auto& [name, contents] : kFiles) written = written && FileManager::writeAtomically(path(name), contents.second);
+        }
+        if (!written) ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not write, status " << status;
+
+    for (const auto& [name, contents] : kFiles) EXPECT_EQ(FileManager::readFile(path(name)), contents.second) << name;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"defaults.plist", "keychain.json", "state.plist"}));
+}
+
+TEST_F(FlushGroupTest, WritesInsideAGroupAreReadAtOnceAndOnlyTheOutermostEndHandsThemOver) {
     FlushGroup outer;
     {
         FlushGroup inner;
         ASSERT_TRUE(FileManager::writeAtomically(path("state.plist"), "new"));
         EXPECT_EQ(FileManager::readFile(path("state.plist")), "new");
-        EXPECT_TRUE(inner.end());
+        inner.end();
     }
     EXPECT_TRUE(FlushGroup::isOpen());
     bool openOnAnotherThread = true;
     std::thread([&] { openOnAnotherThread = FlushGroup::isOpen(); }).join();
     EXPECT_FALSE(openOnAnotherThread);
 
-    std::string error;
-    EXPECT_TRUE(outer.end(&error)) << error;
+    outer.end();
     EXPECT_FALSE(FlushGroup::isOpen());
-    EXPECT_TRUE(outer.end()) << "a second end does nothing";
+    outer.end();  // a second end does nothing
+    std::string error;
+    EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+    EXPECT_EQ(FileManager::readFile(path("state.plist")), "new");
 }
 
-TEST_F(FlushGroupTest, AFolderGoneBeforeTheFlushIsReportedByTheEnd) {
-    const std::string folder = path("Keychains");
-    fs::create_directories(folder);
-    FlushGroup group;
-    ASSERT_TRUE(FileManager::writeAtomically(folder + "/keychain.json", "{}"));
-    fs::remove_all(folder);
-
+// Groups of several threads, one after the other and at once, all reach the disk; a wait after
+// them finds nothing failed.
+TEST_F(FlushGroupTest, GroupsOfManyThreadsAreAllFlushed) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 20; ++i) {
+                FlushGroup group;
+                const std::string name = "file" + std::to_string(t) + "-" + std::to_string(i % 3);
+                EXPECT_TRUE(FileManager::writeAtomically(path(name), std::to_string(i)));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
     std::string error;
-    EXPECT_FALSE(group.end(&error));
-    EXPECT_NE(error.find(folder), std::string::npos) << error;
-    EXPECT_FALSE(FlushGroup::isOpen());
+    EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(FileManager::readFile(path("file" + std::to_string(t) + "-1")), "19");
+}
+
+// A folder removed before the flush has nothing left to make durable; one whose path now names
+// something that cannot be flushed as a folder is reported, once, by the next wait.
+TEST_F(FlushGroupTest, AFolderThatCannotBeFlushedIsReportedByTheWait) {
+    struct Case {
+        const char* name;
+        bool replacedByAFile;
+    };
+    for (const Case& c : {Case{"the folder removed", false}, Case{"the folder replaced by a file", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("Keychains");
+        fs::create_directories(folder);
+        {
+            FlushGroup group;
+            ASSERT_TRUE(FileManager::writeAtomically(folder + "/keychain.json", "{}"));
+            fs::remove_all(folder);
+            if (c.replacedByAFile) ASSERT_TRUE(FileManager::writeAtomically(folder, "not a folder"));
+        }
+        EXPECT_FALSE(FlushGroup::isOpen());
+        std::string error;
+        if (c.replacedByAFile) {
+            EXPECT_FALSE(FlushGroup::waitForFlushes(&error));
+            EXPECT_NE(error.find(folder), std::string::npos) << error;
+        }
+        EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace
