@@ -9,6 +9,12 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
 namespace fnd {
 
 namespace {
@@ -25,6 +31,50 @@ std::string openSslErrorText() {
 bool isIpAddress(const std::string& host) {
     unsigned char buffer[16];
     return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// Whether `name` is how a certificate folder names a certificate by its subject: 8 hexadecimal
+// digits, a dot and a number.
+bool isHashedName(std::string_view name) {
+    if (name.size() < 10 || name[8] != '.') return false;
+    return std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+           std::all_of(name.begin() + 9, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// Whether the system's certificate folders ($SSL_CERT_DIR, else OpenSSL's default) name their
+// certificates by subject hash, so that a chain's authority can be looked up there as needed.
+bool systemFoldersHashed() {
+    const char* fromEnvironment = std::getenv(X509_get_default_cert_dir_env());
+    std::string_view folders = fromEnvironment != nullptr ? fromEnvironment : X509_get_default_cert_dir();
+    while (!folders.empty()) {
+        const std::size_t end = std::min(folders.find(':'), folders.size());
+        const std::string folder(folders.substr(0, end));
+        folders.remove_prefix(std::min(end + 1, folders.size()));
+        std::error_code code;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+            if (isHashedName(entry.path().filename().string())) return true;
+        }
+    }
+    return false;
+}
+
+// Adds the system's authorities to `store`, as X509_STORE_set_default_paths does (an unreadable
+// file or folder adds nothing), but where the certificate folders are hashed the bundle file is
+// left out: an authority is then looked up in the folders when a chain needs it, instead of the
+// whole bundle being parsed up front and held (about a megabyte) for the life of the process. A
+// file named by $SSL_CERT_FILE is read all the same.
+bool addSystemAuthorities(X509_STORE* store) {
+    if (!systemFoldersHashed()) return X509_STORE_set_default_paths(store) == 1;
+    X509_LOOKUP* folders = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+    if (folders == nullptr) return false;
+    X509_LOOKUP_add_dir(folders, nullptr, X509_FILETYPE_DEFAULT);
+    if (std::getenv(X509_get_default_cert_file_env()) != nullptr) {
+        X509_LOOKUP* file = X509_STORE_add_lookup(store, X509_LOOKUP_file());
+        if (file == nullptr) return false;
+        X509_LOOKUP_load_file(file, nullptr, X509_FILETYPE_DEFAULT);
+    }
+    ERR_clear_error();
+    return true;
 }
 
 }  // namespace
@@ -76,7 +126,7 @@ std::shared_ptr<TlsTrust::Store> TlsTrust::storeFor(const std::string& extraFile
     built->modified = info.st_mtim;
     built->size = info.st_size;
     built->store = X509_STORE_new();
-    if (!built->store || X509_STORE_set_default_paths(built->store) != 1) {
+    if (!built->store || !addSystemAuthorities(built->store)) {
         error = "the system trust store cannot be loaded: " + openSslErrorText();
         return nullptr;
     }

@@ -11,10 +11,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -204,6 +211,58 @@ TEST_F(UrlTlsTest, ExtraCAFileIsReadFromTheDeploymentSettings) {
     EXPECT_FALSE(TlsTrust::shared().configure(context, error));
     EXPECT_NE(error.find("absent.pem"), std::string::npos) << error;
     SSL_CTX_free(context);
+}
+
+// The system's authorities come from $SSL_CERT_DIR (or OpenSSL's default folder) when it names
+// certificates by subject hash, with $SSL_CERT_FILE read as well; from the default bundle file
+// otherwise. Each case points the variables at a folder of its own and builds a trust of its own.
+TEST_F(UrlTlsTest, SystemAuthoritiesAreLookedUpInTheHashedCertificateFolder) {
+    const std::string caFile = lab::LabCA::shared().caFile();
+    std::unique_ptr<FILE, int (*)(FILE*)> pem(std::fopen(caFile.c_str(), "r"), &std::fclose);
+    ASSERT_TRUE(pem);
+    std::unique_ptr<X509, void (*)(X509*)> ca(PEM_read_X509(pem.get(), nullptr, nullptr, nullptr), &X509_free);
+    ASSERT_TRUE(ca);
+    char hashedName[16];
+    std::snprintf(hashedName, sizeof hashedName, "%08lx.0", X509_subject_name_hash(ca.get()));
+
+    const std::string root = lab::LabCA::shared().folder() + "/system-trust";
+    const std::string hashed = root + "/hashed";
+    const std::string empty = root + "/empty";
+    std::filesystem::create_directories(hashed);
+    std::filesystem::create_directories(empty);
+    std::filesystem::copy_file(caFile, hashed + "/" + hashedName, std::filesystem::copy_options::overwrite_existing);
+
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::optional<std::string> file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the lab CA in a hashed folder", hashed, std::nullopt, true},
+        {"a hashed folder and the lab CA as the named file", empty + ":" + hashed, caFile, true},
+        {"no hashed folder: the named file", empty, caFile, true},
+        {"no hashed folder, the default bundle", empty, std::nullopt, false},
+    };
+    lab::HttpServer server(leafFiles(Leaf::Valid));
+    useTrust(Trust::SystemOnly);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv(X509_get_default_cert_dir_env(), c.folder.c_str(), 1);
+        if (c.file) {
+            ::setenv(X509_get_default_cert_file_env(), c.file->c_str(), 1);
+        } else {
+            ::unsetenv(X509_get_default_cert_file_env());
+        }
+        TlsTrust trust;
+        std::string error;
+        const auto context = trust.clientContext(error);
+        ASSERT_TRUE(context) << error;
+        EXPECT_EQ(handshakeWith(context.get(), server.port(), "127.0.0.1"), c.accepted);
+    }
+    ::unsetenv(X509_get_default_cert_dir_env());
+    ::unsetenv(X509_get_default_cert_file_env());
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
