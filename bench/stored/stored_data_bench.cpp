@@ -1,7 +1,9 @@
 // What the person's stored data costs as it grows: saving the account list after one deletion, and
 // opening the account list, the notices and the points history, each at 1,000 and at 10,000
 // entries. A cost that grows with the data in proportion stays within about 10x from the small
-// list to the large one; the end of the run prints each large / small ratio.
+// list to the large one; the end of the run prints each large / small ratio. Each size is run
+// once before it is timed, so that setting the data up (the lab's first reply of a size, the heap
+// growing to it) is not taken for what the road costs.
 //
 // The container root lives under $TMPDIR (the context line names its file system).
 
@@ -39,12 +41,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kSmall = 1'000;
 constexpr int kLarge = 10'000;
+constexpr double kWarmUpSeconds = 0.1;
 constexpr double kWaitLimitSeconds = 30;
 
 fnd::Value::Array accounts(int count) {
@@ -223,8 +227,11 @@ int main(int argc, char** argv) {
     for (const auto& road : roads) {
         const std::string small = std::string(road.name) + "1k";
         const std::string large = std::string(road.name) + "10k";
-        benchmark::RegisterBenchmark(small.c_str(), road.run, kSmall)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(large.c_str(), road.run, kLarge)->UseRealTime()->Unit(benchmark::kMillisecond);
+        for (const auto& [name, size] : {std::pair{small, kSmall}, std::pair{large, kLarge}})
+            benchmark::RegisterBenchmark(name.c_str(), road.run, size)
+                ->UseRealTime()
+                ->MinWarmUpTime(kWarmUpSeconds)
+                ->Unit(benchmark::kMillisecond);
         pairs.push_back({large, small});
     }
     return benchfloor::runWithFloorRatios(argc, argv, pairs);
