@@ -18,12 +18,15 @@ constexpr int kDispatchBatch = 64;
 
 bool Pelorus_RunUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
-    using Clock = std::chrono::steady_clock;
+    // Seconds as doubles: a limit of years, or an infinite one, is a deadline that never comes
+    // instead of a clock value that overflows.
+    const auto now = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
     fnd::RunLoop& loop = fnd::RunLoop::current();
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    const double deadline = now() + timeoutSeconds;
     while (!done()) {
-        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        const double left = deadline - now();
         if (!(left > 0)) return done();
         loop.runOnce(left);
     }

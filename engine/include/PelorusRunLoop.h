@@ -21,8 +21,9 @@
 // Pelorus_Dispatch, and should return soon: every exchange of the thread waits for it.
 
 // Serves the calling thread's engine work until `done` returns true or `timeoutSeconds` have
-// passed; returns whether `done` held. `done` is asked first and after each piece of work, so it
-// may test what the observer recorded.
+// passed (an infinite limit waits for `done` alone; one that is no number gives up at once);
+// returns whether `done` held. `done` is asked first and after each piece of work, so it may test
+// what the observer recorded.
 bool Pelorus_RunUntil(const std::function<bool()>& done, double timeoutSeconds);
 
 // The descriptor to watch for reading on the calling thread: readable when engine work of this

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "DeploymentSettings.h"
 #include "LabCA.h"
 #include "Pelorus.h"
+#include "RunLoop.h"
 #include "Settings.h"
 #include "WisprGateway.h"
 #include "WisprGatewayPages.h"
@@ -432,6 +434,20 @@ TEST_F(EngineLoginTest, AHostWaitsForEachResultWithRunUntil)
     // A condition that holds already serves nothing; one that never holds gives up at its time.
     EXPECT_TRUE(Pelorus_RunUntil([] { return true; }, 0));
     EXPECT_FALSE(Pelorus_RunUntil([] { return false; }, 0));
+}
+
+TEST_F(EngineLoginTest, AHostMayWaitWithoutALimit)
+{
+    // A host that means "until it holds" passes an infinite or a very long limit: the thread's
+    // work is served as with any other limit (here a call posted to the thread's loop).
+    for (const double limit : {std::numeric_limits<double>::infinity(), 1e12, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(limit);
+        bool served = false;
+        fnd::RunLoop::current().post([&] { served = true; });
+        EXPECT_TRUE(Pelorus_RunUntil([&] { return served; }, limit));
+    }
+    // A limit that is no number gives up at once.
+    EXPECT_FALSE(Pelorus_RunUntil([] { return false; }, std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST_F(EngineLoginTest, AHostWithItsOwnLoopGetsResultsThroughTheDescriptor)
