@@ -72,7 +72,7 @@ bool TencentOAuth::readAnswer(const std::string& url) {
     authorizing_ = false;
     const auto token = components->queryValue("access_token");
     const auto openId = components->queryValue("openid");
-    if (components->queryValue("result") != "ok" || !token || token->empty() || !openId) {
+    if (components->queryValue("result") != "ok" || !token || token->empty() || !openId || openId->empty()) {
         if (delegate_) delegate_->tencentDidNotLogin(components->queryValue("result") == "cancel");
         return true;
     }
