@@ -149,7 +149,9 @@ TEST_F(FlushGroupTest, AFolderThatCannotBeFlushedIsReportedByTheWait) {
             FlushGroup group;
             ASSERT_TRUE(FileManager::writeAtomically(folder + "/keychain.json", "{}"));
             fs::remove_all(folder);
-            if (c.replacedByAFile) ASSERT_TRUE(FileManager::writeAtomically(folder, "not a folder"));
+            if (c.replacedByAFile) {
+                ASSERT_TRUE(FileManager::writeAtomically(folder, "not a folder"));
+            }
         }
         EXPECT_FALSE(FlushGroup::isOpen());
         std::string error;
