@@ -12,6 +12,7 @@
 #include "ProgressHUD.h"
 #include "Reachability.h"
 #include "TextView.h"
+#include "TencentOAuth.h"
 #include "sdkCall.h"
 
 namespace explore_test {
@@ -145,6 +146,31 @@ TEST_F(ComposeTest, AQQZonePostIsRewardedWhenQQAnswers) {
     sdkCall::getinstance().Logout();
     settle();
     driver.pressAlertButton("确定");
+}
+
+// While the QQ app's sheet asks for the authorisation, only QQ's own answer signs in: the same
+// answer from another application, from an unknown one or under another scheme is passed over, and
+// QQ's answer opened again once the sign-in has ended is too.
+TEST_F(ComposeTest, OnlyQQsOwnAnswerToTheSignInItAwaitsSignsIn) {
+    openComposer(KYShareViewController::QQZone);
+    driver.tap("#bind");
+    const std::string answer = "://qzapp/auth?result=ok&access_token=t&openid=o&expires_in=7776000";
+    const std::string scheme = "tencent" + kits::TencentOAuth::registeredAppId();
+    ui::Application& application = ui::Application::sharedApplication();
+    EXPECT_FALSE(application.handleOpenURL(scheme + answer, "com.example.other"));
+    EXPECT_FALSE(application.handleOpenURL(scheme + answer, ""));
+    EXPECT_FALSE(application.handleOpenURL("tencent1" + answer, kits::TencentOAuth::kSourceApplication));
+    settle();
+    EXPECT_FALSE(sdkCall::getinstance().oauth().isSessionValid());
+    EXPECT_EQ(composer->stateLabel()->text(), "未登录");
+
+    answerInApp("QQ登录", "授权");
+    EXPECT_EQ(alertMessage(), "登录成功");
+    driver.pressAlertButton("确定");
+    sdkCall::getinstance().oauth().logout(nullptr);
+    EXPECT_FALSE(application.handleOpenURL(scheme + answer, kits::TencentOAuth::kSourceApplication));
+    settle();
+    EXPECT_FALSE(sdkCall::getinstance().oauth().isSessionValid());
 }
 
 TEST_F(ComposeTest, ACancelledQQSignInFailsTheLogin) {
