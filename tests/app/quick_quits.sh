@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # quick_quits.sh LAB PROGRAM HOME RUNS
 # Quits PROGRAM again and again while pictures are still loading from a lab of its own (the splash
-# advertisement, and the icons of the Explore tab or the card pictures of the shop), each run from
-# a fresh home and an empty working folder. Passes when every run exits with 0 and no run leaves a
-# file outside its home.
+# advertisement, and the icons of the Explore tab, the card pictures of the shop or those of the
+# points exchange after binding a phone), each run from a fresh home and an empty working folder.
+# Passes when every run exits with 0 and no run leaves a file outside its home.
 set -euo pipefail
 lab=$1 program=$2 home=$3 runs=$4
 
@@ -15,10 +15,12 @@ outside=$home/outside
 mkdir -p "$outside"
 printf 'scroll 2\ntap 立即体验\ntab 探索\nwait 0.3\nquit\n' > "$home/explore.script"
 printf 'scroll 2\ntap 立即体验\ntab 获取\nwait 0.3\nquit\n' > "$home/shop.script"
+printf '%s\n' 'scroll 2' 'tap 立即体验' 'tab 我的' 'row 0' 'type #phone = 13301234567' 'tap 获取验证码' 'wait 2' \
+  'alert 确定' 'type #code = 246810' 'tap 完善信息' 'wait 2' 'tap #exchange' 'wait 1' 'quit' > "$home/exchange.script"
+scripts=("$home/explore.script" "$home/shop.script" "$home/exchange.script")
 
 for ((run = 1; run <= runs; run++)); do
-  script=$home/explore.script
-  ((run % 2 == 0)) && script=$home/shop.script
+  script=${scripts[$((run % 3))]}
   rm -rf "$app_home"
   status=0
   (cd "$outside" && exec "$program" --home "$app_home" --deployment "$home/lab.json" --script "$script") \
