@@ -751,7 +751,8 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
                 }
             }
             std::string prefix = (tableView.indexPathsForSelectedRows().count(indexPath) > 0 ? "> " : "  ") +
-                                 std::to_string(indexPath.row) + ") " + (cell->isEditing() ? "⊖ " : "");
+                                 std::to_string(indexPath.row) + ") " +
+                                 (cell->isEditing() && tableView.canDeleteRow(indexPath) ? "⊖ " : "");
             auto accessory = cell->isEditing() ? cell->editingAccessoryType() : cell->accessoryType();
             e.lines.push_back(prefix + text + (cell->accessoryView() ? "" : accessoryMark(accessory)));
             out.push_back(std::move(e));

@@ -680,13 +680,15 @@ bool TableView::selectRowByUser(IndexPath indexPath) {
     return true;
 }
 
-std::optional<std::string> TableView::deleteRowByUser(IndexPath indexPath) {
+bool TableView::canDeleteRow(IndexPath indexPath) {
     if (dataSource_ == nullptr || !isValid(indexPath) || !dataSource_->tableViewCanEditRowAtIndexPath(*this, indexPath)) {
-        return std::nullopt;
+        return false;
     }
-    TableViewCell::EditingStyle style = delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, indexPath)
-                                                  : TableViewCell::EditingStyle::Delete;
-    if (style != TableViewCell::EditingStyle::Delete) {
+    return !delegate_ || delegate_->tableViewEditingStyleForRowAtIndexPath(*this, indexPath) == TableViewCell::EditingStyle::Delete;
+}
+
+std::optional<std::string> TableView::deleteRowByUser(IndexPath indexPath) {
+    if (!canDeleteRow(indexPath)) {
         return std::nullopt;
     }
     auto keep = weak_from_this().lock();

@@ -119,6 +119,9 @@ public:
     // tapAccessoryButton: the detail button of a row.
     bool selectRowByUser(IndexPath indexPath);
     std::optional<std::string> deleteRowByUser(IndexPath indexPath);
+    // Whether the row can be deleted by a person: the data source lets it be edited and its editing
+    // style is delete. In edit mode only such rows show the delete control.
+    bool canDeleteRow(IndexPath indexPath);
     bool tapAccessoryButton(IndexPath indexPath);
 
     void layoutSubviews() override;

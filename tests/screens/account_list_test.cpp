@@ -412,6 +412,19 @@ TEST_F(AccountListTest, SwipingAwayTheLastAccountOutsideEditModeDisablesEdit) {
     EXPECT_EQ(driver.screen().find("⊖"), std::string::npos);
 }
 
+// In edit mode the account rows show the delete control; the add row, which cannot be edited,
+// shows none.
+TEST_F(AccountListTest, EditModeMarksOnlyTheAccountRowsForDeletion) {
+    storeList({account(kMobile, "bj", kPassword), account("CH123456789", "qg", kPassword)});
+    open();
+    driver.tap("编辑");
+    const std::string screen = driver.screen();
+    EXPECT_NE(screen.find("0) ⊖ "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1) ⊖ "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("⊖ +添加帐号"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("+添加帐号"), std::string::npos) << screen;
+}
+
 TEST_F(AccountListTest, EditModeShowsTheRowEditButtonsAndHidesTheExpiry) {
     const auto now = static_cast<std::int64_t>(fnd::Clock::now());
     fnd::Value card = account(kMobile, "bj", kPassword);
