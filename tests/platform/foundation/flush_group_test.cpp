@@ -47,51 +47,36 @@ const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> k
     {"defaults.plist", {std::string(10, 'd'), std::string(130000, 'D')}},
 };
 
-TEST_F(FlushGroupTest, AProcessKilledInsideAGroupLeavesEveryFileItWroteWholeAndNew) {
-    for (const auto& [name, contents] : kFiles) ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first));
+// A process killed inside its group, or right after the group ended (its flush handed over, perhaps
+// not yet done), leaves every file it wrote whole and new, and no temporary.
+TEST_F(FlushGroupTest, AProcessKilledInOrRightAfterAGroupLeavesEveryFileItWroteWholeAndNew) {
+    struct Case {
+        const char* name;
+        bool groupEnded;
+    };
+    for (const Case& c : {Case{"killed inside the group", false}, Case{"killed right after the group ended", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, contents] : kFiles) ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FlushGroup group;
-        bool written = true;
-        for (const auto& [name, contents] : kFiles) written = written && FileManager::writeAtomically(path(name), contents.second);
-        if (!written) ::_exit(1);
-        ::raise(SIGKILL);
-        ::_exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not write, status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
-
-    for (const auto& [name, contents] : kFiles) EXPECT_EQ(FileManager::readFile(path(name)), contents.second) << name;
-    EXPECT_EQ(entries(), (std::vector<std::string>{"defaults.plist", "keychain.json", "state.plist"}));
-}
-
-// The group ended (its flush handed over, perhaps not yet done) and the process killed at once:
-// every file is still whole and new, and no temporary is left.
-TEST_F(FlushGroupTest, AProcessKilledRightAfterAGroupEndedLeavesEveryFileWholeAndNew) {
-    for (const auto& [name, contents] : kFiles) ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first));
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        bool written = true;
-        {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
             FlushGroup group;
+            bool written = true;
             for (const auto& [name, contents] : kFiles) written = written && FileManager::writeAtomically(path(name), contents.second);
+            if (!written) ::_exit(1);
+            if (c.groupEnded) group.end();
+            ::raise(SIGKILL);
+            ::_exit(2);
         }
-        if (!written) ::_exit(1);
-        ::raise(SIGKILL);
-        ::_exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not write, status " << status;
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not write, status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-    for (const auto& [name, contents] : kFiles) EXPECT_EQ(FileManager::readFile(path(name)), contents.second) << name;
-    EXPECT_EQ(entries(), (std::vector<std::string>{"defaults.plist", "keychain.json", "state.plist"}));
+        for (const auto& [name, contents] : kFiles) EXPECT_EQ(FileManager::readFile(path(name)), contents.second) << name;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"defaults.plist", "keychain.json", "state.plist"}));
+    }
 }
 
 TEST_F(FlushGroupTest, WritesInsideAGroupAreReadAtOnceAndOnlyTheOutermostEndHandsThemOver) {
