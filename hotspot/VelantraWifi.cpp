@@ -8,6 +8,7 @@
 #include "HttpUtil.h"
 #include "Log.h"
 #include "NoticeManager.h"
+#include "ProvinceMapper.h"
 #include "Reachability.h"
 #include "Thread.h"
 #include "Settings.h"
@@ -45,8 +46,10 @@ VelantraWifi& VelantraWifi::shareWifiManager() {
     return *instance;
 }
 
-VelantraWifi::VelantraWifi() : wifiUtil_(std::make_unique<WifiUtil>()) {
-    // The patterns are compiled before any login runs and only read afterwards.
+VelantraWifi::VelantraWifi() : wifiUtil_(std::make_unique<WifiUtil>()) {}
+
+void VelantraWifi::prepareForLogins() {
+    ProvinceMapper::sharedManager();
     WisprPatterns::metaRefresh();
     WisprPatterns::wisprBlock();
     WisprPatterns::scriptRedirect();

@@ -5,7 +5,6 @@
 #include "DownloaderManager.h"
 #include "InstanceObject.h"
 #include "LocationManager.h"
-#include "ProvinceMapper.h"
 #include "RoamingManager.h"
 #include "WifiUtil.h"
 
@@ -32,5 +31,4 @@ bool VelantraWifi::isRoamingApConnected() {
 void VelantraWifi::touchSharedServices() {
     LocationManager::shareManager();
     DownloaderManager::sharedManager();
-    ProvinceMapper::sharedManager();
 }

@@ -105,7 +105,14 @@ void ZentravoViewController::viewDidLoad() {
     RoamingManager& roaming = RoamingManager::shardInstance();
     roaming.setDelegate(this);
     roamingDelegateSet_ = true;
-    if (InstanceObject::RoamingDisableInt() != 0) roaming.initialObjects();
+    // The roaming set-up (phone book, engine, rules), the watch and what logins read show nothing on
+    // the first screen: they are made ready once it is drawn.
+    ui::Application::sharedApplication().performAfterScreenUpdate(weak_from_this(), [this] {
+        if (InstanceObject::RoamingDisableInt() != 0 && !RoamingManager::shardInstance().objectsInitialized())
+            RoamingManager::shardInstance().initialObjects();
+        startTimerThread();
+        VelantraWifi::prepareForLogins();
+    });
 }
 
 void ZentravoViewController::loadOtherView() {
@@ -258,7 +265,6 @@ void ZentravoViewController::beginLoadData() {
     const bool roamingOn = InstanceObject::RoamingDisableInt() != 0;
     if (!wifi_->isApConnected() && !(roamingOn && wifi_->isRoamingApConnected()))
         velantraWifiDidChangeStatusMessage(kNoHotspotText);
-    startTimerThread();
 }
 
 bool ZentravoViewController::isVisiable() const {

@@ -86,7 +86,7 @@ void ZentravoViewController::NameChangedOnMainThread(const std::optional<fnd::Va
 
 void ZentravoViewController::NameEditEnd() {
     std::string name = accountTextField_->text();
-    if (!ProvinceMapper::IsTimeCard(name)) return;
+    if (name.empty() || !ProvinceMapper::IsTimeCard(name)) return;
     for (char& character : name) character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
     accountTextField_->setText(name);
 }

@@ -1,6 +1,7 @@
 // Whole runs of the program, each timed from its start to its exit with its peak memory, beside
 // the empty program linked to the same libraries (its floor):
-// - StartToFirstScreen: a launch on a home that has run before, leaving at its first screen;
+// - StartToFirstScreen: a launch on a home that has run before, leaving as soon as its first screen
+//   is drawn;
 // - StartWith10kCachedExploreItems: the same with 10,000 Explore items cached, measured against
 //   StartToFirstScreen;
 // - LoginAndEveryTab: a launch against the lab that logs in at the hotspot, visits the four tabs,
@@ -137,12 +138,16 @@ std::vector<std::string> programOn(const fs::path& home, const fs::path& script,
     return argv;
 }
 
+// The program on `home`, leaving as soon as its first screen is drawn.
+std::vector<std::string> firstScreenOn(const fs::path& home) {
+    return {TIVORO_PROGRAM, "--home", home.string(), "--first-screen"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const benchfloor::ChildRunner runner;
     const fs::path folder = makeFolder("start-bench");
-    writeText(folder / "quit.txt", "quit\n");
     writeText(folder / "guide.txt", "scroll 2\ntap \xe7\xab\x8b\xe5\x8d\xb3\xe4\xbd\x93\xe9\xaa\x8c\nquit\n");
     writeText(folder / "tour.txt",
               "ssid Velantra\nwait 2\ntype #account = 13301234567\nwait 1\ntype #password = k9m2x7q\nreturn\n"
@@ -161,9 +166,9 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("homes", folder.string());
     benchmark::RegisterBenchmark("EmptyProgram", runProgram, &runner, std::vector<std::string>{TIVORO_EMPTY_PROGRAM})
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StartToFirstScreen", runProgram, &runner, programOn(plainHome, folder / "quit.txt"))
+    benchmark::RegisterBenchmark("StartToFirstScreen", runProgram, &runner, firstScreenOn(plainHome))
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, &runner, programOn(cachedHome, folder / "quit.txt"))
+    benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, &runner, firstScreenOn(cachedHome))
         ->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoginAndEveryTab", runProgram, &runner, programOn(labHome, folder / "tour.txt", lab.settings()))
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

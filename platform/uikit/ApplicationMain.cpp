@@ -28,10 +28,11 @@ namespace ui {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE] [--push JSON]\n"
+    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE | --first-screen] [--push JSON]\n"
     "  --home DIR         keep the application's files under DIR\n"
     "  --deployment FILE  lay the deployment settings of FILE over the bundle's\n"
     "  --script FILE      run the shell commands of FILE instead of reading the terminal\n"
+    "  --first-screen     print the first screen as soon as it is drawn and leave\n"
     "  --push JSON        launch as a tap on a remote notification with the JSON payload does\n";
 
 struct Options {
@@ -39,6 +40,7 @@ struct Options {
     std::optional<std::string> deployment;
     std::optional<std::string> script;
     std::optional<std::string> push;
+    bool firstScreen = false;
 };
 
 // The options, or nothing after printing why they are wrong.
@@ -49,6 +51,10 @@ std::optional<Options> parse(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return std::nullopt;
+        }
+        if (arg == "--first-screen") {
+            options.firstScreen = true;
+            continue;
         }
         std::optional<std::string>* target = arg == "--home"         ? &options.home
                                              : arg == "--deployment" ? &options.deployment
@@ -64,6 +70,10 @@ std::optional<Options> parse(int argc, char** argv) {
             return std::nullopt;
         }
         *target = argv[++i];
+    }
+    if (options.firstScreen && options.script) {
+        std::cerr << "tivorowifi: --first-screen and --script cannot go together\n" << kUsage;
+        return std::nullopt;
     }
     return options;
 }
@@ -126,7 +136,9 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     application.launch(launchOptions);
 
     Shell shell(std::cout, std::move(hooks));
-    int status = options->script ? shell.runScript(script) : shell.runInteractive(STDIN_FILENO);
+    int status = options->firstScreen ? shell.showFirstScreen()
+                 : options->script        ? shell.runScript(script)
+                                          : shell.runInteractive(STDIN_FILENO);
 
     // Background work ends before anything it uses goes away; what it had not delivered yet is
     // dropped.

@@ -265,6 +265,12 @@ int Shell::runScript(std::istream& in) {
     return 0;
 }
 
+int Shell::showFirstScreen() {
+    driver_.settle();
+    printScreen();
+    return 0;
+}
+
 int Shell::runInteractive(int fd) {
     fnd::RunLoop& loop = fnd::RunLoop::current();
     bool running = true;

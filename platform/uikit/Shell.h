@@ -39,6 +39,9 @@ public:
     // Reads commands from the file descriptor as they come while the main run loop goes on; prints
     // the screen after each command and whenever it changes. Ends at "quit" or the end of input.
     int runInteractive(int fd);
+    // Prints the first screen the moment it is drawn, its animations still under way, and returns
+    // the exit status (0): where a launch ends for the person.
+    int showFirstScreen();
 
     void printScreen();
 

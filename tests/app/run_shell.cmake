@@ -1,8 +1,11 @@
-# Runs PROGRAM with --script SCRIPT and --home HOME_DIR; passes when it exits with 0 and its output
-# holds EXPECTED.
+# Runs PROGRAM with --home HOME_DIR and --script SCRIPT (or, without SCRIPT, the options OPTIONS);
+# passes when it exits with 0 and its output holds EXPECTED.
 file(REMOVE_RECURSE "${HOME_DIR}")
 file(MAKE_DIRECTORY "${HOME_DIR}")
-execute_process(COMMAND "${PROGRAM}" --home "${HOME_DIR}" --script "${SCRIPT}"
+if(DEFINED SCRIPT)
+  set(OPTIONS --script "${SCRIPT}")
+endif()
+execute_process(COMMAND "${PROGRAM}" --home "${HOME_DIR}" ${OPTIONS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 50)
 file(REMOVE_RECURSE "${HOME_DIR}")
 string(REPLACE "\\n" "\n" expected "${EXPECTED}")

@@ -10,6 +10,7 @@
 #include "NoticeViewController.h"
 #include "OfferWallCalls.h"
 #include "ProgressHUD.h"
+#include "RoamingManager.h"
 #include "Reachability.h"
 #include "TimeCardForFreeManager.h"
 #include "UserDefaults.h"
@@ -23,6 +24,22 @@
 
 namespace screen_test {
 namespace {
+
+// The roaming set-up and the watch show nothing on the first screen: they wait until it has been
+// drawn.
+TEST_F(ConnectionTest, WhatTheFirstScreenDoesNotShowWaitsUntilItIsDrawn) {
+    InstanceObject::setRoamingDisableInt(-1);
+    screen_ = std::make_shared<ZentravoViewController>();
+    navigation_ = std::make_shared<ui::NavigationController>(screen_);
+    window->setRootViewController(navigation_);
+    ASSERT_TRUE(screen_->isViewLoaded());
+    EXPECT_FALSE(RoamingManager::shardInstance().objectsInitialized());
+    EXPECT_FALSE(screen_->isWatching());
+
+    driver.settle();
+    EXPECT_TRUE(spinUntil([&] { return screen_->isWatching(); }));
+    EXPECT_TRUE(RoamingManager::shardInstance().objectsInitialized());
+}
 
 class HomeItemsTest : public ConnectionTest {
 protected:
