@@ -10,25 +10,32 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <list>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace lab {
 
 struct LoopbackListener::Impl {
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
     Accept accept;
     int listener = -1;
     int port = 0;
     WakePipe stopping;
     std::thread acceptor;
-    std::list<Worker> workers; // touched by the acceptor thread, then by stop()
     std::atomic<bool> stopped = false;
+
+    // Connections waiting for a thread, and the threads serving them: a thread that has served its
+    // connection takes the next one waiting, so that a run of short connections reuses threads
+    // instead of starting one each.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Serve> waiting;
+    std::size_t idle = 0;
+    bool closing = false;
+    std::list<std::thread> workers; // started by the acceptor thread, joined by stop()
 
     ~Impl()
     {
@@ -38,6 +45,8 @@ struct LoopbackListener::Impl {
 
     void listen();
     void acceptLoop();
+    // Serves waiting connections until closing and none waits.
+    void work();
 };
 
 void LoopbackListener::Impl::listen()
@@ -67,18 +76,29 @@ void LoopbackListener::Impl::acceptLoop()
         if (descriptor < 0)
             continue;
         Serve serve = accept(descriptor);
-        workers.remove_if([](Worker& worker) {
-            if (!*worker.done)
-                return false;
-            worker.thread.join();
-            return true;
-        });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        workers.push_back({std::thread([serve = std::move(serve), done] {
-                               serve();
-                               *done = true;
-                           }),
-                           done});
+        std::lock_guard lock(mutex);
+        waiting.push_back(std::move(serve));
+        if (idle == 0)
+            workers.emplace_back([this] { work(); });
+        else
+            arrived.notify_one();
+    }
+}
+
+void LoopbackListener::Impl::work()
+{
+    std::unique_lock lock(mutex);
+    while (true) {
+        ++idle;
+        arrived.wait(lock, [this] { return closing || !waiting.empty(); });
+        --idle;
+        if (waiting.empty())
+            return;
+        Serve serve = std::move(waiting.front());
+        waiting.pop_front();
+        lock.unlock();
+        serve();
+        lock.lock();
     }
 }
 
@@ -110,8 +130,13 @@ void LoopbackListener::stop()
         return;
     impl_->stopping.raise();
     impl_->acceptor.join();
-    for (Impl::Worker& worker : impl_->workers)
-        worker.thread.join();
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->closing = true;
+    }
+    impl_->arrived.notify_all();
+    for (std::thread& worker : impl_->workers)
+        worker.join();
     impl_->workers.clear();
 }
 

@@ -6,12 +6,13 @@
 namespace lab {
 
 // A TCP listener on 127.0.0.1 with an ephemeral port that serves each accepted connection on a
-// thread of its own, for the lab's servers that speak their protocol by hand.
+// thread of its own while it lasts (threads are reused by later connections), for the lab's
+// servers that speak their protocol by hand.
 class LoopbackListener {
 public:
     using Serve = std::function<void()>;
     // Called on the accepting thread, in the order connections arrive, with the accepted
-    // descriptor; returns the work to run on the connection's own thread.
+    // descriptor; returns the work to run on the connection's thread.
     using Accept = std::function<Serve(int descriptor)>;
 
     // Starts listening; throws std::runtime_error when it cannot.

@@ -4,14 +4,19 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
 namespace lab {
 
@@ -19,35 +24,50 @@ namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
 
-// The inode of the client's end of a loopback connection from `clientPort` to `serverPort`.
+// The inode of the client's end of a loopback connection from `clientPort` to `serverPort`, asked
+// of the kernel's socket diagnostics by that one connection (reading /proc/net/tcp instead costs a
+// line per socket the machine holds, thousands after a run of short connections).
 std::optional<unsigned long> socketInode(int clientPort, int serverPort)
 {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the heading
-    const unsigned long loopback = htonl(INADDR_LOOPBACK);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
-        unsigned long inode = 0;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
-            continue;
-        const auto endpoint = [](const std::string& text, unsigned long& address, int& port) {
-            const std::size_t colon = text.find(':');
-            if (colon == std::string::npos)
-                return false;
-            address = std::strtoul(text.substr(0, colon).c_str(), nullptr, 16);
-            port = static_cast<int>(std::strtol(text.substr(colon + 1).c_str(), nullptr, 16));
-            return true;
-        };
-        unsigned long localAddress = 0, remoteAddress = 0;
-        int localPort = 0, remotePort = 0;
-        if (endpoint(local, localAddress, localPort) && endpoint(remote, remoteAddress, remotePort)
-            && localAddress == loopback && remoteAddress == loopback && localPort == clientPort
-            && remotePort == serverPort && inode != 0)
-            return inode;
+    const int diagnostics = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diagnostics < 0)
+        return std::nullopt;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0U;
+    message.request.id.idiag_sport = htons(static_cast<std::uint16_t>(clientPort));
+    message.request.id.idiag_dport = htons(static_cast<std::uint16_t>(serverPort));
+    message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    message.request.id.idiag_dst[0] = htonl(INADDR_LOOPBACK);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<unsigned long> inode;
+    if (::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel)
+        == static_cast<ssize_t>(sizeof message)) {
+        alignas(nlmsghdr) char answer[4096];
+        ssize_t length = ::recv(diagnostics, answer, sizeof answer, 0);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(answer); length > 0 && NLMSG_OK(header, length);
+             header = NLMSG_NEXT(header, length)) {
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
+                break;
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            if (found->idiag_inode != 0) {
+                inode = found->idiag_inode;
+                break;
+            }
+        }
     }
-    return std::nullopt;
+    ::close(diagnostics);
+    return inode;
 }
 
 bool holdsSocket(const std::string& process, const std::string& socket)

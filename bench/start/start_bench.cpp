@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     const fs::path folder = makeFolder("start-bench");
     writeText(folder / "guide.txt", "scroll 2\ntap \xe7\xab\x8b\xe5\x8d\xb3\xe4\xbd\x93\xe9\xaa\x8c\nquit\n");
     writeText(folder / "tour.txt",
-              "ssid Velantra\nwait 2\ntype #account = 13301234567\nwait 1\ntype #password = k9m2x7q\nreturn\n"
+              "wait 5\nssid Velantra\nwait 2\ntype #account = 13301234567\nwait 1\ntype #password = k9m2x7q\nreturn\n"
               "tap #dial\nwait 2\ntab \xe6\x8e\xa2\xe7\xb4\xa2\nwait 1\ntab \xe8\x8e\xb7\xe5\x8f\x96\nwait 1\n"
               "tab \xe6\x88\x91\xe7\x9a\x84\nwait 1\ntab \xe8\xbf\x9e\xe6\x8e\xa5\nwait 1\ntap #dial\nwait 2\nquit\n");
     const fs::path plainHome = folder / "plain";

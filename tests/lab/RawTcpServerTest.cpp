@@ -72,6 +72,29 @@ TEST(RawTcpServer, HeldConnectionKeepsRecordingUntilReleased)
     EXPECT_EQ(server.received()[0], kRequest + "more");
 }
 
+TEST(RawTcpServer, AHeldConnectionLeavesTheOthersServedBeforeAndAfterARunOfShortOnes)
+{
+    RawTcpServer server;
+    RawReply held = RawReply::afterHead("HTTP/1.0 200 OK\r\n\r\n");
+    held.hold = true;
+    server.enqueue(held);
+    server.setDefaultReply(RawReply::afterHead("HTTP/1.0 204 No Content\r\n\r\n"));
+
+    LoopbackClient waiting(server.port());
+    waiting.send(kRequest);
+    EXPECT_EQ(waiting.readOnce(), "HTTP/1.0 200 OK\r\n\r\n");
+    for (int i = 0; i < 20; ++i) {
+        LoopbackClient client(server.port());
+        client.send(kRequest);
+        EXPECT_EQ(client.readAll(), "HTTP/1.0 204 No Content\r\n\r\n") << "connection " << i;
+    }
+    EXPECT_FALSE(server.waitForClosed(21, 1ms)) << "the held connection is still open";
+
+    server.release();
+    EXPECT_EQ(waiting.readAll(), "");
+    EXPECT_TRUE(server.waitForClosed(21, kLimit));
+}
+
 TEST(RawTcpServer, StopEndsConnectionsStillWaitingForTheirRequest)
 {
     RawTcpServer server;
