@@ -4,21 +4,12 @@
 #include "Screen.h"
 
 #include "Bundle.h"
+#include "FileManager.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace ui {
 
 namespace {
-
-std::optional<Image::Bytes> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return Image::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 unsigned bigEndian16(const Image::Bytes& d, std::size_t at) { return (d[at] << 8) | d[at + 1]; }
 
@@ -32,14 +23,11 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
 }
 
 ImagePtr load(const std::string& base, const std::string& type, const std::string& givenName) {
-    const fnd::Bundle& bundle = fnd::Bundle::main();
+    const std::string folder = fnd::Bundle::main().path() + "/";
     for (double scale : {2.0, 1.0}) {
-        std::string file = scale == 2.0 ? base + "@2x" : base;
-        std::optional<std::string> path = bundle.pathForResource(file, type);
-        if (!path) {
-            continue;
-        }
-        std::optional<Image::Bytes> bytes = readFile(*path);
+        // Nothing when the file is missing or is a folder.
+        std::optional<Image::Bytes> bytes =
+            fnd::FileManager::readBytes(folder + (scale == 2.0 ? base + "@2x" : base) + "." + type);
         if (!bytes) {
             continue;
         }
@@ -93,7 +81,7 @@ ImagePtr Image::withData(const Bytes& data, double scale) {
 }
 
 ImagePtr Image::withContentsOfFile(const std::string& path) {
-    std::optional<Bytes> bytes = readFile(path);
+    std::optional<Bytes> bytes = fnd::FileManager::readBytes(path);
     return bytes ? withData(*bytes) : nullptr;
 }
 

@@ -61,6 +61,11 @@ TEST_F(ImageTest, NamedImagesPreferTheDoubleScaleFileAndMeasureInPoints) {
     EXPECT_EQ(Image::named("missing.png"), nullptr);
     write("broken.png", {'n', 'o', 't'});
     EXPECT_EQ(Image::named("broken.png"), nullptr);
+    // A folder is no image: the single-scale file serves.
+    std::filesystem::create_directories(folder / "icon@2x.png");
+    write("icon.png", png(30, 30));
+    ASSERT_NE(Image::named("icon.png"), nullptr);
+    EXPECT_EQ(Image::named("icon.png")->scale(), 1);
 }
 
 TEST_F(ImageTest, DeviceVariantsFollowTheScreenAndTheSystemVersion) {
