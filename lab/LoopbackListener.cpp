@@ -78,7 +78,8 @@ void LoopbackListener::Impl::acceptLoop()
         Serve serve = accept(descriptor);
         std::lock_guard lock(mutex);
         waiting.push_back(std::move(serve));
-        if (idle == 0)
+        // A woken thread counts as idle until it takes its connection: compare with all waiting.
+        if (waiting.size() > idle)
             workers.emplace_back([this] { work(); });
         else
             arrived.notify_one();

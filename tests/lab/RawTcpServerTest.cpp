@@ -95,6 +95,26 @@ TEST(RawTcpServer, AHeldConnectionLeavesTheOthersServedBeforeAndAfterARunOfShort
     EXPECT_TRUE(server.waitForClosed(21, kLimit));
 }
 
+TEST(RawTcpServer, ConnectionsArrivingTogetherAreServedTogetherWhileOneIsHeld)
+{
+    RawTcpServer server;
+    server.setDefaultReply(RawReply::afterHead("HTTP/1.0 204 No Content\r\n\r\n"));
+    for (int round = 0; round < 10; ++round) {
+        RawReply held = RawReply::afterHead("HTTP/1.0 200 OK\r\n\r\n");
+        held.hold = true;
+        server.enqueue(held);
+        // Threads of the earlier rounds wait idle when both arrive.
+        LoopbackClient first(server.port());
+        LoopbackClient second(server.port());
+        first.send(kRequest);
+        second.send(kRequest);
+        EXPECT_EQ(second.readAll(), "HTTP/1.0 204 No Content\r\n\r\n") << "round " << round;
+        EXPECT_EQ(first.readOnce(), "HTTP/1.0 200 OK\r\n\r\n");
+        server.release();
+        EXPECT_EQ(first.readAll(), "");
+    }
+}
+
 TEST(RawTcpServer, StopEndsConnectionsStillWaitingForTheirRequest)
 {
     RawTcpServer server;
