@@ -23,6 +23,18 @@ protected:
         screen = std::make_shared<BindingPhoneViewController>();
         push(screen);
     }
+    // Types the phone, asks for a code and closes the alert that tells it was sent.
+    void askForCode() {
+        driver.typeInto("#phone", kMobile);
+        driver.tap("获取验证码");
+        ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+        driver.pressAlertButton("确定");
+    }
+    // Types the code the binding service sent and submits the form.
+    void submitCode() {
+        driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
+        driver.tap("完善信息");
+    }
     ui::Button& codeButton() { return *screen->vercodeBtn(); }
     std::string disabledTitle() { return codeButton().titleForState(ui::ControlState::Disabled); }
 
@@ -144,13 +156,9 @@ TEST_F(PhoneBindingTest, AnAcceptedBindingStoresThePhoneAndTheBalanceAndCloses) 
     ledger.setPhonePoints(kMobile, 30);
     const int* refreshes = countPosts("refreashPoints");
     open();
-    driver.typeInto("#phone", kMobile);
-    driver.tap("获取验证码");
-    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
-    driver.pressAlertButton("确定");
+    ASSERT_NO_FATAL_FAILURE(askForCode());
     driver.tap("30岁以上");
-    driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
-    driver.tap("完善信息");
+    submitCode();
     ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != screen.get(); }));
     EXPECT_EQ(ledger.boundPhone(IdentifierAddition::uniqueDeviceIdentifier().value_or("")), kMobile);
     EXPECT_EQ(ledger.lastProfile(), R"({"ageGroup":2,"gender":1,"professionInfo":0})");
@@ -164,12 +172,8 @@ TEST_F(PhoneBindingTest, AnAcceptedBindingStoresThePhoneAndTheBalanceAndCloses) 
 TEST_F(PhoneBindingTest, ABindingWithoutGiftToastsTheServicesText) {
     ledger.setGiftPoints(0);
     open();
-    driver.typeInto("#phone", kMobile);
-    driver.tap("获取验证码");
-    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
-    driver.pressAlertButton("确定");
-    driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
-    driver.tap("完善信息");
+    ASSERT_NO_FATAL_FAILURE(askForCode());
+    submitCode();
     ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != screen.get(); }));
     EXPECT_EQ(toast(), "完善个人信息成功");
 }
@@ -181,12 +185,8 @@ TEST_F(PhoneBindingTest, AScreenHeldOnlyByItsNavigationClosesAndToasts) {
     const std::weak_ptr<BindingPhoneViewController> opened = screen;
     const ui::ViewController* const shown = screen.get();
     screen.reset();
-    driver.typeInto("#phone", kMobile);
-    driver.tap("获取验证码");
-    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
-    driver.pressAlertButton("确定");
-    driver.typeInto("#code", lab::PhoneBindingHandler::kCode);
-    driver.tap("完善信息");
+    ASSERT_NO_FATAL_FAILURE(askForCode());
+    submitCode();
     ASSERT_TRUE(spinUntil([&] { return navigation->topViewController() != shown; }));
     EXPECT_TRUE(opened.expired());
     EXPECT_EQ(toast(), "完善个人信息成功,获得50时长豆");
