@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace benchfloor {
 
@@ -73,8 +75,16 @@ private:
 }  // namespace
 
 int runWithFloorRatios(int argc, char** argv, const std::vector<FloorPair>& pairs) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions of different benchmarks run in a random order among each other, so that a pair's
+    // two sides see the machine in the same moods rather than one after the other; a flag on the
+    // command line comes later and decides.
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleaving.data());
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     FloorRatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -17,7 +17,9 @@ struct FloorPair {
 // Runs the benchmarks the command line selects with the console reporter, then prints one line
 // per pair whose two benchmarks both ran without error: their real time per iteration, the ratio
 // program / bare and the difference; then a line for each of the pair's counters. With
-// repetitions, the median repetition of each counts. The main of a bench with a floor.
+// repetitions, the median repetition of each counts, and the repetitions of all the benchmarks run
+// interleaved in a random order unless the command line turns that off. The main of a bench with a
+// floor.
 int runWithFloorRatios(int argc, char** argv, const std::vector<FloorPair>& pairs);
 
 }  // namespace benchfloor

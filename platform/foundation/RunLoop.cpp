@@ -71,8 +71,10 @@ struct Watch {
     int fd;
     unsigned events;
     RunLoop::FdCallback callback;
-    bool inEpoll = false;
+    std::uint32_t armed = 0;  // the epoll events registered for the fd; 0 while it is not in the set
     bool inCallback = false;
+    // Reported again while its callback spins the loop: out of the set until the callback returns.
+    bool suspended = false;
 };
 
 std::uint32_t toEpoll(unsigned events) {
@@ -131,20 +133,28 @@ struct RunLoop::Impl {
 
     bool dueTimerLocked() const { return !timers.empty() && timers.begin()->first.fireDate <= Clock::now(); }
 
-    // Adds, changes or removes the epoll registration of a watch to match its events.
+    // Adds, changes or removes the epoll registration of a watch to match its events. The
+    // registration stays armed between events (level-triggered), so serving an event costs no
+    // system call of its own; only a change of the watched events does.
     void arm(Watch& watch, WatchId id) {
-        if (watch.events == 0) {
-            if (watch.inEpoll && epoll_ctl(epollFd, EPOLL_CTL_DEL, watch.fd, nullptr) != 0)
+        // Errors and hang-ups are always reported by epoll; naming them keeps a watch of nothing
+        // but them distinct from no registration at all.
+        const std::uint32_t wanted =
+            (watch.suspended || watch.events == 0) ? 0 : toEpoll(watch.events) | EPOLLERR | EPOLLHUP;
+        if (wanted == watch.armed)
+            return;
+        if (wanted == 0) {
+            if (epoll_ctl(epollFd, EPOLL_CTL_DEL, watch.fd, nullptr) != 0)
                 throw systemError("epoll_ctl(DEL)");
-            watch.inEpoll = false;
+            watch.armed = 0;
             return;
         }
         epoll_event event{};
-        event.events = toEpoll(watch.events) | EPOLLONESHOT;
+        event.events = wanted;
         event.data.u64 = id;
-        if (epoll_ctl(epollFd, watch.inEpoll ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, watch.fd, &event) != 0)
+        if (epoll_ctl(epollFd, watch.armed != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, watch.fd, &event) != 0)
             throw systemError("epoll_ctl");
-        watch.inEpoll = true;
+        watch.armed = wanted;
     }
 };
 
@@ -393,18 +403,25 @@ bool RunLoop::serveReadyFd(int timeoutMs, bool& woken) {
         if (found == impl_->watches.end())
             return false;
         watch = found->second;
+        if (watch->inCallback) {
+            // A nested runOnce() never re-enters a callback: the watch sits out until it returns.
+            watch->suspended = true;
+            impl_->arm(*watch, id);
+            return false;
+        }
         watch->inCallback = true;
         ++impl_->serving;
     }
-    // The one-shot registration fired; it is armed again after the callback unless the watch
-    // is gone by then (a nested runOnce() therefore never re-enters the callback).
     const auto finish = [&] {
         {
             std::lock_guard lock(impl_->mutex);
             --impl_->serving;
             watch->inCallback = false;
-            if (impl_->watches.count(id) != 0)
-                impl_->arm(*watch, id);
+            if (watch->suspended) {
+                watch->suspended = false;
+                if (impl_->watches.count(id) != 0)
+                    impl_->arm(*watch, id);
+            }
         }
         ++registry().activity;
         notifySettlers(this);
@@ -453,8 +470,7 @@ void RunLoop::updateFd(WatchId id, unsigned events) {
         throw std::invalid_argument("RunLoop::updateFd: unknown watch");
     Watch& watch = *found->second;
     watch.events = events;
-    if (!watch.inCallback)
-        impl_->arm(watch, id);
+    impl_->arm(watch, id);
 }
 
 void RunLoop::unwatchFd(WatchId id) {
@@ -468,7 +484,7 @@ void RunLoop::unwatchFd(WatchId id) {
         impl_->watches.erase(found);
         impl_->watchedFds.erase(removed->fd);
         // A closed fd has already left the epoll set by itself.
-        if (removed->inEpoll && epoll_ctl(impl_->epollFd, EPOLL_CTL_DEL, removed->fd, nullptr) != 0 &&
+        if (removed->armed != 0 && epoll_ctl(impl_->epollFd, EPOLL_CTL_DEL, removed->fd, nullptr) != 0 &&
             errno != EBADF && errno != ENOENT)
             throw systemError("epoll_ctl(DEL)");
     }

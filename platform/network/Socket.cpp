@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "ConnectOutcome.h"
 #include "RunLoop.h"
 
 namespace net {
@@ -101,13 +102,9 @@ struct Socket::State : std::enable_shared_from_this<Socket::State> {
 
     void onEvents(unsigned events) {
         if (connecting) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-                error = errno;
-            }
-            if (error != 0 || (events & fnd::RunLoop::Writable)) {
-                finishConnect(error);
+            const int outcome = ConnectOutcome::of(fd, events);
+            if (outcome != ConnectOutcome::kStillConnecting) {
+                finishConnect(outcome);
             }
         } else if (connected) {
             if ((events & (fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error)) && readArmed &&

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ConnectOutcome.h"
 #include "HostResolver.h"
 #include "TlsSession.h"
 
@@ -320,16 +321,12 @@ void TcpStreamCore::onSocketEvents(unsigned events) {
         socketDrained_ = false;
     }
     if (phase_ == Phase::Connecting) {
-        int code = 0;
-        socklen_t length = sizeof code;
-        if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &code, &length) != 0) {
-            code = errno;
-        }
-        if (code == 0 && (events & fnd::RunLoop::Writable)) {
+        const int outcome = ConnectOutcome::of(fd_, events);
+        if (outcome == 0) {
             onConnected();
-        } else if (code != 0) {
+        } else if (outcome != ConnectOutcome::kStillConnecting) {
             closeSocket();
-            connectNext(code);
+            connectNext(outcome);
         }
         return;
     }

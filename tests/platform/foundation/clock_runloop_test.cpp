@@ -197,6 +197,29 @@ TEST_F(LoopFdTest, NestedRunOnceDoesNotReenterTheSameWatchButServesOthers) {
     loop.unwatchFd(id);
 }
 
+TEST_F(LoopFdTest, AWatchLeftOutOfANestedWaitIsServedAgainOnceItsCallbackReturns) {
+    int calls = 0;
+    RunLoop::WatchId id = 0;
+    id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned) {
+        if (++calls > 1) {
+            EXPECT_TRUE(readByte());
+            return;
+        }
+        EXPECT_FALSE(loop.runOnce(0));
+        // Changing its events while it sits out does not bring it back into this wait.
+        loop.updateFd(id, RunLoop::Readable | RunLoop::Writable);
+        loop.updateFd(id, RunLoop::Readable);
+        EXPECT_FALSE(loop.runOnce(0));
+    });
+    writeByte();
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(loop.runOnce(0));  // the byte left unread is reported again
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(loop.runOnce(0));
+    loop.unwatchFd(id);
+}
+
 TEST_F(LoopFdTest, UpdateChangesTheWatchedEvents) {
     std::vector<unsigned> calls;
     const auto id = loop.watchFd(fds[1], 0, [&](unsigned events) { calls.push_back(events); });
@@ -227,6 +250,18 @@ TEST_F(LoopFdTest, UpdateInsideTheCallbackTakesEffectForTheNextCall) {
 TEST_F(LoopFdTest, ClosedPeerIsReportedAsHangup) {
     unsigned seen = 0;
     const auto id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned events) { seen = events; });
+    close(fds[1]);
+    fds[1] = -1;
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_TRUE(seen & RunLoop::Hangup);
+    loop.unwatchFd(id);
+}
+
+TEST_F(LoopFdTest, AWatchOfHangupsAloneIsToldOfAClosedPeer) {
+    unsigned seen = 0;
+    const auto id = loop.watchFd(fds[0], RunLoop::Hangup, [&](unsigned events) { seen = events; });
+    writeByte();
+    EXPECT_FALSE(loop.runOnce(0));  // readable, which it does not watch
     close(fds[1]);
     fds[1] = -1;
     EXPECT_TRUE(loop.runOnce(0));
