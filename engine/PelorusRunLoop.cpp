@@ -52,5 +52,5 @@ int Pelorus_Dispatch()
 
 void WakeHostLoop()
 {
-    fnd::RunLoop::current().wakeUp();
+    fnd::RunLoop::current().wakePoller();
 }

@@ -123,6 +123,7 @@ struct RunLoop::Impl {
     std::unordered_map<int, WatchId> watchedFds;
     WatchId nextWatchId = 1;
     int serving = 0;       // depth of sources being served on the loop's thread
+    mutable std::atomic<bool> descriptorTaken{false};  // pollDescriptor() was called
     bool waiting = false;  // blocked in epoll_wait
 
     void wake() const {
@@ -496,7 +497,18 @@ void RunLoop::wakeUp() {
 }
 
 int RunLoop::pollDescriptor() const {
+    if (!impl_->descriptorTaken.exchange(true)) {
+        // Work queued before anyone watched the descriptor did not wake it (see wakePoller()).
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->timers.empty() || !impl_->posted.empty())
+            impl_->wake();
+    }
     return impl_->epollFd;
+}
+
+void RunLoop::wakePoller() {
+    if (impl_->descriptorTaken.load())
+        wakeUp();
 }
 
 double RunLoop::secondsUntilDue() const {

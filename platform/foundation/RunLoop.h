@@ -73,9 +73,14 @@ public:
     // another thread wakes it too), and the seconds until the earliest timer is due: 0 when a
     // timer is due or a call is posted, kForever when no timer is scheduled. The other loop serves
     // this one with runOnce(0) until it returns false. The descriptor is the loop's own: never
-    // read, write or close it.
+    // read, write or close it. Taking it while a timer is scheduled or a call is posted makes it
+    // readable.
     int pollDescriptor() const;
     double secondsUntilDue() const;
+    // After work was queued on this loop from its own thread: makes the descriptor readable for
+    // the event loop that watches it. Nothing while no one has taken the descriptor, since a loop
+    // served only through runOnce() looks at its timers and posted calls before it waits.
+    void wakePoller();
 
     // True while no timer is due and no posted call is waiting (used by Clock::advance), and the
     // loop's thread is not busy serving a source (a callback that spins the loop and is waiting in

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,6 +35,32 @@ TEST(LoopClock, VirtualTimeMovesOnlyThroughAdvance) {
     EXPECT_FALSE(Clock::isVirtual());
     EXPECT_GT(Clock::now(), 1.6e9);
     EXPECT_THROW(Clock::advance(1), std::logic_error);
+}
+
+TEST(LoopPoller, TheDescriptorIsReadableForWorkItsThreadQueuedBeforeOrAfterItWasTaken) {
+    // On a loop of its own, which no one has watched from outside before.
+    std::thread([] {
+        const auto readable = [](int fd) {
+            pollfd watched{fd, POLLIN, 0};
+            return ::poll(&watched, 1, 0) == 1;
+        };
+        RunLoop& loop = RunLoop::current();
+        bool ran = false;
+        loop.post([&] { ran = true; });
+        loop.wakePoller();
+        const int fd = loop.pollDescriptor();
+        EXPECT_TRUE(readable(fd)) << "taken while a call waits";
+        while (loop.runOnce(0)) {
+        }
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(readable(fd));
+        loop.post([] {});
+        EXPECT_FALSE(readable(fd)) << "a call posted by the loop's own thread wakes no one by itself";
+        loop.wakePoller();
+        EXPECT_TRUE(readable(fd));
+        while (loop.runOnce(0)) {
+        }
+    }).join();
 }
 
 class LoopRunLoopTest : public VirtualTimeTest {
