@@ -123,7 +123,7 @@ struct RunLoop::Impl {
     std::unordered_map<int, WatchId> watchedFds;
     WatchId nextWatchId = 1;
     int serving = 0;       // depth of sources being served on the loop's thread
-    mutable std::atomic<bool> descriptorTaken{false};  // pollDescriptor() was called
+    std::atomic<bool> descriptorTaken{false};  // pollDescriptor() was called
     bool waiting = false;  // blocked in epoll_wait
 
     void wake() const {

@@ -6,7 +6,6 @@
 #include "Bundle.h"
 #include "FileManager.h"
 
-
 namespace ui {
 
 namespace {
