@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace fnd {
@@ -58,22 +60,74 @@ bool systemFoldersHashed() {
     return false;
 }
 
+// The certificates of a bundle file, read into the store the first time a chain asks for an
+// authority that the store does not hold yet, instead of when the store is built: a process whose
+// peers all chain to authorities held elsewhere never parses nor holds the bundle.
+struct DeferredBundle {
+    std::string path;
+    std::once_flag read;
+};
+
+int findInDeferredBundle(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
+    auto* bundle = static_cast<DeferredBundle*>(X509_LOOKUP_get_method_data(lookup));
+    std::call_once(bundle->read, [&] {
+        // An unreadable bundle adds nothing, as for OpenSSL's own default file.
+        X509_load_cert_crl_file(lookup, bundle->path.c_str(), X509_FILETYPE_PEM);
+        ERR_clear_error();
+    });
+    X509_STORE* store = X509_LOOKUP_get_store(lookup);
+    if (X509_STORE_lock(store) != 1) return 0;
+    X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), type, name);
+    X509* certificate = held != nullptr ? X509_OBJECT_get0_X509(held) : nullptr;
+    X509_CRL* revocations = held != nullptr ? X509_OBJECT_get0_X509_CRL(held) : nullptr;
+    X509_STORE_unlock(store);
+    // The answer lends the store's object, as OpenSSL's own lookups do: the caller takes its own
+    // reference, so the one that set1 takes is given back.
+    if (certificate != nullptr && X509_OBJECT_set1_X509(found, certificate) == 1) {
+        X509_free(certificate);
+        return 1;
+    }
+    if (revocations != nullptr && X509_OBJECT_set1_X509_CRL(found, revocations) == 1) {
+        X509_CRL_free(revocations);
+        return 1;
+    }
+    return 0;
+}
+
+X509_LOOKUP_METHOD* deferredBundleMethod() {
+    static X509_LOOKUP_METHOD* const method = [] {
+        X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("bundle read when first needed");
+        if (made == nullptr) return made;
+        X509_LOOKUP_meth_set_get_by_subject(made, findInDeferredBundle);
+        X509_LOOKUP_meth_set_free(made, [](X509_LOOKUP* lookup) {
+            delete static_cast<DeferredBundle*>(X509_LOOKUP_get_method_data(lookup));
+        });
+        return made;
+    }();
+    return method;
+}
+
 // Adds the system's authorities to `store`, as X509_STORE_set_default_paths does (an unreadable
-// file or folder adds nothing), but where the certificate folders are hashed the bundle file is
-// left out: an authority is then looked up in the folders when a chain needs it, instead of the
-// whole bundle being parsed up front and held (about a megabyte) for the life of the process. A
-// file named by $SSL_CERT_FILE is read all the same.
+// file or folder adds nothing), but where the certificate folders are hashed an authority is looked
+// up in them when a chain needs it, instead of the whole bundle file being parsed up front and held
+// (about a megabyte) for the life of the process. A file named by $SSL_CERT_FILE is read all the
+// same, when a chain first needs an authority found neither in the store nor in the folders.
 bool addSystemAuthorities(X509_STORE* store) {
     if (!systemFoldersHashed()) return X509_STORE_set_default_paths(store) == 1;
     X509_LOOKUP* folders = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
     if (folders == nullptr) return false;
     X509_LOOKUP_add_dir(folders, nullptr, X509_FILETYPE_DEFAULT);
-    if (std::getenv(X509_get_default_cert_file_env()) != nullptr) {
-        X509_LOOKUP* file = X509_STORE_add_lookup(store, X509_LOOKUP_file());
-        if (file == nullptr) return false;
-        X509_LOOKUP_load_file(file, nullptr, X509_FILETYPE_DEFAULT);
-    }
     ERR_clear_error();
+    const char* named = std::getenv(X509_get_default_cert_file_env());
+    if (named == nullptr) return true;
+    X509_LOOKUP_METHOD* method = deferredBundleMethod();
+    if (method == nullptr) return false;
+    X509_LOOKUP* file = X509_STORE_add_lookup(store, method);
+    if (file == nullptr) return false;
+    auto bundle = std::make_unique<DeferredBundle>();
+    bundle->path = named;
+    if (X509_LOOKUP_set_method_data(file, bundle.get()) != 1) return false;
+    bundle.release();
     return true;
 }
 

@@ -12,10 +12,10 @@ namespace fnd {
 // Which certificates a TLS client trusts: the system store plus the extra CA file named in the
 // deployment settings under "tls.extraCAFile" (absent or empty: the system store only). The system
 // store is OpenSSL's default file and certificate folders ($SSL_CERT_FILE, $SSL_CERT_DIR); where
-// the folders name certificates by subject hash, its authorities are looked up there as chains
-// need them rather than all read at once. Every TLS
-// client of the platform (URL loading, the engine's streams) sets its peers' checks up here; none
-// accepts a certificate that does not chain to these authorities or does not name the host.
+// the folders name certificates by subject hash, its authorities are looked up there, and the file
+// is read, only as chains need them rather than all read at once. Every TLS client of the platform
+// (URL loading, the engine's streams) sets its peers' checks up here; none accepts a certificate
+// that does not chain to these authorities or does not name the host.
 class TlsTrust {
 public:
     static constexpr const char* kExtraCAFileKey = "tls.extraCAFile";

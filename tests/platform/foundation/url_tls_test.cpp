@@ -228,9 +228,13 @@ TEST_F(UrlTlsTest, SystemAuthoritiesAreLookedUpInTheHashedCertificateFolder) {
     const std::string root = lab::LabCA::shared().folder() + "/system-trust";
     const std::string hashed = root + "/hashed";
     const std::string empty = root + "/empty";
+    const std::string otherHashed = root + "/other";
     std::filesystem::create_directories(hashed);
     std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(otherHashed);
     std::filesystem::copy_file(caFile, hashed + "/" + hashedName, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(leafFiles(Leaf::Valid).certificateFile, otherHashed + "/00000000.0",
+                               std::filesystem::copy_options::overwrite_existing);
 
     struct Case {
         const char* name;
@@ -241,6 +245,9 @@ TEST_F(UrlTlsTest, SystemAuthoritiesAreLookedUpInTheHashedCertificateFolder) {
     const Case cases[] = {
         {"the lab CA in a hashed folder", hashed, std::nullopt, true},
         {"a hashed folder and the lab CA as the named file", empty + ":" + hashed, caFile, true},
+        {"a hashed folder without the lab CA, which the named file holds", otherHashed, caFile, true},
+        {"a hashed folder without the lab CA and no named file", otherHashed, std::nullopt, false},
+        {"a hashed folder without the lab CA and an absent named file", otherHashed, root + "/absent.pem", false},
         {"no hashed folder: the named file", empty, caFile, true},
         {"no hashed folder, the default bundle", empty, std::nullopt, false},
     };
@@ -259,6 +266,7 @@ TEST_F(UrlTlsTest, SystemAuthoritiesAreLookedUpInTheHashedCertificateFolder) {
         const auto context = trust.clientContext(error);
         ASSERT_TRUE(context) << error;
         EXPECT_EQ(handshakeWith(context.get(), server.port(), "127.0.0.1"), c.accepted);
+        EXPECT_EQ(handshakeWith(context.get(), server.port(), "127.0.0.1"), c.accepted) << "a second handshake";
     }
     ::unsetenv(X509_get_default_cert_dir_env());
     ::unsetenv(X509_get_default_cert_file_env());
