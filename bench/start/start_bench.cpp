@@ -8,7 +8,7 @@
 //   logs off and leaves; its peak memory is measured against the empty program's.
 // The end of the run prints each pair's time and memory side by side.
 //
-// The homes live under $TMPDIR.
+// The homes live under $TMPDIR; the scripts the runs follow are the .txt files beside this one.
 
 #include "Bundle.h"
 #include "PropertyList.h"
@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -46,10 +45,6 @@ fs::path makeFolder(const char* name) {
     std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     return pattern;
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
 }
 
 // The user defaults of a home that an earlier version filled with `items` Explore items: they are
@@ -148,18 +143,14 @@ std::vector<std::string> firstScreenOn(const fs::path& home) {
 int main(int argc, char** argv) {
     const benchfloor::ChildRunner runner;
     const fs::path folder = makeFolder("start-bench");
-    writeText(folder / "guide.txt", "scroll 2\ntap \xe7\xab\x8b\xe5\x8d\xb3\xe4\xbd\x93\xe9\xaa\x8c\nquit\n");
-    writeText(folder / "tour.txt",
-              "wait 5\nssid Velantra\nwait 2\ntype #account = 13301234567\nwait 1\ntype #password = k9m2x7q\nreturn\n"
-              "tap #dial\nwait 2\ntab \xe6\x8e\xa2\xe7\xb4\xa2\nwait 1\ntab \xe8\x8e\xb7\xe5\x8f\x96\nwait 1\n"
-              "tab \xe6\x88\x91\xe7\x9a\x84\nwait 1\ntab \xe8\xbf\x9e\xe6\x8e\xa5\nwait 1\ntap #dial\nwait 2\nquit\n");
+    const fs::path scripts = TIVORO_START_SCRIPTS;
     const fs::path plainHome = folder / "plain";
     const fs::path cachedHome = folder / "cached";
     storeExploreItems(cachedHome, kCachedItems);
     LabProcess lab(folder);
     const fs::path labHome = folder / "home";
     for (const fs::path& home : {plainHome, cachedHome, labHome}) {
-        const benchfloor::ChildRun first = runner.run(programOn(home, folder / "guide.txt"));
+        const benchfloor::ChildRun first = runner.run(programOn(home, scripts / "first-run-guide.txt"));
         if (first.exitStatus != 0) throw std::runtime_error("the first run on " + home.string() + " failed");
     }
 
@@ -170,7 +161,8 @@ int main(int argc, char** argv) {
         ->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, &runner, firstScreenOn(cachedHome))
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LoginAndEveryTab", runProgram, &runner, programOn(labHome, folder / "tour.txt", lab.settings()))
+    benchmark::RegisterBenchmark("LoginAndEveryTab", runProgram, &runner,
+                                 programOn(labHome, scripts / "login-and-every-tab.txt", lab.settings()))
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     const int status = benchfloor::runWithFloorRatios(
         argc, argv,
