@@ -59,9 +59,11 @@ void ZentravoViewController::delayLoadCurrentConfig() {
 }
 
 void ZentravoViewController::NameChanged() {
+    std::string text = accountTextField_->text();
+    // Too short a name is looked up nowhere: no thread is started for it.
+    if (ui::Unicode::characters(text).size() <= kLookupLength) return;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    threads_.start([weak, text = accountTextField_->text()] {
-        if (ui::Unicode::characters(text).size() <= kLookupLength) return;
+    threads_.start([weak, text = std::move(text)] {
         const std::optional<fnd::Value> province = ProvinceMapper::sharedManager().MapProvice(text);
         fnd::Thread::performOnMain(
             [weak, province] {
