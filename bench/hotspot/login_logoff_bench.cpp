@@ -11,12 +11,14 @@
 //
 // The login's files (state file, user defaults, keychain) live in a container root under $TMPDIR;
 // the context lines name its folder and file system. TMPDIR=/dev/shm leaves the disk's flush
-// latency out; the default /tmp shows it.
+// latency out; the default /tmp shows it. The flushes to disk, which the program leaves to a thread
+// of its own, count in the program's time: its last iteration waits for them.
 
 #include "AccountConfigUtil.h"
 #include "CaptiveNetwork.h"
 #include "ContentCaches.h"
 #include "Clock.h"
+#include "FlushGroup.h"
 #include "KeyedArchive.h"
 #include "Paths.h"
 #include "Reachability.h"
@@ -210,16 +212,31 @@ private:
 
 void VelantraWifiLoginAndLogoff(benchmark::State& state, World& w) {
     const std::vector<std::size_t> before = w.requestCounts();
+    std::string error;
+    if (!fnd::FlushGroup::waitForFlushes(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::uint64_t batches = fnd::FlushGroup::batchesFlushed();
+    benchmark::IterationCount done = 0;
     for (auto _ : state) {
         const std::string failure = w.loginAndLogoff();
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             return;
         }
+        // The flushes the logins handed over are theirs: the last iteration waits for them rather
+        // than leave them to whatever runs next.
+        if (++done == state.max_iterations && !fnd::FlushGroup::waitForFlushes(&error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["requests_per_login"] = static_cast<double>(w.exchangesSince(before).size()) /
                                            static_cast<double>(state.iterations());
+    // How many times the flusher went to the disk for all the iterations' writes.
+    state.counters["flush_batches"] = static_cast<double>(fnd::FlushGroup::batchesFlushed() - batches);
 }
 
 void VelantraWifiLoginAndLogoffWith10kCachedExploreItems(benchmark::State& state, World& w) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -77,9 +78,14 @@ bool flush(const Written& written, std::string& error) {
     return ok;
 }
 
-// The thread that makes handed-over writes durable: started by the first hand-over, it flushes
-// whatever has been handed over since its last flush, as one batch, until the process ends; its
-// destruction (with the process's static objects) waits for the last batch. A child process made
+// How long the flusher gathers hand-overs into one batch after the first of them.
+constexpr std::chrono::seconds kGatherTime{1};
+
+// The thread that makes handed-over writes durable: started by the first hand-over, it gathers
+// what is handed over for a while (a login, its reports and a logoff write the same files again
+// and again: each is flushed once per batch) and flushes it as one batch, until the process ends;
+// a waiter or the process's end cuts the gathering short. Its destruction (with the process's
+// static objects) waits for the last batch. A child process made
 // by fork() has no such thread (nor may it take the parent's lock, which fork() may have copied
 // taken): there a hand-over flushes at once.
 class Flusher {
@@ -128,11 +134,19 @@ public:
     bool wait(std::string* error) {
         if (inForkedChild()) return true;
         std::unique_lock lock(mutex_);
+        ++waiters_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return flushed_ == handedOver_; });
+        --waiters_;
         const bool ok = failure_.empty();
         if (!ok && error != nullptr) *error = failure_;
         failure_.clear();
         return ok;
+    }
+
+    std::uint64_t batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
     }
 
 private:
@@ -147,6 +161,7 @@ private:
         for (;;) {
             changed_.wait(lock, [this] { return stopping_ || flushed_ < handedOver_; });
             if (flushed_ == handedOver_) return;
+            changed_.wait_for(lock, kGatherTime, [this] { return stopping_ || waiters_ > 0; });
             Written batch = std::exchange(pending_, Written{});
             const std::uint64_t upTo = handedOver_;
             lock.unlock();
@@ -156,6 +171,7 @@ private:
             lock.lock();
             if (!ok && failure_.empty()) failure_ = error;
             flushed_ = upTo;
+            ++batches_;
             changed_.notify_all();
         }
     }
@@ -165,6 +181,8 @@ private:
     Written pending_;
     std::uint64_t handedOver_ = 0;
     std::uint64_t flushed_ = 0;
+    std::uint64_t batches_ = 0;
+    int waiters_ = 0;
     std::string failure_;
     bool stopping_ = false;
     // The process that started the thread; 0 before.
@@ -188,6 +206,8 @@ void FlushGroup::end() {
 }
 
 bool FlushGroup::waitForFlushes(std::string* error) { return Flusher::shared().wait(error); }
+
+std::uint64_t FlushGroup::batchesFlushed() { return Flusher::shared().batches(); }
 
 bool FlushGroup::isOpen() { return threadGroups().depth > 0; }
 

@@ -149,4 +149,25 @@ TEST_F(FlushGroupTest, AFolderThatCannotBeFlushedIsReportedByTheWait) {
     }
 }
 
+// A burst of steps rewriting the same files is gathered into one batch (each file flushed once),
+// which a wait has flushed at once. A stall of the machine longer than the gathering time may split
+// the burst, hence the small margin.
+TEST_F(FlushGroupTest, ABurstOfStepsIsGatheredIntoOneBatch) {
+    std::string error;
+    ASSERT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+    const std::uint64_t before = FlushGroup::batchesFlushed();
+    constexpr int kSteps = 40;
+    for (int step = 0; step < kSteps; ++step) {
+        FlushGroup group;
+        for (const auto& [name, contents] : kFiles)
+            ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first + std::to_string(step)));
+    }
+    EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+    const std::uint64_t batches = FlushGroup::batchesFlushed() - before;
+    EXPECT_GE(batches, 1u);
+    EXPECT_LE(batches, 3u);
+    for (const auto& [name, contents] : kFiles)
+        EXPECT_EQ(FileManager::readFile(path(name)), contents.first + std::to_string(kSteps - 1)) << name;
+}
+
 }  // namespace
