@@ -1,5 +1,6 @@
 #include "AddStringLog.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,14 @@ bool isValidUtf8(const unsigned char* s, size_t length)
 {
     size_t i = 0;
     while (i < length) {
+        // Log lines are mostly ASCII: eight bytes at a time while none has its high bit set.
+        std::uint64_t eight;
+        while (i + sizeof eight <= length) {
+            std::memcpy(&eight, s + i, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) != 0) break;
+            i += sizeof eight;
+        }
+        if (i == length) break;
         const unsigned char c = s[i];
         size_t extra = 0;
         unsigned long codePoint = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AddStringLog.h"
+#include "AsciiCase.h"
 #include "CHttpHeaderCollection.h"
 #include "CTcpClientWithSSL.h"
 #include "HttpUrlCoding.h"
@@ -18,18 +19,11 @@ constexpr unsigned kLogLevel = 7;
 constexpr unsigned kDumpLevel = 4;
 constexpr const char* kMask = "******";
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Hides the secrets a request may carry from the log: the value of every form field named
 // "password" (any case) and the text of every <key> element (a login digest).
 std::string maskSecrets(std::string text)
 {
-    const std::string lower = lowerCase(text);
+    const std::string lower = asciiLowered(text);
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (std::size_t at = lower.find("password="); at != std::string::npos; at = lower.find("password=", at + 1)) {
         const char before = at == 0 ? '&' : lower[at - 1];

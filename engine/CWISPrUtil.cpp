@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AddStringLog.h"
+#include "AsciiCase.h"
 #include "CHttpClient.h"
 #include "CHttpHeaderCollection.h"
 #include "CWisprMessage.h"
@@ -41,21 +42,15 @@ void trim(std::string& text)
     text = first < last ? std::string(first, last) : std::string();
 }
 
-std::string lowered(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 size_t findIgnoringCase(const std::string& text, const std::string& what, size_t from = 0)
 {
-    return lowered(text).find(lowered(what), from);
+    return asciiLowered(text).find(asciiLowered(what), from);
 }
 
 // Whether the body holds an <html> start tag ("<html" followed by ">" or white space).
 bool hasHtmlTag(const std::string& body)
 {
-    const std::string lower = lowered(body);
+    const std::string lower = asciiLowered(body);
     for (size_t at = lower.find("<html"); at != std::string::npos; at = lower.find("<html", at + 1)) {
         const size_t after = at + 5;
         if (after < lower.size() && (lower[after] == '>' || isBlank(lower[after]))) return true;
@@ -356,14 +351,25 @@ bool CWISPrUtil::GetWisprMessage(const std::string& body, std::string& block)
 
 void CWISPrUtil::ProcessXMLMessageUrl(std::string& block, const char* element)
 {
-    const std::string opening = std::string("<") + element + ">";
-    const std::string closing = std::string("</") + element + ">";
+    // "<element>" and "</element>" are built on the stack: this runs for every repaired element of
+    // every message. No element of a message has a longer name than a tag name may have.
+    const std::string_view name(element);
+    if (name.size() > kLongestTagName) return;
+    char openingText[kLongestTagName + 2] = "<";
+    char closingText[kLongestTagName + 3] = "</";
+    name.copy(openingText + 1, name.size());
+    name.copy(closingText + 2, name.size());
+    openingText[name.size() + 1] = '>';
+    closingText[name.size() + 2] = '>';
+    const std::string_view opening(openingText, name.size() + 2);
+    const std::string_view closing(closingText, name.size() + 3);
+
     const size_t start = block.find(opening);
     if (start == std::string::npos) return;
     const size_t end = block.find(closing, start + opening.size());
     if (end == std::string::npos) return;
-    const std::string segment = block.substr(start, end - start);
-    if (segment.find("<![CDATA[") != std::string::npos || CWisprMessage::IsXMLEncoding(segment)) return;
+    const std::string_view segment = std::string_view(block).substr(start, end - start);
+    if (segment.find("<![CDATA[") != std::string_view::npos || CWisprMessage::IsXMLEncoding(segment)) return;
     block.insert(end, "]]>");
     block.insert(start + opening.size(), "<![CDATA[");
 }

@@ -242,10 +242,10 @@ std::string CWisprMessage::GetFieldValueString(int index) const
     return std::next(m_MsgFields->begin(), index)->second;
 }
 
-bool CWisprMessage::IsXMLEncoding(const std::string& text)
+bool CWisprMessage::IsXMLEncoding(std::string_view text)
 {
     for (const char* entity : {"&lt;", "&gt;", "&amp;", "&apos;", "&quot;"}) {
-        if (text.find(entity) != std::string::npos) return true;
+        if (text.find(entity) != std::string_view::npos) return true;
     }
     return false;
 }

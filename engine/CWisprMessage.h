@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Field name to text, ordered by name in byte order, one value per name.
 using CMessageFields = std::map<std::string, std::string>;
@@ -45,7 +46,7 @@ public:
     int GetFieldValueInt(int index) const;
     std::string GetFieldValueString(int index) const;
 
-    static bool IsXMLEncoding(const std::string& text);
+    static bool IsXMLEncoding(std::string_view text);
     static std::string XMLDecode(const std::string& text);
     static std::string XMLEncode(const std::string& text);
 

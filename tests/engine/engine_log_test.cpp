@@ -165,5 +165,37 @@ TEST_F(EngineLogTest, ConsoleLinesGoToStandardErrorNeverToStandardOutput)
     EXPECT_EQ(engineLog(), "to the console\r\n");
 }
 
+// Only UTF-8 texts reach the console; every text reaches the file. The long ASCII runs put the byte
+// that decides at each place of an eight-byte word.
+TEST_F(EngineLogTest, OnlyUtf8TextsReachTheConsole)
+{
+    const std::string run = "0123456789abcdef";
+    const struct {
+        const char* name;
+        std::string text;
+        bool utf8;
+    } cases[] = {
+        {"ascii", run + run + "\r\n", true},
+        {"two-byte character after a run", run + "\xC3\xA9", true},
+        {"three-byte character inside runs", run + "\xE4\xB8\xAD" + run, true},
+        {"four-byte character at the ninth byte", run.substr(0, 8) + "\xF0\x9F\x98\x80", true},
+        {"stray continuation byte after a run", run + "\x80" + run, false},
+        {"invalid byte at the sixteenth byte", run.substr(0, 15) + "\xFF", false},
+        {"character cut short at the end", run + "\xE4\xB8", false},
+        {"overlong slash after a run", run + "\xC0\xAF", false},
+        {"surrogate after a run", run + "\xED\xA0\x80", false},
+        {"above U+10FFFF after a run", run + "\xF4\x90\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(logPath());
+        testing::internal::CaptureStderr();
+        AddStringLog(c.text.c_str(), 7);
+        FlushStringLog();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.utf8 ? c.text : "");
+        EXPECT_EQ(engineLog(), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace engine_test
