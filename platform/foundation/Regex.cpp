@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
 
 namespace fnd {
 
@@ -77,33 +79,58 @@ CodePointer compileCode(std::string_view pattern, uint32_t flags, std::string* e
         *error = errorText(errorCode) + " at offset " + std::to_string(errorOffset);
         return nullptr;
     }
-    // Without JIT support the interpreter serves; that is slower, not wrong.
-    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     return code;
 }
 
-// Whether pcre2_jit_compile made machine code for the complete matching mode of `code`.
-bool jitCompiled(const pcre2_code* code) {
+// A copy of `code` with machine code for the complete matching mode; null without JIT support
+// (the interpreter then goes on serving: slower, not wrong).
+CodePointer machineCodeCopy(const pcre2_code* code) {
+    CodePointer copy(pcre2_code_copy(code));
     std::size_t size = 0;
-    return code && pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
+    if (!copy || pcre2_jit_compile(copy.get(), PCRE2_JIT_COMPLETE) != 0 ||
+        pcre2_pattern_info(copy.get(), PCRE2_INFO_JITSIZE, &size) != 0 || size == 0) {
+        return nullptr;
+    }
+    return copy;
 }
+
+// How many matches a pattern is served by the interpreter before it gets machine code. The JIT
+// compiler is large and slow to start: most patterns are matched a few times (a page's tags, an
+// address's parts), and those are served sooner, with far fewer pages of code in memory, without
+// it; a pattern matched over and over (a lookup table, a list) soon runs as machine code.
+constexpr unsigned kMatchesBeforeMachineCode = 32;
 
 }  // namespace
 
 struct Regex::Compiled {
     CodePointer utf;    // for subjects that are valid UTF-8
     CodePointer bytes;  // for every other subject
-    bool utfJit = false;
-    bool bytesJit = false;
     std::string error;
+
+    // The code for a subject, counting the match: the machine-code copy once it is made, else the
+    // interpreted code (making the copies when this match is the one that earns them).
+    const pcre2_code* codeFor(bool utfSubject) const {
+        if (!machineCodeReady.load(std::memory_order_acquire) &&
+            matches.fetch_add(1, std::memory_order_relaxed) + 1 >= kMatchesBeforeMachineCode) {
+            std::call_once(machineCodeOnce, [this] {
+                utfMachineCode = machineCodeCopy(utf.get());
+                bytesMachineCode = machineCodeCopy(bytes.get());
+                machineCodeReady.store(true, std::memory_order_release);
+            });
+        }
+        const pcre2_code* interpreted = utfSubject ? utf.get() : bytes.get();
+        if (!machineCodeReady.load(std::memory_order_acquire)) return interpreted;
+        const pcre2_code* machine = utfSubject ? utfMachineCode.get() : bytesMachineCode.get();
+        return machine != nullptr ? machine : interpreted;
+    }
 
     // Runs one match; returns the number of groups set (> 0) or a PCRE2 result (<= 0).
     int run(std::string_view subject, std::size_t offset, uint32_t options, bool utfSubject,
             pcre2_match_data* data) const {
-        pcre2_code* code = utfSubject ? utf.get() : bytes.get();
+        const pcre2_code* code = codeFor(utfSubject);
         auto start = reinterpret_cast<PCRE2_SPTR>(subject.data());
         int result;
-        if (options == 0 && (utfSubject ? utfJit : bytesJit)) {
+        if (options == 0 && code != (utfSubject ? utf.get() : bytes.get())) {
             // The fast path into the machine code: a UTF subject here is valid UTF-8 already.
             result = pcre2_jit_match(code, start, subject.size(), offset, 0, data, nullptr);
         } else {
@@ -140,6 +167,14 @@ struct Regex::Compiled {
     MatchDataPointer newMatchData() const {
         return MatchDataPointer(pcre2_match_data_create_from_pattern(bytes.get(), nullptr));
     }
+
+private:
+    mutable std::atomic<unsigned> matches{0};
+    mutable std::once_flag machineCodeOnce;
+    mutable std::atomic<bool> machineCodeReady{false};
+    // Made once, under machineCodeOnce; null without JIT support.
+    mutable CodePointer utfMachineCode;
+    mutable CodePointer bytesMachineCode;
 };
 
 bool Regex::Match::hasGroup(std::size_t index) const {
@@ -171,8 +206,6 @@ Regex::Regex(std::string_view pattern, unsigned options) {
             compiled->utf.reset();
         }
     }
-    compiled->utfJit = jitCompiled(compiled->utf.get());
-    compiled->bytesJit = jitCompiled(compiled->bytes.get());
     compiled_ = std::move(compiled);
 }
 
@@ -267,7 +300,7 @@ std::optional<std::string> Regex::replace(std::string_view subject, std::string_
         return std::nullopt;
     }
     bool utfSubject = isValidUtf8(subject);
-    pcre2_code* code = utfSubject ? compiled_->utf.get() : compiled_->bytes.get();
+    const pcre2_code* code = compiled_->codeFor(utfSubject);
     uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | (all ? PCRE2_SUBSTITUTE_GLOBAL : 0) |
                        (utfSubject ? PCRE2_NO_UTF_CHECK : 0);
     std::string output(subject.size() + replacement.size() + 64, '\0');

@@ -9,9 +9,10 @@
 
 namespace fnd {
 
-// A compiled regular expression (Perl syntax, PCRE2 with JIT). Compile once and reuse: a Regex is
-// immutable after construction, cheap to copy (copies share the compiled code) and safe to use from
-// several threads at once.
+// A compiled regular expression (Perl syntax, PCRE2; a pattern matched often is run as machine
+// code made by PCRE2's JIT compiler). Compile once and reuse: a Regex is immutable after
+// construction, cheap to copy (copies share the compiled code) and safe to use from several threads
+// at once.
 //
 // Subjects that are valid UTF-8 are matched character by character; any other subject (a page in
 // another encoding, binary data) is matched byte by byte, so such input still matches instead of

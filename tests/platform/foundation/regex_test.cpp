@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,42 @@ TEST(RegexTest, CopiesShareTheCompiledPattern) {
     Regex moved = std::move(original);
     EXPECT_EQ(copy.search("aBBc")->group(), "BB");
     EXPECT_EQ(moved.search("aBBc")->group(), "BB");
+}
+
+// A pattern matched over and over is run as machine code after its first matches: every kind of
+// match gives the same answers before and after, from several threads crossing over at once.
+TEST(RegexTest, AnswersStayTheSameOnceAPatternRunsAsMachineCode) {
+    const std::string page = "<html>\xB5\xC7<meta http-equiv=\"refresh\" content=\"0; url=http://gw/login?a=1\">";
+    const std::string utfPage = "<p>中文</p><META http-equiv=\"Refresh\" content=\"5;URL=http://gw/中\">";
+    const Regex meta(kMetaLazy, Regex::IgnoreCase);
+    const Regex digits("[0-9]+");
+    // What each subject gives, as one text, so that every kind of match is compared.
+    const auto answers = [&](const std::string& subject) {
+        std::string text;
+        if (const auto match = meta.search(subject)) text += match->group(1);
+        text += meta.contains(subject) ? "|contains" : "|not";
+        for (const Regex::Match& match : digits.searchAll(subject)) text += "|" + match.group();
+        text += digits.matchesWhole("2024") && !digits.matchesWhole(subject) ? "|whole" : "|?";
+        text += "|" + digits.replace(subject, "#").value_or("no replacement");
+        return text;
+    };
+    const std::vector<std::string> subjects = {page, utfPage, "no address 42"};
+    std::vector<std::string> first;
+    for (const std::string& subject : subjects) first.push_back(answers(subject));
+    EXPECT_EQ(first[0].substr(0, first[0].find('|')), "http://gw/login?a=1");
+    EXPECT_EQ(first[1].substr(0, first[1].find('|')), "http://gw/中");
+
+    std::vector<std::thread> threads;
+    std::vector<int> differences(8, 0);
+    for (std::size_t t = 0; t < differences.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                for (std::size_t i = 0; i < subjects.size(); ++i) differences[t] += answers(subjects[i]) != first[i];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(differences, std::vector<int>(differences.size(), 0));
 }
 
 }  // namespace
