@@ -85,9 +85,9 @@ constexpr std::chrono::seconds kGatherTime{1};
 // what is handed over for a while (a login, its reports and a logoff write the same files again
 // and again: each is flushed once per batch) and flushes it as one batch, until the process ends;
 // a waiter or the process's end cuts the gathering short. Its destruction (with the process's
-// static objects) waits for the last batch. A child process made
-// by fork() has no such thread (nor may it take the parent's lock, which fork() may have copied
-// taken): there a hand-over flushes at once.
+// static objects) waits for the last batch. A child process made by fork() has no such thread (nor
+// may it take the parent's lock, which fork() may have copied taken): there a hand-over flushes at
+// once.
 class Flusher {
 public:
     static Flusher& shared() {
