@@ -5,6 +5,7 @@
 #include "RunLoop.h"
 #include "Timer.h"
 #include "URLConnection.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -24,40 +25,6 @@ const fnd::Regex& scriptLocationPattern() {
     return pattern;
 }
 
-bool isUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 struct Redirect {
     std::string address;
     bool byMeta;
@@ -72,7 +39,7 @@ std::optional<Redirect> findRedirect(std::string_view page) {
     }
     if (!match || !match->hasGroup(1)) return std::nullopt;
     std::string address = match->group(1);
-    if (address.size() > HttpUtil::kMaximumRedirectLength || !isUtf8(address)) return std::nullopt;
+    if (address.size() > HttpUtil::kMaximumRedirectLength || !fnd::Utf8::isValid(address)) return std::nullopt;
     return Redirect{std::move(address), byMeta};
 }
 

@@ -1,6 +1,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "Regex.h"
 
+#include "Utf8.h"
+
 #include <pcre2.h>
 
 #include <algorithm>
@@ -26,46 +28,6 @@ std::string errorText(int code) {
     int length = pcre2_get_error_message(code, buffer.data(), buffer.size());
     return length < 0 ? "error " + std::to_string(code)
                       : std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length));
-}
-
-// Strict UTF-8 check (no overlong forms, no surrogates, nothing above U+10FFFF), the same rule as
-// PCRE2's own.
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if ((byte & 0xE0) == 0xC0) {
-            length = 2, code = byte & 0x1F, minimum = 0x80;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3, code = byte & 0x0F, minimum = 0x800;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4, code = byte & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -226,7 +188,7 @@ std::optional<Regex::Match> Regex::search(std::string_view subject, std::size_t 
     if (!valid() || offset > subject.size()) {
         return std::nullopt;
     }
-    bool utfSubject = isValidUtf8(subject);
+    bool utfSubject = Utf8::isValid(subject);
     while (utfSubject && offset < subject.size() && isContinuationByte(subject[offset])) {
         ++offset;
     }
@@ -244,7 +206,7 @@ bool Regex::contains(std::string_view subject) const {
     // Only whether it matches counts: one pair of offsets per thread serves every pattern (a match
     // with more groups than that reports 0, "offsets did not fit", which is still a match).
     thread_local const MatchDataPointer data(pcre2_match_data_create(1, nullptr));
-    return data && compiled_->run(subject, 0, 0, isValidUtf8(subject), data.get()) >= 0;
+    return data && compiled_->run(subject, 0, 0, Utf8::isValid(subject), data.get()) >= 0;
 }
 
 bool Regex::matchesWhole(std::string_view subject) const {
@@ -252,7 +214,7 @@ bool Regex::matchesWhole(std::string_view subject) const {
         return false;
     }
     MatchDataPointer data = compiled_->newMatchData();
-    return data && compiled_->run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, isValidUtf8(subject),
+    return data && compiled_->run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, Utf8::isValid(subject),
                                   data.get()) > 0;
 }
 
@@ -261,7 +223,7 @@ std::vector<Regex::Match> Regex::searchAll(std::string_view subject) const {
     if (!valid()) {
         return matches;
     }
-    bool utfSubject = isValidUtf8(subject);
+    bool utfSubject = Utf8::isValid(subject);
     MatchDataPointer data = compiled_->newMatchData();
     if (!data) {
         return matches;
@@ -299,7 +261,7 @@ std::optional<std::string> Regex::replace(std::string_view subject, std::string_
         }
         return std::nullopt;
     }
-    bool utfSubject = isValidUtf8(subject);
+    bool utfSubject = Utf8::isValid(subject);
     const pcre2_code* code = compiled_->codeFor(utfSubject);
     uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | (all ? PCRE2_SUBSTITUTE_GLOBAL : 0) |
                        (utfSubject ? PCRE2_NO_UTF_CHECK : 0);
