@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +32,10 @@ protected:
     static constexpr double kStart = 1'700'000'000.0;
 
     void SetUp() override {
-        bundle = std::filesystem::temp_directory_path() /
-                 ("widgets-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/', which would make the folder a nested one.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        bundle = std::filesystem::temp_directory_path() / ("widgets-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(bundle);
         fnd::Bundle::setMainPath(bundle.string());
         fnd::RunLoop::main();
