@@ -5,6 +5,7 @@
 #include "BRQPhoneBookBlockParser.h"
 #include "BRQPhoneBookDbConfigRecord.h"
 #include "BRQPhoneBookDbRecord.h"
+#include "BRQPhoneBookSsidCache.h"
 #include "BRQPhoneBookSsidIndex.h"
 #include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
@@ -247,11 +248,22 @@ int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const 
         BRQ_LOG_DEBUG("prepare failed");
         return BriscaResultCode::PhoneBookQueryFailed;
     }
+    const timespec readAt = fnd::FileIdentity::coarseNow();
+    const std::optional<fnd::FileIdentity> identity = fnd::FileIdentity::of(dbPath_);
+    const BRQPhoneBookSsidCache ssidCache;
+    if (field == "SSID" && identity) {
+        if (std::optional<std::vector<std::string>> kept = ssidCache.load(*identity)) {
+            *values = std::move(*kept);
+            return BriscaResultCode::Success;
+        }
+    }
     auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
     auto statement = prepare(*database, "select distinct " + field + " from customer order by " + field + " ASC");
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
-    return collectTexts(*statement, values);
+    const int result = collectTexts(*statement, values);
+    if (result == BriscaResultCode::Success && field == "SSID" && identity) ssidCache.store(*identity, readAt, *values);
+    return result;
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field,

@@ -49,7 +49,8 @@ public:
     // expression ignoring letter case, finds its first match over the whole SSID.
     std::optional<std::string> fuzzyMatch(const std::string& ssid) const;
 
-    // The distinct values of the column, ascending.
+    // The distinct values of the column, ascending. The "SSID" list read from a file is kept in
+    // the SSID cache and answered from there while it stands for the file now at dbPath_.
     int getAllValues(std::vector<std::string>* values, const std::string& field) const;
     // The distinct non-null values of the column over the rows whose key column equals the value.
     int getAllValues(std::vector<std::string>* values, const std::string& field, const std::string& keyField,

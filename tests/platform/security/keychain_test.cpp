@@ -6,17 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
 
-#include "FileIdentity.h"
+#include "FileClock.h"
 #include "FileManager.h"
 #include "Fixtures.h"
-#include "LoopSpin.h"
 #include "Paths.h"
 
 namespace sec {
@@ -195,16 +193,6 @@ void rewriteKeepingTime(const std::string& path, const std::string& text, const 
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-// Waits until the clock file times are stamped with has passed every time of the file at `path`.
-void waitUntilClockPasses(const std::string& path) {
-    const auto file = fnd::FileIdentity::of(path);
-    ASSERT_TRUE(file) << path;
-    const auto deadline = std::chrono::steady_clock::now() + test_support::kWaitLimit;
-    while (!file->changedBefore(fnd::FileIdentity::coarseNow())) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    }
-}
-
 TEST_F(KeychainTest, AStoreChangedByAnotherWriterIsReadAgain) {
     Keychain keychain;
     const KeychainItem item{"s", "a", "", "", ""};
@@ -219,7 +207,7 @@ TEST_F(KeychainTest, AStoreChangedByAnotherWriterIsReadAgain) {
     // was last read: only the status change time tells.
     const timespec longAgo{1'600'000'000, 0};
     rewriteKeepingTime(keychain.storePath(), storeText("s", "6566"), longAgo);
-    waitUntilClockPasses(keychain.storePath());
+    test_support::waitUntilClockPasses(keychain.storePath());
     EXPECT_EQ(keychain.copy(item).data, bytes("ef"));
     rewriteKeepingTime(keychain.storePath(), storeText("s", "6768"), longAgo);
     EXPECT_EQ(keychain.copy(item).data, bytes("gh"));
