@@ -248,13 +248,16 @@ int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const 
         BRQ_LOG_DEBUG("prepare failed");
         return BriscaResultCode::PhoneBookQueryFailed;
     }
+    // The file whose SSID list the cache answers for, or keeps once it is read.
+    std::optional<fnd::FileIdentity> ssidFile;
     const timespec readAt = fnd::FileIdentity::coarseNow();
-    const std::optional<fnd::FileIdentity> identity = fnd::FileIdentity::of(dbPath_);
-    const BRQPhoneBookSsidCache ssidCache;
-    if (field == "SSID" && identity) {
-        if (std::optional<std::vector<std::string>> kept = ssidCache.load(*identity)) {
-            *values = std::move(*kept);
-            return BriscaResultCode::Success;
+    if (field == "SSID") {
+        ssidFile = fnd::FileIdentity::of(dbPath_);
+        if (ssidFile) {
+            if (std::optional<std::vector<std::string>> kept = BRQPhoneBookSsidCache().load(*ssidFile)) {
+                *values = std::move(*kept);
+                return BriscaResultCode::Success;
+            }
         }
     }
     auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
@@ -262,7 +265,7 @@ int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const 
     auto statement = prepare(*database, "select distinct " + field + " from customer order by " + field + " ASC");
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     const int result = collectTexts(*statement, values);
-    if (result == BriscaResultCode::Success && field == "SSID" && identity) ssidCache.store(*identity, readAt, *values);
+    if (result == BriscaResultCode::Success && ssidFile) BRQPhoneBookSsidCache().store(*ssidFile, readAt, *values);
     return result;
 }
 
