@@ -2,12 +2,8 @@
 
 #include "Utf8.h"
 
-bool BRQPageText::isValidUtf8(std::string_view bytes) {
-    return fnd::Utf8::isValid(bytes);
-}
-
 std::string BRQPageText::decode(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
+    if (fnd::Utf8::isValid(bytes)) return std::string(bytes);
     std::string text;
     text.reserve(bytes.size() * 2);
     for (char c : bytes) {

@@ -9,5 +9,4 @@
 class BRQPageText {
 public:
     static std::string decode(std::string_view bytes);
-    static bool isValidUtf8(std::string_view bytes);
 };

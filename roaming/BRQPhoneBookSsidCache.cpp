@@ -27,6 +27,7 @@ std::optional<timespec> timeOf(const fnd::Value& value) {
     return time;
 }
 
+// Device and inode numbers are unsigned; the list keeps their bits in its signed integers.
 fnd::Value integer(std::uint64_t number) { return fnd::Value(static_cast<std::int64_t>(number)); }
 
 // The identity kept in `stored`, or nothing when a part is missing.
@@ -78,7 +79,7 @@ void BRQPhoneBookSsidCache::store(const fnd::FileIdentity& file, const timespec&
     const fnd::Value stored = fnd::Value::dictionary({{"path", fnd::Value(file.path)},
                                                       {"device", integer(file.device)},
                                                       {"inode", integer(file.inode)},
-                                                      {"size", integer(static_cast<std::uint64_t>(file.size))},
+                                                      {"size", fnd::Value(static_cast<std::int64_t>(file.size))},
                                                       {"modified", timeValue(file.modified)},
                                                       {"changed", timeValue(file.changed)},
                                                       {"readAt", timeValue(readAt)},

@@ -5,6 +5,7 @@
 #include "BRQPageText.h"
 #include "BRQWISPr.h"
 #include "BRQWISPrResponse.h"
+#include "Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string page = BRQPageText::decode(std::string(reinterpret_cast<const char*>(data), size));
-    if (!BRQPageText::isValidUtf8(page)) __builtin_trap();
+    if (!fnd::Utf8::isValid(page)) __builtin_trap();
 
     const BRQPageResult result(page);
     const std::string block = result.getXmlFormatData();
