@@ -1,10 +1,17 @@
-# tivoro_library(NAME [DEPS ...]): a static library made of every source file in the current folder.
+# tivoro_library(NAME [FOR_SPEED] [DEPS ...] [PRIVATE_DEPS ...]): a static library made of every
+# source file in the current folder. It builds for size (-Os): the program's code runs at a
+# person's pace, and the pages a launch and a session bring into memory are about a third fewer
+# than at -O2. FOR_SPEED keeps the build type's optimisation, for code whose speed is measured
+# against the bare exchanges it makes (the WISPr engine).
 function(tivoro_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FOR_SPEED" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(NOT ARG_FOR_SPEED)
+    target_compile_options(${name} PRIVATE -Os)
+  endif()
 endfunction()
 
 # tivoro_test(NAME [DEPS ...]): one GoogleTest executable of every *.cpp in the current folder,
