@@ -1,8 +1,8 @@
 # tivoro_library(NAME [FOR_SPEED] [DEPS ...] [PRIVATE_DEPS ...]): a static library made of every
-# source file in the current folder. It builds for size (-Os): the program's code runs at a
-# person's pace, and the pages a launch and a session bring into memory are about a third fewer
-# than at -O2. FOR_SPEED keeps the build type's optimisation, for code whose speed is measured
-# against the bare exchanges it makes (the WISPr engine).
+# source file in the current folder. It builds for size (-Os): most of the program's code runs at a
+# person's pace, and at -Os it is a third smaller than at -O2, so a launch and a session bring
+# fewer of its pages into memory. FOR_SPEED keeps the build type's optimisation, for code whose
+# speed is measured against the bare exchanges it makes (the WISPr engine).
 function(tivoro_library name)
   cmake_parse_arguments(ARG "FOR_SPEED" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
