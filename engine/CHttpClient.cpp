@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "AddStringLog.h"
@@ -165,33 +166,56 @@ int CHttpClient::GetRequestMessage(const char** message)
     const char* separator = std::strstr(m_RequestUrl, "://");
     if (separator == nullptr) return 0;
 
-    std::string target = m_RequestUrl;
+    const char* target = m_RequestUrl;
     if (!m_UseProxy) {
         const char* path = std::strchr(separator + 3, '/');
         target = path != nullptr ? path : "/";
     }
-    m_RequestMessage = m_HttpMethod + " " + target + " HTTP/" + "1.0" + "\r\n";
 
-    // The caller's headers win over the client's own, which are not kept for later requests.
-    CHttpHeaderCollection headers = *m_RequestHeaders;
+    // The client's own fields, in the order of their names (as the caller's are kept); a caller's
+    // field of the same name wins, and the client's are not kept for later requests.
+    std::pair<const char*, std::string> own[6];
+    std::size_t ownCount = 0;
+    const auto addOwn = [&own, &ownCount](const char* name, std::string value) {
+        own[ownCount++] = {name, std::move(value)};
+    };
+    const bool post = m_HttpMethod == "POST";
+    addOwn("Accept", "*/*");
+    addOwn("Connection", "close");
+    if (post) {
+        addOwn("Content-Length", std::to_string(m_PostBodyLength));
+        addOwn("Content-Type", "text/xml;utf-8");
+    }
     char host[EHostSize];
     std::uint16_t port = 0;
     int ssl = 0;
     if (ParserUrl(m_RequestUrl, static_cast<int>(std::strlen(m_RequestUrl)), host, sizeof host, port, ssl) == 0) {
         if (m_UseProxy) {
-            headers.Insert("X-Online-Host", std::string(host) + ":" + std::to_string(port));
-            headers.Insert("Host", std::string(m_ProxyAddr) + ":" + std::to_string(m_ProxyPort));
+            addOwn("Host", std::string(m_ProxyAddr) + ":" + std::to_string(m_ProxyPort));
+            addOwn("X-Online-Host", std::string(host) + ":" + std::to_string(port));
         } else {
-            headers.Insert("Host", HostField(host, port, ssl));
+            addOwn("Host", HostField(host, port, ssl));
         }
     }
-    headers.Insert("Accept", "*/*");
-    headers.Insert("Connection", "close");
-    if (m_HttpMethod == "POST") {
-        headers.Insert("Content-Length", std::to_string(m_PostBodyLength));
-        headers.Insert("Content-Type", "text/xml;utf-8");
+
+    m_RequestMessage.reserve(256);
+    m_RequestMessage.append(m_HttpMethod).append(" ").append(target).append(" HTTP/1.0\r\n");
+    const auto appendField = [this](std::string_view name, const std::string& value) {
+        m_RequestMessage.append(name).append(": ").append(value).append("\r\n");
+    };
+    auto caller = m_RequestHeaders->begin();
+    const auto callerEnd = m_RequestHeaders->end();
+    for (std::size_t next = 0; next < ownCount || caller != callerEnd;) {
+        const int order = next == ownCount ? -1 : caller == callerEnd ? 1 : caller->first.compare(own[next].first);
+        if (order <= 0) {
+            appendField(caller->first, caller->second);
+            ++caller;
+            if (order == 0) ++next;
+        } else {
+            appendField(own[next].first, own[next].second);
+            ++next;
+        }
     }
-    for (const auto& [name, value] : headers) m_RequestMessage += name + ": " + value + "\r\n";
     m_RequestMessage += "\r\n";
 
     m_RequestMessageLength = static_cast<int>(m_RequestMessage.size());
@@ -269,7 +293,12 @@ void CHttpClient::OnSocketConnect()
 
 void CHttpClient::OnSocketSend()
 {
-    if (!m_bExchangeRunning || m_RequestSendPosition >= m_RequestMessageLength) return;
+    if (!m_bExchangeRunning) return;
+    if (m_RequestSendPosition >= m_RequestMessageLength) {
+        // The transport has sent the whole request: the log is written while the answer is awaited.
+        FlushStringLog();
+        return;
+    }
     if (m_RequestSendPosition == 0) {
         AddStringLog("\r\n", kDumpLevel);
         AddStringLog(maskSecrets(m_RequestMessage).c_str(), kDumpLevel);

@@ -580,7 +580,9 @@ void CWISPrUtil::Complete()
 void CWISPrUtil::GoOn()
 {
     StartExecute(m_State);
-    FlushStringLog();
+    // A step that starts at once writes the log when its request has gone out; one that waits
+    // first writes it now.
+    if (m_pCurrentAction->Delay > 0) FlushStringLog();
     m_Observer.OnExecuteComplete(m_State);
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 
 // Where the engine's log lines go: standard error and, when the host named one, a file. Lines are
-// gathered in memory and written by flush() (at the end of each step of an exchange, before a
-// result is reported, and whenever a good deal has gathered), so a line costs no system call.
+// gathered in memory and written by flush() (once a request has gone out, so while its answer is
+// awaited; at the end of a step that pauses before the next; before a result is reported; and
+// whenever a good deal has gathered), so a line costs no system call.
 //
 // The file stays open between flushes. Each flush first checks, once, that the path still names
 // the open file; a file removed or moved away since (as a log rotation does) is replaced by a new

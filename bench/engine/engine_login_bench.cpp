@@ -5,15 +5,19 @@
 // lines are appended to Documents/WISPr_Engine.log. "requests_per_login" counts the gateway's
 // requests per login and logoff.
 //
-// Beside each, its bare floor: the same raw HTTP/1.0 exchanges, recorded from one engine login
-// and logoff against the same gateway, replayed in order over fresh plain (or TLS) sockets with
-// nothing else around them. The ratio engine / bare is printed at the end of the run.
+// Its bare floor, "bare_ms": the same raw HTTP/1.0 exchanges, recorded from one engine login and
+// logoff against the same gateway, replayed in order over fresh plain (or TLS) sockets with
+// nothing else around them. Every iteration times one engine login and one replay, in turns (the
+// engine first in one iteration, the replay first in the next), so that both meet the machine in
+// the same moods; the row's time is the engine's alone. The ratio engine / bare is printed at the
+// end of the run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -191,7 +195,6 @@ public:
         if (!serveUntil(observer_.logoffs, logoffs + 1) || observer_.errors != 0) return "the logoff did not succeed";
         return {};
     }
-    int logins() const { return observer_.logins; }
 
 private:
     BenchHome home_;
@@ -200,28 +203,6 @@ private:
     CountingObserver observer_;
     std::unique_ptr<NSWISPrEngine> engine_;
 };
-
-void runLogins(benchmark::State& state, lab::WisprGateway::ProbeStyle style, bool loginOverTls)
-{
-    EngineRig rig(style, loginOverTls);
-    if (!rig.valid()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    for (auto _ : state) {
-        const std::string failure = rig.loginAndLogoff();
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-    }
-    state.SetItemsProcessed(rig.logins());
-    if (rig.logins() > 0) {
-        state.counters["requests_per_login"] =
-            static_cast<double>(rig.gateway().requestCount()) / static_cast<double>(rig.logins());
-    }
-    state.SetLabel(rig.label());
-}
 
 struct SslCtxFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -237,7 +218,24 @@ std::unique_ptr<SSL_CTX, SslCtxFree> labClientContext()
     return context;
 }
 
-void runBareExchanges(benchmark::State& state, lab::WisprGateway::ProbeStyle style, bool loginOverTls)
+// Replays `exchanges` over fresh sockets; an empty text when every one was answered and the
+// gateway was logged in and off again, else what went wrong.
+std::string replayExchanges(lab::WisprGateway& gateway, const std::vector<lab::WisprGatewayRequest>& exchanges,
+                            SSL_CTX* tls)
+{
+    std::string answer;
+    bool loggedIn = false;
+    for (const lab::WisprGatewayRequest& exchange : exchanges) {
+        if (!rawHttpExchange(gateway.port(exchange.tls), exchange.tls ? tls : nullptr, exchange.raw, answer))
+            return "an exchange failed";
+        loggedIn = loggedIn || gateway.loggedIn();
+    }
+    return loggedIn && !gateway.loggedIn() ? std::string() : "the exchanges did not log in and off";
+}
+
+using Seconds = std::chrono::duration<double>;
+
+void runLogins(benchmark::State& state, lab::WisprGateway::ProbeStyle style, bool loginOverTls)
 {
     EngineRig rig(style, loginOverTls);
     const auto tls = labClientContext();
@@ -245,42 +243,47 @@ void runBareExchanges(benchmark::State& state, lab::WisprGateway::ProbeStyle sty
         state.SkipWithError("no temporary folder or TLS context");
         return;
     }
-    const std::string failure = rig.loginAndLogoff();
+    std::string failure = rig.loginAndLogoff();
     if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
         return;
     }
     const std::vector<lab::WisprGatewayRequest> exchanges = rig.gateway().requests();
-    lab::WisprGateway& gateway = rig.gateway();
-    std::string answer;
+    Seconds bare{};
+    std::size_t engineRequests = 0;
+    bool engineFirst = true;
     for (auto _ : state) {
-        bool loggedIn = false;
-        for (const lab::WisprGatewayRequest& exchange : exchanges) {
-            if (!rawHttpExchange(gateway.port(exchange.tls), exchange.tls ? tls.get() : nullptr, exchange.raw, answer)) {
-                state.SkipWithError("an exchange failed");
-                return;
-            }
-            loggedIn = loggedIn || gateway.loggedIn();
+        Seconds engine{};
+        for (bool engineTurn : {engineFirst, !engineFirst}) {
+            const std::size_t requestsBefore = rig.gateway().requestCount();
+            const auto start = std::chrono::steady_clock::now();
+            failure = engineTurn ? rig.loginAndLogoff() : replayExchanges(rig.gateway(), exchanges, tls.get());
+            (engineTurn ? engine : bare) += std::chrono::steady_clock::now() - start;
+            if (engineTurn) engineRequests += rig.gateway().requestCount() - requestsBefore;
+            if (!failure.empty()) break;
         }
-        if (!loggedIn || gateway.loggedIn()) {
-            state.SkipWithError("the exchanges did not log in and off");
-            return;
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
         }
+        state.SetIterationTime(engine.count());
+        engineFirst = !engineFirst;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["requests_per_login"] = static_cast<double>(exchanges.size());
+    state.counters["bare_ms"] = benchmark::Counter(bare.count() * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["requests_per_login"] =
+        benchmark::Counter(static_cast<double>(engineRequests), benchmark::Counter::kAvgIterations);
+    state.SetLabel(rig.label());
 }
 
-#define ENGINE_AND_BARE(name, style, tls)                                                            \
-    void BM_EngineLogin##name(benchmark::State& state) { runLogins(state, style, tls); }           \
-    BENCHMARK(BM_EngineLogin##name)->Unit(benchmark::kMillisecond)->UseRealTime();                \
-    void BM_BareExchanges##name(benchmark::State& state) { runBareExchanges(state, style, tls); } \
-    BENCHMARK(BM_BareExchanges##name)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define ENGINE_LOGIN(name, style, tls)                                                                        \
+    void BM_EngineLogin##name(benchmark::State& state) { runLogins(state, style, tls); }                   \
+    BENCHMARK(BM_EngineLogin##name)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-ENGINE_AND_BARE(WisprPage, lab::WisprGateway::ProbeStyle::WisprPage, false)
-ENGINE_AND_BARE(AfterLocationRedirect, lab::WisprGateway::ProbeStyle::Location, false)
-ENGINE_AND_BARE(AfterMetaRefresh, lab::WisprGateway::ProbeStyle::MetaRefresh, false)
-ENGINE_AND_BARE(OverTls, lab::WisprGateway::ProbeStyle::WisprPage, true)
+ENGINE_LOGIN(WisprPage, lab::WisprGateway::ProbeStyle::WisprPage, false)
+ENGINE_LOGIN(AfterLocationRedirect, lab::WisprGateway::ProbeStyle::Location, false)
+ENGINE_LOGIN(AfterMetaRefresh, lab::WisprGateway::ProbeStyle::MetaRefresh, false)
+ENGINE_LOGIN(OverTls, lab::WisprGateway::ProbeStyle::WisprPage, true)
 
 }  // namespace
 
@@ -288,6 +291,6 @@ int main(int argc, char** argv)
 {
     std::vector<benchfloor::FloorPair> pairs;
     for (const char* name : {"WisprPage", "AfterLocationRedirect", "AfterMetaRefresh", "OverTls"})
-        pairs.push_back({std::string("BM_EngineLogin") + name, std::string("BM_BareExchanges") + name});
+        pairs.push_back({.program = std::string("BM_EngineLogin") + name, .bare = {}, .floorCounter = "bare_ms"});
     return benchfloor::runWithFloorRatios(argc, argv, pairs);
 }

@@ -33,6 +33,10 @@ public:
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
         for (const FloorPair& pair : pairs_) {
+            if (!pair.floorCounter.empty()) {
+                printTimedInTurns(out, pair);
+                continue;
+            }
             const double program = median(pair.program, kTime);
             const double bare = median(pair.bare, kTime);
             if (program <= 0 || bare <= 0) continue;
@@ -55,11 +59,34 @@ public:
     }
 
 private:
+    // The line of a program whose floor was timed in turns with it (FloorPair::floorCounter).
+    void printTimedInTurns(std::ostream& out, const FloorPair& pair) {
+        const auto times = figures_.find({pair.program, kTime});
+        const auto floors = figures_.find({pair.program, pair.floorCounter});
+        if (times == figures_.end() || floors == figures_.end() || times->second.size() != floors->second.size())
+            return;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < times->second.size(); ++i) {
+            if (floors->second[i] > 0) ratios.push_back(times->second[i] * 1e3 / floors->second[i]);
+        }
+        if (ratios.empty()) return;
+        const double program = median(pair.program, kTime) * 1e3;
+        const double floor = median(pair.program, pair.floorCounter);
+        std::sort(ratios.begin(), ratios.end());
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%s / its floor timed in turns (%s): %.3f ms / %.3f ms per iteration = %.2fx (%+.3f ms)\n",
+                      pair.program.c_str(), pair.floorCounter.c_str(), program, floor, ratios[ratios.size() / 2],
+                      program - floor);
+        out << line;
+    }
+
     // The median of a function's figures of one kind (kTime or a counter); 0 when it has none.
     double median(const std::string& function, const std::string& kind) {
         auto found = figures_.find({function, kind});
         if (found == figures_.end() || found->second.empty()) return 0;
-        std::vector<double>& figures = found->second;
+        // A copy: the figures stay in the order of the repetitions.
+        std::vector<double> figures = found->second;
         std::sort(figures.begin(), figures.end());
         return figures[figures.size() / 2];
     }

@@ -12,6 +12,11 @@ struct FloorPair {
     std::string bare;
     // Counters both set (peak memory, say), compared as the time is.
     std::vector<std::string> counters = {};
+    // When set, the floor is timed by the program's own benchmark in turns with the program,
+    // iteration by iteration, and kept in this counter (milliseconds per iteration); `bare` is
+    // then unused. Both sides see the machine in the same moods, and the ratio is the median of
+    // the repetitions' own ratios.
+    std::string floorCounter = {};
 };
 
 // Runs the benchmarks the command line selects with the console reporter, then prints one line

@@ -119,6 +119,9 @@ struct RunLoop::Impl {
     mutable std::mutex mutex;
     std::map<TimerKey, std::shared_ptr<Timer>> timers;
     std::deque<std::function<void()>> posted;
+    std::deque<std::function<void()>> postedWhenIdle;
+    // A ready descriptor was served ahead of the first call in postedWhenIdle.
+    bool idleCallsPassed = false;
     std::unordered_map<WatchId, std::shared_ptr<Watch>> watches;
     std::unordered_map<int, WatchId> watchedFds;
     WatchId nextWatchId = 1;
@@ -191,6 +194,7 @@ RunLoop::~RunLoop() {
     }
     std::map<TimerKey, std::shared_ptr<Timer>> timers;
     std::deque<std::function<void()>> posted;
+    std::deque<std::function<void()>> postedWhenIdle;
     std::unordered_map<WatchId, std::shared_ptr<Watch>> watches;
     std::vector<Timer::Callback> callbacks;
     {
@@ -203,6 +207,7 @@ RunLoop::~RunLoop() {
         }
         timers.swap(impl_->timers);
         posted.swap(impl_->posted);
+        postedWhenIdle.swap(impl_->postedWhenIdle);
         watches.swap(impl_->watches);
     }
     close(impl_->wakeFd);
@@ -276,7 +281,20 @@ bool RunLoop::runOnce(double timeout) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int waitMs = waitMilliseconds(timeout, elapsed);
         if (waitMs == 0 && polled)
-            return false;
+            return serveIdleCall();
+        if (hasIdleCall()) {
+            // A descriptor that is ready now goes before the calls for an idle loop, once, so that
+            // they neither delay it nor wait behind a loop that is never idle.
+            if (!impl_->idleCallsPassed) {
+                impl_->idleCallsPassed = true;
+                polled = true;
+                if (serveReadyFd(0, woken))
+                    return true;
+                if (woken)
+                    continue;
+            }
+            return serveIdleCall();
+        }
         polled = true;
         if (serveReadyFd(waitMs, woken))
             return true;
@@ -345,13 +363,28 @@ void RunLoop::finishTimer(const std::shared_ptr<Timer>& timer) {
 }
 
 bool RunLoop::servePostedCall() {
+    return serveQueuedCall(CallQueue::Posted);
+}
+
+bool RunLoop::serveIdleCall() {
+    impl_->idleCallsPassed = false;
+    return serveQueuedCall(CallQueue::WhenIdle);
+}
+
+bool RunLoop::hasIdleCall() const {
+    std::lock_guard lock(impl_->mutex);
+    return !impl_->postedWhenIdle.empty();
+}
+
+bool RunLoop::serveQueuedCall(CallQueue queue) {
     std::function<void()> call;
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->posted.empty())
+        auto& calls = queue == CallQueue::Posted ? impl_->posted : impl_->postedWhenIdle;
+        if (calls.empty())
             return false;
-        call = std::move(impl_->posted.front());
-        impl_->posted.pop_front();
+        call = std::move(calls.front());
+        calls.pop_front();
         ++impl_->serving;
     }
     AtScopeEnd finish{[&] {
@@ -448,6 +481,14 @@ void RunLoop::post(std::function<void()> fn) {
         impl_->posted.push_back(std::move(fn));
         if (first && !isOwnerThread())
             impl_->wake();
+    }
+    ++registry().activity;
+}
+
+void RunLoop::postWhenIdle(std::function<void()> fn) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->postedWhenIdle.push_back(std::move(fn));
     }
     ++registry().activity;
 }

@@ -55,6 +55,11 @@ public:
 
     // Queues `fn` to run on a later pass of this loop, never inside post(). Thread-safe.
     void post(std::function<void()> fn);
+    // Queues `fn` to run once the due timers and posted calls are served and one descriptor that
+    // is ready now (if any) has had its turn, before the loop would wait for more. For work that
+    // should not delay what is ready now (closing a finished connection, say). From the loop's own
+    // thread.
+    void postWhenIdle(std::function<void()> fn);
 
     // Watches `fd` for the given FdEvent bits; `cb` runs on this loop's thread with the events that
     // happened. Unwatching (also from inside the callback) stops every later call.
@@ -112,7 +117,11 @@ private:
 
     bool serveDueTimer();
     void finishTimer(const std::shared_ptr<Timer>& timer);
+    enum class CallQueue { Posted, WhenIdle };
     bool servePostedCall();
+    bool serveIdleCall();
+    bool serveQueuedCall(CallQueue queue);
+    bool hasIdleCall() const;
     bool serveReadyFd(int timeoutMs, bool& woken);
     int waitMilliseconds(double timeout, double elapsed) const;
     bool hasDueTimerOrPostedCall() const;

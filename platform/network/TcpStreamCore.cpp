@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ constexpr std::size_t kReceiveChunk = 16 * 1024;
 
 bool wouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
 
+// The run loop's events for what poll() reported.
+unsigned pollEvents(short revents) {
+    unsigned events = 0;
+    if (revents & POLLIN) events |= fnd::RunLoop::Readable;
+    if (revents & POLLOUT) events |= fnd::RunLoop::Writable;
+    if (revents & POLLERR) events |= fnd::RunLoop::Error;
+    if (revents & POLLHUP) events |= fnd::RunLoop::Hangup;
+    return events;
+}
+
 }  // namespace
 
 TcpStreamCore::TcpStreamCore(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
@@ -42,7 +53,7 @@ bool TcpStreamCore::setTls(bool enabled) {
 void TcpStreamCore::setClient(Side side, unsigned events, Handler handler) {
     SideState& state = sides_[side];
     state.events = handler ? events : 0;
-    state.handler = std::move(handler);
+    state.handler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
 }
 
 void TcpStreamCore::schedule(Side side, fnd::RunLoop& loop) {
@@ -210,9 +221,9 @@ void TcpStreamCore::deliver(Side side, StreamEvent event, unsigned generation) {
     if (state.closed || !state.scheduled || state.generation != generation || !(state.events & event)) {
         return;
     }
-    // A copy: the client may close or destroy its stream from inside the call.
-    Handler handler = state.handler;
-    handler(event);
+    // Held for the call: the client may close or destroy its stream from inside it.
+    const std::shared_ptr<const Handler> handler = state.handler;
+    (*handler)(event);
 }
 
 void TcpStreamCore::onResolved(std::vector<SocketAddress> addresses, const std::string& error) {
@@ -242,6 +253,13 @@ void TcpStreamCore::connectNext(int lastError) {
         }
         if (errno == EINPROGRESS) {
             phase_ = Phase::Connecting;
+            // A connection to this machine is made by the time connect() returns: one look now
+            // saves the watch for writing and the pass of the loop that would report it.
+            pollfd now{fd_, POLLOUT, 0};
+            if (::poll(&now, 1, 0) == 1) {
+                onSocketEvents(pollEvents(now.revents));
+                return;
+            }
             watchSocket(fnd::RunLoop::Writable);
             return;
         }
@@ -545,9 +563,34 @@ void TcpStreamCore::teardown() {
     if (phase_ != Phase::Failed) {
         phase_ = Phase::Closed;
     }
-    closeSocket();
+    closeSocketWhenIdle();
     session_.reset();
     output_.clear();
+}
+
+void TcpStreamCore::closeSocketWhenIdle() {
+    if (fd_ < 0 || !loop_) {
+        closeSocket();
+        return;
+    }
+    if (watch_ != 0) {
+        loop_->unwatchFd(watch_);
+        watch_ = 0;
+        watchedEvents_ = 0;
+    }
+    // Closed when the queued call has run, or when it is dropped with a loop that ends first.
+    class ClosingSocket {
+    public:
+        explicit ClosingSocket(int fd) : fd_(fd) {}
+        ~ClosingSocket() { ::close(fd_); }
+        ClosingSocket(const ClosingSocket&) = delete;
+        ClosingSocket& operator=(const ClosingSocket&) = delete;
+
+    private:
+        int fd_;
+    };
+    loop_->postWhenIdle([socket = std::make_shared<ClosingSocket>(fd_)] {});
+    fd_ = -1;
 }
 
 }  // namespace net

@@ -55,7 +55,9 @@ private:
         bool closed = false;
         bool scheduled = false;
         unsigned events = 0;
-        Handler handler;
+        // Shared, so that a call holds it at the cost of a count while the client may replace or
+        // drop it from inside the call.
+        std::shared_ptr<const Handler> handler;
         // Changes on unschedule and close so that events posted before are dropped.
         unsigned generation = 0;
     };
@@ -84,6 +86,10 @@ private:
     void fail(StreamError error);
     void failWithErrno(int code, const std::string& what);
     void closeSocket();
+    // Unwatches the socket now and closes it once the loop is idle: closing a TCP connection sends
+    // its FIN and wakes the peer, which then comes after what the client does next (connecting and
+    // sending its next request, say) instead of before it.
+    void closeSocketWhenIdle();
     void teardown();
 
     std::string host_;

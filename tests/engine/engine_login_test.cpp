@@ -198,6 +198,17 @@ TEST_F(EngineLoginTest, APendingLoginIsPolledUnderVirtualTime)
     EXPECT_TRUE(gateway_.loggedIn());
 }
 
+TEST_F(EngineLoginTest, WhileTheEngineWaitsToPollTheLogHoldsTheAnswerThatAskedForIt)
+{
+    gateway_.setPendingPolls(2, 5);
+    ASSERT_TRUE(engine_->Login("Skarvent-Free", "alice", "secret"));
+    EXPECT_TRUE(spinUntil([] { return engineLogAsWritten().find("LoginResultsURL") != std::string::npos; }))
+        << engineLogAsWritten();
+    EXPECT_EQ(2u, gateway_.requestCount());
+    fnd::Clock::advance(5);
+    ASSERT_TRUE(spinUntil([&] { return gateway_.requestCount() == 3; }));
+}
+
 TEST_F(EngineLoginTest, RefusalsReachTheObserverAsErrors)
 {
     const struct {

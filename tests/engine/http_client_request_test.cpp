@@ -279,6 +279,17 @@ TEST(HttpUrlTest, FormEncodingAndDecoding)
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(decoded)), "a b&c\xE4%zz%4");
 }
 
+TEST_F(HttpRequestTest, TheRequestIsInTheLogWhileItsAnswerIsAwaited)
+{
+    CHttpClient client(&recorder);
+    server.enqueue(lab::RawReply{"\r\n\r\n", 0, {}, true});
+    const std::string url = base() + "/awaited";
+    ASSERT_EQ(client.GetUrl(url.c_str()), 0);
+    EXPECT_TRUE(spinUntil([] { return engine_test::engineLogAsWritten().find("GET /awaited HTTP/1.0") != std::string::npos; }))
+        << engine_test::engineLogAsWritten();
+    EXPECT_FALSE(recorder.ended());
+}
+
 TEST_F(HttpRequestTest, TheRequestDumpInTheLogHidesPasswordsAndDigests)
 {
     const std::string url = base() + "/login";

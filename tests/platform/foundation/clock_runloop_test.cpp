@@ -11,8 +11,10 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -202,6 +204,36 @@ TEST_F(LoopFdTest, ReadableFdCallsBackUntilUnwatchedInsideTheCallback) {
     EXPECT_FALSE(loop.runOnce(0));
     EXPECT_EQ(calls, (std::vector<unsigned>{RunLoop::Readable, RunLoop::Readable}));
     EXPECT_TRUE(readByte());  // the third byte was left for nobody
+}
+
+TEST_F(LoopFdTest, IdleCallsComeAfterPostedCallsAndOneReadyDescriptorAndAreNeverStarved) {
+    std::vector<std::string> order;
+    // The byte is never read: the pipe stays readable, as a loop that is never idle.
+    const auto id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned) { order.push_back("fd"); });
+    writeByte();
+    loop.postWhenIdle([&] { order.push_back("idle 1"); });
+    loop.postWhenIdle([&] { order.push_back("idle 2"); });
+    loop.post([&] { order.push_back("post"); });
+    for (int pass = 0; pass < 6; ++pass)
+        EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(order, (std::vector<std::string>{"post", "fd", "idle 1", "fd", "idle 2", "fd"}));
+    loop.unwatchFd(id);
+}
+
+TEST_F(LoopRunLoopTest, AnIdleCallRunsWhenNothingElseIsReadyAndCountsAsServed) {
+    int ran = 0;
+    loop.postWhenIdle([&] { ++ran; });
+    EXPECT_TRUE(loop.runOnce(0));
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(loop.runOnce(0));
+}
+
+TEST(LoopIdleCalls, AreDroppedWithTheirLoopWithoutRunning) {
+    auto held = std::make_shared<int>(0);
+    bool ran = false;
+    std::thread([&] { RunLoop::current().postWhenIdle([&ran, held] { ran = true; }); }).join();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(held.use_count(), 1) << "the call went with the thread's loop";
 }
 
 TEST_F(LoopFdTest, NestedRunOnceDoesNotReenterTheSameWatchButServesOthers) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "LabCA.h"
 #include "LoopSpin.h"
@@ -220,6 +221,28 @@ TEST_F(StreamPairTest, NothingArrivesAfterUnschedule) {
                                                 client.pair.input->hasBytesAvailable(); }));
     test_support::serveReady();
     EXPECT_TRUE(client.events.empty());
+}
+
+TEST_F(StreamPairTest, AClosedConnectionEndsOnceTheLoopIsIdleOrWithTheLoop) {
+    auto server = makeServer(false);
+    server->setDefaultReply(lab::RawReply{{}, 0, {}, true});
+    const auto openAndClose = [&server](StreamRecorder& recorder) {
+        recorder.open("127.0.0.1", server->port(), false);
+        ASSERT_TRUE(test_support::spinUntil([&] { return recorder.saw("out:space"); }));
+        recorder.pair.input->close();
+        recorder.pair.output->close();
+    };
+
+    openAndClose(client);
+    EXPECT_FALSE(server->waitForClosed(1, 0ms)) << "closed before the loop had a pass";
+    EXPECT_TRUE(test_support::spinUntil([&] { return server->waitForClosed(1, 0ms); }));
+
+    // A thread whose loop ends before it is idle again.
+    std::thread([&] {
+        StreamRecorder other;
+        openAndClose(other);
+    }).join();
+    EXPECT_TRUE(server->waitForClosed(2, test_support::kWaitLimit));
 }
 
 void expectErrorOnBoth(const StreamRecorder& client, net::StreamError::Domain domain) {
