@@ -554,7 +554,7 @@ void RunLoop::wakePoller() {
 
 double RunLoop::secondsUntilDue() const {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->posted.empty())
+    if (!impl_->posted.empty() || !impl_->postedWhenIdle.empty())
         return 0;
     if (impl_->timers.empty())
         return kForever;

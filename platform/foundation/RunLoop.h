@@ -76,10 +76,10 @@ public:
     // For a loop served from inside another event loop (a host program's own): the descriptor to
     // watch for reading, readable while a watched fd is ready or after wakeUp() (a post() from
     // another thread wakes it too), and the seconds until the earliest timer is due: 0 when a
-    // timer is due or a call is posted, kForever when no timer is scheduled. The other loop serves
-    // this one with runOnce(0) until it returns false. The descriptor is the loop's own: never
-    // read, write or close it. Taking it while a timer is scheduled or a call is posted makes it
-    // readable.
+    // timer is due or a call is posted (for an idle loop too), kForever when no timer is
+    // scheduled. The other loop serves this one with runOnce(0) until it returns false. The
+    // descriptor is the loop's own: never read, write or close it. Taking it while a timer is
+    // scheduled or a call is posted makes it readable.
     int pollDescriptor() const;
     double secondsUntilDue() const;
     // After work was queued on this loop from its own thread: makes the descriptor readable for

@@ -223,6 +223,7 @@ TEST_F(LoopFdTest, IdleCallsComeAfterPostedCallsAndOneReadyDescriptorAndAreNever
 TEST_F(LoopRunLoopTest, AnIdleCallRunsWhenNothingElseIsReadyAndCountsAsServed) {
     int ran = 0;
     loop.postWhenIdle([&] { ++ran; });
+    EXPECT_EQ(loop.secondsUntilDue(), 0) << "a host serving the loop from its own comes back for it";
     EXPECT_TRUE(loop.runOnce(0));
     EXPECT_EQ(ran, 1);
     EXPECT_FALSE(loop.runOnce(0));
