@@ -285,8 +285,8 @@ TEST_F(HttpRequestTest, TheRequestIsInTheLogWhileItsAnswerIsAwaited)
     server.enqueue(lab::RawReply{"\r\n\r\n", 0, {}, true});
     const std::string url = base() + "/awaited";
     ASSERT_EQ(client.GetUrl(url.c_str()), 0);
-    EXPECT_TRUE(spinUntil([] { return engine_test::engineLogAsWritten().find("GET /awaited HTTP/1.0") != std::string::npos; }))
-        << engine_test::engineLogAsWritten();
+    const auto logged = [] { return engine_test::engineLogAsWritten(); };
+    EXPECT_TRUE(spinUntil([&] { return logged().find("GET /awaited HTTP/1.0") != std::string::npos; })) << logged();
     EXPECT_FALSE(recorder.ended());
 }
 

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
