@@ -26,10 +26,9 @@ constexpr std::size_t kReceiveChunk = 16 * 1024;
 
 bool wouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
 
-// The run loop's events for what poll() reported.
+// The run loop's events for what poll() reported of a socket asked about writing.
 unsigned pollEvents(short revents) {
     unsigned events = 0;
-    if (revents & POLLIN) events |= fnd::RunLoop::Readable;
     if (revents & POLLOUT) events |= fnd::RunLoop::Writable;
     if (revents & POLLERR) events |= fnd::RunLoop::Error;
     if (revents & POLLHUP) events |= fnd::RunLoop::Hangup;
@@ -540,11 +539,7 @@ void TcpStreamCore::failWithErrno(int code, const std::string& what) {
 }
 
 void TcpStreamCore::closeSocket() {
-    if (watch_ != 0) {
-        loop_->unwatchFd(watch_);
-        watch_ = 0;
-        watchedEvents_ = 0;
-    }
+    watchSocket(0);
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -569,14 +564,9 @@ void TcpStreamCore::teardown() {
 }
 
 void TcpStreamCore::closeSocketWhenIdle() {
-    if (fd_ < 0 || !loop_) {
-        closeSocket();
+    watchSocket(0);
+    if (fd_ < 0) {
         return;
-    }
-    if (watch_ != 0) {
-        loop_->unwatchFd(watch_);
-        watch_ = 0;
-        watchedEvents_ = 0;
     }
     // Closed when the queued call has run, or when it is dropped with a loop that ends first.
     class ClosingSocket {
