@@ -7,6 +7,7 @@
 
 #include "Bundle.h"
 #include "FileManager.h"
+#include "TlsTrust.h"
 
 namespace fnd {
 
@@ -111,6 +112,7 @@ Settings::~Settings() = default;
 Settings& Settings::shared() {
     static Settings& instance = [] () -> Settings& {
         static Settings settings;
+        TlsTrust::shared().setExtraCAFileSource([] { return shared().stringOr("tls.extraCAFile", ""); });
         std::optional<std::string> path = Bundle::main().pathForResource("deployment", "json");
         if (!path) {
             settings.impl_->loadError = "no deployment.json in the bundle " + Bundle::main().path();

@@ -16,7 +16,8 @@ public:
 
 // Deployment settings: a JSON object of hosts, ports, keys and numbers. The shared instance reads
 // "deployment.json" from the bundle unless load() named another file (the --deployment option).
-// Keys may be dotted paths into nested objects ("service.host").
+// Keys may be dotted paths into nested objects ("service.host"). Once the shared instance exists,
+// the TLS clients' extra CA file is the one it names under "tls.extraCAFile" (TlsTrust).
 class Settings {
 public:
     static Settings& shared();

@@ -1,7 +1,5 @@
 #include "TlsTrust.h"
 
-#include "Settings.h"
-
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace fnd {
 
@@ -162,8 +161,18 @@ TlsTrust& TlsTrust::shared() {
     return instance;
 }
 
-std::string TlsTrust::extraCAFile() {
-    return Settings::shared().stringOr(kExtraCAFileKey, "");
+void TlsTrust::setExtraCAFileSource(std::function<std::string()> source) {
+    std::lock_guard lock(mutex_);
+    extraCAFileSource_ = std::move(source);
+}
+
+std::string TlsTrust::extraCAFile() const {
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = extraCAFileSource_;
+    }
+    return source ? source() : std::string();
 }
 
 std::shared_ptr<TlsTrust::Store> TlsTrust::storeFor(const std::string& extraFile, std::string& error) {

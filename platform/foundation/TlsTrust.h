@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,21 +10,25 @@ struct ssl_st;
 
 namespace fnd {
 
-// Which certificates a TLS client trusts: the system store plus the extra CA file named in the
-// deployment settings under "tls.extraCAFile" (absent or empty: the system store only). The system
-// store is OpenSSL's default file and certificate folders ($SSL_CERT_FILE, $SSL_CERT_DIR); where
-// the folders name certificates by subject hash, its authorities are looked up there, and the file
-// is read, only as chains need them rather than all read at once. Every TLS client of the platform
-// (URL loading, the engine's streams) sets its peers' checks up here; none accepts a certificate
-// that does not chain to these authorities or does not name the host.
+// Which certificates a TLS client trusts: the system store plus the extra CA file that the source
+// set with setExtraCAFileSource() names (none set, or an empty name: the system store only). The
+// shared deployment settings set the shared trust's source to their "tls.extraCAFile" (Settings);
+// a host of the engine alone sets none. The system store is OpenSSL's default file and certificate
+// folders ($SSL_CERT_FILE, $SSL_CERT_DIR); where the folders name certificates by subject hash, its
+// authorities are looked up there, and the file is read, only as chains need them rather than all
+// read at once. Every TLS client of the platform (URL loading, the engine's streams) sets its
+// peers' checks up here; none accepts a certificate that does not chain to these authorities or
+// does not name the host.
 class TlsTrust {
 public:
-    static constexpr const char* kExtraCAFileKey = "tls.extraCAFile";
-
     static TlsTrust& shared();
 
-    // The path under "tls.extraCAFile", or empty when none is named.
-    static std::string extraCAFile();
+    // `source` names the extra CA file (empty for none). It is asked at every configure() and
+    // clientContext(), from the calling thread, so a file it names anew is trusted from the next
+    // one on.
+    void setExtraCAFileSource(std::function<std::string()> source);
+    // The file the source names now; empty without a source.
+    std::string extraCAFile() const;
 
     // Makes `context` verify its peer against the trusted authorities. Returns false with `error`
     // filled when the trust store cannot be built (the extra CA file is named but unreadable).
@@ -48,7 +53,8 @@ private:
     std::shared_ptr<Store> storeFor(const std::string& extraFile, std::string& error);
     static bool install(const Store& store, ssl_ctx_st* context, std::string& error);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::function<std::string()> extraCAFileSource_;
     std::shared_ptr<Store> cached_;
 };
 

@@ -200,9 +200,9 @@ TEST_F(UrlTlsTest, TheSharedClientContextFollowsTheTrustedAuthorities) {
 
 TEST_F(UrlTlsTest, ExtraCAFileIsReadFromTheDeploymentSettings) {
     useTrust(Trust::LabCA);
-    EXPECT_EQ(TlsTrust::extraCAFile(), lab::LabCA::shared().caFile());
+    EXPECT_EQ(TlsTrust::shared().extraCAFile(), lab::LabCA::shared().caFile());
     useTrust(Trust::SystemOnly);
-    EXPECT_EQ(TlsTrust::extraCAFile(), "");
+    EXPECT_EQ(TlsTrust::shared().extraCAFile(), "");
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     std::string error;
     Settings::loadText(R"({"tls": {"extraCAFile": ""}})");
