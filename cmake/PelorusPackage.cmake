@@ -1,7 +1,8 @@
 # The engine as a package a host program links: the install component "pelorus" holds
 #   include/pelorus/           the public headers (engine/include), nothing else
-#   lib/libpelorus.a           with the two platform libraries below it, installed as
-#                              libpelorus-network.a and libpelorus-foundation.a
+#   lib/libpelorus.a           with the platform's runtime below it (net_runtime and
+#                              fnd_runtime, the part of the platform layer the engine runs
+#                              on), installed as libpelorus-network.a and libpelorus-foundation.a
 #   lib/pkgconfig/pelorus.pc   every library a host links, in one line:
 #                                c++ host.cpp $(pkg-config --cflags --libs pelorus)
 #   lib/cmake/Pelorus/         the CMake package: find_package(Pelorus) gives Pelorus::pelorus
@@ -19,15 +20,19 @@ set(PELORUS_VERSION 1.0)
 # The platform libraries keep names of their own in a host's library folder.
 set(PELORUS_ARCHIVES pelorus pelorus-network pelorus-foundation)
 install(TARGETS pelorus ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT pelorus)
-install(FILES $<TARGET_FILE:net> DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libpelorus-network.a COMPONENT pelorus)
-install(FILES $<TARGET_FILE:fnd> DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libpelorus-foundation.a COMPONENT pelorus)
+install(FILES $<TARGET_FILE:net_runtime> DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libpelorus-network.a
+        COMPONENT pelorus)
+install(FILES $<TARGET_FILE:fnd_runtime> DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libpelorus-foundation.a
+        COMPONENT pelorus)
 install(FILES ${pelorus_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pelorus COMPONENT pelorus)
 install(FILES ${CMAKE_SOURCE_DIR}/engine/doc/rules-file.txt DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelorus
         COMPONENT pelorus)
 # bin/pelorus-rules: engine/tools installs it.
 
-# The libraries below the archives, in link order, as pkg-config modules.
-set(PELORUS_REQUIRES iksemel libnl-genl-3.0 libnl-3.0 libplist-2.0 libpcre2-8 libxml-2.0 libcurl openssl zlib)
+# The libraries below the archives, in link order, as pkg-config modules: the engine's XML reader
+# (iksemel) and the runtime's TLS and digests (OpenSSL). A host needs only their development
+# packages; the host test links every object of the installed archives with these alone.
+set(PELORUS_REQUIRES iksemel openssl)
 list(JOIN PELORUS_REQUIRES " " PELORUS_REQUIRES_LINE)
 list(TRANSFORM PELORUS_ARCHIVES PREPEND "-l" OUTPUT_VARIABLE PELORUS_LIBS)
 list(JOIN PELORUS_LIBS " " PELORUS_LIBS_LINE)

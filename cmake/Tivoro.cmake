@@ -1,11 +1,24 @@
-# tivoro_library(NAME [FOR_SPEED] [DEPS ...] [PRIVATE_DEPS ...]): a static library made of every
-# source file in the current folder. It builds for size (-Os): most of the program's code runs at a
-# person's pace, and at -Os it is a third smaller than at -O2, so a launch and a session bring
-# fewer of its pages into memory. FOR_SPEED keeps the build type's optimisation, for code whose
-# speed is measured against the bare exchanges it makes (the WISPr engine).
+# tivoro_library(NAME [FOR_SPEED] [SOURCES ... | EXCLUDING ...] [DEPS ...] [PRIVATE_DEPS ...]): a
+# static library made of every source file in the current folder, or of the SOURCES named, or of
+# every one but those EXCLUDING names (file names in the folder: a folder split in two libraries
+# names one part's files once and gives them to both calls). It builds for size (-Os): most of the
+# program's code runs at a person's pace, and at -Os it is a third smaller than at -O2, so a launch
+# and a session bring fewer of its pages into memory. FOR_SPEED keeps the build type's
+# optimisation, for code whose speed is measured against the bare exchanges it makes (the WISPr
+# engine).
 function(tivoro_library name)
-  cmake_parse_arguments(ARG "FOR_SPEED" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "FOR_SPEED" "" "SOURCES;EXCLUDING;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    foreach(excluded IN LISTS ARG_EXCLUDING)
+      if(NOT ${CMAKE_CURRENT_SOURCE_DIR}/${excluded} IN_LIST sources)
+        message(FATAL_ERROR "tivoro_library(${name}): ${excluded} is not a source file of this folder")
+      endif()
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -201,12 +201,15 @@ protected:
         return folder + "/wisprrules.dat";
     }
 
-    // The host's login and logoff at `gateway`, waiting as `wait` says ("run-until" or "poll").
-    Outcome logOnAndOff(const std::string& program, const std::string& folder, const std::string& wait)
+    // The host's login and logoff at `gateway`, waiting as `wait` says ("run-until" or "poll"), with
+    // `environment` ("NAME=value ...") set for it.
+    Outcome logOnAndOff(const std::string& program, const std::string& folder, const std::string& wait,
+                        const std::string& environment = "")
     {
         const std::string rules = writeRules(folder);
-        return run(joined({program, "login", rules, folder + "/rules.key", kProfileId, "Skarvent-Free", "alice",
-                           "secret", gateway_.probeUrl(), folder + "/engine.log", wait}),
+        return run(environment + " " +
+                       joined({program, "login", rules, folder + "/rules.key", kProfileId, "Skarvent-Free", "alice",
+                               "secret", gateway_.probeUrl(), folder + "/engine.log", wait}),
                    folder);
     }
 
@@ -263,6 +266,34 @@ TEST_F(HostProgramTest, TheInstalledTreeHoldsWhatAHostNeedsAndNothingPrivate)
     }
 }
 
+// A host needs the development packages of the installed pelorus.pc's Requires and no others: the
+// engine's XML reader (iksemel) and the runtime's TLS (OpenSSL). Every object of every installed
+// archive links into a program with nothing but the flags pkg-config gives, so none of them calls
+// into a library outside that list (a platform file the engine does not use, pulled in with one it
+// does, would name its own libraries here).
+TEST_F(HostProgramTest, TheInstalledEngineRequiresOnlyTheLibrariesItsArchivesCall)
+{
+    const std::string folder = engine_.folder("requires");
+    const std::string pkgConfig = "PKG_CONFIG_PATH=" + shellWord(engine_.path(HOST_LIBDIR "/pkgconfig")) + " pkg-config ";
+    const Outcome listed = run(pkgConfig + "--print-requires pelorus", folder);
+    ASSERT_EQ(listed.status, 0) << listed;
+    std::istringstream words(listed.out);
+    const std::set<std::string> required{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    EXPECT_EQ(required, (std::set<std::string>{"iksemel", "openssl"}));
+
+    std::vector<std::string> archives;
+    for (const auto& entry : fs::directory_iterator(engine_.path(HOST_LIBDIR))) {
+        if (entry.path().extension() == ".a") archives.push_back(entry.path().string());
+    }
+    ASSERT_FALSE(archives.empty());
+    writeText(folder + "/main.cpp", "int main() { return 0; }\n");
+    const Outcome linked = run(std::string(HOST_CXX) + " " + HOST_FLAGS + " " + shellWord(folder + "/main.cpp") + " -o " +
+                                   shellWord(folder + "/every-object") + " -Wl,--whole-archive " + joined(archives) +
+                                   " -Wl,--no-whole-archive $(" + pkgConfig + "--libs pelorus)",
+                               folder);
+    EXPECT_EQ(linked.status, 0) << linked;
+}
+
 TEST_F(HostProgramTest, TheRulesToolRefusesWhatTheEngineWouldNotRead)
 {
     const std::string folder = engine_.folder("rules-tool");
@@ -300,6 +331,43 @@ INSTANTIATE_TEST_SUITE_P(WaitingWith, HostWaiting, testing::Values("run-until", 
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param == "poll" ? std::string("ItsOwnPollLoop") : std::string("RunUntil");
                          });
+
+// Over TLS the installed engine trusts the system's authorities alone, as OpenSSL finds them
+// ($SSL_CERT_FILE here): no settings file of the application's names another.
+TEST_F(HostProgramTest, LogsOnOverTlsTrustingTheSystemsAuthorities)
+{
+    gateway_.setLoginOverTls(true);
+    const struct {
+        const char* name;
+        std::string environment;
+        bool trusted;
+        std::vector<std::string> requests;  // what the gateway sees
+    } cases[] = {
+        {"the lab CA in the system's certificate file", "SSL_CERT_FILE=" + shellWord(lab::LabCA::shared().caFile()), true,
+         {"GET /", "POST /login", "GET /logoff"}},
+        {"the system's own authorities", "", false, {"GET /"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = engine_.folder(std::string("tls-") + (c.trusted ? "trusted" : "untrusted"));
+        const std::size_t earlier = gateway_.requests().size();
+        const Outcome host = logOnAndOff(engine_.hostProgram, folder, "run-until", c.environment);
+        if (c.trusted) {
+            EXPECT_EQ(host.status, 0) << host;
+            EXPECT_EQ(host.out, "rules version 2.4, ssid listed\nlogin 0 1\nlogoff address " +
+                                    gateway_.url("/logoff", true) + "\nlogoff 0\n");
+        } else {
+            EXPECT_NE(host.status, 0) << host;
+            EXPECT_EQ(host.out.find("login 0 "), std::string::npos) << host;
+        }
+        std::vector<std::string> seen;
+        const std::vector<lab::WisprGatewayRequest> requests = gateway_.requests();
+        for (std::size_t i = earlier; i < requests.size(); ++i)
+            seen.push_back(requests[i].request.method + " " + requests[i].request.path);
+        EXPECT_EQ(seen, c.requests);
+        EXPECT_FALSE(gateway_.loggedIn());
+    }
+}
 
 TEST_F(HostProgramTest, AHostBuiltWithTheCMakePackageLogsOnAndOff)
 {
