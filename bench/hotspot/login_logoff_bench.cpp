@@ -11,13 +11,15 @@
 //
 // The login's files (state file, user defaults, keychain) live in a container root under $TMPDIR;
 // the context lines name its folder and file system. TMPDIR=/dev/shm leaves the disk's flush
-// latency out; the default /tmp shows it. The flushes to disk, which the program leaves to a thread
-// of its own, count in the program's time: its last iteration waits for them.
+// latency out; the default /tmp shows it. The flushes to disk count in the program's time: each
+// file's data is flushed before it is renamed into place, and the folders' flushes, which the
+// program leaves to a thread of its own, are waited for by the last iteration.
 
 #include "AccountConfigUtil.h"
 #include "CaptiveNetwork.h"
 #include "ContentCaches.h"
 #include "Clock.h"
+#include "DiskFlush.h"
 #include "FlushGroup.h"
 #include "KeyedArchive.h"
 #include "Paths.h"
@@ -45,6 +47,8 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -210,6 +214,28 @@ private:
     std::unique_ptr<VelantraWifi> wifi_;
 };
 
+// Counts the flushes to disk while it lives: each file written durably has its data flushed once,
+// and the flusher flushes each folder written in once per batch.
+class FlushCount {
+public:
+    FlushCount() {
+        fnd::DiskFlush::watchForTesting([this](fnd::DiskFlush::Kind kind, int) {
+            ++(kind == fnd::DiskFlush::Kind::FileData ? files_ : folders_);
+            return 0;
+        });
+    }
+    ~FlushCount() { fnd::DiskFlush::watchForTesting({}); }
+    FlushCount(const FlushCount&) = delete;
+    FlushCount& operator=(const FlushCount&) = delete;
+
+    double files() const { return static_cast<double>(files_.load()); }
+    double folders() const { return static_cast<double>(folders_.load()); }
+
+private:
+    std::atomic<std::uint64_t> files_{0};
+    std::atomic<std::uint64_t> folders_{0};
+};
+
 void VelantraWifiLoginAndLogoff(benchmark::State& state, World& w) {
     const std::vector<std::size_t> before = w.requestCounts();
     std::string error;
@@ -217,7 +243,7 @@ void VelantraWifiLoginAndLogoff(benchmark::State& state, World& w) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const std::uint64_t batches = fnd::FlushGroup::batchesFlushed();
+    const FlushCount flushes;
     benchmark::IterationCount done = 0;
     for (auto _ : state) {
         const std::string failure = w.loginAndLogoff();
@@ -235,8 +261,10 @@ void VelantraWifiLoginAndLogoff(benchmark::State& state, World& w) {
     state.SetItemsProcessed(state.iterations());
     state.counters["requests_per_login"] = static_cast<double>(w.exchangesSince(before).size()) /
                                            static_cast<double>(state.iterations());
-    // How many times the flusher went to the disk for all the iterations' writes.
-    state.counters["flush_batches"] = static_cast<double>(fnd::FlushGroup::batchesFlushed() - batches);
+    // The files each login and logoff writes durably (each a rename over the old file), and how
+    // many times the flusher flushed a folder for all the iterations' writes.
+    state.counters["durable_writes_per_login"] = flushes.files() / static_cast<double>(state.iterations());
+    state.counters["folder_flushes"] = flushes.folders();
 }
 
 void VelantraWifiLoginAndLogoffWith10kCachedExploreItems(benchmark::State& state, World& w) {

@@ -1,5 +1,6 @@
 #include "FileManager.h"
 
+#include "DiskFlush.h"
 #include "FlushGroup.h"
 
 #include <fcntl.h>
@@ -55,16 +56,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kTemporarySuffixLength = 16;
 
@@ -101,7 +92,7 @@ bool copyOwnerOnly(const fs::path& from, const fs::path& to, std::string* error)
             if (!copyOwnerOnly(entries->path(), to / entries->path().filename(), error)) return false;
         }
         if (code) return fail(error, "Cannot copy", from.string(), code);
-        return syncFolder(to.string()) || failErrno(error, "Cannot flush the folder", to.string());
+        return DiskFlush::folder(to.string()) || failErrno(error, "Cannot flush the folder", to.string());
     }
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return failErrno(error, "Cannot copy", from.string());
@@ -125,16 +116,16 @@ bool copyOwnerOnly(const fs::path& from, const fs::path& to, std::string* error)
             break;
         }
     }
-    ok = ok && ::fsync(target) == 0;
+    ok = ok && DiskFlush::data(target);
     const int cause = errno;
     ::close(source);
     if (::close(target) != 0 && ok) return failErrno(error, "Cannot copy to", to.string());
     return ok ? true : fail(error, "Cannot copy to", to.string(), std::strerror(cause));
 }
 
-// How a replaced file is made durable: flushed now with its folder, by the thread's open flush
-// group, or not at all.
-enum class Flush { Now, ByGroup, Never };
+// How a replaced file is made durable: its data flushed before the rename and its folder after it,
+// the folder's flush left to the thread's open flush group, or nothing flushed at all.
+enum class Flush { Now, FolderByGroup, Never };
 
 // Writes `bytes` to a temporary sibling of `path` (mode 0600) and renames it over `path`.
 bool replace(const std::string& path, std::string_view bytes, Flush flush, std::string* error) {
@@ -145,7 +136,9 @@ bool replace(const std::string& path, std::string_view bytes, Flush flush, std::
     if (fd < 0) {
         return failErrno(error, "Cannot write", path);
     }
-    bool ok = writeAll(fd, bytes) && (flush != Flush::Now || ::fsync(fd) == 0);
+    // The data is on disk before the rename publishes it, so that a power loss never finds the
+    // new name over an empty file.
+    bool ok = writeAll(fd, bytes) && (flush == Flush::Never || DiskFlush::data(fd));
     int cause = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -159,9 +152,9 @@ bool replace(const std::string& path, std::string_view bytes, Flush flush, std::
         ::unlink(temporary.c_str());
         return fail(error, "Cannot write", path, std::strerror(cause));
     }
-    if (flush == Flush::ByGroup) {
-        FlushGroup::noteWrite(path, folder);
-    } else if (flush == Flush::Now && !syncFolder(folder)) {
+    if (flush == Flush::FolderByGroup) {
+        FlushGroup::noteRename(folder);
+    } else if (flush == Flush::Now && !DiskFlush::folder(folder)) {
         return failErrno(error, "Written but cannot flush the folder of", path);
     }
     return true;
@@ -201,7 +194,7 @@ bool FileManager::copy(const std::string& from, const std::string& to, std::stri
         return fail(error, "Cannot copy to", to, cause == EEXIST ? "it already exists" : std::strerror(cause));
     }
     const fs::path target(to);
-    return syncFolder(target.has_parent_path() ? target.parent_path().string() : std::string("."))
+    return DiskFlush::folder(target.has_parent_path() ? target.parent_path().string() : std::string("."))
                ? true
                : failErrno(error, "Copied but cannot flush the folder of", to);
 }
@@ -362,8 +355,8 @@ std::optional<std::vector<std::uint8_t>> FileManager::readBytes(const std::strin
 }
 
 bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    // Inside a flush group the group's end makes the file and its rename durable.
-    return replace(path, bytes, FlushGroup::isOpen() ? Flush::ByGroup : Flush::Now, error);
+    // Inside a flush group the group's end makes the rename durable.
+    return replace(path, bytes, FlushGroup::isOpen() ? Flush::FolderByGroup : Flush::Now, error);
 }
 
 bool FileManager::writeCacheAtomically(const std::string& path, std::string_view bytes, std::string* error) {

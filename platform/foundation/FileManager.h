@@ -43,11 +43,13 @@ public:
     static std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path,
                                                               std::string* error = nullptr);
 
-    // Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old
-    // file or the whole new one: writes a temporary file ".NAME.tmp-" and 16 hexadecimal digits in
-    // the same folder, flushes it to disk, renames it over `path` and flushes the folder (inside a
-    // FlushGroup the flushes are left to the group, which hands them to a thread of their own). The new file has mode 0600, whatever the mode of
-    // the file it replaces. The folder must exist.
+    // Replaces the file at `path` with `bytes` so that a reader, a crash or a power loss finds
+    // either the old file or the whole new one: writes a temporary file ".NAME.tmp-" and 16
+    // hexadecimal digits in the same folder, flushes its data to disk, renames it over `path` and
+    // flushes the folder, which makes the rename durable (inside a FlushGroup the folder's flush is
+    // left to the group). A failed write or flush of the data fails the call and leaves the old
+    // file. The new file has mode 0600, whatever the mode of the file it replaces. The folder must
+    // exist.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                 std::string* error = nullptr);

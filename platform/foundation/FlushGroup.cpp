@@ -1,8 +1,8 @@
 #include "FlushGroup.h"
 
+#include "DiskFlush.h"
 #include "Log.h"
 
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -22,58 +22,31 @@ namespace fnd {
 
 namespace {
 
-// Files written inside groups, and their folders.
-struct Written {
-    std::set<std::string> files;
-    std::set<std::string> folders;
+// The folders files were renamed into inside groups.
+using Folders = std::set<std::string>;
 
-    bool empty() const { return files.empty() && folders.empty(); }
-    void add(Written&& other) {
-        files.merge(other.files);
-        folders.merge(other.folders);
-    }
-};
-
-// The open groups of this thread, with what was written inside them.
-struct ThreadGroups {
+// The groups open on this thread, with the folders written in inside them.
+struct OpenGroups {
     int depth = 0;
-    Written written;
+    Folders written;
 };
 
-ThreadGroups& threadGroups() {
-    thread_local ThreadGroups groups;
+OpenGroups& openGroups() {
+    thread_local OpenGroups groups;
     return groups;
 }
 
-// Flushes one file or folder to disk; false with errno set when it cannot.
-bool flushPath(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0;
-    const int cause = errno;
-    ::close(fd);
-    errno = cause;
-    return flushed;
-}
-
-// Flushes the files, then their folders (which makes the renames durable). Only these are
-// flushed, whatever else the file system holds; on a journalling file system the first flush
-// commits the metadata of every write of the batch, so the later ones find little left to do. A
-// file or folder removed since it was written has nothing left to make durable.
+// Flushes the folders, which makes the renames in them durable (the files' data is on disk
+// already). Only these are flushed, whatever else the file system holds; on a journalling file
+// system the first flush commits the metadata of every write of the batch, so the later ones find
+// little left to do. A folder removed since it was written in has nothing left to make durable.
 // False with the first failure in `error`; the rest are flushed all the same.
-bool flush(const Written& written, std::string& error) {
+bool flush(const Folders& folders, std::string& error) {
     bool ok = true;
-    auto note = [&](const std::string& what, const std::string& path) {
-        const int cause = errno;
-        if (cause == ENOENT || !ok) return;
+    for (const std::string& folder : folders) {
+        if (DiskFlush::folder(folder) || errno == ENOENT || !ok) continue;
         ok = false;
-        error = "Written but cannot flush the " + what + " \"" + path + "\": " + std::strerror(cause);
-    };
-    for (const std::string& file : written.files) {
-        if (!flushPath(file, 0)) note("file", file);
-    }
-    for (const std::string& folder : written.folders) {
-        if (!flushPath(folder, O_DIRECTORY)) note("folder", folder);
+        error = "Written but cannot flush the folder \"" + folder + "\": " + std::strerror(errno);
     }
     return ok;
 }
@@ -82,12 +55,12 @@ bool flush(const Written& written, std::string& error) {
 constexpr std::chrono::seconds kGatherTime{1};
 
 // The thread that makes handed-over writes durable: started by the first hand-over, it gathers
-// what is handed over for a while (a login, its reports and a logoff write the same files again
-// and again: each is flushed once per batch) and flushes it as one batch, until the process ends;
-// a waiter or the process's end cuts the gathering short. Its destruction (with the process's
-// static objects) waits for the last batch. A child process made by fork() has no such thread (nor
-// may it take the parent's lock, which fork() may have copied taken): there a hand-over flushes at
-// once.
+// what is handed over for a while (a login, its reports and a logoff write in the same folders
+// again and again: each is flushed once per batch) and flushes it as one batch, until the process
+// ends; a waiter or the process's end cuts the gathering short. Its destruction (with the
+// process's static objects) waits for the last batch. A child process made by fork() has no such
+// thread (nor may it take the parent's lock, which fork() may have copied taken): there a
+// hand-over flushes at once.
 class Flusher {
 public:
     static Flusher& shared() {
@@ -115,14 +88,14 @@ public:
         if (thread_) thread_->join();
     }
 
-    void handOver(Written&& written) {
+    void handOver(Folders&& written) {
         if (inForkedChild()) {
             std::string error;
             if (!flush(written, error)) Log::error(error);
             return;
         }
         std::lock_guard lock(mutex_);
-        pending_.add(std::move(written));
+        pending_.merge(written);
         ++handedOver_;
         if (!thread_) {
             thread_ = std::make_unique<std::thread>([this] { run(); });
@@ -144,11 +117,6 @@ public:
         return ok;
     }
 
-    std::uint64_t batches() {
-        std::lock_guard lock(mutex_);
-        return batches_;
-    }
-
 private:
     // Whether the thread was started by another process (this one's parent).
     bool inForkedChild() const {
@@ -162,7 +130,7 @@ private:
             changed_.wait(lock, [this] { return stopping_ || flushed_ < handedOver_; });
             if (flushed_ == handedOver_) return;
             changed_.wait_for(lock, kGatherTime, [this] { return stopping_ || waiters_ > 0; });
-            Written batch = std::exchange(pending_, Written{});
+            Folders batch = std::exchange(pending_, Folders{});
             const std::uint64_t upTo = handedOver_;
             lock.unlock();
             std::string error;
@@ -171,17 +139,15 @@ private:
             lock.lock();
             if (!ok && failure_.empty()) failure_ = error;
             flushed_ = upTo;
-            ++batches_;
             changed_.notify_all();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    Written pending_;
+    Folders pending_;
     std::uint64_t handedOver_ = 0;
     std::uint64_t flushed_ = 0;
-    std::uint64_t batches_ = 0;
     int waiters_ = 0;
     std::string failure_;
     bool stopping_ = false;
@@ -192,28 +158,23 @@ private:
 
 }  // namespace
 
-FlushGroup::FlushGroup() { ++threadGroups().depth; }
+FlushGroup::FlushGroup() { ++openGroups().depth; }
 
 FlushGroup::~FlushGroup() { end(); }
 
 void FlushGroup::end() {
     if (ended_) return;
     ended_ = true;
-    ThreadGroups& groups = threadGroups();
+    OpenGroups& groups = openGroups();
     if (--groups.depth > 0) return;
-    Written written = std::exchange(groups.written, Written{});
+    Folders written = std::exchange(groups.written, Folders{});
     if (!written.empty()) Flusher::shared().handOver(std::move(written));
 }
 
 bool FlushGroup::waitForFlushes(std::string* error) { return Flusher::shared().wait(error); }
 
-std::uint64_t FlushGroup::batchesFlushed() { return Flusher::shared().batches(); }
+bool FlushGroup::isOpen() { return openGroups().depth > 0; }
 
-bool FlushGroup::isOpen() { return threadGroups().depth > 0; }
-
-void FlushGroup::noteWrite(const std::string& path, const std::string& folder) {
-    threadGroups().written.files.insert(path);
-    threadGroups().written.folders.insert(folder);
-}
+void FlushGroup::noteRename(const std::string& folder) { openGroups().written.insert(folder); }
 
 }  // namespace fnd

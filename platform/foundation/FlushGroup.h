@@ -1,26 +1,28 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace fnd {
 
-// Makes the atomic writes of one step durable together, without the step waiting for the disk.
-// While a group is open on a thread, FileManager::writeAtomically on that thread still writes each
-// file whole under a temporary name and renames it over its path (readers see the new file at once,
-// and a killed process leaves every file whole, old or new), but leaves out its own flushes to disk.
-// When the outermost group of the thread ends, the files written meanwhile are handed to the
-// process's flusher, a thread of its own that flushes them and then each of their folders once
-// (which makes the files and their renames durable) while the step goes on. The flusher gathers
-// what is handed over for up to a second before it flushes, so that a burst of steps writing the
-// same files flushes each of them once. A power loss before that has happened may lose what the
-// step wrote; a failed flush is logged (a file or folder removed before its flush has nothing left
-// to make durable and is no failure). Nothing else is flushed: a whole-file-system sync would wait
-// for other programs' data. Groups nest: an inner group's end leaves the hand-over to the
-// outermost one.
+// Makes the atomic writes of one step durable together, without the step waiting for its folders
+// to be flushed. While a group is open on a thread, FileManager::writeAtomically on that thread
+// still writes each file whole under a temporary name, flushes the temporary's data to disk and
+// renames it over its path (readers see the new file at once; a killed process or a power loss
+// leaves every file whole, old or new), but leaves out the flush of the file's folder, which makes
+// the rename durable. When the outermost group of the thread ends, the folders written in
+// meanwhile are handed to the process's flusher, a thread of its own that flushes each of them
+// while the step goes on. The flusher gathers what is handed over for up to a second before it
+// flushes, so that a burst of steps writing in the same folders flushes each of them once. A power
+// loss before that has happened may find a file the step wrote still old (its rename lost), never
+// empty or damaged. A failed folder flush is logged at once and reported by the next
+// waitForFlushes() (a folder removed before its flush has nothing left to make durable and is no
+// failure); a failed flush of a file's data fails that write. Nothing else is flushed: a
+// whole-file-system sync would wait for other programs' data. Groups nest: an inner group's end
+// leaves the hand-over to the outermost one.
 //
-// Everything handed over is flushed before the process ends (when its static objects are
-// destroyed); waitForFlushes() has it flushed at once and waits for it.
+// Everything handed over is flushed before the process ends when its static objects are
+// destroyed; waitForFlushes() has it flushed at once and waits for it, which a process that ends
+// without destroying them (std::_Exit) calls first.
 class FlushGroup {
 public:
     FlushGroup();
@@ -33,16 +35,13 @@ public:
     void end();
 
     // Waits until everything handed over so far is on disk. False, with the first failure since
-    // the last wait (the path and the cause) in `error`, when a flush failed.
+    // the last wait (the folder and the cause) in `error`, when a flush failed.
     static bool waitForFlushes(std::string* error = nullptr);
 
-    // How many batches the flusher has flushed since the process started.
-    static std::uint64_t batchesFlushed();
-
-    // For FileManager::writeAtomically: whether a group is open on this thread, and a file written
-    // inside it with its folder.
+    // For FileManager::writeAtomically: whether a group is open on this thread, and a file renamed
+    // into `folder` inside it (its data already on disk).
     static bool isOpen();
-    static void noteWrite(const std::string& path, const std::string& folder);
+    static void noteRename(const std::string& folder);
 
 private:
     bool ended_ = false;

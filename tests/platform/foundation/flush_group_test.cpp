@@ -1,3 +1,4 @@
+#include "DiskFlush.h"
 #include "FileManager.h"
 #include "FlushGroup.h"
 
@@ -8,7 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +22,51 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fnd::DiskFlush;
 using fnd::FileManager;
 using fnd::FlushGroup;
+
+// The path an open descriptor names.
+std::string pathOf(int fd) {
+    std::error_code code;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), code).string();
+}
+
+// Watches the disk flushes while it lives: each is recorded (what, the path flushed, and what
+// `look` says at that moment), and fails with the cause `failWith` gives (0: none).
+class FlushWatch {
+public:
+    struct Flush {
+        DiskFlush::Kind kind;
+        std::string path;
+        std::string seen;
+    };
+
+    explicit FlushWatch(std::function<std::string(DiskFlush::Kind, int fd)> look = {},
+                        std::function<int(DiskFlush::Kind, const std::string& path)> failWith = {}) {
+        DiskFlush::watchForTesting([this, look, failWith](DiskFlush::Kind kind, int fd) {
+            const std::string path = pathOf(fd);
+            std::lock_guard lock(mutex_);
+            flushes_.push_back({kind, path, look ? look(kind, fd) : std::string()});
+            return failWith ? failWith(kind, path) : 0;
+        });
+    }
+    ~FlushWatch() { DiskFlush::watchForTesting({}); }
+    FlushWatch(const FlushWatch&) = delete;
+    FlushWatch& operator=(const FlushWatch&) = delete;
+
+    std::vector<Flush> flushes(DiskFlush::Kind kind) const {
+        std::lock_guard lock(mutex_);
+        std::vector<Flush> chosen;
+        for (const Flush& flush : flushes_)
+            if (flush.kind == kind) chosen.push_back(flush);
+        return chosen;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Flush> flushes_;
+};
 
 class FlushGroupTest : public testing::Test {
 protected:
@@ -149,13 +198,13 @@ TEST_F(FlushGroupTest, AFolderThatCannotBeFlushedIsReportedByTheWait) {
     }
 }
 
-// A burst of steps rewriting the same files is gathered into one batch (each file flushed once),
+// A burst of steps rewriting the same files is gathered into one batch (their folder flushed once),
 // which a wait has flushed at once. A stall of the machine longer than the gathering time may split
 // the burst, hence the small margin.
 TEST_F(FlushGroupTest, ABurstOfStepsIsGatheredIntoOneBatch) {
     std::string error;
     ASSERT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
-    const std::uint64_t before = FlushGroup::batchesFlushed();
+    const FlushWatch watch;
     constexpr int kSteps = 40;
     for (int step = 0; step < kSteps; ++step) {
         FlushGroup group;
@@ -163,11 +212,95 @@ TEST_F(FlushGroupTest, ABurstOfStepsIsGatheredIntoOneBatch) {
             ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first + std::to_string(step)));
     }
     EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
-    const std::uint64_t batches = FlushGroup::batchesFlushed() - before;
-    EXPECT_GE(batches, 1u);
-    EXPECT_LE(batches, 3u);
+    const std::vector<FlushWatch::Flush> folders = watch.flushes(DiskFlush::Kind::Folder);
+    EXPECT_GE(folders.size(), 1u);
+    EXPECT_LE(folders.size(), 3u);
+    for (const FlushWatch::Flush& folder : folders) EXPECT_EQ(folder.path, root_);
+    EXPECT_EQ(watch.flushes(DiskFlush::Kind::FileData).size(), kSteps * kFiles.size());
     for (const auto& [name, contents] : kFiles)
         EXPECT_EQ(FileManager::readFile(path(name)), contents.first + std::to_string(kSteps - 1)) << name;
+}
+
+// Old or new, never neither, after a power loss too: inside a group or not, each file's new data
+// is flushed to disk from its temporary while its path still holds the old file, that is before the
+// rename that publishes it; the folder (which makes the rename durable) is flushed after.
+TEST_F(FlushGroupTest, AFilesDataIsOnDiskBeforeTheRenameThatPublishesIt) {
+    for (const bool inGroup : {true, false}) {
+        SCOPED_TRACE(inGroup ? "inside a group" : "outside any group");
+        for (const auto& [name, contents] : kFiles) ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first));
+        // At each data flush: the bytes of the file flushed, then what its path holds.
+        const FlushWatch watch([this](DiskFlush::Kind kind, int fd) -> std::string {
+            if (kind != DiskFlush::Kind::FileData) return {};
+            const std::string flushed = FileManager::readFile(pathOf(fd)).value_or("<unreadable>");
+            std::string name = fs::path(pathOf(fd)).filename().string();
+            name = name.substr(1, name.find(".tmp-") - 1);
+            return flushed + "|" + FileManager::readFile(path(name)).value_or("<none>");
+        });
+        {
+            std::optional<FlushGroup> group;
+            if (inGroup) group.emplace();
+            for (const auto& [name, contents] : kFiles)
+                ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.second));
+        }
+        std::string error;
+        ASSERT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+
+        const std::vector<FlushWatch::Flush> data = watch.flushes(DiskFlush::Kind::FileData);
+        ASSERT_EQ(data.size(), kFiles.size());
+        for (std::size_t i = 0; i < kFiles.size(); ++i) {
+            const auto& [name, contents] = kFiles[i];
+            EXPECT_EQ(fs::path(data[i].path).parent_path(), root_);
+            EXPECT_EQ(fs::path(data[i].path).filename().string().rfind("." + name + ".tmp-", 0), 0u) << data[i].path;
+            EXPECT_EQ(data[i].seen, contents.second + "|" + contents.first) << name;
+        }
+        const std::vector<FlushWatch::Flush> folders = watch.flushes(DiskFlush::Kind::Folder);
+        ASSERT_FALSE(folders.empty());
+        for (const FlushWatch::Flush& folder : folders) EXPECT_EQ(folder.path, root_);
+        for (const auto& [name, contents] : kFiles) EXPECT_EQ(FileManager::readFile(path(name)), contents.second);
+    }
+}
+
+// A flush that fails reaches someone: a failed flush of a file's data fails the write itself
+// (inside a group too) and leaves the old file and no temporary; a failed flush of the folder fails
+// the write outside a group, and inside one is reported, once, by the next wait.
+TEST_F(FlushGroupTest, AFailedFlushIsReportedToTheWriterOrTheNextWait) {
+    struct Case {
+        const char* name;
+        DiskFlush::Kind failing;
+        int cause;
+        bool inGroup;
+        bool writeFails;
+    };
+    const Case cases[] = {
+        {"the data, inside a group, on a full disk", DiskFlush::Kind::FileData, ENOSPC, true, true},
+        {"the data, outside any group, on an I/O error", DiskFlush::Kind::FileData, EIO, false, true},
+        {"the folder, inside a group", DiskFlush::Kind::Folder, EIO, true, false},
+        {"the folder, outside any group", DiskFlush::Kind::Folder, EIO, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FileManager::writeAtomically(path("state.plist"), "old"));
+        bool written = false;
+        std::string error;
+        {
+            const FlushWatch watch({}, [&c](DiskFlush::Kind kind, const std::string&) { return kind == c.failing ? c.cause : 0; });
+            {
+                std::optional<FlushGroup> group;
+                if (c.inGroup) group.emplace();
+                written = FileManager::writeAtomically(path("state.plist"), "new", &error);
+            }
+            if (!c.writeFails) {
+                EXPECT_FALSE(FlushGroup::waitForFlushes(&error));
+            }
+        }
+        EXPECT_EQ(written, !c.writeFails);
+        EXPECT_NE(error.find(c.failing == DiskFlush::Kind::Folder ? root_ : path("state.plist")), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(c.cause)), std::string::npos) << error;
+        EXPECT_EQ(FileManager::readFile(path("state.plist")),
+                  c.failing == DiskFlush::Kind::FileData ? "old" : "new");
+        EXPECT_EQ(entries(), std::vector<std::string>{"state.plist"});
+        EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+    }
 }
 
 }  // namespace
