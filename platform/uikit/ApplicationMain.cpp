@@ -7,6 +7,7 @@
 #include "Shell.h"
 #include "URLPageLoader.h"
 
+#include "FlushGroup.h"
 #include "Json.h"
 #include "Log.h"
 #include "Paths.h"
@@ -146,6 +147,13 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     application.terminate();
     application.setDelegate(nullptr);
     delegate.reset();
+    // What the program wrote is on disk before it ends, whichever way it ends; a write that may
+    // not survive a power loss is the person's to know.
+    std::string flushFailure;
+    if (!fnd::FlushGroup::waitForFlushes(&flushFailure)) {
+        std::cerr << "tivorowifi: " << flushFailure << "\n";
+        if (status == 0) status = 1;
+    }
     if (!joined) {
         // A thread that did not end in time must not meet the process's statics being destroyed.
         fnd::Log::error("quit: background work did not end in time");

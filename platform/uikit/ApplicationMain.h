@@ -16,9 +16,11 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // (commands to run instead of reading the terminal) and --push JSON (a remote notification's
 // payload, handed to the launch as its launch options, as when a person starts the application by
 // tapping the notification), makes the application delegate, launches the application, runs the
-// shell on the main run loop and terminates the application when the shell ends. Returns the exit
-// status: 0, or 2 for bad options, a payload that is not a JSON object, or unreadable settings or
-// scripts.
+// shell on the main run loop and terminates the application when the shell ends. Before it
+// returns, or ends the process when background work did not end in time, every write made durable
+// by a FlushGroup is on disk. Returns the exit status: 0; 1 when such a write could not be made
+// durable (the cause is printed on standard error); 2 for bad options, a payload that is not a JSON
+// object, or unreadable settings or scripts.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 
