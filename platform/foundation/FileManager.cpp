@@ -325,12 +325,19 @@ std::optional<std::string> FileManager::readFile(const std::string& path, std::s
         fail(error, "Cannot read", path, "it is a folder");
         return std::nullopt;
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        fail(error, "Cannot read", path, "it holds more than " + std::to_string(kReadLimit) + " bytes, past any store kept");
+        return std::nullopt;
+    };
+    if (status.st_size > static_cast<off_t>(kReadLimit)) return tooLarge();
     // Room for one byte more than the file holds, so that one read takes it all and the next one
-    // finds its end; a file that grew meanwhile is read on.
+    // finds its end; a file that grew meanwhile is read on, up to one byte past the limit.
     std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
     std::size_t length = 0;
     for (;;) {
-        if (length == contents.size()) contents.resize(contents.size() * 2);
+        if (length > kReadLimit) return tooLarge();
+        if (length == contents.size()) contents.resize(std::min<std::size_t>(contents.size() * 2, kReadLimit + 1));
         const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
         if (count == 0) break;
         if (count < 0) {

@@ -39,6 +39,13 @@ public:
                                                                        std::string* error = nullptr);
     static std::optional<std::uint64_t> fileSize(const std::string& path, std::string* error = nullptr);
 
+    // The most bytes readFile and readBytes take of a file. The stores the program keeps are
+    // kilobytes to a few megabytes (the largest, a list of 100,000 accounts, about 19 MB): a larger
+    // file is none of them, and is refused without being read (one that grows while it is read,
+    // or a device, once it has given one byte more).
+    static constexpr std::uint64_t kReadLimit = 32 * 1024 * 1024;
+
+    // The whole file; nothing for a folder or a file past kReadLimit.
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
     static std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path,
                                                               std::string* error = nullptr);

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -31,6 +33,27 @@ protected:
     }
     std::string read(const std::string& name) const { return FileManager::readFile(path(name)).value_or("<none>"); }
     std::vector<std::string> names() const { return FileManager::contentsOfDirectory(root_).value(); }
+
+    // What `write` returns when it runs with the file size limit at 64 bytes: a write past it fails
+    // part-way, as on a full disk.
+    static bool underASmallFileSizeLimit(const std::function<bool()>& write) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        rlimit oldLimit{};
+        if (::sigaction(SIGXFSZ, &ignore, &previous) != 0 || ::getrlimit(RLIMIT_FSIZE, &oldLimit) != 0) {
+            ADD_FAILURE() << "cannot set the file size limit up";
+            return false;
+        }
+        rlimit small = oldLimit;
+        small.rlim_cur = 64;
+        const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        EXPECT_TRUE(limited);
+        const bool written = limited && write();
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+        ::sigaction(SIGXFSZ, &previous, nullptr);
+        return written;
+    }
 
     std::string root_;
 };
@@ -73,20 +96,8 @@ TEST_F(FileManagerTest, CopiesAreOwnerOnlyAndWholeOrAbsent) {
     EXPECT_FALSE(FileManager::copy(path("tree/a.dat"), path("link.dat"), &error));
     EXPECT_FALSE(fs::exists(path("outside")));
 
-    // The file size limit is hit part-way, as on a full disk.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit oldLimit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    rlimit small = oldLimit;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool copied = FileManager::copy(path("tree/sub/b.dat"), path("b.dat"), &error);
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
-    EXPECT_FALSE(copied);
+    // The copy fails part-way.
+    EXPECT_FALSE(underASmallFileSizeLimit([&] { return FileManager::copy(path("tree/sub/b.dat"), path("b.dat"), &error); }));
     EXPECT_NE(error.find("b.dat"), std::string::npos) << error;
     EXPECT_EQ(names(), (std::vector<std::string>{"a.dat", "copy", "link.dat", "tree"}));
 }
@@ -188,32 +199,70 @@ TEST_F(FileManagerTest, StaleTemporariesOfAtomicWritesAreRemovedAndNothingElse) 
     EXPECT_NE(error.find(path("absent")), std::string::npos) << error;
 }
 
-// A write that fails part-way (here: the file size limit is hit, as on a full disk) leaves the old
-// file whole and no temporary file behind.
+// A write that fails part-way (the file size limit is hit, as on a full disk) leaves the old file
+// whole and no temporary file behind.
 TEST_F(FileManagerTest, FailedAtomicWriteKeepsTheOldFile) {
     std::string error;
     ASSERT_TRUE(FileManager::writeAtomically(path("record"), "old contents", &error)) << error;
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit oldLimit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-    rlimit small = oldLimit;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = FileManager::writeAtomically(path("record"), std::string(4096, 'n'), &error);
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
-
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(underASmallFileSizeLimit([&] {
+        return FileManager::writeAtomically(path("record"), std::string(4096, 'n'), &error);
+    }));
     EXPECT_NE(error.find(path("record")), std::string::npos) << error;
     EXPECT_EQ(read("record"), "old contents");
     EXPECT_EQ(names(), std::vector<std::string>{"record"});
 
     EXPECT_FALSE(FileManager::writeAtomically(path("no/such/folder/file"), "x", &error));
     EXPECT_NE(error.find("no/such/folder/file"), std::string::npos) << error;
+}
+
+// The bytes this process has read so far, through every read call.
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t count = 0;
+    while (io >> field >> count)
+        if (field == "rchar:") return count;
+    ADD_FAILURE() << "no read count";
+    return 0;
+}
+
+// A file past the read limit is refused without being read whole: one whose size says so is not
+// read at all, one that gives more than it said (a device, a file that grows) is read one byte
+// past the limit. A file at the limit is read whole.
+TEST_F(FileManagerTest, AFilePastTheReadLimitIsRefusedUnread) {
+    const std::uint64_t limit = FileManager::kReadLimit;
+    fs::resize_file(put("at-limit", ""), limit);
+    fs::resize_file(put("past-limit", ""), limit + 1);
+    fs::resize_file(put("gigabyte", ""), std::uint64_t{1} << 30);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::uint64_t> size;  // nothing: refused
+        std::uint64_t mostBytesRead;
+    };
+    const Case cases[] = {
+        {"a file at the limit", path("at-limit"), limit, limit + 1},
+        {"a file one byte past it", path("past-limit"), std::nullopt, 0},
+        {"a gigabyte", path("gigabyte"), std::nullopt, 0},
+        {"a device without end", "/dev/zero", std::nullopt, limit + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::uint64_t before = bytesReadSoFar();
+        const std::optional<std::string> contents = FileManager::readFile(c.path, &error);
+        const std::uint64_t read = bytesReadSoFar() - before;
+        EXPECT_LE(read, c.mostBytesRead + 4096) << "bytes read";
+        if (c.size) {
+            ASSERT_TRUE(contents) << error;
+            EXPECT_EQ(contents->size(), *c.size);
+        } else {
+            EXPECT_FALSE(contents);
+            EXPECT_NE(error.find(c.path), std::string::npos) << error;
+            EXPECT_NE(error.find("more than " + std::to_string(limit) + " bytes"), std::string::npos) << error;
+            EXPECT_FALSE(FileManager::readBytes(c.path));
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Bundle.h"
@@ -209,6 +210,29 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
         EXPECT_NE(logged.find("kept as " + path_ + ".unreadable"), std::string::npos) << logged;
         ASSERT_TRUE(FileManager::remove(path_ + ".unreadable"));
     }
+}
+
+// A preferences file past what the program reads of a file (a gigabyte, here taking no room on
+// disk) is set aside as an unreadable one, without being read: the defaults start empty.
+TEST_F(UserDefaultsTest, APreferencesFilePastTheReadLimitIsSetAside) {
+    fs::create_directories(fs::path(path_).parent_path());
+    std::ofstream(path_).close();
+    constexpr std::uintmax_t kGigabyte = std::uintmax_t{1} << 30;
+    fs::resize_file(path_, kGigabyte);
+    const std::string log = root_ + "/log.txt";
+    struct BackToStandardError {
+        ~BackToStandardError() { Log::useStandardError(); }
+    } restore;
+    ASSERT_TRUE(Log::setFile(log));
+    {
+        UserDefaults defaults(path_);
+        EXPECT_FALSE(defaults.hasKey("lastAccount"));
+    }
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(fs::file_size(path_ + ".unreadable"), kGigabyte);
+    const std::string logged = FileManager::readFile(log).value_or("");
+    EXPECT_NE(logged.find("more than " + std::to_string(FileManager::kReadLimit) + " bytes"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("kept as " + path_ + ".unreadable"), std::string::npos) << logged;
 }
 
 TEST_F(UserDefaultsTest, TheSharedInstanceFollowsTheContainer) {
