@@ -4,6 +4,7 @@
 #include "VelantraWifi.h"
 
 #include "Clock.h"
+#include "FlushGroup.h"
 #include "HttpUtil.h"
 #include "ProvinceMapper.h"
 #include "TimeCardBalanceRequest.h"
@@ -54,6 +55,9 @@ int VelantraWifi::timeLeft() {
     if (base == 0) {
         base = now;
         defaults.setObject("timeBase", std::to_string(base));
+        // Durable as the login's own writes are: the screen's first look at the time left does not
+        // wait for the disk to flush the folder.
+        fnd::FlushGroup durable;
         defaults.synchronize();
     }
     timecardBase_ = static_cast<std::int32_t>(base);

@@ -1,6 +1,8 @@
 #include "HotspotTest.h"
 
 #include "Clock.h"
+#include "DiskFlush.h"
+#include "FlushGroup.h"
 #include "InstanceObject.h"
 #include "Json.h"
 #include "KitStarts.h"
@@ -14,8 +16,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -224,6 +229,61 @@ TEST_F(StateTest, ASecondLoginReportsThePreviousSession) {
     EXPECT_EQ(statistics["lastduration"].stringValue(), "0");
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey("lastLogintime"),
               std::to_string(static_cast<long>(kStart) + 100));
+}
+
+// Every file a login, the screen's first look at the time left, the login's reports and the logoff
+// write has its data flushed from its temporary, before the rename that puts it in place, and none
+// of them has the program's thread wait for a folder to be flushed: the flusher does that. The
+// second login and logoff are watched, past what only the first one writes (the trust list, the
+// device's identifier).
+TEST_F(StateTest, TheLoginRoadFlushesEachFileBeforeItsRenameAndNoFolderOnTheProgramsThread) {
+    start();
+    const auto loginAndLogoff = [&](std::size_t reportsSoFar) {
+        login();
+        EXPECT_EQ(wifi->timeLeft(), 0);
+        fnd::Clock::advance(1);
+        reports(reportsSoFar + 1);
+        logoff();
+        reports(reportsSoFar + 2);
+    };
+    loginAndLogoff(0);
+    struct Flush {
+        fnd::DiskFlush::Kind kind;
+        std::string name;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::vector<Flush> flushes;
+    fnd::DiskFlush::watchForTesting([&](fnd::DiskFlush::Kind kind, int fd) {
+        std::error_code code;
+        const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), code).string();
+        std::lock_guard lock(mutex);
+        flushes.push_back({kind, std::filesystem::path(path).filename().string(), std::this_thread::get_id()});
+        return 0;
+    });
+    loginAndLogoff(2);
+    std::string error;
+    EXPECT_TRUE(fnd::FlushGroup::waitForFlushes(&error)) << error;
+    fnd::DiskFlush::watchForTesting({});
+
+    std::vector<std::string> written;
+    int folders = 0;
+    for (const Flush& flush : flushes) {
+        if (flush.kind == fnd::DiskFlush::Kind::FileData) {
+            EXPECT_NE(flush.name.find(".tmp-"), std::string::npos) << flush.name << " flushed after its rename";
+            written.push_back(flush.name.substr(1, flush.name.find(".tmp-") - 1));
+        } else {
+            ++folders;
+            EXPECT_NE(flush.thread, std::this_thread::get_id()) << "the folder " << flush.name << " flushed on the program's thread";
+        }
+    }
+    EXPECT_GE(folders, 1);
+    // The keychain, the state file and the defaults at the login and the logoff, and the defaults
+    // at the first look at the time left and at the login's report.
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"com.tivoro.skarventwifi.plist", "com.tivoro.skarventwifi.plist",
+                                                 "com.tivoro.skarventwifi.plist", "com.tivoro.skarventwifi.plist",
+                                                 "keychain.json", "keychain.json", "state.plist", "state.plist"}));
 }
 
 TEST_F(StateTest, TheLogoffReportsCarryDurationAndFlux) {
