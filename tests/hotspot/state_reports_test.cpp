@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DiskFlush.h"
 #include "FlushGroup.h"
+#include "FlushWatch.h"
 #include "InstanceObject.h"
 #include "Json.h"
 #include "KitStarts.h"
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -247,37 +247,21 @@ TEST_F(StateTest, TheLoginRoadFlushesEachFileBeforeItsRenameAndNoFolderOnTheProg
         reports(reportsSoFar + 2);
     };
     loginAndLogoff(0);
-    struct Flush {
-        fnd::DiskFlush::Kind kind;
-        std::string name;
-        std::thread::id thread;
-    };
-    std::mutex mutex;
-    std::vector<Flush> flushes;
-    fnd::DiskFlush::watchForTesting([&](fnd::DiskFlush::Kind kind, int fd) {
-        std::error_code code;
-        const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), code).string();
-        std::lock_guard lock(mutex);
-        flushes.push_back({kind, std::filesystem::path(path).filename().string(), std::this_thread::get_id()});
-        return 0;
-    });
+    const test_support::FlushWatch watch;
     loginAndLogoff(2);
     std::string error;
     EXPECT_TRUE(fnd::FlushGroup::waitForFlushes(&error)) << error;
-    fnd::DiskFlush::watchForTesting({});
 
     std::vector<std::string> written;
-    int folders = 0;
-    for (const Flush& flush : flushes) {
-        if (flush.kind == fnd::DiskFlush::Kind::FileData) {
-            EXPECT_NE(flush.name.find(".tmp-"), std::string::npos) << flush.name << " flushed after its rename";
-            written.push_back(flush.name.substr(1, flush.name.find(".tmp-") - 1));
-        } else {
-            ++folders;
-            EXPECT_NE(flush.thread, std::this_thread::get_id()) << "the folder " << flush.name << " flushed on the program's thread";
-        }
+    for (const auto& flush : watch.flushes(fnd::DiskFlush::Kind::FileData)) {
+        const std::string name = std::filesystem::path(flush.path).filename().string();
+        EXPECT_NE(name.find(".tmp-"), std::string::npos) << flush.path << " flushed after its rename";
+        written.push_back(name.substr(1, name.find(".tmp-") - 1));
     }
-    EXPECT_GE(folders, 1);
+    const auto folders = watch.flushes(fnd::DiskFlush::Kind::Folder);
+    EXPECT_FALSE(folders.empty());
+    for (const auto& flush : folders)
+        EXPECT_NE(flush.thread, std::this_thread::get_id()) << "the folder " << flush.path << " flushed on the program's thread";
     // The keychain, the state file and the defaults at the login and the logoff, and the defaults
     // at the first look at the time left and at the login's report.
     std::sort(written.begin(), written.end());

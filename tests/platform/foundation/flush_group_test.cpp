@@ -1,6 +1,7 @@
 #include "DiskFlush.h"
 #include "FileManager.h"
 #include "FlushGroup.h"
+#include "FlushWatch.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,47 +25,8 @@ using fnd::DiskFlush;
 using fnd::FileManager;
 using fnd::FlushGroup;
 
-// The path an open descriptor names.
-std::string pathOf(int fd) {
-    std::error_code code;
-    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), code).string();
-}
-
-// Watches the disk flushes while it lives: each is recorded (what, the path flushed, and what
-// `look` says at that moment), and fails with the cause `failWith` gives (0: none).
-class FlushWatch {
-public:
-    struct Flush {
-        DiskFlush::Kind kind;
-        std::string path;
-        std::string seen;
-    };
-
-    explicit FlushWatch(std::function<std::string(DiskFlush::Kind, int fd)> look = {},
-                        std::function<int(DiskFlush::Kind, const std::string& path)> failWith = {}) {
-        DiskFlush::watchForTesting([this, look, failWith](DiskFlush::Kind kind, int fd) {
-            const std::string path = pathOf(fd);
-            std::lock_guard lock(mutex_);
-            flushes_.push_back({kind, path, look ? look(kind, fd) : std::string()});
-            return failWith ? failWith(kind, path) : 0;
-        });
-    }
-    ~FlushWatch() { DiskFlush::watchForTesting({}); }
-    FlushWatch(const FlushWatch&) = delete;
-    FlushWatch& operator=(const FlushWatch&) = delete;
-
-    std::vector<Flush> flushes(DiskFlush::Kind kind) const {
-        std::lock_guard lock(mutex_);
-        std::vector<Flush> chosen;
-        for (const Flush& flush : flushes_)
-            if (flush.kind == kind) chosen.push_back(flush);
-        return chosen;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Flush> flushes_;
-};
+using test_support::FlushWatch;
+using test_support::pathOf;
 
 class FlushGroupTest : public testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "DiskFlush.h"
 #include "FileManager.h"
 #include "FlushGroup.h"
+#include "FlushWatch.h"
 #include "ThreadGroup.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +100,9 @@ TEST_F(ApplicationMainTest, TheLastWritesAreFlushedOnEveryRoadOut) {
             const int log = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (quiet < 0 || log < 0 || ::dup2(quiet, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0) ::_exit(92);
             // Each flush of the saved file's folder is told to the test.
-            fnd::DiskFlush::watchForTesting([&c, saved, told = flushes[1]](fnd::DiskFlush::Kind kind, int fd) {
-                std::error_code code;
-                const fs::path flushed = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), code);
-                if (kind != fnd::DiskFlush::Kind::Folder || flushed != fs::path(saved).parent_path()) return 0;
+            const test_support::FlushWatch watch({}, [&c, saved, told = flushes[1]](fnd::DiskFlush::Kind kind,
+                                                                                    const std::string& path) {
+                if (kind != fnd::DiskFlush::Kind::Folder || path != fs::path(saved).parent_path()) return 0;
                 (void)!::write(told, "f", 1);
                 return c.folderFlushFailure;
             });
