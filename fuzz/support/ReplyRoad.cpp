@@ -11,8 +11,8 @@
 #include "Clock.h"
 #include "CurlMulti.h"
 #include "Cryptor.h"
+#include "DiskFlush.h"
 #include "Driver.h"
-#include "FlushGroup.h"
 #include "DriverError.h"
 #include "Md5.h"
 #include "Paths.h"
@@ -74,8 +74,6 @@ std::string paymentSealed(const std::string& plain) {
 }  // namespace
 
 struct ReplyRoad::Impl {
-    // Files the roads write in the container need no durability: no flush to disk, ever.
-    fnd::FlushGroup unflushed;
     std::mutex mutex;
     std::string body;
     int status = 200;
@@ -91,6 +89,8 @@ ReplyRoad& ReplyRoad::shared() {
 ReplyRoad::ReplyRoad() : impl_(new Impl) {
     fnd::Bundle::setMainPath(TIVORO_BUNDLE_DIR);
     fnd::Paths::setHome(privateFolder("reply_road_fuzz"));
+    // Files the roads write in the container need no durability: no flush to disk, ever.
+    fnd::DiskFlush::watchForTesting([](fnd::DiskFlush::Kind, int) { return fnd::DiskFlush::kLeaveOut; });
     fnd::UserDefaults::resetStandard();
     fnd::RunLoop::main();
     fnd::Clock::useVirtualTime(kNow);

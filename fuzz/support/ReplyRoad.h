@@ -15,8 +15,8 @@ namespace fuzz_support {
 // client are taken and its results verify). A reply to the own service is sealed as the service
 // seals it (AES under the stamp's MD5), one to the payment service as that one does (Base64 of
 // 3DES); every other reply goes as it is. Files written in the container are never flushed to disk
-// (a flush group stays open): they need no durability, and a flush per input would slow the
-// fuzzer down to a crawl.
+// (every flush is left out): they need no durability, and a flush per input would slow the fuzzer
+// down to a crawl.
 class ReplyRoad {
 public:
     static constexpr double kNow = 1'700'000'000.0;

@@ -15,7 +15,8 @@ namespace {
 std::mutex watcherMutex;
 std::shared_ptr<const DiskFlush::Watcher> watcher;
 
-// The watcher's answer for this flush: 0 to go on, else the cause to fail with.
+// The watcher's answer for this flush: 0 to go on, kLeaveOut to leave it out, else the cause to
+// fail with.
 int watch(DiskFlush::Kind kind, int fd) {
     std::shared_ptr<const DiskFlush::Watcher> current;
     {
@@ -28,7 +29,9 @@ int watch(DiskFlush::Kind kind, int fd) {
 }  // namespace
 
 bool DiskFlush::data(int fd) {
-    if (const int cause = watch(Kind::FileData, fd); cause != 0) {
+    const int cause = watch(Kind::FileData, fd);
+    if (cause == kLeaveOut) return true;
+    if (cause != 0) {
         errno = cause;
         return false;
     }
@@ -39,7 +42,11 @@ bool DiskFlush::folder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     int cause = watch(Kind::Folder, fd);
-    if (cause == 0 && ::fsync(fd) != 0) cause = errno;
+    if (cause == kLeaveOut) {
+        cause = 0;
+    } else if (cause == 0 && ::fsync(fd) != 0) {
+        cause = errno;
+    }
     ::close(fd);
     errno = cause;
     return cause == 0;

@@ -21,10 +21,12 @@ public:
     static bool data(int fd);
     static bool folder(const std::string& path);
 
-    // For tests: `watcher` is called before every flush of either kind, on the thread that
-    // flushes, with an open descriptor of the file or folder. It returns 0 to let the flush go on,
-    // or an errno value to fail the flush with that cause instead. An empty watcher ends the
-    // watching.
+    // For tests, benches and fuzz targets: `watcher` is called before every flush of either kind,
+    // on the thread that flushes, with an open descriptor of the file or folder. It returns 0 to
+    // let the flush go on, an errno value to fail the flush with that cause instead, or kLeaveOut
+    // to leave the flush out as if it had been done (for files that need no durability). An empty
+    // watcher ends the watching.
+    static constexpr int kLeaveOut = -1;
     using Watcher = std::function<int(Kind kind, int fd)>;
     static void watchForTesting(Watcher watcher);
 };

@@ -263,4 +263,21 @@ TEST_F(FlushGroupTest, AFailedFlushIsReportedToTheWriterOrTheNextWait) {
     }
 }
 
+// Flushes a watcher leaves out (files that need no durability) count as done: the writes and the
+// wait succeed, inside a group or not, and the files are written as ever.
+TEST_F(FlushGroupTest, FlushesLeftOutCountAsDone) {
+    const FlushWatch watch({}, [](DiskFlush::Kind, const std::string&) { return DiskFlush::kLeaveOut; });
+    std::string error;
+    {
+        FlushGroup group;
+        ASSERT_TRUE(FileManager::writeAtomically(path("state.plist"), "in a group", &error)) << error;
+    }
+    EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
+    ASSERT_TRUE(FileManager::writeAtomically(path("keychain.json"), "alone", &error)) << error;
+    EXPECT_EQ(FileManager::readFile(path("state.plist")), "in a group");
+    EXPECT_EQ(FileManager::readFile(path("keychain.json")), "alone");
+    EXPECT_EQ(watch.flushes(DiskFlush::Kind::FileData).size(), 2u);
+    EXPECT_EQ(watch.flushes(DiskFlush::Kind::Folder).size(), 2u);
+}
+
 }  // namespace
