@@ -166,9 +166,7 @@ void ConfirmBuyViewController::observe() {
         networkIndicator(false);
     }));
     center.addObserver(this, "restartPurchase", nullptr, [this](const fnd::Notification&) { restartPurchase(); });
-    center.addObserver(this, "successDownload", nullptr, [this](const fnd::Notification&) {
-        if (ui::NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-    });
+    center.addObserver(this, "successDownload", nullptr, [this](const fnd::Notification&) { backAction(); });
 }
 
 // The retry of a failed payment-client payment: the signed order of the purchase in progress goes

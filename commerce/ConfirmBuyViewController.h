@@ -32,7 +32,8 @@ class VelantraWifi;
 // purchase in progress and pays in the App Store (CBStore) or through the payment client (the order
 // signed by "SignForIOSService", then TimeCardBuy). On the operator's hotspot without a login it
 // first offers the free ten-minute card, logs it on and resumes the purchase once online. The card
-// itself arrives through the time-card manager; "successDownload" closes the screen.
+// itself arrives through the time-card manager; "successDownload" closes the screen as its back
+// button does, the points bar shown again over the shop.
 class ConfirmBuyViewController : public BaseViewController,
                                  private ui::TableViewDataSource,
                                  private ui::TableViewDelegate,

@@ -144,7 +144,7 @@ TEST_F(ConfirmBuyTest, AnAppStorePurchaseWritesTheOrderPaysInTheSheetAndClosesOn
     driver.pressAlertButton("保存帐号");
     settle();
     EXPECT_NE(navigation->topViewController(), screen.get()) << "\"successDownload\" closes the screen";
-    EXPECT_EQ(*shown, 0);
+    EXPECT_EQ(*shown, 1) << "the points bar shows again, as after the back button";
 }
 
 struct RefusalCase {
