@@ -73,6 +73,7 @@ ZentravoViewController::ZentravoViewController() {
 
 ZentravoViewController::~ZentravoViewController() {
     threads_.cancelAndJoin();
+    lookups_.cancelAndJoin();
     fnd::DelayedPerform::cancelPreviousPerformRequests(this);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (timer_) timer_->invalidate();

@@ -120,6 +120,8 @@ public:
     bool isWatching() const;
     // Image downloads (home items and banners) whose threads have not ended yet.
     int pendingDownloads() const;
+    // Home-area lookups of the account field whose answers have not been applied yet.
+    int pendingLookups() const { return lookups_.pending(); }
 
     // Dial button (tag 1).
     void DailClicked();
@@ -137,7 +139,8 @@ public:
     void closeStatusLabel();
     void LogSwitchClicked();
 
-    // Account fields, stored accounts and home area.
+    // Account fields, stored accounts and home area. An edit of the account that is looked up
+    // empties the password field; the lookup's answer leaves the password alone.
     void loadCurrentConfig();
     void delayLoadCurrentConfig();
     void NameChanged();
@@ -254,8 +257,9 @@ private:
     int onlineTicks_ = 0;
     int offlineTicks_ = 0;
     std::shared_ptr<Watch> watch_;
-    // The watch thread and the realm lookups of the account field; they end with the screen.
+    // The watch thread; the home-area lookups of the account field. Both end with the screen.
     fnd::ThreadGroup threads_;
+    fnd::ThreadGroup lookups_;
 
     fnd::Value::Array mulArray_;
     int selectIndexRow_ = -1;

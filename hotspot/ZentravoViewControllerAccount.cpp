@@ -62,8 +62,11 @@ void ZentravoViewController::NameChanged() {
     std::string text = accountTextField_->text();
     // Too short a name is looked up nowhere: no thread is started for it.
     if (ui::Unicode::characters(text).size() <= kLookupLength) return;
+    // The password of another account goes with the edit itself: a password typed while the lookup
+    // runs belongs to this account and stays.
+    passwordTextField_->setText({});
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    threads_.start([weak, text = std::move(text)] {
+    lookups_.start([weak, text = std::move(text)] {
         const std::optional<fnd::Value> province = ProvinceMapper::sharedManager().MapProvice(text);
         fnd::Thread::performOnMain(
             [weak, province] {
@@ -83,7 +86,6 @@ void ZentravoViewController::NameChangedOnMainThread(const std::optional<fnd::Va
         userLocation_.reset();
         passwordBtn_->setEnabled(false);
     }
-    passwordTextField_->setText({});
 }
 
 void ZentravoViewController::NameEditEnd() {

@@ -123,7 +123,8 @@ TEST_P(TypedAccountTest, ALongNumberSetsTheHomeAreaAndThePasswordButtonAndEmptie
     settle();
     driver.typeInto("#password", "typed first");
     driver.typeInto("#account", GetParam().account);
-    ASSERT_TRUE(spinUntil([&] { return screen().passwordTextField()->text().empty(); }));
+    EXPECT_EQ(screen().passwordTextField()->text(), "") << "the edit itself empties the password";
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
 
     EXPECT_EQ(screen().userLocation(), GetParam().homeArea);
     EXPECT_EQ(screen().passwordBtn()->isHidden(), !GetParam().buttonShown);
@@ -135,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Accounts, TypedAccountTest,
                                            TypedAccount{"OtherMobile", "13912345678", "zx", true, false},
                                            TypedAccount{"TimeCard", "CH123456789", "qg", false, false}),
                          [](const ::testing::TestParamInfo<TypedAccount>& info) { return std::string(info.param.name); });
+
+// The lookup's answer is applied once the main loop turns; the person may have typed the password
+// by then, and it stays.
+TEST_F(AccountFieldsTest, APasswordTypedBeforeTheLookupAnswersIsKept) {
+    open();
+    settle();
+    // No turn of the main loop between the two edits: the answer comes after both.
+    screen().accountTextField()->replaceAllText(kMobile);
+    screen().passwordTextField()->replaceAllText(kPassword);
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
+    EXPECT_EQ(screen().userLocation(), "bj");
+    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+
+    dialAndWait();
+    EXPECT_EQ(toast(), "");
+    EXPECT_TRUE(VelantraWifi::shareWifiManager().connected());
+}
 
 TEST_F(AccountFieldsTest, ShortTextsNeverEmptyThePassword) {
     open();

@@ -19,9 +19,8 @@ TEST_F(DynamicPasswordTest, TheButtonCountsDownFromFifteenAndIsUsableAgainAtTheS
     passwordService.https().enqueue("GET", lab::PasswordServiceFake::kPath, lab::Answer::hang());
     open();
     settle();
-    driver.typeInto("#password", "old password");
     driver.typeInto("#account", kMobile);
-    ASSERT_TRUE(spinUntil([&] { return screen().passwordTextField()->text().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
     driver.typeInto("#password", "old password");
     driver.tap("获取密码");
 
@@ -49,7 +48,7 @@ TEST_F(DynamicPasswordTest, TheServicesMessageEndsTheCountdownAtOnce) {
     open();
     settle();
     driver.typeInto("#account", kMobile);
-    ASSERT_TRUE(spinUntil([&] { return screen().passwordTextField()->text().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
     driver.tap("获取密码");
     tick(3);
     ASSERT_EQ(countdownTitle(), "13");

@@ -168,13 +168,10 @@ void ConnectionTest::tick(int seconds) {
 }
 
 void ConnectionTest::enterAccount(const std::string& account, const std::string& password) {
-    // The home-area lookup of an account longer than 10 characters runs on a thread of its own and
-    // empties the password field when its answer arrives: wait for that before typing the password.
-    screen_->passwordTextField()->setText("unanswered");
+    // The home-area lookup of an account longer than 10 characters runs on a thread of its own: wait
+    // for its answer, which sets the home area the dial button asks for.
     driver.typeInto("#account", account);
-    if (account.size() > 10) {
-        ASSERT_TRUE(spinUntil([&] { return screen_->passwordTextField()->text().empty(); }));
-    }
+    ASSERT_TRUE(spinUntil([&] { return screen_->pendingLookups() == 0; }));
     driver.typeInto("#password", password);
     driver.pressReturn();
 }

@@ -85,8 +85,8 @@ protected:
     ZentravoViewController& screen() { return *screen_; }
     // `seconds` one-second ticks of virtual time.
     void tick(int seconds = 1);
-    // Types the account (waiting for the home-area lookup of an 11-character one) and the password,
-    // then closes the keyboard.
+    // Types the account (waiting for the home-area lookup of a long one) and the password, then
+    // closes the keyboard.
     void enterAccount(const std::string& account, const std::string& password);
     // Taps the dial button and spins until the login (or logoff) it started has ended.
     void dialAndWait();
