@@ -350,7 +350,17 @@ ui::Button& ZentravoViewController::switchConnectButton(bool connectFace) {
         accountTextField_->setEnabled(false);
         passwordTextField_->setEnabled(false);
     }
+    // The connect face after the disconnect face: the login the screen showed has ended, whichever
+    // way it ended (a logoff at either kind of hotspot, the watch, a failed probe). The fields then
+    // show the current account as they do after a logoff, the dynamic-password button with them.
+    const bool loginEnded = connectFace && showsLogin_;
+    showsLogin_ = !connectFace;
+    if (loginEnded) loadCurrentConfig();
     return *dialButton_;
+}
+
+bool ZentravoViewController::loginIsUp() {
+    return VelantraWifi::shareWifiManager().connected() || RoamingManager::shardInstance().connected();
 }
 
 void ZentravoViewController::changeDailButton(bool connectFace) {

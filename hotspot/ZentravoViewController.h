@@ -125,7 +125,9 @@ public:
 
     // Dial button (tag 1).
     void DailClicked();
-    // Sets the dial button's face (true: connect) and returns the button.
+    // Sets the dial button's face (true: connect) and returns the button. The connect face that
+    // follows the disconnect face ends the login the screen showed: the account fields are filled
+    // from the current account again (loadCurrentConfig).
     ui::Button& switchConnectButton(bool connectFace);
     void changeDailButton(bool connectFace);
     void velantraDailButtonStateChanged(bool enabled);
@@ -140,7 +142,9 @@ public:
     void LogSwitchClicked();
 
     // Account fields, stored accounts and home area. An edit of the account that is looked up
-    // empties the password field; the lookup's answer leaves the password alone.
+    // empties the password field; the lookup's answer leaves the password alone. While a login (at
+    // the operator's hotspot or roaming) is up, neither the fields' reload nor a lookup's answer
+    // changes the fields.
     void loadCurrentConfig();
     void delayLoadCurrentConfig();
     void NameChanged();
@@ -200,6 +204,8 @@ private:
     void showToast(const std::string& text);
     static void showAlert(const std::string& message);
     std::string provinceName(const std::string& sid) const;
+    // Whether a login at the operator's hotspot or a roaming login is up.
+    static bool loginIsUp();
     // The dynamic-password button for the account text, as the province map classifies it.
     void applyPasswordButtonRule(const std::string& account);
     void startExchange(const std::shared_ptr<HttpUtil>& util, const fnd::URLRequest& request);
@@ -281,4 +287,6 @@ private:
     // The exchanges started by the screen, ended when it goes.
     std::vector<std::weak_ptr<HttpUtil>> exchanges_;
     bool roamingDelegateSet_ = false;
+    // Whether the dial button shows its disconnect face, that of a login up.
+    bool showsLogin_ = false;
 };

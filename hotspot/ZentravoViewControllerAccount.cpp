@@ -35,7 +35,7 @@ bool isTallScreen() {
 }  // namespace
 
 void ZentravoViewController::loadCurrentConfig() {
-    if (VelantraWifi::shareWifiManager().connected()) return;
+    if (loginIsUp()) return;
     const auto current = AccountConfigUtil::GetConfig();
     const std::string name =
         current ? AccountConfigUtil::GetUsernameFromConfig(*current).value_or(std::string()) : std::string();
@@ -78,6 +78,8 @@ void ZentravoViewController::NameChanged() {
 }
 
 void ZentravoViewController::NameChangedOnMainThread(const std::optional<fnd::Value>& province) {
+    // An answer that comes once a login is up finds the fields locked on the login's account.
+    if (loginIsUp()) return;
     if (province) {
         userLocation_ = (*province)["sid"].asString();
         locationLabel_->setText(userLocation_ ? provinceName(*userLocation_) : std::string());

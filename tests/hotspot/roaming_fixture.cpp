@@ -5,6 +5,7 @@
 #include "BriscaWifiRoaming.h"
 #include "FileManager.h"
 #include "Paths.h"
+#include "PropertyList.h"
 #include "RoamingManager.h"
 #include "Settings.h"
 #include "ZentravoViewController.h"
@@ -75,6 +76,18 @@ void RoamingTest::openOn(const std::string& ssid, const std::string& account) {
 
 void RoamingTest::dial() {
     driver.tap("#dial");
+    settle();
+}
+
+void RoamingTest::restartWithSavedLogin() {
+    RoamingManager& manager = RoamingManager::shardInstance();
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const fnd::Value saved = fnd::PropertyList::readFile(stateFile).value_or(fnd::Value());
+    ASSERT_TRUE(saved.contains("LastDate"));
+    manager.resetVelantraRoamingState();
+    manager.releaseObject();
+    ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
+    open();
     settle();
 }
 

@@ -38,6 +38,9 @@ protected:
     void openOn(const std::string& ssid, const std::string& account = kMobile);
     // Taps the dial button and serves what it queued.
     void dial();
+    // A new process after a roaming login was saved: no login in memory, the state file as the last
+    // run left it, and the screen opened again.
+    void restartWithSavedLogin();
     // "title / message" of every alert showing, oldest first.
     static std::vector<std::string> alerts();
     // Closes every alert showing.

@@ -3,9 +3,11 @@
 
 #include "roaming_fixture.h"
 
+#include "Clock.h"
 #include "FileManager.h"
 #include "Paths.h"
 #include "PropertyList.h"
+#include "ProvinceMapper.h"
 #include "RoamingManager.h"
 #include "TimeCardBalanceService.h"
 #include "UserDefaults.h"
@@ -81,6 +83,28 @@ TEST_F(RoamingLoginTest, LibraryPathLogsOnAndOffAtThePartnerGateway) {
     const std::string logout = statistics.client().requests().back().query;
     EXPECT_NE(logout.find("duration=2"), std::string::npos) << logout;
     EXPECT_NE(logout.find("logintime=" + std::to_string(static_cast<long>(kStart))), std::string::npos) << logout;
+}
+
+// While the roaming login is up the screen looks as on the operator's hotspot: the fields locked on
+// the login's account, no dynamic-password button and the time online. Neither the reload that
+// follows the first account stored (the dial stored it) nor a home-area lookup's late answer
+// changes that.
+TEST_F(RoamingLoginTest, WhileLoggedOnTheScreenOffersNoPasswordButtonAndShowsTheTimeOnline) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    EXPECT_TRUE(screen().passwordBtn()->isHidden());
+
+    fnd::Clock::advance(0.5);
+    screen().NameChangedOnMainThread(ProvinceMapper::sharedManager().MapProvice(kMobile));
+    settle();
+    EXPECT_TRUE(screen().passwordBtn()->isHidden());
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 00");
+    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+    EXPECT_FALSE(screen().passwordTextField()->isEnabled());
+    fnd::Clock::advance(0.5);
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 01");
+    EXPECT_TRUE(screen().passwordBtn()->isHidden());
 }
 
 TEST_F(RoamingLoginTest, EnginePathIsOnlineOnlyOnceTheEngineReportsItsLogin) {
@@ -254,16 +278,8 @@ TEST_F(RoamingLoginTest, ARestartResumesTheSavedLoginFromItsStartAndTheNextTapEn
     dial();
     ASSERT_TRUE(manager().connected());
     tick(5);
-    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
-    const fnd::Value saved = fnd::PropertyList::readFile(stateFile).value_or(fnd::Value());
-    ASSERT_TRUE(saved.contains("LastDate"));
 
-    // A new process: no login in memory, the state file as the last run left it.
-    manager().resetVelantraRoamingState();
-    manager().releaseObject();
-    ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
-    open();
-    settle();
+    restartWithSavedLogin();
     ASSERT_TRUE(manager().connected());
     EXPECT_EQ(manager().connectTime(), 5);
     EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 05");
