@@ -34,14 +34,14 @@ PaymentResultHandler& PaymentResultHandler::shared() {
 bool PaymentResultHandler::parseURL(const std::string& url, const std::string& sourceApplication) {
     const std::optional<kits::PaymentResult> result = kits::PaymentClient::shared().resultOf(url, sourceApplication);
     if (!result) return false;
-    if (!verified(*result)) {
+    if (result->statusCode == kPaid && !verified(*result)) {
         // The purchase in progress stays as it is, and its order still awaits the client's answer:
-        // nothing proves what became of it.
+        // nothing proves it was paid.
         alert("签名错误");
         post("stopPurchase");
         return true;
     }
-    kits::PaymentClient::shared().resultConfirmed();
+    kits::PaymentClient::shared().orderSettled();
     if (result->statusCode == kPaid) {
         fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
     } else if (result->statusCode == kCancelled) {

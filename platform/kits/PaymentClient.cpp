@@ -1,5 +1,6 @@
 #include "PaymentClient.h"
 
+#include "AppSwitch.h"
 #include "PayOrder.h"
 #include "RsaDataSigner.h"
 #include "RsaDataVerifier.h"
@@ -8,7 +9,6 @@
 #include "Application.h"
 #include "Window.h"
 
-#include "Dispatch.h"
 #include "Log.h"
 #include "PercentEncoding.h"
 #include "Settings.h"
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace kits {
 
@@ -68,6 +69,7 @@ int PaymentClient::pay(const std::string& signedOrder, const std::string& scheme
     tradeNO_ = order->tradeNO;
     scheme_ = scheme;
     awaited_ = true;
+    answerURL_.clear();
     sheet_ = std::make_shared<ui::ActionSheet>("支付宝 " + order->amount + "元 " + order->productName,
                                                static_cast<ui::ActionSheetDelegate*>(this), "取消", "",
                                                std::vector<std::string>{"确认付款"});
@@ -84,8 +86,20 @@ void PaymentClient::actionSheetClickedButtonAtIndex(ui::ActionSheet& actionSheet
 }
 
 void PaymentClient::answer(int status) {
-    const std::string result = orderText_ + "&success=\"" + (status == kPaid ? "true" : "false") + "\"";
-    if (status == kPaid) {
+    // The sheet has its answer: from now on the order's answer is the one the client opens.
+    sheet_.reset();
+    const bool paid = status == kPaid;
+    const std::string result = orderText_ + "&success=\"" + (paid ? "true" : "false") + "\"";
+    std::string url = scheme_ + "://safepay/?resultStatus=" + std::to_string(status) + "&result=" + fnd::PercentEncoding::encode(result);
+    // Only a payment is signed: the client need not sign a cancel.
+    if (paid) {
+        const auto signer = RsaDataSigner::fromPrivateKey(setting("resultKey"));
+        url += "&sign=" + fnd::PercentEncoding::encode(signer ? signer->signString(result).value_or("") : "");
+    }
+    answerURL_ = url;
+    if (paid) {
+        // The exchange spins the main loop: addresses other applications open meanwhile are not
+        // this order's answer (resultOf).
         fnd::URLRequest notice(fnd::PercentEncoding::decode(notifyURL_).value_or(notifyURL_));
         notice.setHTTPMethod("POST");
         notice.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
@@ -94,19 +108,24 @@ void PaymentClient::answer(int status) {
         if (!reply.response || reply.response->statusCode() != 200)
             fnd::Log::error("payment client: the shop's notify address did not take the payment");
     }
-    const auto signer = RsaDataSigner::fromPrivateKey(setting("resultKey"));
-    const std::string signature = signer ? signer->signString(result).value_or("") : "";
-    const std::string url = scheme_ + "://safepay/?resultStatus=" + std::to_string(status) +
-                            "&result=" + fnd::PercentEncoding::encode(result) + "&sign=" + fnd::PercentEncoding::encode(signature);
-    sheet_.reset();
-    fnd::Dispatch::asyncMain([url] { ui::Application::sharedApplication().handleOpenURL(url, kSourceApplication); });
+    AppSwitch::openInApplication(url, kSourceApplication);
 }
 
 std::optional<PaymentResult> PaymentClient::resultOf(const std::string& url, const std::string& sourceApplication) {
     if (!awaited_ || sourceApplication != kSourceApplication) return std::nullopt;
+    if (!answerURL_.empty() && url != answerURL_) return std::nullopt;
     const auto components = fnd::URLComponents::parse(url);
     if (!components || !sameScheme(components->scheme(), scheme_)) return std::nullopt;
     return PaymentResult::fromURL(url);
+}
+
+void PaymentClient::orderSettled() {
+    awaited_ = false;
+    answerURL_.clear();
+    if (const auto sheet = std::exchange(sheet_, nullptr)) {
+        sheet->setDelegate(nullptr);
+        sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+    }
 }
 
 }  // namespace kits

@@ -9,7 +9,6 @@
 #include "NotificationCenter.h"
 #include "PaymentClient.h"
 #include "PercentEncoding.h"
-#include "Popup.h"
 #include "Settings.h"
 #include "TimeCardBuy.h"
 #include "WiFiPointsManager.h"
@@ -137,12 +136,10 @@ TEST_F(PaymentURLTest, AVerifiedPaymentReachesTheCardFetchFiveSecondsLaterThough
         {{"partner", "2088000000000001"}, {"seller", "pay@zentravo.example"}, {"out_trade_no", "T1"},
          {"subject", "60分钟"}, {"body", "60分钟"}, {"total_fee", "6"},
          {"notify_url", payment.http().url(lab::PaymentServiceFake::kNotifyPath)}})));
-    ui::Popup* sheet = ui::Application::sharedApplication().topPopup();
+    ASSERT_NE(kits::PaymentClient::shared().sheet(), nullptr);
     EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL(resultURL(9000, "success=\"true\""),
                                                                     kits::PaymentClient::kSourceApplication));
-    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), sheet) << "no alert of the payment handling";
-    // The sheet goes; its own answer then finds the order settled already.
-    driver.pressAlertButton("取消");
+    // The order is settled: the client's sheet goes, and the payment handling shows no alert.
     settle();
     EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
     fnd::Clock::advance(4.9);

@@ -13,6 +13,7 @@
 
 #include "ActionSheet.h"
 #include "ApplicationDelegate.h"
+#include "Dispatch.h"
 #include "Json.h"
 #include "KeyedArchive.h"
 #include "PercentEncoding.h"
@@ -103,12 +104,14 @@ protected:
         return reply.object();
     }
 
-    // The URL the payment client would open for `status` with the result text signed by `key`.
+    // The URL the payment client would open for `status` with the result text signed by `key`
+    // (no "sign" for an empty setting name).
     static std::string resultURL(int status, const std::string& result, const std::string& keySetting) {
+        std::string url = std::string(TimeCardBuy::kScheme) + "://safepay/?resultStatus=" + std::to_string(status) +
+                          "&result=" + fnd::PercentEncoding::encode(result);
+        if (keySetting.empty()) return url;
         const auto signer = kits::RsaDataSigner::fromPrivateKey(fnd::Settings::shared().stringOr(keySetting, ""));
-        const std::string signature = signer ? signer->signString(result).value_or("") : "";
-        return std::string(TimeCardBuy::kScheme) + "://safepay/?resultStatus=" + std::to_string(status) +
-               "&result=" + fnd::PercentEncoding::encode(result) + "&sign=" + fnd::PercentEncoding::encode(signature);
+        return url + "&sign=" + fnd::PercentEncoding::encode(signer ? signer->signString(result).value_or("") : "");
     }
 
     static fnd::Value accountList() {
@@ -139,40 +142,82 @@ TEST_F(PaymentClientTest, APaidOrderReturnsSignedAndItsCardArrivesFiveSecondsLat
     EXPECT_EQ(log.posted(), (Strings{"startPurchase", "stopPurchase", "successDownload"}));
 }
 
+// The client sends its cancel unsigned, as the real one may.
 TEST_F(PaymentClientTest, ACancelledPaymentDropsThePendingOrder) {
     TimeCardBuy buy;
     buy.beginToWakeAliPay(signedOrder());
     driver.pressAlertButton("取消");
     ASSERT_TRUE(spinUntil([&] { return !delegate.opened.empty(); }));
+    EXPECT_EQ(delegate.opened[0].find("sign="), std::string::npos) << delegate.opened[0];
     EXPECT_EQ(alertMessages(), Strings{"用户取消交易"});
     EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
     const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
     EXPECT_EQ(last, fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
 }
 
-struct ForgedSignatureCase {
+struct SettlingAnswerCase {
     const char* name;
     int status;
+    const char* keySetting;  // the key the result is signed with; "" for no signature
+    const char* told;
+    bool orderKept;  // the purchase in progress stays whole (a retry can pay it)
 };
 
 // Printed as words in test listings and failures (never as a byte dump).
-void PrintTo(const ForgedSignatureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SettlingAnswerCase& c, std::ostream* os) { *os << c.name; }
 
-class ForgedSignatureTest : public PaymentClientTest, public ::testing::WithParamInterface<ForgedSignatureCase> {};
+class SettlingAnswerTest : public PaymentClientTest, public ::testing::WithParamInterface<SettlingAnswerCase> {};
 
-// Whatever the status says, a result the client's key does not confirm settles nothing: the
-// purchase in progress stays for the answer that counts, and the person's payment in the sheet
-// that stayed up still brings the card.
-TEST_P(ForgedSignatureTest, IsRefusedAndKeepsThePurchaseInProgress) {
+// A cancel or a failure is read from the client whatever its signature says, and settles the
+// order: the client's sheet, still up when the answer came another way, closes unanswered, so
+// nothing can be paid for an order the application no longer waits for.
+TEST_P(SettlingAnswerTest, IsReadWithoutASignatureAndClosesTheClientsSheet) {
+    const SettlingAnswerCase& c = GetParam();
     TimeCardBuy buy;
     ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
     const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
-    // Signed with the shop's key instead of the payment client's.
-    ui::Application::sharedApplication().handleOpenURL(
-        resultURL(GetParam().status, "success=\"true\"", "payment.shopPrivateKey"), kClient);
+    const std::string url = resultURL(c.status, "success=\"false\"", c.keySetting);
+    EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL(url, kClient));
+    EXPECT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
+    EXPECT_EQ(alertMessages(), Strings{c.told});
+    EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
+    if (c.orderKept)
+        EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
+    else
+        EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
+    EXPECT_FALSE(PaymentResultHandler::shared().parseURL(url, kClient)) << "the order awaits nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SettlingAnswerTest,
+    ::testing::Values(SettlingAnswerCase{"UnsignedCancel", 6001, "", "用户取消交易", false},
+                      SettlingAnswerCase{"CancelSignedWithAnotherKey", 6001, "payment.shopPrivateKey", "用户取消交易", false},
+                      SettlingAnswerCase{"SignedCancel", 6001, "kits.paymentClient.resultKey", "用户取消交易", false},
+                      SettlingAnswerCase{"UnsignedFailure", 4000, "", "支付失败", true},
+                      SettlingAnswerCase{"FailureSignedByTheClient", 4000, "kits.paymentClient.resultKey", "支付失败", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ForgedPaymentCase {
+    const char* name;
+    const char* keySetting;
+};
+
+void PrintTo(const ForgedPaymentCase& c, std::ostream* os) { *os << c.name; }
+
+class ForgedPaymentTest : public PaymentClientTest, public ::testing::WithParamInterface<ForgedPaymentCase> {};
+
+// A payment the client's key does not confirm settles nothing: the purchase in progress stays for
+// the answer that counts, and the person's payment in the sheet that stayed up still brings the
+// card.
+TEST_P(ForgedPaymentTest, IsRefusedAndKeepsThePurchaseInProgress) {
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
+    ui::Application::sharedApplication().handleOpenURL(resultURL(9000, "success=\"true\"", GetParam().keySetting), kClient);
     EXPECT_EQ(alertMessages(), Strings{"签名错误"});
     EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
     EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
+    EXPECT_NE(kits::PaymentClient::shared().sheet(), nullptr);
     fnd::Clock::advance(10);
     EXPECT_TRUE(payment.cardsIssued().empty());
 
@@ -183,9 +228,9 @@ TEST_P(ForgedSignatureTest, IsRefusedAndKeepsThePurchaseInProgress) {
     EXPECT_EQ(payment.cardsIssued().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, ForgedSignatureTest,
-                         ::testing::Values(ForgedSignatureCase{"paid", 9000}, ForgedSignatureCase{"cancelled", 6001},
-                                           ForgedSignatureCase{"failed", 4000}),
+INSTANTIATE_TEST_SUITE_P(Signatures, ForgedPaymentTest,
+                         ::testing::Values(ForgedPaymentCase{"SignedWithTheShopsKey", "payment.shopPrivateKey"},
+                                           ForgedPaymentCase{"Unsigned", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaymentClientTest, AFailedPaymentOffersARetry) {
@@ -196,6 +241,23 @@ TEST_F(PaymentClientTest, AFailedPaymentOffersARetry) {
     EXPECT_EQ(ui::Application::sharedApplication().topPopup()->buttonTitles(), (Strings{"重试", "取消"}));
     driver.pressAlertButton("重试");
     EXPECT_EQ(log.posted(), (Strings{"stopPurchase", "restartPurchase"}));
+}
+
+// Once the person has paid in the sheet, the client's own answer is the order's: an answer another
+// application opens while the client tells the shop (the exchange serves the main loop) settles
+// nothing, and the payment the shop recorded brings its card.
+TEST_F(PaymentClientTest, APaymentTheShopRecordedBringsItsCardWhateverArrivesMeanwhile) {
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    const std::string failure = resultURL(4000, "success=\"false\"", "kits.paymentClient.resultKey");
+    fnd::Dispatch::asyncMain([failure] { ui::Application::sharedApplication().handleOpenURL(failure, kClient); });
+    driver.pressAlertButton("确认付款");
+    ASSERT_TRUE(spinUntil([&] { return delegate.opened.size() == 2; }));
+    EXPECT_EQ(delegate.opened[0], failure) << "the other answer came while the shop was told";
+    EXPECT_TRUE(alertMessages().empty());
+    fnd::Clock::advance(PaymentResultHandler::kCardFetchDelay);
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
 }
 
 // Addresses any other application may open: none of them is the payment client's answer to the

@@ -2,6 +2,7 @@
 
 #include "AccountConfigUtil.h"
 #include "Application.h"
+#include "ApplicationDelegate.h"
 #include "CBStore.h"
 #include "CBiOSStoreManager.h"
 #include "CardListViewController.h"
@@ -13,10 +14,13 @@
 #include "Json.h"
 #include "KeyedArchive.h"
 #include "NotificationCenter.h"
+#include "PaymentClient.h"
 #include "PaymentQueue.h"
+#include "PaymentResultHandler.h"
 #include "Paths.h"
 #include "Settings.h"
 #include "TableView.h"
+#include "TimeCardBuy.h"
 #include "TimeCardForFreeManager.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
@@ -48,6 +52,8 @@ protected:
     }
     void TearDown() override {
         while (alert() != nullptr) driver.pressAlertButton(0);
+        // The payment client drops an order a test left with it, and its sheet.
+        kits::PaymentClient::shared().orderSettled();
         settle();
         screen.reset();
         CBiOSStoreManager::sharedInstance().releaseStore();
@@ -310,6 +316,79 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"CancelledOrder", R"({"lastPhoneNum": "13301234567"})", "该订单已失效，请重新购买。"},
                       RetryCase{"OrderTheClientCannotTake", R"({"laststandbyDic": {"partner": "2088"}})", "缺少partner或者seller。"}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
+
+struct PaymentFailureCase {
+    const char* name;
+    const char* choice;  // the button of "支付失败"
+    bool handedAgain;    // the order goes to the client again
+};
+
+void PrintTo(const PaymentFailureCase& c, std::ostream* os) { *os << c.name; }
+
+// The application delegate's part in the payment road: every opened address goes to the payment
+// result handling first.
+struct PaymentResultDelegate : ui::ApplicationDelegate {
+    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string& sourceApplication,
+                            const fnd::Value&) override {
+        PaymentResultHandler::shared().parseURL(url, sourceApplication);
+        return false;
+    }
+};
+
+class ConfirmBuyPaymentFailureTest : public ConfirmBuyTest, public ::testing::WithParamInterface<PaymentFailureCase> {
+protected:
+    void SetUp() override {
+        ConfirmBuyTest::SetUp();
+        ui::Application::sharedApplication().setDelegate(&delegate);
+    }
+    void TearDown() override {
+        ConfirmBuyTest::TearDown();
+        ui::Application::sharedApplication().setDelegate(nullptr);
+    }
+    std::size_t notices() {
+        std::size_t count = 0;
+        for (const auto& request : payment.http().requests()) count += request.path == lab::PaymentServiceFake::kNotifyPath;
+        return count;
+    }
+
+    PaymentResultDelegate delegate;
+};
+
+// A failure the client reports while its sheet is still up ends the application's wait, and the
+// sheet goes with it: "重试" hands the order to the client again, where paying brings the card and
+// closes the screen; "取消" leaves nothing on screen to pay in.
+TEST_P(ConfirmBuyPaymentFailureTest, TheClientsSheetGoesWithTheWait) {
+    const PaymentFailureCase& c = GetParam();
+    payBy(0);
+    open(shopToken());
+    buy();
+    ASSERT_TRUE(spinUntil([] { return kits::PaymentClient::shared().sheet() != nullptr; }));
+    ui::Application::sharedApplication().handleOpenURL(std::string(TimeCardBuy::kScheme) + "://safepay/?resultStatus=4000",
+                                                       kits::PaymentClient::kSourceApplication);
+    settle();
+    EXPECT_EQ(alertText(), "支付失败");
+    ASSERT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
+    EXPECT_EQ(screen->progressHud(), nullptr);
+
+    driver.pressAlertButton(c.choice);
+    if (!c.handedAgain) {
+        EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+        EXPECT_EQ(notices(), 0u);
+        return;
+    }
+    ASSERT_NE(kits::PaymentClient::shared().sheet(), nullptr);
+    driver.pressAlertButton("确认付款");
+    EXPECT_EQ(notices(), 1u);
+    tick(static_cast<int>(PaymentResultHandler::kCardFetchDelay));
+    ASSERT_TRUE(spinUntil([&] { return payment.cardsIssued().size() == 1; }));
+    settle();
+    EXPECT_EQ(alert()->buttonTitles(), Strings{"保存帐号"});
+    EXPECT_NE(navigation->topViewController(), screen.get()) << "the screen closes with the card";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ConfirmBuyPaymentFailureTest,
+                         ::testing::Values(PaymentFailureCase{"Retry", "重试", true}, PaymentFailureCase{"Cancel", "取消", false}),
+                         [](const ::testing::TestParamInfo<PaymentFailureCase>& info) { return info.param.name; });
 
 TEST_F(ConfirmBuyTest, ACancelledSigningOverlayStopsTheExchange) {
     payBy(0);
