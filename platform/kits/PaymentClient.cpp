@@ -116,7 +116,10 @@ std::optional<PaymentResult> PaymentClient::resultOf(const std::string& url, con
     if (!answerURL_.empty() && url != answerURL_) return std::nullopt;
     const auto components = fnd::URLComponents::parse(url);
     if (!components || !sameScheme(components->scheme(), scheme_)) return std::nullopt;
-    return PaymentResult::fromURL(url);
+    std::optional<PaymentResult> result = PaymentResult::fromURL(url);
+    if (result)
+        ui::Application::sharedApplication().openedURLRead("the payment client's answer, status " + std::to_string(result->statusCode));
+    return result;
 }
 
 void PaymentClient::orderSettled() {

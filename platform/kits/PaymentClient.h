@@ -48,7 +48,8 @@ public:
     // scheme that order named, opened by the client itself (after the person answered in the
     // sheet, only the URL the client opened). Nothing for any other URL. Reading a result does not
     // settle the order: that is the application's to say (a result it cannot trust leaves the order
-    // awaiting the answer that counts).
+    // awaiting the answer that counts). A result read is told to the application
+    // (ui::Application::openedURLRead) as what happened to the opened address.
     std::optional<PaymentResult> resultOf(const std::string& url, const std::string& sourceApplication);
     // The application has the order's answer: the order awaits nothing more, and its sheet, when
     // still up, closes unanswered.

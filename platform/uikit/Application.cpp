@@ -77,6 +77,7 @@ void Application::reset() {
     windows_.clear();
     keyWindow_ = nullptr;
     openedURLs_.clear();
+    openedURLReading_.clear();
     openableSchemes_ = defaultSchemes();
     delegate_ = nullptr;
     state_ = State::Inactive;
@@ -230,6 +231,7 @@ void Application::tellOutsideOpening(const std::string& line) const {
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+    openedURLReading_.clear();
     if (!delegate_) {
         return false;
     }

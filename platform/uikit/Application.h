@@ -95,6 +95,12 @@ public:
     // Another application opens `url` in this one: the delegate's open-URL call. `sourceApplication`
     // is the opener's identifier, empty when it is unknown.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
+    // The delegate may act on an address it answers NO for (a payment result is read whatever the
+    // kits answer). A kit that reads the address being opened as the answer it awaits says so
+    // while handleOpenURL runs, naming what it read ("the payment client's answer, status 6001");
+    // openedURLReading() gives that for the address opened last, empty when nothing read it.
+    void openedURLRead(std::string what) { openedURLReading_ = std::move(what); }
+    const std::string& openedURLReading() const { return openedURLReading_; }
 
     // The number on the icon, the status bar and the network activity spinner.
     int applicationIconBadgeNumber() const { return badge_; }
@@ -156,6 +162,7 @@ private:
     std::vector<std::weak_ptr<Window>> windows_;
     Window* keyWindow_ = nullptr;
     std::vector<std::string> openedURLs_;
+    std::string openedURLReading_;
     std::set<std::string> openableSchemes_;
     OutsideOpeningObserver outsideOpeningObserver_;
     int badge_ = 0;

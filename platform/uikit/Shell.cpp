@@ -220,9 +220,17 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
     } else if (command == "open") {
         needs("a URL");
         auto [url, opener] = firstWord(rest);
-        bool taken = Application::sharedApplication().handleOpenURL(url, opener);
+        Application& application = Application::sharedApplication();
+        bool taken = application.handleOpenURL(url, opener);
+        std::string reading = application.openedURLReading();
         driver_.settle();
-        out_ << (taken ? "(the application took the address)\n" : "(the application did not take the address)\n");
+        if (taken) {
+            out_ << "(the application took the address)\n";
+        } else if (!reading.empty()) {
+            out_ << "(the application read the address as " << reading << ")\n";
+        } else {
+            out_ << "(the application did not take the address)\n";
+        }
     } else if (command == "push") {
         needs("a JSON payload");
         std::string error;

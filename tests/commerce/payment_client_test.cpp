@@ -178,6 +178,8 @@ TEST_P(SettlingAnswerTest, IsReadWithoutASignatureAndClosesTheClientsSheet) {
     const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
     const std::string url = resultURL(c.status, "success=\"false\"", c.keySetting);
     EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL(url, kClient));
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLReading(),
+              "the payment client's answer, status " + std::to_string(c.status));
     EXPECT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
     EXPECT_EQ(alertMessages(), Strings{c.told});
     EXPECT_EQ(log.posted(), Strings{"stopPurchase"});
@@ -185,7 +187,9 @@ TEST_P(SettlingAnswerTest, IsReadWithoutASignatureAndClosesTheClientsSheet) {
         EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
     else
         EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
-    EXPECT_FALSE(PaymentResultHandler::shared().parseURL(url, kClient)) << "the order awaits nothing more";
+    ui::Application::sharedApplication().handleOpenURL(url, kClient);
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLReading(), "") << "the order awaits nothing more";
+    EXPECT_EQ(alertMessages(), Strings{c.told});
 }
 
 INSTANTIATE_TEST_SUITE_P(
