@@ -95,10 +95,10 @@ public:
     // Another application opens `url` in this one: the delegate's open-URL call. `sourceApplication`
     // is the opener's identifier, empty when it is unknown.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
-    // The delegate may act on an address it answers NO for (a payment result is read whatever the
-    // kits answer). A kit that reads the address being opened as the answer it awaits says so
-    // while handleOpenURL runs, naming what it read ("the payment client's answer, status 6001");
-    // openedURLReading() gives that for the address opened last, empty when nothing read it.
+    // The delegate may act on an address it answers NO for. A kit that reads the address being
+    // opened as the answer it awaits says so while handleOpenURL runs, naming what it read as a
+    // person would; openedURLReading() gives that for the address opened last, empty when nothing
+    // read it.
     void openedURLRead(std::string what) { openedURLReading_ = std::move(what); }
     const std::string& openedURLReading() const { return openedURLReading_; }
 

@@ -171,7 +171,7 @@ class SettlingAnswerTest : public PaymentClientTest, public ::testing::WithParam
 // A cancel or a failure is read from the client whatever its signature says, and settles the
 // order: the client's sheet, still up when the answer came another way, closes unanswered, so
 // nothing can be paid for an order the application no longer waits for.
-TEST_P(SettlingAnswerTest, IsReadWithoutASignatureAndClosesTheClientsSheet) {
+TEST_P(SettlingAnswerTest, IsReadWhateverItsSignatureSaysAndClosesTheClientsSheet) {
     const SettlingAnswerCase& c = GetParam();
     TimeCardBuy buy;
     ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));

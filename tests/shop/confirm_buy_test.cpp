@@ -382,6 +382,7 @@ TEST_P(ConfirmBuyPaymentFailureTest, TheClientsSheetGoesWithTheWait) {
     tick(static_cast<int>(PaymentResultHandler::kCardFetchDelay));
     ASSERT_TRUE(spinUntil([&] { return payment.cardsIssued().size() == 1; }));
     settle();
+    ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->buttonTitles(), Strings{"保存帐号"});
     EXPECT_NE(navigation->topViewController(), screen.get()) << "the screen closes with the card";
 }
