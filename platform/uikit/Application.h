@@ -129,8 +129,8 @@ public:
     const std::vector<LocalNotification>& deliveredLocalNotifications() const { return delivered_; }
 
     // Work the screen on display does not wait for: `fn` runs on a later pass of the main loop
-    // once the screen has next been drawn (Driver::settle, after which the shell prints it), unless
-    // `owner` is gone by then.
+    // once the screen has next been drawn (Driver::settle, after which the shell prints it, and
+    // every step of Driver::advance), unless `owner` is gone by then.
     void performAfterScreenUpdate(std::weak_ptr<const void> owner, std::function<void()> fn);
     // The screen has been drawn: the calls waiting for it go to the main loop.
     void screenDrawn();

@@ -41,6 +41,9 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
+// The time the phone takes to draw one screen.
+constexpr double kFrame = 1.0 / 60;
+
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string describeElement(const ScreenElement& e) {
@@ -851,12 +854,19 @@ void Driver::swipeFromLeftEdge(const std::vector<double>& fractions) {
 }
 
 void Driver::advance(double seconds) {
-    if (fnd::Clock::isVirtual()) {
-        fnd::Clock::advance(seconds);
-    } else {
-        fnd::RunLoop::current().runUntil(fnd::Clock::now() + seconds);
-    }
+    fnd::RunLoop& loop = fnd::RunLoop::current();
+    const double end = fnd::Clock::now() + seconds;
     settle();
+    for (double now = fnd::Clock::now(); now < end; now = fnd::Clock::now()) {
+        if (fnd::Clock::isVirtual()) {
+            // Straight on to the next timer of this loop; work the last drawing handed over takes a
+            // frame, so a chain of such work moves on once a frame as it does on the phone.
+            fnd::Clock::advance(std::min(std::max(loop.secondsUntilDue(), kFrame), end - now));
+        } else {
+            loop.runOnce(end - now);
+        }
+        settle();
+    }
 }
 
 void Driver::finishAnimations(double limit) {

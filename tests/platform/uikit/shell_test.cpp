@@ -3,6 +3,8 @@
 
 #include "Shell.h"
 
+#include "Timer.h"
+
 #include <gmock/gmock.h>
 
 #include <sstream>
@@ -87,10 +89,15 @@ public:
         addButton("闪烁", 110, [this] { blink(); });
     }
     void blink() {
-        View::animate(0.4, [this] { marker->setAlpha(marker->alpha() > 0.5 ? 0.2 : 1); }, [this](bool) { blink(); });
+        View::animate(0.4, [this] { marker->setAlpha(marker->alpha() > 0.5 ? 0.2 : 1); }, [this](bool) {
+            if (blinking) {
+                blink();
+            }
+        });
     }
     std::shared_ptr<Label> page;
     std::shared_ptr<View> marker;
+    bool blinking = true;
 
 private:
     void addButton(const std::string& title, double y, std::function<void()> action) {
@@ -107,6 +114,12 @@ protected:
         UiTest::SetUp();
         screen = std::make_shared<AnimatedScreen>();
         show(screen);
+    }
+    // The last blink ends before the screen goes, so that no completion of it is left for later.
+    void TearDown() override {
+        screen->blinking = false;
+        driver.finishAnimations(1);
+        UiTest::TearDown();
     }
     std::string run(const std::string& script) {
         std::istringstream in(script);
@@ -131,6 +144,65 @@ TEST_F(ShellAnimationTest, EndlessAnimationsHoldACommandForASecondAtMostAndAWait
     // A second after each tap, and the wait's own tenth between them.
     EXPECT_NEAR(fnd::Clock::now(), kStart + 2.1, 1e-6);
 }
+
+
+// A screen that moves on by itself as a launch with a splash picture does: after four seconds the
+// picture gives way to the home page, which asks for its items once it has been drawn; they arrive
+// two seconds later.
+class SplashScreen : public RecordingScreen {
+public:
+    SplashScreen() : RecordingScreen("启动") {}
+    void viewDidLoad() override {
+        page = std::make_shared<Label>(Rect{20, 20, 280, 24});
+        page->setText("广告");
+        view()->addSubview(page);
+        splash = fnd::Timer::schedule(4, false, [this](fnd::Timer&) {
+            page->setText("首页");
+            Application::sharedApplication().performAfterScreenUpdate(weak_from_this(), [this] {
+                items = fnd::Timer::schedule(2, false, [this](fnd::Timer&) { page->setText("首页 四项"); });
+            });
+        });
+    }
+    ~SplashScreen() override {
+        splash->invalidate();
+        if (items) {
+            items->invalidate();
+        }
+    }
+    std::shared_ptr<Label> page;
+    std::shared_ptr<fnd::Timer> splash;
+    std::shared_ptr<fnd::Timer> items;
+};
+
+struct WaitCase {
+    const char* name;
+    const char* script;
+    const char* shown;  // the screen after the last wait
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellWaitTest : public UiTest, public ::testing::WithParamInterface<WaitCase> {};
+
+// Whatever falls due within a wait happens within it, also what the screen's drawing sets off and
+// what that in turn makes due, however the time is cut into waits.
+TEST_P(ShellWaitTest, AWaitLetsEverythingDueWithinItHappen) {
+    show(std::make_shared<SplashScreen>());
+    std::ostringstream out;
+    Shell shell{out};
+    std::istringstream in(GetParam().script);
+    shell.runScript(in);
+    std::string output = out.str();
+    std::string last = output.substr(output.rfind("> "));
+    EXPECT_THAT(last, HasSubstr(std::string("\n") + GetParam().shown + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ShellWaitTest,
+                         ::testing::Values(WaitCase{"OneLongWait", "wait 12\n", "首页 四项"},
+                                           WaitCase{"TwoShortWaits", "wait 5\nwait 5\n", "首页 四项"},
+                                           WaitCase{"UpToTheItems", "wait 6.1\n", "首页 四项"},
+                                           WaitCase{"PastTheSplashOnly", "wait 5\n", "首页"}),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ui::testing
