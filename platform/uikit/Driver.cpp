@@ -16,6 +16,7 @@
 #include "ScreenEdgePanGestureRecognizer.h"
 #include "ScreenReader.h"
 #include "SegmentedControl.h"
+#include "SystemTexts.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "TableView.h"
@@ -660,33 +661,41 @@ void Driver::pressAlertButton(int index) {
 void Driver::goBack() {
     checkNoPopup("go back");
     NavigationController* nav = visibleNavigationController(window().topViewController());
-    if (nav == nullptr || nav->isNavigationBarHidden()) {
-        throw DriverError("no back button on screen");
-    }
-    NavigationBar& bar = nav->navigationBar();
-    NavigationItem* item = bar.topItem();
-    if (item != nullptr && item->leftBarButtonItem() && !bar.showsBackButton()) {
-        BarButtonItem& left = *item->leftBarButtonItem();
-        if (const ViewPtr& custom = left.customView()) {
-            View* control = searchTree(*custom, [](View& v) { return dynamic_cast<Control*>(&v) != nullptr; });
-            if (control == nullptr) {
-                throw DriverError("the back item of " + quoted(item->title()) + " cannot be tapped");
+    if (nav != nullptr && !nav->isNavigationBarHidden()) {
+        NavigationBar& bar = nav->navigationBar();
+        NavigationItem* item = bar.topItem();
+        if (item != nullptr && item->leftBarButtonItem() && !bar.showsBackButton()) {
+            BarButtonItem& left = *item->leftBarButtonItem();
+            if (const ViewPtr& custom = left.customView()) {
+                View* control = searchTree(*custom, [](View& v) { return dynamic_cast<Control*>(&v) != nullptr; });
+                if (control == nullptr) {
+                    throw DriverError("the back item of " + quoted(item->title()) + " cannot be tapped");
+                }
+                tapView(*control);
+                return;
             }
-            tapView(*control);
+            if (!left.isEnabled()) {
+                throw DriverError(quoted(left.displayTitle()) + " is disabled");
+            }
+            left.performAction();
+            settle();
             return;
         }
-        if (!left.isEnabled()) {
-            throw DriverError(quoted(left.displayTitle()) + " is disabled");
+        if (bar.showsBackButton()) {
+            nav->popViewControllerAnimated(true);
+            settle();
+            return;
         }
-        left.performAction();
-        settle();
-        return;
     }
-    if (!bar.showsBackButton()) {
-        throw DriverError("no back button on screen");
+    // Without a back button on a bar, the screen's own one (a page that hides the bar).
+    for (const ScreenElement& e : elements()) {
+        if (e.kind == Kind::Button && std::find(e.names.begin(), e.names.end(), SystemTexts::kBack) != e.names.end()) {
+            act(e, SystemTexts::kBack);
+            settle();
+            return;
+        }
     }
-    nav->popViewControllerAnimated(true);
-    settle();
+    throw DriverError("no back button on screen");
 }
 
 void Driver::switchTab(int index) {

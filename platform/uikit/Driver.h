@@ -56,7 +56,8 @@ public:
     void pressAlertButton(const std::string& title);
     void pressAlertButton(int index);
     // The back button of the visible navigation bar: a custom left item's control, else the system
-    // back button.
+    // back button; without either (a page that hides the bar), the screen's own button titled
+    // SystemTexts::kBack.
     void goBack();
     void switchTab(int index);
     void switchTab(const std::string& title);

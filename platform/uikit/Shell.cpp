@@ -96,7 +96,7 @@ void Shell::help() {
             "  row N [SECTION]           select row N (from 0) of the front table\n"
             "  delete N [SECTION]        swipe row N and confirm the deletion\n"
             "  alert BUTTON              press a button of the alert or sheet on top\n"
-            "  back                      the back button\n"
+            "  back                      the back button (the bar's, else the screen's own)\n"
             "  tab N | NAME              switch to a tab (from 0) or by its title\n"
             "  scroll N [VIEW]           swipe N pages (negative: back)\n"
             "  pull [VIEW]               pull the front table (or VIEW) down to refresh it\n"

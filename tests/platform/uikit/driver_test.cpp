@@ -183,6 +183,31 @@ TEST_F(DriverTest, BackTapsACustomBackItemAndTheSystemBackButtonOtherwise) {
     EXPECT_EQ(screen->navigationController()->viewControllers().size(), 1u);
 }
 
+// A full-screen page that hides the bar and has a back button of its own, as an advertisement's page.
+TEST_F(DriverTest, BackTapsTheScreensOwnBackButtonWhereNoBarShowsOne) {
+    auto page = std::make_shared<RecordingScreen>("广告");
+    screen->navigationController()->pushViewController(page, false);
+    screen->navigationController()->setNavigationBarHidden(true);
+    EXPECT_THROW(driver.goBack(), DriverError);  // neither a bar nor a button of its own
+
+    auto home = std::make_shared<Button>(Rect{200, 20, 100, 44});
+    home->setTitle("返回首页", ControlState::Normal);
+    page->view()->addSubview(home);
+    EXPECT_THROW(driver.goBack(), DriverError);  // a button that only says more than "返回"
+
+    auto back = std::make_shared<Button>(Rect{0, 20, 44, 44});
+    back->setTitle("返回", ControlState::Normal);
+    back->addTarget(ControlEvent::TouchUpInside, [&](Control&) {
+        log.push_back("own back");
+        page->navigationController()->popViewControllerAnimated(true);
+    });
+    page->view()->addSubview(back);
+    EXPECT_THAT(driver.screen(), HasSubstr("[返回]"));
+    driver.goBack();
+    EXPECT_THAT(log, ElementsAre("own back"));
+    EXPECT_EQ(screen->navigationController()->viewControllers().size(), 1u);
+}
+
 class Tabs : public TabBarController, public TabBarControllerDelegate {
 public:
     void tabBarDidSelectItem(TabBar&, TabBarItem& item) override { log.push_back("item " + std::to_string(item.tag())); }
