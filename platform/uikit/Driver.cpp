@@ -72,7 +72,7 @@ bool isTappableKind(Kind kind) {
     }
 }
 
-// Positions of the views of the top layer in drawing order (a larger number is in front).
+// Positions of the views a touch reaches in drawing order (a larger number is in front).
 std::map<const View*, std::size_t> drawingOrder(Window& window) {
     std::map<const View*, std::size_t> order;
     std::function<void(View&)> visit = [&](View& view) {
@@ -81,7 +81,7 @@ std::map<const View*, std::size_t> drawingOrder(Window& window) {
             visit(*sub);
         }
     };
-    for (View* view : ScreenReader::topLayer(window)) {
+    for (View* view : ScreenReader::reachableLayer(window)) {
         visit(*view);
     }
     return order;
@@ -176,6 +176,32 @@ NavigationController* visibleNavigationController(ViewController* controller) {
     return nullptr;
 }
 
+bool reachable(const ScreenElement& e) { return e.layer != ScreenElement::Layer::Dimmed; }
+
+// The dimmed pop-up among `all` as a person would name it: its first text and its buttons; nothing
+// while none shows.
+std::optional<std::string> dimmingPopup(const std::vector<ScreenElement>& all) {
+    std::string title;
+    std::string buttons;
+    bool shown = false;
+    for (const ScreenElement& e : all) {
+        shown = shown || e.layer != ScreenElement::Layer::Screen;
+        if (e.layer != ScreenElement::Layer::Popup) {
+            continue;
+        }
+        if (title.empty() && e.kind == Kind::Text && !e.names.empty()) {
+            title = e.names.front();
+        }
+        if (e.kind == Kind::Button) {
+            buttons += (buttons.empty() ? "" : ", ") + (e.names.empty() ? describeElement(e) : e.names.front());
+        }
+    }
+    if (!shown) {
+        return std::nullopt;
+    }
+    return "the pop-up" + (title.empty() ? "" : " " + quoted(title)) + (buttons.empty() ? "" : " (buttons: " + buttons + ")");
+}
+
 }  // namespace
 
 Window& Driver::window() const {
@@ -189,6 +215,12 @@ Window& Driver::window() const {
 std::string Driver::screen() const { return TextRenderer::renderKeyWindow(); }
 
 std::vector<ScreenElement> Driver::elements() const { return ScreenReader::read(window()); }
+
+void Driver::checkNotDimmed(const std::string& action) const {
+    if (std::optional<std::string> popup = dimmingPopup(elements())) {
+        throw DriverError("cannot " + action + ": " + *popup + " covers the screen");
+    }
+}
 
 void Driver::checkNoPopup(const std::string& action) const {
     if (Popup* popup = Application::sharedApplication().topPopup()) {
@@ -207,6 +239,7 @@ ScreenElement Driver::resolve(const std::string& query) const {
     }
     Window& w = window();
     std::vector<ScreenElement> all = elements();
+    auto covered = [&] { return DriverError(quoted(query) + " is covered by " + dimmingPopup(all).value_or("")); };
     auto forView = [&](View& view) {
         for (const auto& e : all) {
             if (e.view == &view && e.kind != Kind::Segment) {
@@ -224,6 +257,9 @@ ScreenElement Driver::resolve(const std::string& query) const {
         std::string key = query.substr(1);
         for (const auto& e : all) {
             if (query[0] == '#' && e.barItem != nullptr && e.barItem->accessibilityIdentifier() == key) {
+                if (!reachable(e)) {
+                    throw covered();
+                }
                 return e;
             }
         }
@@ -240,18 +276,25 @@ ScreenElement Driver::resolve(const std::string& query) const {
         }
         // An identifier repeated on every page of a paged view names the one on the page in sight.
         std::vector<View*> found;
-        for (View* layer : ScreenReader::topLayer(w)) {
+        for (View* layer : ScreenReader::reachableLayer(w)) {
             collectMatches(*layer, match, found);
         }
         if (found.empty()) {
+            for (View* layer : ScreenReader::topLayer(w)) {
+                collectMatches(*layer, match, found);
+            }
+            if (!found.empty()) {
+                throw covered();
+            }
             throw DriverError("no view " + quoted(query) + " on screen");
         }
         auto seen = std::find_if(found.begin(), found.end(), [&](View* v) { return !visiblePart(*v, w).isEmpty(); });
         return forView(seen != found.end() ? **seen : *found.front());
     }
+    auto shows = [&](const ScreenElement& e) { return std::find(e.names.begin(), e.names.end(), query) != e.names.end(); };
     const ScreenElement* exact = nullptr;
     for (const auto& e : all) {
-        if (std::find(e.names.begin(), e.names.end(), query) == e.names.end()) {
+        if (!reachable(e) || !shows(e)) {
             continue;
         }
         if (exact == nullptr || (!isTappableKind(exact->kind) && isTappableKind(e.kind))) {
@@ -261,11 +304,13 @@ ScreenElement Driver::resolve(const std::string& query) const {
     if (exact != nullptr) {
         return *exact;
     }
+    auto showsPart = [&](const ScreenElement& e) {
+        return std::any_of(e.names.begin(), e.names.end(),
+                           [&](const std::string& name) { return name.find(query) != std::string::npos; });
+    };
     std::vector<const ScreenElement*> partial;
     for (const auto& e : all) {
-        bool contains = std::any_of(e.names.begin(), e.names.end(),
-                                    [&](const std::string& name) { return name.find(query) != std::string::npos; });
-        if (contains) {
+        if (reachable(e) && showsPart(e)) {
             partial.push_back(&e);
         }
     }
@@ -273,6 +318,9 @@ ScreenElement Driver::resolve(const std::string& query) const {
         return *partial.front();
     }
     if (partial.empty()) {
+        if (std::any_of(all.begin(), all.end(), showsPart)) {
+            throw covered();
+        }
         throw DriverError("no view shows " + quoted(query));
     }
     std::vector<const ScreenElement*> tappable;
@@ -540,7 +588,7 @@ void Driver::pressReturn() {
     settle();
 }
 
-TableView& Driver::frontTable() const {
+TableView& Driver::frontTable(const std::string& action) const {
     Window& w = window();
     std::map<const View*, std::size_t> order = drawingOrder(w);
     TableView* front = nullptr;
@@ -563,13 +611,14 @@ TableView& Driver::frontTable() const {
             visit(*sub);
         }
     };
-    for (View* layer : ScreenReader::topLayer(w)) {
+    for (View* layer : ScreenReader::reachableLayer(w)) {
         visit(*layer);
     }
     if (front == nullptr) {
         front = largest;
     }
     if (front == nullptr) {
+        checkNotDimmed(action);
         throw DriverError("no table on screen");
     }
     return *front;
@@ -577,7 +626,7 @@ TableView& Driver::frontTable() const {
 
 void Driver::selectRow(int row, int section) {
     checkNoPopup("select a row");
-    TableView& table = frontTable();
+    TableView& table = frontTable("select a row");
     IndexPath indexPath{section, row};
     if (section < 0 || section >= table.numberOfSections()) {
         throw DriverError("the table has no section " + std::to_string(section) + " (it has " +
@@ -599,7 +648,7 @@ void Driver::selectRow(int row, int section) {
 
 std::string Driver::deleteRow(int row, int section) {
     checkNoPopup("delete a row");
-    TableView& table = frontTable();
+    TableView& table = frontTable("delete a row");
     IndexPath indexPath{section, row};
     if (!table.isValid(indexPath)) {
         throw DriverError("section " + std::to_string(section) + " has no row " + std::to_string(row));
@@ -660,8 +709,10 @@ void Driver::pressAlertButton(int index) {
 
 void Driver::goBack() {
     checkNoPopup("go back");
+    std::vector<ScreenElement> all = elements();
+    bool dimmed = dimmingPopup(all).has_value();
     NavigationController* nav = visibleNavigationController(window().topViewController());
-    if (nav != nullptr && !nav->isNavigationBarHidden()) {
+    if (!dimmed && nav != nullptr && !nav->isNavigationBarHidden()) {
         NavigationBar& bar = nav->navigationBar();
         NavigationItem* item = bar.topItem();
         if (item != nullptr && item->leftBarButtonItem() && !bar.showsBackButton()) {
@@ -688,18 +739,21 @@ void Driver::goBack() {
         }
     }
     // Without a back button on a bar, the screen's own one (a page that hides the bar).
-    for (const ScreenElement& e : elements()) {
-        if (e.kind == Kind::Button && std::find(e.names.begin(), e.names.end(), SystemTexts::kBack) != e.names.end()) {
+    for (const ScreenElement& e : all) {
+        if (reachable(e) && e.kind == Kind::Button &&
+            std::find(e.names.begin(), e.names.end(), SystemTexts::kBack) != e.names.end()) {
             act(e, SystemTexts::kBack);
             settle();
             return;
         }
     }
+    checkNotDimmed("go back");
     throw DriverError("no back button on screen");
 }
 
 void Driver::switchTab(int index) {
     checkNoPopup("switch tabs");
+    checkNotDimmed("switch tabs");
     for (const auto& e : elements()) {
         if (e.kind == Kind::TabItem && e.index == index) {
             act(e, "tab " + std::to_string(index));
@@ -712,6 +766,7 @@ void Driver::switchTab(int index) {
 
 void Driver::switchTab(const std::string& title) {
     checkNoPopup("switch tabs");
+    checkNotDimmed("switch tabs");
     std::string titles;
     for (const auto& e : elements()) {
         if (e.kind != Kind::TabItem) {
@@ -773,7 +828,7 @@ ScrollView& Driver::scrollTarget(const std::string& target, bool refreshing) con
             visit(*sub);
         }
     };
-    for (View* layer : ScreenReader::topLayer(w)) {
+    for (View* layer : ScreenReader::reachableLayer(w)) {
         visit(*layer);
     }
     if (paging != nullptr) {
@@ -782,6 +837,7 @@ ScrollView& Driver::scrollTarget(const std::string& target, bool refreshing) con
     if (other != nullptr) {
         return *other;
     }
+    checkNotDimmed(refreshing ? "pull to refresh" : "scroll");
     throw DriverError(refreshing ? "nothing on screen refreshes by pulling" : "nothing on screen scrolls");
 }
 
@@ -837,6 +893,7 @@ void Driver::swipeFromLeftEdge(const std::vector<double>& fractions) {
         }
     }
     if (front == nullptr) {
+        checkNotDimmed("swipe");
         throw DriverError("nothing on screen follows a swipe from the left edge");
     }
     auto keep = front->view() ? front->view()->weak_from_this().lock() : nullptr;

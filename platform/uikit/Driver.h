@@ -14,8 +14,9 @@ class ViewController;
 class Window;
 
 // Plays a person using the application's key window: finds what is on screen and acts on it, the way
-// tests and the shell drive the screens. Every action works on the top layer only, refuses what a
-// person could not do (hidden, disabled or covered views, a screen under an alert) with a DriverError
+// tests and the shell drive the screens. Every action works on the top layer only (on a dimmed
+// pop-up alone while one shows, see ScreenReader), refuses what a person could not do (hidden,
+// disabled or covered views, a screen under an alert or dimmed under a pop-up) with a DriverError
 // that says why, and ends by serving what became due on the run loop (settle()).
 //
 // Queries name a view by its text (a label's text, a button's title, a field's placeholder, a row's
@@ -86,7 +87,9 @@ private:
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;
     void checkNoPopup(const std::string& action) const;
-    TableView& frontTable() const;
+    // Refuses `action` while a dimmed pop-up covers the screen.
+    void checkNotDimmed(const std::string& action) const;
+    TableView& frontTable(const std::string& action) const;
     ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
 };
 

@@ -50,7 +50,12 @@ struct ScreenElement {
         Keyboard,
     };
 
+    // Where it lies: on the screen, or while a dimmed pop-up shows, on the screen dimmed under it
+    // (seen, but out of reach) or on the pop-up.
+    enum class Layer { Screen, Dimmed, Popup };
+
     Kind kind = Kind::Text;
+    Layer layer = Layer::Screen;
     // The element's text as the renderer writes it (several lines for some).
     std::vector<std::string> lines;
     // The texts a person names it by.

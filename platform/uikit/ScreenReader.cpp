@@ -909,7 +909,39 @@ std::vector<ScreenElement> dropCoveredPictures(std::vector<ScreenElement> elemen
     return kept;
 }
 
+// A view that dims the whole window for a pop-up: it covers the window in a see-through colour.
+bool dimsWindow(const View& view, const Window& window) {
+    const std::optional<Color>& colour = view.backgroundColor();
+    if (!shown(view) || !colour || !colour->patternImage.empty() || colour->alpha <= 0 || colour->alpha >= 1) {
+        return false;
+    }
+    Rect frame = screenFrame(view);
+    Rect bounds = window.bounds();
+    return frame.minX() <= bounds.minX() && frame.minY() <= bounds.minY() && frame.maxX() >= bounds.maxX() &&
+           frame.maxY() >= bounds.maxY();
+}
+
+// Where a dimmed pop-up starts among the views of the top layer: the first view after the screen's
+// own that dims the whole window; it and the views above it are the pop-up, the views below it the
+// screen it dims. layer.size() when no pop-up shows.
+std::size_t popupStart(const std::vector<View*>& layer, const Window& window) {
+    for (std::size_t i = 1; i < layer.size(); ++i) {
+        if (dimsWindow(*layer[i], window)) {
+            return i;
+        }
+    }
+    return layer.size();
+}
+
 }  // namespace
+
+std::vector<View*> ScreenReader::reachableLayer(Window& window) {
+    std::vector<View*> layer = topLayer(window);
+    if (std::size_t popup = popupStart(layer, window); popup < layer.size()) {
+        layer.erase(layer.begin(), layer.begin() + static_cast<std::ptrdiff_t>(popup));
+    }
+    return layer;
+}
 
 std::vector<View*> ScreenReader::topLayer(Window& window) {
     const auto& subviews = window.subviews();
@@ -930,12 +962,23 @@ std::vector<ScreenElement> ScreenReader::read(Window& window) {
     window.layoutIfNeeded();
     Walker walker;
     if (shown(window)) {
-        for (View* view : topLayer(window)) {
-            walker.walk(*view, window.bounds(), true);
+        std::vector<View*> layer = topLayer(window);
+        std::size_t popup = popupStart(layer, window);
+        for (std::size_t i = 0; i < layer.size(); ++i) {
+            std::size_t first = walker.out.size();
+            walker.walk(*layer[i], window.bounds(), true);
+            if (popup < layer.size()) {
+                for (std::size_t e = first; e < walker.out.size(); ++e) {
+                    walker.out[e].layer = i < popup ? ScreenElement::Layer::Dimmed : ScreenElement::Layer::Popup;
+                }
+            }
         }
     }
     std::vector<ScreenElement> elements = dropCoveredPictures(std::move(walker.out));
-    std::stable_sort(elements.begin(), elements.end(), readingOrder);
+    // The screen first, then the pop-up over it, each in reading order.
+    std::stable_sort(elements.begin(), elements.end(), [](const ScreenElement& a, const ScreenElement& b) {
+        return a.layer != b.layer ? a.layer < b.layer : readingOrder(a, b);
+    });
     if (Keyboard::shared().isVisible()) {
         ScreenElement keyboard;
         keyboard.kind = Kind::Keyboard;

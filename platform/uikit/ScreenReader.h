@@ -14,11 +14,19 @@ class Window;
 // hidden, not transparent, inside every clipping ancestor and the window), as elements in reading
 // order: top to bottom, then left to right. The text renderer writes these elements; the driver
 // finds and taps them.
+//
+// A dimmed pop-up is a view of the top layer, above the screen's own, that covers the whole window
+// in a see-through colour, together with every view above it. While one shows, the elements of the
+// screen under it come first, marked Layer::Dimmed, then the pop-up's, marked Layer::Popup, each
+// part in reading order.
 class ScreenReader {
 public:
     static std::vector<ScreenElement> read(Window& window);
     // The views of the window's top layer, back to front.
     static std::vector<View*> topLayer(Window& window);
+    // The views a touch reaches, back to front: the dimmed pop-up's while one shows, else the top
+    // layer's.
+    static std::vector<View*> reachableLayer(Window& window);
 };
 
 }  // namespace ui

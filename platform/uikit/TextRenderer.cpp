@@ -58,10 +58,9 @@ void renderPopup(const Popup& popup, std::vector<std::string>& out) {
     out.push_back("+----");
 }
 
-}  // namespace
-
-std::string TextRenderer::render(Window& window) {
-    std::vector<ScreenElement> elements = ScreenReader::read(window);
+// The lines of `elements` (in reading order): an element of its own line alone, the others that
+// share a row left to right.
+std::vector<std::string> linesOf(const std::vector<const ScreenElement*>& elements) {
     std::vector<std::string> out;
     std::vector<const ScreenElement*> group;
     auto flush = [&] {
@@ -83,27 +82,54 @@ std::string TextRenderer::render(Window& window) {
         out.insert(out.end(), more.begin(), more.end());
         group.clear();
     };
-    for (const ScreenElement& e : elements) {
-        if (!e.rendered) {
-            continue;
-        }
-        if (e.ownLine) {
+    for (const ScreenElement* e : elements) {
+        if (e->ownLine) {
             flush();
-            out.insert(out.end(), e.lines.begin(), e.lines.end());
+            out.insert(out.end(), e->lines.begin(), e->lines.end());
             continue;
         }
         if (!group.empty()) {
             const Rect& top = group.front()->frame;
-            bool sameRow = e.frame.y() < top.maxY() && e.frame.midY() >= top.y() && e.frame.midY() < top.maxY();
+            bool sameRow = e->frame.y() < top.maxY() && e->frame.midY() >= top.y() && e->frame.midY() < top.maxY();
             if (!sameRow) {
                 flush();
             }
         }
-        group.push_back(&e);
+        group.push_back(e);
     }
     flush();
-    if (Popup* popup = Application::sharedApplication().topPopup()) {
-        renderPopup(*popup, out);
+    return out;
+}
+
+}  // namespace
+
+std::string TextRenderer::render(Window& window) {
+    std::vector<ScreenElement> elements = ScreenReader::read(window);
+    std::vector<const ScreenElement*> screen;
+    std::vector<const ScreenElement*> popup;
+    std::vector<const ScreenElement*> keyboard;
+    bool dimmed = false;
+    for (const ScreenElement& e : elements) {
+        dimmed = dimmed || e.layer != ScreenElement::Layer::Screen;
+        if (!e.rendered) {
+            continue;
+        }
+        (e.kind == ScreenElement::Kind::Keyboard ? keyboard : e.layer == ScreenElement::Layer::Popup ? popup : screen)
+            .push_back(&e);
+    }
+    std::vector<std::string> out = linesOf(screen);
+    if (dimmed) {
+        out.push_back("+-- pop-up over the dimmed screen --");
+        for (const std::string& line : linesOf(popup)) {
+            out.push_back("| " + line);
+        }
+        out.push_back("+----");
+    }
+    for (const std::string& line : linesOf(keyboard)) {
+        out.push_back(line);
+    }
+    if (Popup* shown = Application::sharedApplication().topPopup()) {
+        renderPopup(*shown, out);
     }
     if (out.empty()) {
         return "(nothing on screen)\n";

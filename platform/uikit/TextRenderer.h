@@ -25,6 +25,9 @@ class Window;
 //   <web http://host/page "title">          web view, then its links as "  -> text"
 //   <map 30.6600,104.0600 span 0.0100x0.0100>  map, then "  pin title" (with its callout)
 //   --- [连接] | 探索 | 获取 | 我的 ---      tab bar (selected tab in brackets); toolbars alike
+//   +-- pop-up over the dimmed screen --   a dimmed pop-up (see ScreenReader): after the screen it
+//   | 签到送好礼                            dims, its own lines in a box
+//   +----
 //   (keyboard)                              when the keyboard is up
 // and, last, the alert or action sheet on top, in a box. Only the top layer of the window is drawn:
 // the last presented controller and what lies above it.

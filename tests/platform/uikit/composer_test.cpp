@@ -97,7 +97,8 @@ TEST_F(UiTest, APopoverListTakesOneChoiceAndCloses) {
     list->setDatasource(&picker);
     list->setDelegate(&picker);
     list->show();
-    EXPECT_THAT(driver.screen(), HasSubstr("请选择帐号\n  0) 13800000001\n  1) 13800000002\n"));
+    EXPECT_THAT(driver.screen(),
+                HasSubstr("+-- pop-up over the dimmed screen --\n| 请选择帐号\n|   0) 13800000001\n|   1) 13800000002\n+----\n"));
     driver.selectRow(1);
     EXPECT_THAT(picker.chosen, ElementsAre(1));
     EXPECT_FALSE(list->isShown());
