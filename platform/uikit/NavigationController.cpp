@@ -208,13 +208,16 @@ void NavigationController::show(ViewController* old, ViewController* incoming, b
     if (visible && old != nullptr && old != incoming) {
         old->beginAppearanceTransition(false, animated);
     }
-    if (visible && incoming != nullptr && old != incoming) {
-        incoming->beginAppearanceTransition(true, animated);
-    }
+    // The incoming view takes its place (frame and insets) before it hears that it will appear, and
+    // its place follows what that call changed.
     if (isViewLoaded()) {
         if (old != nullptr && old != incoming && old->isViewLoaded() && old->view()->superview() == view().get()) {
             old->view()->removeFromSuperview();
         }
+        layoutContent();
+    }
+    if (visible && incoming != nullptr && old != incoming) {
+        incoming->beginAppearanceTransition(true, animated);
         layoutContent();
     }
     tellTabBarController();

@@ -68,6 +68,19 @@ TEST_F(FeedbackTest, SendsTheCommentAndShowsTheServiceDescription) {
     EXPECT_EQ(form->feedTextView()->text(), "连上热点后打不开网页");
 }
 
+// Both inputs clear the keyboard where the form rests below the bar, so the form stays there while
+// they are typed into and after sending has put the keyboard away.
+TEST_F(FeedbackTest, TheFormStaysBelowTheBarWhileTypingAndAfterSending) {
+    open();
+    EXPECT_EQ(form->view()->frame().y(), 64);
+    fill("信号太弱了", "13301234567");
+    EXPECT_EQ(form->view()->frame().y(), 64);
+    submitAndWait();
+    driver.pressAlertButton("确定");
+    EXPECT_EQ(form->view()->frame().y(), 64);
+    EXPECT_EQ(driver.screen().rfind("=== [返回] 用户反馈 [提交] ===\n", 0), 0u) << driver.screen();
+}
+
 TEST_F(FeedbackTest, AnEmptyContactIsSentEmptyAndWithoutABoundPhoneThereIsNoP) {
     open();
     fill("信号时有时无", "");

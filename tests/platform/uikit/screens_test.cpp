@@ -48,6 +48,25 @@ TEST_F(SampleScreensTest, PushAndPopChangeTheStackAndCallAppearanceInOrder) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+// A screen that notes where its view is when it hears that it will appear.
+class PlaceRecordingScreen : public RecordingScreen {
+public:
+    PlaceRecordingScreen() : RecordingScreen("详情") {}
+    void viewWillAppear(bool) override {
+        top = view()->frame().y();
+        height = view()->frame().height();
+    }
+    double top = 0;
+    double height = 0;
+};
+
+TEST_F(SampleScreensTest, APushedScreenHasItsPlaceBelowTheBarWhenItHearsItWillAppear) {
+    auto detail = std::make_shared<PlaceRecordingScreen>();
+    nav->pushViewController(detail, true);
+    EXPECT_EQ(detail->top, 64);
+    EXPECT_EQ(detail->height, 568 - 64);
+}
+
 TEST_F(SampleScreensTest, SwipeToDeleteUsesTheCustomTitleAndKeepsTheOtherCells) {
     int cellsBefore = accounts->cellsMade;
     EXPECT_EQ(driver.deleteRow(0), "移除");
