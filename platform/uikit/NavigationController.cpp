@@ -129,7 +129,8 @@ void NavigationController::layoutContent() {
 }
 
 // A screen laid out under the bars keeps its scrolling content clear of them: the insets of its
-// scroll view (its view, or the view's first subview) cover the bars.
+// scroll view (its view, or the view's first subview) grow by the bars' share, beside what the screen
+// set itself.
 void NavigationController::adjustScrollViewInsets(ViewController& top, double topInset, double contentBottom) {
     if (!top.automaticallyAdjustsScrollViewInsets() || Device::currentDevice().systemVersionNumber() < 7.0) {
         return;
@@ -147,16 +148,20 @@ void NavigationController::adjustScrollViewInsets(ViewController& top, double to
         double barTop = tabs->tabBar().convertPointToView({0, 0}, view().get()).y;
         bottomInset = std::max(0.0, contentBottom - barTop);
     }
-    EdgeInsets insets = scroll->contentInset();
-    if (insets.top == topInset && insets.bottom == bottomInset) {
+    EdgeInsets bars = scroll->barInsets();
+    if (bars.top == topInset && bars.bottom == bottomInset) {
         return;
     }
+    EdgeInsets insets = scroll->contentInset();
     bool atTop = scroll->contentOffset().y <= -insets.top;
-    insets.top = topInset;
-    insets.bottom = bottomInset;
+    insets.top += topInset - bars.top;
+    insets.bottom += bottomInset - bars.bottom;
+    bars.top = topInset;
+    bars.bottom = bottomInset;
     scroll->setContentInset(insets);
+    scroll->setBarInsets(bars);
     if (atTop) {
-        scroll->setContentOffset({scroll->contentOffset().x, -topInset});
+        scroll->setContentOffset({scroll->contentOffset().x, -insets.top});
     }
 }
 

@@ -32,14 +32,22 @@ std::string RefreshHeaderView::statusText() const {
     return {};
 }
 
+bool RefreshHeaderView::isInSight() const {
+    const ScrollView* view = scrollView();
+    return state_ == State::Refreshing || (view != nullptr && pulledDistance(*view) > 0);
+}
+
+double RefreshHeaderView::pulledDistance(const ScrollView& view) {
+    return -(view.contentOffset().y + view.contentInset().top);
+}
+
 void RefreshHeaderView::scrolled(ScrollView& view, int event) {
     if (state_ == State::Refreshing) {
         return;
     }
     auto kind = static_cast<ScrollView::ScrollEvent>(event);
     if (kind == ScrollView::ScrollEvent::DidScroll && view.isDragging()) {
-        double pulled = -(view.contentOffset().y + view.contentInset().top);
-        state_ = pulled > kHeight ? State::Pulling : State::Idle;
+        state_ = pulledDistance(view) > kHeight ? State::Pulling : State::Idle;
     } else if (kind == ScrollView::ScrollEvent::DidEndDragging && state_ == State::Pulling) {
         beginRefreshing();
     }

@@ -33,11 +33,16 @@ public:
     bool isRefreshing() const { return state_ == State::Refreshing; }
     // The text the header shows now.
     std::string statusText() const;
+    // Whether a person sees the header: while it refreshes, or while the content is pulled down from
+    // where it rests. At rest it lies above the content, under what covers the top inset (a bar).
+    bool isInSight() const;
     void beginRefreshing();
     void endRefreshing();
 
 private:
     void scrolled(ScrollView& scrollView, int event);
+    // How far the content is pulled down from where it rests.
+    static double pulledDistance(const ScrollView& scrollView);
     ScrollView* scrollView() const;
 
     std::function<void()> action_;

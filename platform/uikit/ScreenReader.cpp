@@ -318,6 +318,9 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
         return;
     }
     if (auto* header = dynamic_cast<RefreshHeaderView*>(&view)) {
+        if (!header->isInSight()) {
+            return;
+        }
         ScreenElement e = leaf(Kind::RefreshHeader, view, {"((" + header->statusText() + "))"}, rendered);
         e.ownLine = true;
         add(std::move(e), clip);

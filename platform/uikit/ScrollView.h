@@ -35,6 +35,11 @@ public:
     void setContentOffset(Point offset, bool animated);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(EdgeInsets insets) { contentInset_ = insets; }
+    // The part of contentInset() a container added to keep the content clear of the bars it lays the
+    // scroll view under (ViewController::automaticallyAdjustsScrollViewInsets). The container moves
+    // only that part, so what the screen adds itself (a refreshing header's height) stays.
+    EdgeInsets barInsets() const { return barInsets_; }
+    void setBarInsets(EdgeInsets insets) { barInsets_ = insets; }
     EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
     void setScrollIndicatorInsets(EdgeInsets insets) { indicatorInsets_ = insets; }
 
@@ -92,6 +97,7 @@ private:
 
     Size contentSize_;
     EdgeInsets contentInset_;
+    EdgeInsets barInsets_;
     EdgeInsets indicatorInsets_;
     bool paging_ = false;
     bool scrollEnabled_ = true;

@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "DriverError.h"
 #include "Label.h"
+#include "NavigationController.h"
 #include "RefreshHeaderView.h"
 #include "ScrollView.h"
 #include "ScrollViewDelegate.h"
@@ -87,6 +88,44 @@ TEST_F(ScrollTest, PullingTheHeaderDownPastItsHeightRefreshesUntilToldToStop) {
     EXPECT_EQ(list->contentOffset().y, 0);
     EXPECT_EQ(header->statusText(), "下拉可以刷新");
     EXPECT_THAT(driver.screen(), ::testing::Not(::testing::HasSubstr("刷新")));
+}
+
+// A list under a translucent bar whose refresh starts as it loads, before its navigation controller
+// lays it out, as the personal centre's does.
+class RefreshingList : public ViewController {
+public:
+    RefreshingList() { setTitle("列表"); }
+    void loadView() override {
+        list = std::make_shared<ScrollView>(Screen::mainScreen().bounds());
+        list->setContentSize({320, 1000});
+        auto first = std::make_shared<Label>(Rect{10, 0, 300, 40});
+        first->setText("第一行");
+        list->addSubview(first);
+        setView(list);
+    }
+    void viewDidLoad() override {
+        header = RefreshHeaderView::addToScrollView(*list, [] {});
+        header->beginRefreshing();
+    }
+    std::shared_ptr<ScrollView> list;
+    std::shared_ptr<RefreshHeaderView> header;
+};
+
+// The bar's share of the insets and the refreshing header's add up: the header shows below the bar
+// while it refreshes, and once done the list rests right below the bar, with the idle header out of
+// sight above it.
+TEST_F(UiTest, ARefreshBegunAsAListLoadsShowsBelowTheBarAndEndsWithTheListRestingThere) {
+    auto screen = std::make_shared<RefreshingList>();
+    show(std::make_shared<NavigationController>(screen));
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n");
+
+    screen->header->endRefreshing();
+    EXPECT_EQ(screen->list->contentInset().top, 64);
+    EXPECT_EQ(screen->list->contentOffset().y, -64);
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n第一行\n");
+
+    driver.pullToRefresh();
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n");
 }
 
 TEST_F(ScrollTest, ContentOutsideTheScrollViewIsNotOnScreen) {
