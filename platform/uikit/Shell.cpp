@@ -311,6 +311,9 @@ int Shell::runInteractive(int fd) {
     printScreen();
     while (running) {
         loop.runOnce(fnd::RunLoop::kForever);
+        // The screen is drawn after every pass, also while no command comes, so that work waiting
+        // for the drawing goes on.
+        driver_.settle();
         if (running && driver_.screen() != lastScreen_) {
             printScreen();
         }

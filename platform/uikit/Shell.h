@@ -36,8 +36,9 @@ public:
     // Runs the commands of `in` in order, echoing each ("> command") and printing the screen after
     // it; stops at "quit" or the end. Returns the exit status (0).
     int runScript(std::istream& in);
-    // Reads commands from the file descriptor as they come while the main run loop goes on; prints
-    // the screen after each command and whenever it changes. Ends at "quit" or the end of input.
+    // Reads commands from the file descriptor as they come while the main run loop goes on, the
+    // screen drawn after every pass of it; prints the screen after each command and whenever it
+    // changes. Ends at "quit" or the end of input.
     int runInteractive(int fd);
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
