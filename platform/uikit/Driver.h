@@ -73,7 +73,8 @@ public:
     // Moves time on by `seconds`: virtual time advances (firing the timers in order), real time runs
     // the loop. The screen is drawn after every step, as the phone draws it after every pass of its
     // loop, so work waiting for the drawing (Application::performAfterScreenUpdate) runs within the
-    // wait, a frame later, and so does whatever that work makes due before the wait ends.
+    // wait (with virtual time a frame, 1/60 s, later), and so does whatever that work makes due
+    // before the wait ends.
     void advance(double seconds);
     // Serves every timer and call already due on the current run loop, without moving time.
     void settle();
