@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "Unicode.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,42 +43,19 @@ bool write(const fnd::Value& root, const std::string& path) {
 
 std::optional<std::string> textUnder(const fnd::Value& record, const char* key) { return record[key].asString(); }
 
-// Decodes the UTF-8 character at `i`, advancing `i`; an invalid byte gives nothing and advances by one.
-std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return code;
-}
-
-// Length in UTF-16 units; an invalid byte counts as one.
+// Length in UTF-16 units; a byte that is not part of valid UTF-8 counts as one.
 std::size_t utf16Length(std::string_view text) {
     std::size_t units = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::optional<char32_t> code = nextCodePoint(text, i);
-        units += code && *code > 0xFFFF ? 2 : 1;
-    }
+    for (std::size_t i = 0; i < text.size();) units += fnd::Utf8::next(text, i) > 0xFFFF ? 2 : 1;
     return units;
 }
 
 // Whether some character takes exactly three bytes in UTF-8 (U+0800 to U+FFFF).
 bool hasThreeByteCharacter(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        std::optional<char32_t> code = nextCodePoint(text, i);
-        if (code && *code >= 0x800 && *code <= 0xFFFF) return true;
+        const std::size_t at = i;
+        fnd::Utf8::next(text, i);
+        if (i - at == 3) return true;
     }
     return false;
 }

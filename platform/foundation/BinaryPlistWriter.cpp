@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "Utf8.h"
+
 namespace fnd {
 
 namespace {
@@ -26,7 +28,6 @@ constexpr std::uint8_t kArray = 0xa0;
 constexpr std::uint8_t kDictionary = 0xd0;
 // A count of 15 or more follows the marker as an integer object.
 constexpr std::uint8_t kCountFollows = 0x0f;
-constexpr char32_t kReplacementCharacter = 0xfffd;
 
 // The bytes (1, 2, 4 or 8) that hold `value` without its leading zero bytes: the width of integers
 // and references to keyed-archive objects.
@@ -82,38 +83,11 @@ bool fitsFloat(double value) {
     return static_cast<double>(static_cast<float>(value)) == value;
 }
 
-// The code point of the UTF-8 sequence at `i`, advancing `i` past it; a byte that does not start a
-// valid sequence (overlong forms and surrogates included) gives U+FFFD and advances by one.
-char32_t nextCodePoint(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return kReplacementCharacter;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80) {
-            ++i;
-            return kReplacementCharacter;
-        }
-        code = (code << 6) | (byte(i + k) & 0x3f);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-        ++i;
-        return kReplacementCharacter;
-    }
-    i += length;
-    return code;
-}
-
 std::u16string utf16Of(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t code = nextCodePoint(text, i);
+        const char32_t code = Utf8::next(text, i);
         if (code < 0x10000) {
             units += static_cast<char16_t>(code);
         } else {
