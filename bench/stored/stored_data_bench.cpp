@@ -1,9 +1,10 @@
 // What the person's stored data costs as it grows: saving the account list after one deletion, and
 // opening the account list, the notices and the points history, each at 1,000 and at 10,000
-// entries. A cost that grows with the data in proportion stays within about 10x from the small
-// list to the large one; the end of the run prints each large / small ratio. Each size is run
-// once before it is timed, so that setting the data up (the lab's first reply of a size, the heap
-// growing to it) is not taken for what the road costs.
+// entries, the save at 100,000 as well. A cost that grows with the data in proportion stays within
+// about 10x from one size to the next, ten times larger; the end of the run prints each larger /
+// smaller ratio. The save's goal is at most 11x for both steps (the context lines say it). Each
+// size is run once before it is timed, so that setting the data up (the lab's first reply of a
+// size, the heap growing to it) is not taken for what the road costs.
 //
 // The container root lives under $TMPDIR (the context line names its file system).
 
@@ -48,6 +49,7 @@ namespace {
 
 constexpr int kSmall = 1'000;
 constexpr int kLarge = 10'000;
+constexpr int kLargest = 100'000;
 constexpr double kWarmUpSeconds = 0.1;
 constexpr double kWaitLimitSeconds = 30;
 
@@ -214,25 +216,29 @@ void openPointsHistory(benchmark::State& state, int count) {
 
 int main(int argc, char** argv) {
     benchmark::AddCustomContext("container", world().home());
+    benchmark::AddCustomContext("goal", "SaveAccountList 10k / 1k and 100k / 10k at most 11x each");
     const struct {
         const char* name;
         void (*run)(benchmark::State&, int);
+        std::vector<std::pair<const char*, int>> sizes;
     } roads[] = {
-        {"SaveAccountList", saveAccountList},
-        {"OpenAccountList", openAccountList},
-        {"OpenNotices", openNotices},
-        {"OpenPointsHistory", openPointsHistory},
+        {"SaveAccountList", saveAccountList, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
+        {"OpenAccountList", openAccountList, {{"1k", kSmall}, {"10k", kLarge}}},
+        {"OpenNotices", openNotices, {{"1k", kSmall}, {"10k", kLarge}}},
+        {"OpenPointsHistory", openPointsHistory, {{"1k", kSmall}, {"10k", kLarge}}},
     };
     std::vector<benchfloor::FloorPair> pairs;
     for (const auto& road : roads) {
-        const std::string small = std::string(road.name) + "1k";
-        const std::string large = std::string(road.name) + "10k";
-        for (const auto& [name, size] : {std::pair{small, kSmall}, std::pair{large, kLarge}})
+        std::string smaller;
+        for (const auto& [suffix, size] : road.sizes) {
+            const std::string name = road.name + std::string(suffix);
             benchmark::RegisterBenchmark(name.c_str(), road.run, size)
                 ->UseRealTime()
                 ->MinWarmUpTime(kWarmUpSeconds)
                 ->Unit(benchmark::kMillisecond);
-        pairs.push_back({large, small});
+            if (!smaller.empty()) pairs.push_back({name, smaller});
+            smaller = name;
+        }
     }
     return benchfloor::runWithFloorRatios(argc, argv, pairs);
 }

@@ -1,9 +1,11 @@
 #include "BinaryPlistWriter.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "Utf8.h"
@@ -50,23 +52,38 @@ std::uint8_t widthCode(unsigned width) {
     return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
 }
 
-void appendBigEndian(std::string& out, std::uint64_t value, unsigned width) {
-    for (unsigned i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xff);
+// Writes the `width` low bytes of `value` at `to`, the most significant first; gives their end.
+char* putBigEndian(char* to, std::uint64_t value, unsigned width) {
+    for (unsigned i = width; i-- > 0;) *to++ = static_cast<char>((value >> (8 * i)) & 0xff);
+    return to;
 }
 
-void appendInteger(std::string& out, std::uint64_t bits) {
-    const unsigned width = widthOf(bits);
-    out += static_cast<char>(kInteger | widthCode(width));
-    appendBigEndian(out, bits, width);
+// The marker of an object of `count` elements or bytes, the count following it as an integer
+// object when the marker cannot hold it; gives the end.
+char* putMarker(char* to, std::uint8_t marker, std::uint64_t count) {
+    if (count < kCountFollows) {
+        *to++ = static_cast<char>(marker | count);
+        return to;
+    }
+    *to++ = static_cast<char>(marker | kCountFollows);
+    const unsigned width = widthOf(count);
+    *to++ = static_cast<char>(kInteger | widthCode(width));
+    return putBigEndian(to, count, width);
+}
+
+std::size_t markerSize(std::uint64_t count) { return count < kCountFollows ? 1 : 2 + widthOf(count); }
+
+// The longest marker: one byte, an integer marker and eight bytes of count.
+constexpr std::size_t kLongestMarker = 10;
+
+void appendBigEndian(std::string& out, std::uint64_t value, unsigned width) {
+    char bytes[8];
+    out.append(bytes, putBigEndian(bytes, value, width));
 }
 
 void appendMarker(std::string& out, std::uint8_t marker, std::uint64_t count) {
-    if (count < kCountFollows) {
-        out += static_cast<char>(marker | count);
-        return;
-    }
-    out += static_cast<char>(marker | kCountFollows);
-    appendInteger(out, count);
+    char bytes[kLongestMarker];
+    out.append(bytes, putMarker(bytes, marker, count));
 }
 
 void appendDouble(std::string& out, double value) {
@@ -81,6 +98,14 @@ bool fitsFloat(double value) {
     if (std::isinf(value)) return true;
     if (std::fabs(value) > FLT_MAX) return false;
     return static_cast<double>(static_cast<float>(value)) == value;
+}
+
+// A count or a place as kept: objects, references and bytes number fewer than 2^32 (a file that
+// libplist can read is smaller still).
+std::uint32_t narrow(std::size_t value) {
+    if (value >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("binary property list: 2^32 objects, references or bytes");
+    return static_cast<std::uint32_t>(value);
 }
 
 std::u16string utf16Of(std::string_view text) {
@@ -107,32 +132,24 @@ bool isAscii(std::string_view text) {
 
 }  // namespace
 
-BinaryPlistWriter::BinaryPlistWriter() : shared_(64, SameObjectHash{this}, SameObject{this}) {}
-
-std::size_t BinaryPlistWriter::SameObjectHash::operator()(Ref ref) const {
-    const Object& object = writer->objects_[ref];
-    return std::hash<std::string_view>{}(writer->encodingOf(object)) ^ static_cast<std::size_t>(object.kind);
-}
-
-bool BinaryPlistWriter::SameObject::operator()(Ref a, Ref b) const {
-    const Object& first = writer->objects_[a];
-    const Object& second = writer->objects_[b];
-    return first.kind == second.kind && writer->encodingOf(first) == writer->encodingOf(second);
-}
-
 std::string_view BinaryPlistWriter::encodingOf(const Object& object) const {
     return std::string_view(scalarBytes_).substr(object.begin, object.length);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin) {
-    const Ref ref = objects_.size();
-    objects_.push_back({kind, begin, scalarBytes_.size() - begin});
+    const Ref ref = narrow(objects_.size());
+    objects_.push_back({narrow(begin), narrow(scalarBytes_.size() - begin), kind});
     if (kind == Kind::Unshared) return ref;
-    const auto [existing, added] = shared_.insert(ref);
-    if (added) return ref;
-    objects_.pop_back();
-    scalarBytes_.resize(begin);
-    return *existing;
+    const std::string_view encoding = encodingOf(objects_.back());
+    const std::size_t hash = std::hash<std::string_view>{}(encoding) ^ static_cast<std::size_t>(kind);
+    const Ref shared = shared_.findOrAdd(hash, ref, [&](Ref other) {
+        return objects_[other].kind == kind && encodingOf(objects_[other]) == encoding;
+    });
+    if (shared != ref) {
+        objects_.pop_back();
+        scalarBytes_.resize(begin);
+    }
+    return shared;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addText(Kind kind, std::string_view text) {
@@ -151,11 +168,16 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addText(Kind kind, std::string_view te
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addString(std::string_view text) { return addText(Kind::String, text); }
 
+BinaryPlistWriter::Ref BinaryPlistWriter::addDistinctString(std::string_view text) { return addText(Kind::Unshared, text); }
+
 BinaryPlistWriter::Ref BinaryPlistWriter::addKey(std::string_view text) { return addText(Kind::Key, text); }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addInteger(std::int64_t value) {
     const std::size_t begin = scalarBytes_.size();
-    appendInteger(scalarBytes_, static_cast<std::uint64_t>(value));
+    const auto bits = static_cast<std::uint64_t>(value);
+    const unsigned width = widthOf(bits);
+    scalarBytes_ += static_cast<char>(kInteger | widthCode(width));
+    appendBigEndian(scalarBytes_, bits, width);
     return endScalar(Kind::Scalar, begin);
 }
 
@@ -199,68 +221,77 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addUid(std::uint64_t uid) {
     const unsigned width = widthOf(uid);
     scalarBytes_ += static_cast<char>(kUid | (width - 1));
     appendBigEndian(scalarBytes_, uid, width);
-    return endScalar(Kind::Scalar, begin);
+    return endScalar(Kind::Unshared, begin);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::reserve() {
-    objects_.push_back({Kind::Reserved, 0, 0});
-    return objects_.size() - 1;
+    const Ref ref = narrow(objects_.size());
+    objects_.push_back({0, 0, Kind::Reserved});
+    return ref;
 }
 
-void BinaryPlistWriter::fill(Ref container, Kind kind, const std::vector<Ref>& first, const std::vector<Ref>* second) {
+void BinaryPlistWriter::fill(Ref container, Kind kind, std::span<const Ref> first, std::span<const Ref> second) {
     if (container >= objects_.size() || objects_[container].kind != Kind::Reserved)
         throw std::logic_error("binary property list: filling an object that is not a reserved container");
     Object& object = objects_[container];
     object.kind = kind;
-    object.begin = references_.size();
-    object.length = first.size();
+    object.begin = narrow(references_.size());
+    object.length = narrow(first.size());
     references_.insert(references_.end(), first.begin(), first.end());
-    if (second != nullptr) references_.insert(references_.end(), second->begin(), second->end());
+    references_.insert(references_.end(), second.begin(), second.end());
 }
 
-void BinaryPlistWriter::fillArray(Ref container, const std::vector<Ref>& members) {
-    fill(container, Kind::Array, members, nullptr);
+void BinaryPlistWriter::fillArray(Ref container, std::span<const Ref> members) {
+    fill(container, Kind::Array, members, {});
 }
 
-void BinaryPlistWriter::fillDictionary(Ref container, const std::vector<Ref>& keys, const std::vector<Ref>& values) {
+void BinaryPlistWriter::fillDictionary(Ref container, std::span<const Ref> keys, std::span<const Ref> values) {
     if (keys.size() != values.size())
         throw std::logic_error("binary property list: a dictionary needs as many values as keys");
-    fill(container, Kind::Dictionary, keys, &values);
+    fill(container, Kind::Dictionary, keys, values);
+}
+
+std::size_t BinaryPlistWriter::sizeInFile(const Object& object, unsigned referenceWidth) const {
+    switch (object.kind) {
+    case Kind::Reserved: throw std::logic_error("binary property list: a reserved container was never filled in");
+    case Kind::Array: return markerSize(object.length) + object.length * referenceWidth;
+    case Kind::Dictionary: return markerSize(object.length) + 2 * object.length * referenceWidth;
+    default: return object.length;
+    }
 }
 
 std::string BinaryPlistWriter::finish(Ref top) {
     const std::uint64_t count = objects_.size();
     if (top >= count) throw std::logic_error("binary property list: the top object was never added");
     const unsigned referenceWidth = bytesFor(count);
-    std::string out;
-    out.reserve(kMagic.size() + scalarBytes_.size() + references_.size() * referenceWidth + 9 * count + kTrailerSize);
-    out += kMagic;
-    std::vector<std::uint64_t> offsets;
-    offsets.reserve(count);
+    // The objects' sizes first: the file is made at its size and each object written in place, its
+    // offset beside it in the table that follows the objects.
+    std::uint64_t tableOffset = kMagic.size();
+    for (const Object& object : objects_) tableOffset += sizeInFile(object, referenceWidth);
+    const unsigned offsetWidth = bytesFor(tableOffset);
+    std::string out(tableOffset + count * offsetWidth + kTrailerSize, '\0');
+    char* const file = out.data();
+    char* to = std::copy(kMagic.begin(), kMagic.end(), file);
+    char* offset = file + tableOffset;
     for (const Object& object : objects_) {
-        offsets.push_back(out.size());
-        switch (object.kind) {
-        case Kind::Reserved: throw std::logic_error("binary property list: a reserved container was never filled in");
-        case Kind::Array:
-        case Kind::Dictionary: {
-            const std::size_t members = object.kind == Kind::Array ? object.length : 2 * object.length;
-            appendMarker(out, object.kind == Kind::Array ? kArray : kDictionary, object.length);
-            for (std::size_t i = 0; i < members; ++i) appendBigEndian(out, references_[object.begin + i], referenceWidth);
-            break;
-        }
-        default: out += encodingOf(object); break;
+        offset = putBigEndian(offset, static_cast<std::uint64_t>(to - file), offsetWidth);
+        if (object.kind == Kind::Array || object.kind == Kind::Dictionary) {
+            to = putMarker(to, object.kind == Kind::Array ? kArray : kDictionary, object.length);
+            const std::size_t members = object.kind == Kind::Array ? object.length : 2 * std::size_t(object.length);
+            for (std::size_t i = 0; i < members; ++i) to = putBigEndian(to, references_[object.begin + i], referenceWidth);
+        } else {
+            const std::string_view encoding = encodingOf(object);
+            to = std::copy(encoding.begin(), encoding.end(), to);
         }
     }
-    const std::uint64_t tableOffset = out.size();
-    const unsigned offsetWidth = bytesFor(tableOffset);
-    for (const std::uint64_t offset : offsets) appendBigEndian(out, offset, offsetWidth);
-    out.append(5, '\0');
-    out += static_cast<char>(0);  // sort version
-    out += static_cast<char>(offsetWidth);
-    out += static_cast<char>(referenceWidth);
-    appendBigEndian(out, count, 8);
-    appendBigEndian(out, top, 8);
-    appendBigEndian(out, tableOffset, 8);
+    // The trailer: five unused bytes and the sort version (all 0), the widths, the object count,
+    // the top object and where the offset table starts.
+    char* trailer = offset + 6;
+    *trailer++ = static_cast<char>(offsetWidth);
+    *trailer++ = static_cast<char>(referenceWidth);
+    trailer = putBigEndian(trailer, count, 8);
+    trailer = putBigEndian(trailer, top, 8);
+    putBigEndian(trailer, tableOffset, 8);
 
     shared_.clear();
     objects_.clear();

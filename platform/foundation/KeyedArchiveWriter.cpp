@@ -1,6 +1,10 @@
 #include "KeyedArchiveWriter.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include "PlistNode.h"
+#include "Utf8.h"
 
 namespace fnd {
 
@@ -9,108 +13,172 @@ namespace {
 using Ref = BinaryPlistWriter::Ref;
 
 constexpr std::int64_t kArchiveVersion = 100000;
+constexpr std::uint32_t kNotWritten = ~std::uint32_t(0);
+
+// What an archive says of each class: its name and those of its superclasses.
+struct ClassDescription {
+    const char* name;
+    std::array<const char*, 2> superclasses;
+    std::size_t superclassCount;
+};
+constexpr ClassDescription kDescriptions[] = {
+    {"NSDate", {"NSObject"}, 1},
+    {"NSMutableArray", {"NSArray", "NSObject"}, 2},
+    {"NSMutableDictionary", {"NSDictionary", "NSObject"}, 2},
+    {"NSNull", {"NSObject"}, 1},
+};
+
+// Whether the archive writes `text` as a string of its own: its marker of nil and the names of
+// the archiver and of classes.
+bool namedByTheArchive(std::string_view text) {
+    if (text == "$null" || text == "NSKeyedArchiver") return true;
+    for (const ClassDescription& description : kDescriptions) {
+        if (text == description.name) return true;
+        for (std::size_t i = 0; i < description.superclassCount; ++i)
+            if (text == description.superclasses[i]) return true;
+    }
+    return false;
+}
+
+// What copies of a container share: its array or dictionary; nothing for other values.
+const void* contentsOf(const Value& value) {
+    if (value.isArray()) return &value.arrayItems();
+    if (value.isDictionary()) return &value.dictionaryItems();
+    return nullptr;
+}
 
 }  // namespace
 
 std::optional<std::string> KeyedArchiveWriter::archive(const Value& root, std::string* error) {
     objects_.clear();
-    objects_[reserve()].text = "$null";
-    const std::optional<std::uint64_t> rootUid = add(root, 0);
+    objects_[reserve()] = Entry::ofText("$null");
+    const std::optional<Uid> rootUid = add(root, 0);
     if (!rootUid) {
         if (error) *error = error_;
         return std::nullopt;
     }
     // Depth first from the top dictionary, as the phone's archives are laid out.
     BinaryPlistWriter out;
+    uidObjects_.assign(objects_.size(), kNotWritten);
     const Ref archive = out.reserve();
-    std::vector<Ref> keys;
-    std::vector<Ref> values;
-    keys.push_back(out.addKey("$version"));
-    values.push_back(out.addInteger(kArchiveVersion));
-    keys.push_back(out.addKey("$archiver"));
-    values.push_back(out.addString("NSKeyedArchiver"));
-    keys.push_back(out.addKey("$top"));
+    std::array<Ref, 4> keys;
+    std::array<Ref, 4> values;
+    keys[0] = out.addKey("$version");
+    values[0] = out.addInteger(kArchiveVersion);
+    keys[1] = out.addKey("$archiver");
+    values[1] = out.addString("NSKeyedArchiver");
+    keys[2] = out.addKey("$top");
     const Ref top = out.reserve();
     const Ref rootKey = out.addKey("root");
-    out.fillDictionary(top, {rootKey}, {out.addUid(*rootUid)});
-    values.push_back(top);
-    keys.push_back(out.addKey("$objects"));
+    const Ref rootReference = uidObject(out, *rootUid);
+    out.fillDictionary(top, {&rootKey, 1}, {&rootReference, 1});
+    values[2] = top;
+    keys[3] = out.addKey("$objects");
     const Ref objects = out.reserve();
     std::vector<Ref> members;
     members.reserve(objects_.size());
     for (const Entry& entry : objects_) members.push_back(write(out, entry));
     out.fillArray(objects, members);
-    values.push_back(objects);
+    values[3] = objects;
     out.fillDictionary(archive, keys, values);
-    objects_.clear();
     return out.finish(archive);
 }
 
-Ref KeyedArchiveWriter::writeUids(BinaryPlistWriter& out, const std::vector<std::uint64_t>& uids) {
+Ref KeyedArchiveWriter::writeUids(BinaryPlistWriter& out, std::span<const Uid> uids) {
     const Ref array = out.reserve();
-    std::vector<Ref> members;
-    members.reserve(uids.size());
-    for (const std::uint64_t uid : uids) members.push_back(out.addUid(uid));
-    out.fillArray(array, members);
+    refs_.clear();
+    for (const Uid uid : uids) refs_.push_back(uidObject(out, uid));
+    out.fillArray(array, refs_);
     return array;
 }
 
+Ref KeyedArchiveWriter::uidObject(BinaryPlistWriter& out, Uid uid) {
+    std::uint32_t& object = uidObjects_[uid];
+    // The writer numbers its objects below 2^32.
+    if (object == kNotWritten) object = static_cast<std::uint32_t>(out.addUid(uid));
+    return object;
+}
+
 Ref KeyedArchiveWriter::write(BinaryPlistWriter& out, const Entry& entry) {
+    Class instanceOf = Class::Null;
     switch (entry.kind) {
-    case Entry::Kind::Text: return out.addString(entry.text);
+    case Entry::Kind::Text:
+        // Each text is an entry of its own, so none needs looking for among those written before,
+        // unless it is written as another is or as the archive's own names are.
+        if (textsWrittenAsTheyAre_ && !namedByTheArchive(entry.text())) return out.addDistinctString(entry.text());
+        return out.addString(entry.text());
     case Entry::Kind::Scalar: {
-        const Value& value = *entry.scalar;
+        const Value& value = entry.value();
         if (value.isBool()) return out.addBool(*value.asBool());
         if (value.isInteger()) return out.addInteger(*value.asInteger());
         if (value.isReal()) return out.addReal(*value.asReal());
         return out.addData(value.bytes().data(), value.bytes().size());
     }
-    default: break;
-    }
-    const Ref dictionary = out.reserve();
-    std::vector<Ref> keys;
-    std::vector<Ref> values;
-    switch (entry.kind) {
-    case Entry::Kind::Date:
-        keys.push_back(out.addKey("NS.time"));
-        values.push_back(out.addReal(entry.time));
-        break;
-    case Entry::Kind::Array:
-        keys.push_back(out.addKey("NS.objects"));
-        values.push_back(writeUids(out, entry.members));
-        break;
-    case Entry::Kind::Dictionary:
-        keys.push_back(out.addKey("NS.keys"));
-        values.push_back(writeUids(out, entry.keys));
-        keys.push_back(out.addKey("NS.objects"));
-        values.push_back(writeUids(out, entry.members));
-        break;
     case Entry::Kind::Class: {
-        keys.push_back(out.addKey("$classname"));
-        values.push_back(out.addString(entry.text));
-        keys.push_back(out.addKey("$classes"));
-        const Ref chain = out.reserve();
-        std::vector<Ref> names{out.addString(entry.text)};
-        for (const char* superclass : entry.superclasses) names.push_back(out.addString(superclass));
-        out.fillArray(chain, names);
-        values.push_back(chain);
+        const auto& description = *static_cast<const ClassDescription*>(entry.item);
+        const Ref dictionary = out.reserve();
+        std::array<Ref, 2> keys;
+        std::array<Ref, 2> values;
+        keys[0] = out.addKey("$classname");
+        values[0] = out.addString(description.name);
+        keys[1] = out.addKey("$classes");
+        values[1] = out.reserve();
+        std::array<Ref, 3> names;
+        names[0] = out.addString(description.name);
+        for (std::size_t i = 0; i < description.superclassCount; ++i) names[i + 1] = out.addString(description.superclasses[i]);
+        out.fillArray(values[1], std::span<const Ref>(names).first(description.superclassCount + 1));
         out.fillDictionary(dictionary, keys, values);
         return dictionary;
     }
+    case Entry::Kind::Date: instanceOf = Class::Date; break;
+    case Entry::Kind::Array: instanceOf = Class::Array; break;
+    case Entry::Kind::Dictionary: instanceOf = Class::Dictionary; break;
+    case Entry::Kind::Null: break;
+    }
+    const Ref dictionary = out.reserve();
+    std::array<Ref, 3> keys;
+    std::array<Ref, 3> values;
+    std::size_t used = 0;
+    const auto put = [&](Ref key, Ref value) {
+        keys[used] = key;
+        values[used] = value;
+        ++used;
+    };
+    const std::span<const Uid> references(uids_.data() + entry.begin, entry.size);
+    switch (entry.kind) {
+    case Entry::Kind::Date: {
+        const Ref key = out.addKey("NS.time");
+        put(key, out.addReal(*entry.value().asDate() - plistnode::kSeconds1970To2001));
+        break;
+    }
+    case Entry::Kind::Array: {
+        const Ref key = out.addKey("NS.objects");
+        put(key, writeUids(out, references));
+        break;
+    }
+    case Entry::Kind::Dictionary: {
+        const std::size_t pairs = entry.size / 2;
+        const Ref keysKey = out.addKey("NS.keys");
+        put(keysKey, writeUids(out, references.first(pairs)));
+        const Ref objectsKey = out.addKey("NS.objects");
+        put(objectsKey, writeUids(out, references.subspan(pairs)));
+        break;
+    }
     default: break;
     }
-    keys.push_back(out.addKey("$class"));
-    values.push_back(out.addUid(entry.classUid));
-    out.fillDictionary(dictionary, keys, values);
+    const Ref classKey = out.addKey("$class");
+    put(classKey, uidObject(out, classes_[static_cast<std::size_t>(instanceOf)]));
+    out.fillDictionary(dictionary, std::span<const Ref>(keys).first(used), std::span<const Ref>(values).first(used));
     return dictionary;
 }
 
-std::uint64_t KeyedArchiveWriter::reserve() {
+KeyedArchiveWriter::Uid KeyedArchiveWriter::reserve() {
+    if (objects_.size() >= std::numeric_limits<Uid>::max()) throw std::length_error("keyed archive: too many objects");
     objects_.emplace_back();
-    return objects_.size() - 1;
+    return static_cast<Uid>(objects_.size() - 1);
 }
 
-std::optional<std::uint64_t> KeyedArchiveWriter::add(const Value& value, int depth) {
+std::optional<KeyedArchiveWriter::Uid> KeyedArchiveWriter::add(const Value& value, int depth) {
     if (depth > plistnode::kMaxDepth) {
         error_ = "value nested too deeply for a keyed archive";
         return std::nullopt;
@@ -126,87 +194,93 @@ std::optional<std::uint64_t> KeyedArchiveWriter::add(const Value& value, int dep
     case Value::Type::Dictionary: return addInstance(value, depth);
     default: {
         // Numbers, booleans and data stand in "$objects" as they are.
-        const std::uint64_t uid = reserve();
+        const Uid uid = reserve();
         objects_[uid].kind = Entry::Kind::Scalar;
-        objects_[uid].scalar = &value;
+        objects_[uid].item = &value;
         return uid;
     }
     }
 }
 
-std::uint64_t KeyedArchiveWriter::addString(std::string_view s) {
-    if (const auto it = strings_.find(s); it != strings_.end()) return it->second;
-    const std::uint64_t uid = reserve();
-    objects_[uid].text = s;
-    strings_.emplace(s, uid);
+KeyedArchiveWriter::Uid KeyedArchiveWriter::addString(std::string_view s) {
+    const auto next = static_cast<Uid>(objects_.size());
+    const auto uid = static_cast<Uid>(strings_.findOrAdd(std::hash<std::string_view>{}(s), next,
+                                                         [&](UniqueIndex::Item other) { return objects_[other].text() == s; }));
+    if (uid == next) {
+        objects_[reserve()] = Entry::ofText(s);
+        if (s.find('\0') != std::string_view::npos || !Utf8::isValid(s)) textsWrittenAsTheyAre_ = false;
+    }
     return uid;
 }
 
-std::uint64_t KeyedArchiveWriter::classReference(const char* name,
-                                                 std::initializer_list<const char*> superclasses) {
-    if (const auto it = classes_.find(name); it != classes_.end()) return it->second;
-    const std::uint64_t uid = reserve();
-    Entry& description = objects_[uid];
-    description.kind = Entry::Kind::Class;
-    description.text = name;
-    description.superclasses = superclasses;
-    classes_.emplace(name, uid);
+KeyedArchiveWriter::Uid KeyedArchiveWriter::classReference(Class kind) {
+    Uid& uid = classes_[static_cast<std::size_t>(kind)];
+    if (uid != 0) return uid;
+    uid = reserve();
+    objects_[uid].kind = Entry::Kind::Class;
+    objects_[uid].item = &kDescriptions[static_cast<std::size_t>(kind)];
     return uid;
 }
 
-std::optional<std::vector<std::uint64_t>> KeyedArchiveWriter::references(const Value::Array& items, int depth) {
-    std::vector<std::uint64_t> uids;
-    uids.reserve(items.size());
-    for (const Value& item : items) {
-        const std::optional<std::uint64_t> uid = add(item, depth + 1);
-        if (!uid) return std::nullopt;
-        uids.push_back(*uid);
+bool KeyedArchiveWriter::addMembers(const Value& value, int depth, Entry& entry) {
+    const std::size_t base = pending_.size();
+    if (value.isArray()) {
+        for (const Value& item : value.arrayItems()) {
+            const std::optional<Uid> uid = add(item, depth + 1);
+            if (!uid) return false;
+            pending_.push_back(*uid);
+        }
+    } else {
+        // The keys first, then the values, each in key order.
+        for (const auto& [key, item] : value.dictionaryItems()) pending_.push_back(addString(key));
+        for (const auto& [key, item] : value.dictionaryItems()) {
+            const std::optional<Uid> uid = add(item, depth + 1);
+            if (!uid) return false;
+            pending_.push_back(*uid);
+        }
     }
-    return uids;
+    if (uids_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive: too many references");
+    entry.begin = static_cast<std::uint32_t>(uids_.size());
+    entry.size = pending_.size() - base;
+    uids_.insert(uids_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(base), pending_.end());
+    pending_.resize(base);
+    return true;
 }
 
-std::optional<std::uint64_t> KeyedArchiveWriter::addInstance(const Value& value, int depth) {
-    const void* contents = value.type() == Value::Type::Array        ? static_cast<const void*>(&value.arrayItems())
-                           : value.type() == Value::Type::Dictionary ? static_cast<const void*>(&value.dictionaryItems())
-                                                                      : nullptr;
-    if (contents != nullptr) {
-        if (const auto it = containers_.find(contents); it != containers_.end()) return it->second;
+std::optional<KeyedArchiveWriter::Uid> KeyedArchiveWriter::addInstance(const Value& value, int depth) {
+    const auto uid = static_cast<Uid>(objects_.size());
+    if (const void* contents = contentsOf(value)) {
+        const auto shared = static_cast<Uid>(containers_.findOrAdd(std::hash<const void*>{}(contents), uid, [&](UniqueIndex::Item other) {
+            return contentsOf(objects_[other].value()) == contents;
+        }));
+        if (shared != uid) return shared;
     }
-    const std::uint64_t uid = reserve();
-    if (contents != nullptr) containers_.emplace(contents, uid);
+    // The entry points at its value from the start: the index above may look at it while its
+    // members are laid out.
+    objects_[reserve()].item = &value;
     Entry instance;
+    instance.item = &value;
     switch (value.type()) {
     case Value::Type::Date:
         instance.kind = Entry::Kind::Date;
-        instance.time = *value.asDate() - plistnode::kSeconds1970To2001;
-        instance.classUid = classReference("NSDate", {"NSObject"});
+        classReference(Class::Date);
         break;
-    case Value::Type::Array: {
-        std::optional<std::vector<std::uint64_t>> members = references(value.arrayItems(), depth);
-        if (!members) return std::nullopt;
+    case Value::Type::Array:
+        if (!addMembers(value, depth, instance)) return std::nullopt;
         instance.kind = Entry::Kind::Array;
-        instance.members = std::move(*members);
-        instance.classUid = classReference("NSMutableArray", {"NSArray", "NSObject"});
+        classReference(Class::Array);
         break;
-    }
-    case Value::Type::Dictionary: {
-        // The keys first, then the values, each in key order.
+    case Value::Type::Dictionary:
+        if (!addMembers(value, depth, instance)) return std::nullopt;
         instance.kind = Entry::Kind::Dictionary;
-        for (const auto& entry : value.dictionaryItems()) instance.keys.push_back(addString(entry.first));
-        for (const auto& entry : value.dictionaryItems()) {
-            const std::optional<std::uint64_t> member = add(entry.second, depth + 1);
-            if (!member) return std::nullopt;
-            instance.members.push_back(*member);
-        }
-        instance.classUid = classReference("NSMutableDictionary", {"NSDictionary", "NSObject"});
+        classReference(Class::Dictionary);
         break;
-    }
     default:
         instance.kind = Entry::Kind::Null;
-        instance.classUid = classReference("NSNull", {"NSObject"});
+        classReference(Class::Null);
         break;
     }
-    objects_[uid] = std::move(instance);
+    objects_[uid] = instance;
     return uid;
 }
 

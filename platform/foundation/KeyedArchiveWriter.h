@@ -2,59 +2,89 @@
 
 // Private to KeyedArchive: lays a Value out as the "$objects" of a keyed archive.
 
+#include <array>
 #include <cstdint>
-#include <initializer_list>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "BinaryPlistWriter.h"
+#include "UniqueIndex.h"
 #include "Value.h"
 
 namespace fnd {
 
 class KeyedArchiveWriter {
 public:
-    // The whole archive as a binary property list, or nothing with the cause in `error`.
+    // The whole archive as a binary property list, or nothing with the cause in `error`. One
+    // archive per writer.
     std::optional<std::string> archive(const Value& root, std::string* error);
 
 private:
+    // An entry's number in "$objects", below 2^32 (std::length_error beyond).
+    using Uid = std::uint32_t;
+    // The classes instances are archived as.
+    enum class Class : std::uint8_t { Date, Array, Dictionary, Null };
+
     // One entry of "$objects": a string, number, boolean or data standing as itself, an instance of
     // a class, or the description of a class. Texts and values point into the archived root (or
-    // at literals), which outlives the writing.
+    // at literals), which outlives the writing; the references of a container lie in uids_. An
+    // entry owns nothing, so the list of them grows as plain bytes.
     struct Entry {
-        enum class Kind { Text, Scalar, Date, Array, Dictionary, Null, Class };
+        enum class Kind : std::uint8_t { Text, Scalar, Date, Array, Dictionary, Null, Class };
+        // Text: the characters, `size` of them; Scalar, Date, Array, Dictionary: the Value;
+        // Class: the class's name.
+        const void* item = nullptr;
+        std::size_t size = 0;
+        // Array: its members; Dictionary: its keys, then as many values; from uids_[begin] on,
+        // `size` of them.
+        std::uint32_t begin = 0;
         Kind kind = Kind::Text;
-        std::string_view text;                   // Text; Class: the class name
-        const Value* scalar = nullptr;           // Scalar
-        double time = 0;                         // Date: seconds since 2001
-        std::vector<std::uint64_t> keys;         // Dictionary
-        std::vector<std::uint64_t> members;      // Array, Dictionary
-        std::uint64_t classUid = 0;              // instances
-        std::vector<const char*> superclasses;   // Class
+
+        static Entry ofText(std::string_view text) { return {text.data(), text.size(), 0, Kind::Text}; }
+        std::string_view text() const { return {static_cast<const char*>(item), size}; }
+        const Value& value() const { return *static_cast<const Value*>(item); }
     };
 
-    std::optional<std::uint64_t> add(const Value& value, int depth);
-    std::uint64_t addString(std::string_view s);
-    std::optional<std::uint64_t> addInstance(const Value& value, int depth);
+    std::optional<Uid> add(const Value& value, int depth);
+    Uid addString(std::string_view s);
+    std::optional<Uid> addInstance(const Value& value, int depth);
+    // Adds the members (and for a dictionary, first its keys) of a container to pending_, then
+    // moves them to uids_ and points `entry` at them.
+    bool addMembers(const Value& value, int depth, Entry& entry);
     // An object slot whose entry is filled in later (containers come before their members).
-    std::uint64_t reserve();
-    std::uint64_t classReference(const char* name, std::initializer_list<const char*> superclasses);
-    std::optional<std::vector<std::uint64_t>> references(const Value::Array& items, int depth);
+    Uid reserve();
+    // The entry describing `kind`, added the first time an instance of it is.
+    Uid classReference(Class kind);
     // The entry as its property-list objects, depth first.
     BinaryPlistWriter::Ref write(BinaryPlistWriter& out, const Entry& entry);
-    BinaryPlistWriter::Ref writeUids(BinaryPlistWriter& out, const std::vector<std::uint64_t>& uids);
+    BinaryPlistWriter::Ref writeUids(BinaryPlistWriter& out, std::span<const Uid> uids);
+    // The property-list object of a reference to entry `uid`, written the first time and shared by
+    // every place that refers to the entry.
+    BinaryPlistWriter::Ref uidObject(BinaryPlistWriter& out, Uid uid);
 
     std::vector<Entry> objects_;
-    std::unordered_map<std::string_view, std::uint64_t> strings_;
-    std::map<std::string_view, std::uint64_t> classes_;
+    // The references of every container entry, each container's together.
+    std::vector<Uid> uids_;
+    // The references of the containers being laid out, innermost last.
+    std::vector<Uid> pending_;
+    // The text entries, by their text.
+    UniqueIndex strings_;
+    // Whether every text entry is valid UTF-8 without a NUL character, so that no two are written
+    // alike.
+    bool textsWrittenAsTheyAre_ = true;
+    // By class: the entry describing it (0 while none is).
+    std::array<Uid, 4> classes_{};
     // Arrays and dictionaries already laid out, by the address of their shared contents: a Value
     // that several places share (as a read archive's are) is written once and referred to from
     // each place, never copied into each.
-    std::map<const void*, std::uint64_t> containers_;
+    UniqueIndex containers_;
+    // While writing: the property-list references of a container, and by entry the object of a
+    // reference to it once written.
+    std::vector<BinaryPlistWriter::Ref> refs_;
+    std::vector<std::uint32_t> uidObjects_;
     std::string error_;
 };
 

@@ -170,6 +170,25 @@ TEST(BinaryPropertyList, TextsAreWrittenAsReadersTakeThem) {
     }
 }
 
+// A keyed archive holds each text once, but texts that are written alike (cut at a NUL, bad bytes
+// replaced, or the archive's own class names) are still one object, as libplist writes them.
+TEST(BinaryPropertyList, KeyedArchivesShareTextsWrittenAlike) {
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"the archive's own names", Value::array({"NSObject", "$null", "NSMutableArray", "NSKeyedArchiver", "NSArray"})},
+        {"bad bytes replaced alike", Value::array({"a\xff", "a\xfe", "\xe5\x85"})},
+        {"texts cut at NUL", Value::array({"ab", std::string("ab\0c", 4), std::string("ab\0d", 4)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> bytes = KeyedArchive::archivedData(c.value);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(hex(*bytes), hex(rewrittenByLibplist(*bytes)));
+    }
+}
+
 TEST(BinaryPlistWriter, ContainersMustBeFilledInBeforeTheFileIsWritten) {
     BinaryPlistWriter out;
     const BinaryPlistWriter::Ref array = out.reserve();
@@ -179,7 +198,8 @@ TEST(BinaryPlistWriter, ContainersMustBeFilledInBeforeTheFileIsWritten) {
     BinaryPlistWriter again;
     const BinaryPlistWriter::Ref dictionary = again.reserve();
     const BinaryPlistWriter::Ref key = again.addKey("k");
-    EXPECT_THROW(again.fillDictionary(dictionary, {key}, {}), std::logic_error);
+    const std::vector<BinaryPlistWriter::Ref> keys{key};
+    EXPECT_THROW(again.fillDictionary(dictionary, keys, {}), std::logic_error);
     EXPECT_THROW(again.fillArray(key, {}), std::logic_error);
 }
 
