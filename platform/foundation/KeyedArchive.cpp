@@ -23,7 +23,7 @@ std::optional<Value> KeyedArchive::unarchiveObject(std::string_view bytes, std::
         }
         return std::nullopt;
     }
-    KeyedArchiveReader reader(archive.get());
+    KeyedArchiveReader reader(archive.get(), bytes.size());
     std::optional<Value> root = reader.root();
     if (!root && error) *error = reader.error();
     return root;

@@ -1,8 +1,8 @@
 #include "PlistInputCheck.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fnd::plistnode {
@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
-// A binary list may refer to one object from many places; libplist copies the object into each
-// place, so a small file can stand for an exponentially large tree. The tree is bounded by what
-// the file stores: a list whose writer shares no arrays or dictionaries (libplist's, the phone
-// platform's) builds at most one object per reference it holds, plus its top, so at most
-// kExpansionFactor objects per object and reference stored, and kExpansionFloor more, are built.
-constexpr std::uint64_t kExpansionFactor = 2;
-constexpr std::uint64_t kExpansionFloor = 4096;
+// What a file may stand for, per byte it holds and beyond that.
+constexpr std::uint64_t kObjectsPerByte = 2;
+constexpr std::uint64_t kObjectsBeyond = 4096;
+constexpr std::uint64_t kBytesPerByte = 64;
+constexpr std::uint64_t kBytesBeyond = std::uint64_t(16) << 20;
+// A UTF-16 unit of a binary list becomes at most three bytes of UTF-8.
+constexpr std::uint64_t kUtf8BytesPerUnit = 3;
 
 std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
@@ -28,7 +28,7 @@ std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t 
 // The object table of a binary list, read with bounds checks throughout.
 class BinaryList {
 public:
-    explicit BinaryList(std::string_view bytes) : bytes_(bytes) {}
+    explicit BinaryList(std::string_view bytes) : bytes_(bytes), budget_(bytes.size()) {}
 
     // Why acceptable() said no, when the list is whole but refused; empty for damage.
     const std::string& refusal() const { return refusal_; }
@@ -42,12 +42,15 @@ public:
         tableOffset_ = readBigEndian(bytes_, trailer + 24, 8);
         if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8) return false;
         if (tableOffset_ > trailer || count_ > (trailer - tableOffset_) / offsetSize_) return false;
-        std::uint64_t stored = count_;
+        // Each stored object once, however many entries of the offset table name it.
+        std::vector<bool> checked(tableOffset_, false);
         for (std::uint64_t object = 0; object < count_; ++object) {
-            if (!objectAcceptable(object)) return false;
-            if (const std::optional<References> references = referencesOf(*offsetOf(object))) stored += references->count;
+            const std::optional<std::size_t> offset = offsetOf(object);
+            if (!offset) return false;
+            if (checked[*offset]) continue;
+            checked[*offset] = true;
+            if (!objectAcceptable(*offset)) return false;
         }
-        mostExpanded_ = kExpansionFactor * stored + kExpansionFloor;
         return expansionBounded(readBigEndian(bytes_, trailer + 16, 8));
     }
 
@@ -70,19 +73,29 @@ private:
         return References{start, count * perEntry};
     }
 
-    // Whether the tree libplist builds from the top object stays within mostExpanded_:
-    // each object's expanded size is counted once and added wherever it is referred to. A
-    // reference back to an object still being counted (a cycle) or outside the table is refused.
-    bool expansionBounded(std::uint64_t top) const {
+    // The bytes of text or data libplist builds for the object at `offset` itself.
+    std::uint64_t ownBytes(std::size_t offset) const {
+        const std::uint8_t type = static_cast<std::uint8_t>(bytes_[offset]) >> 4;
+        if (type != 0x4 && type != 0x5 && type != 0x6) return 0;
+        const auto counted = countAt(offset);
+        if (!counted) return 0;
+        return type == 0x6 ? kUtf8BytesPerUnit * counted->first : counted->first;
+    }
+
+    // Whether the tree libplist builds from the top object stays within the budget: each object's
+    // expansion is counted once and added wherever it is referred to, so the walk ends as soon as
+    // the sum passes the budget. A reference back to an object still being counted (a cycle) or
+    // outside the table is refused.
+    bool expansionBounded(std::uint64_t top) {
         enum class Count : std::uint8_t { NotStarted, Counting, Done };
         struct Frame {
             std::uint64_t object;
             References references;
             std::uint64_t next;
-            std::uint64_t total;
+            Expansion total;
         };
         std::vector<Count> state(count_, Count::NotStarted);
-        std::vector<std::uint64_t> expanded(count_, 0);
+        std::vector<Expansion> expanded(count_);
         std::vector<Frame> stack;
         const auto open = [&](std::uint64_t object) {
             const std::optional<std::size_t> offset = offsetOf(object);
@@ -90,7 +103,7 @@ private:
             const std::optional<References> references = referencesOf(*offset);
             if (!references) return false;
             state[object] = Count::Counting;
-            stack.push_back(Frame{object, *references, 0, 1});
+            stack.push_back(Frame{object, *references, 0, Expansion{1, ownBytes(*offset)}});
             return true;
         };
         if (top >= count_ || !open(top)) return false;
@@ -107,16 +120,16 @@ private:
                     continue;
                 }
                 frame.total += expanded[child];
-                if (frame.total > mostExpanded_) return refuse(expansionRefusal());
+                if (!budget_.allows(frame.total)) return refuse(budget_.refusal());
                 continue;
             }
-            const std::uint64_t total = frame.total;
+            const Expansion total = frame.total;
             state[frame.object] = Count::Done;
             expanded[frame.object] = total;
             stack.pop_back();
             if (!stack.empty()) {
                 stack.back().total += total;
-                if (stack.back().total > mostExpanded_) return refuse(expansionRefusal());
+                if (!budget_.allows(stack.back().total)) return refuse(budget_.refusal());
             }
         }
         return true;
@@ -153,48 +166,47 @@ private:
         return type == 0x5 || type == 0x6;
     }
 
-    bool objectAcceptable(std::uint64_t object) const {
-        const std::optional<std::size_t> offset = offsetOf(object);
-        if (!offset) return false;
-        const std::uint8_t type = static_cast<std::uint8_t>(bytes_[*offset]) >> 4;
+    // Whether the object at `offset` is well formed: strings without NUL characters, dictionaries
+    // with keys that are strings. What these checks read adds up to no more than the file (objects
+    // do not overlap in a file a writer made), so that they cost no more than the file is long.
+    bool objectAcceptable(std::size_t offset) {
+        const std::uint8_t type = static_cast<std::uint8_t>(bytes_[offset]) >> 4;
         if (type != 0x5 && type != 0x6 && type != 0xd) return true;
-        const auto counted = countAt(*offset);
+        const auto counted = countAt(offset);
         if (!counted) return false;
         const auto [count, start] = *counted;
-        if (type == 0x5) {
-            return fits(start, count, 1) && bytes_.substr(start, count).find('\0') == std::string_view::npos;
-        }
+        const std::size_t width = type == 0x5 ? 1 : type == 0x6 ? 2 : 2 * std::size_t(referenceSize_);
+        if (!fits(start, count, width)) return false;
+        scanned_ += count * width;
+        if (scanned_ > bytes_.size()) return refuse("its objects overlap each other");
+        if (type == 0x5) return bytes_.substr(start, count).find('\0') == std::string_view::npos;
         if (type == 0x6) {
-            if (!fits(start, count, 2)) return false;
             for (std::uint64_t i = 0; i < count; ++i) {
                 if (readBigEndian(bytes_, start + 2 * i, 2) == 0) return false;
             }
             return true;
         }
         // A dictionary: `count` key references, then `count` value references.
-        if (!fits(start, count, 2 * std::size_t(referenceSize_))) return false;
         for (std::uint64_t i = 0; i < count; ++i) {
             if (!isString(readBigEndian(bytes_, start + i * referenceSize_, referenceSize_))) return false;
         }
         return true;
     }
 
-    bool refuse(std::string why) const {
+    bool refuse(std::string why) {
         refusal_ = std::move(why);
         return false;
     }
-    std::string expansionRefusal() const {
-        return "its shared objects expand to more than " + std::to_string(mostExpanded_) + " objects, more than " +
-               std::to_string(kExpansionFactor) + " per object or reference the file stores";
-    }
 
     std::string_view bytes_;
+    ExpansionBudget budget_;
     std::uint8_t offsetSize_ = 0;
     std::uint8_t referenceSize_ = 0;
     std::uint64_t count_ = 0;
     std::uint64_t tableOffset_ = 0;
-    std::uint64_t mostExpanded_ = 0;
-    mutable std::string refusal_;
+    // Bytes of strings and dictionaries read by objectAcceptable().
+    std::uint64_t scanned_ = 0;
+    std::string refusal_;
 };
 
 // "&#0;", "&#x00;" and the like.
@@ -210,7 +222,23 @@ bool holdsNulReference(std::string_view text) {
     return false;
 }
 
+// Whether text starts as XML does: with a tag, after any white space and byte-order mark.
+bool looksLikeXml(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == '<';
+}
+
 }  // namespace
+
+ExpansionBudget::ExpansionBudget(std::size_t fileBytes)
+    : most_{kObjectsPerByte * fileBytes + kObjectsBeyond, kBytesPerByte * fileBytes + kBytesBeyond} {}
+
+std::string ExpansionBudget::refusal() const {
+    return "its shared objects expand to more than " + std::to_string(most_.objects) + " objects or " +
+           std::to_string(most_.bytes) + " bytes of text and data, more than " + std::to_string(kObjectsPerByte) +
+           " objects and " + std::to_string(kBytesPerByte) + " bytes per byte of the file";
+}
 
 bool acceptableInput(std::string_view bytes, std::string* refusal) {
     std::string why;
@@ -221,7 +249,7 @@ bool acceptableInput(std::string_view bytes, std::string* refusal) {
         why = list.refusal().empty() ? "a damaged binary property list" : list.refusal();
     } else {
         acceptable = bytes.find('\0') == std::string_view::npos && !holdsNulReference(bytes);
-        why = "a NUL character in an XML property list";
+        if (looksLikeXml(bytes)) why = "a NUL character in an XML property list";
     }
     if (!acceptable && refusal) *refusal = std::move(why);
     return acceptable;

@@ -1,21 +1,59 @@
 #pragma once
 
-// Private to the property-list codecs: a screen run before handing outside bytes to libplist.
+// Private to the property-list codecs: a screen run before handing outside bytes to libplist, and
+// the bound on what a file may stand for once its shared objects are copied into each place.
+//
 // libplist 2.2 aborts (by assertion) when reading a dictionary whose key is not a string or holds a
 // NUL character, which hostile or damaged input can produce; such input is refused up front.
+//
+// A binary list, and a keyed archive on top of one, may refer to one object from many places;
+// libplist copies the object into each place, and so does a Value for its texts (and a walk over a
+// Value for everything), so a small file can stand for an exponentially large tree. What a file may
+// stand for is bounded by its own bytes: 2 objects per byte plus 4096, and 64 bytes of text and data
+// per byte plus 16 MiB. A file whose writer shares no arrays or dictionaries stands for at most one
+// object per byte (every object and reference takes at least one), so no such file comes near it.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace fnd::plistnode {
 
+// What a part of a file stands for once copied into each place that refers to it.
+struct Expansion {
+    std::uint64_t objects = 0;
+    // Text and data, in bytes as built (UTF-8 for text).
+    std::uint64_t bytes = 0;
+
+    Expansion& operator+=(const Expansion& other) {
+        objects += other.objects;
+        bytes += other.bytes;
+        return *this;
+    }
+};
+
+// The most a file of `fileBytes` bytes may stand for.
+class ExpansionBudget {
+public:
+    explicit ExpansionBudget(std::size_t fileBytes);
+
+    bool allows(const Expansion& expansion) const {
+        return expansion.objects <= most_.objects && expansion.bytes <= most_.bytes;
+    }
+    // Why a file is refused when it stands for more.
+    std::string refusal() const;
+
+private:
+    Expansion most_;
+};
+
 // False when a binary list has a dictionary key that is not a string object, a string object with
 // a NUL character, or an object or reference outside the file; or when an XML list holds a NUL
-// byte or a character reference to NUL. Also false when a binary list's objects, shared by
-// reference, would expand into a tree of more than twice the objects and references the file
-// stores plus 4096 (no list written without shared arrays or dictionaries comes near it), or refer
-// to each other in a cycle. Other damage is left to libplist, which reports it. When false, says
-// why in `refusal` (if given).
+// byte or a character reference to NUL. Also false when a binary list's top object stands for more
+// than ExpansionBudget allows, or its objects refer to each other in a cycle. Other damage is left
+// to libplist, which reports it. When false, says why in `refusal` (if given); left empty when the
+// bytes are no property list at all.
 bool acceptableInput(std::string_view bytes, std::string* refusal = nullptr);
 
 }  // namespace fnd::plistnode

@@ -177,41 +177,65 @@ TEST(KeyedArchive, DamagedLayoutsReadAsNothing) {
     }
 }
 
-TEST(KeyedArchive, SharedMembersAreDecodedOnce) {
-    // Each level refers to the one below twice: 2^60 paths, 60 objects.
+// An archive of `levels` arrays, each holding the next one twice, over `leaf`: a file that grows
+// with the levels and stands for 2^levels leaves.
+std::string sharedArrays(int levels, const Value& leaf = Value("leaf")) {
     Value::Array objects;
-    for (int i = 1; i <= 60; ++i) {
-        objects.push_back(Value::dictionary({{"NS.objects", Value::array({uid(i + 1), uid(i + 1)})}, {"$class", uid(62)}}));
+    const std::int64_t arrayClass = levels + 2;
+    for (std::int64_t i = 1; i <= levels; ++i) {
+        objects.push_back(Value::dictionary({{"NS.objects", Value::array({uid(i + 1), uid(i + 1)})}, {"$class", uid(arrayClass)}}));
     }
-    objects.push_back(Value("leaf"));
+    objects.push_back(leaf);
     objects.push_back(classDescription("NSArray"));
-    const std::optional<Value> root = KeyedArchive::unarchiveObject(xmlArchive(objects));
+    return xmlArchive(objects);
+}
+
+TEST(KeyedArchive, SharedMembersAreDecodedOnceAndStayShared) {
+    const std::optional<Value> root = KeyedArchive::unarchiveObject(sharedArrays(10));
     ASSERT_TRUE(root);
     Value level = *root;
-    for (int i = 0; i < 60; ++i) level = level[1];
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(level.size(), 2u);
+        EXPECT_EQ(&level[0].arrayItems(), &level[1].arrayItems()) << "level " << i;
+        level = level[1];
+    }
     EXPECT_EQ(level, Value("leaf"));
+}
+
+// A small archive may share objects so that the tree it stands for is far larger than the file:
+// every walk of the Value (writing it, comparing it) would take that long, and every reference to
+// a text copies the text. Such an archive is refused, by the same budget as binary lists.
+TEST(KeyedArchive, SharedMembersThatExpandPastTheBudgetAreRefused) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"60 levels of arrays, 2^60 leaves", sharedArrays(60)},
+        {"20 levels of arrays, a million leaves", sharedArrays(20)},
+        {"a text of 64 KiB in 1024 places", sharedArrays(10, Value(std::string(64 * 1024, 'x')))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(KeyedArchive::unarchiveObject(c.bytes, &error));
+        EXPECT_NE(error.find("shared objects expand"), std::string::npos) << error;
+    }
 }
 
 TEST(KeyedArchive, SharedMembersAreWrittenOnceAndStayShared) {
     // The account list is read and written back: a read archive's shared members must not be
     // copied into each place on the way out.
-    Value::Array objects;
-    for (int i = 1; i <= 60; ++i) {
-        objects.push_back(Value::dictionary({{"NS.objects", Value::array({uid(i + 1), uid(i + 1)})}, {"$class", uid(62)}}));
-    }
-    objects.push_back(Value("leaf"));
-    objects.push_back(classDescription("NSArray"));
-    std::optional<Value> value = KeyedArchive::unarchiveObject(xmlArchive(objects));
+    std::optional<Value> value = KeyedArchive::unarchiveObject(sharedArrays(10));
     ASSERT_TRUE(value);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::optional<std::string> bytes = KeyedArchive::archivedData(*value);
         ASSERT_TRUE(bytes);
-        EXPECT_LT(bytes->size(), 8192u);
+        EXPECT_LT(bytes->size(), 1024u);
         value = KeyedArchive::unarchiveObject(*bytes);
         ASSERT_TRUE(value);
         Value level = *value;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 10; ++i) {
             ASSERT_EQ(level.size(), 2u);
             level = level[i % 2];
         }

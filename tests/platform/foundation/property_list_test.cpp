@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "FileManager.h"
 
@@ -135,6 +136,28 @@ TEST(PropertyList, DamagedInputReadsAsNothing) {
     }
 }
 
+// The reason given names what the bytes are: random bytes are no property list, whatever bytes
+// they hold.
+TEST(PropertyList, RefusalsSayWhatTheInputIs) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"random bytes with a NUL", std::string("\x93\x00\x17\xfe garbage", 13), "not a property list"},
+        {"random bytes", "\x93\x17\xfe garbage", "not a property list"},
+        {"an XML list with a NUL", std::string("<plist><string>a\0b</string></plist>", 36),
+         "property list refused: a NUL character in an XML property list"},
+        {"an XML list with a NUL, after a byte-order mark", std::string("\xef\xbb\xbf\n<plist>\0</plist>", 20),
+         "property list refused: a NUL character in an XML property list"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(c.bytes, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+}
+
 // Input on which libplist itself would abort: dictionary keys that are not strings or hold NUL.
 TEST(PropertyList, HostileKeysReadAsNothing) {
     const std::string binary = *PropertyList::serialize(Value::dictionary({{"a", "x"}}), Format::Binary);
@@ -187,7 +210,90 @@ std::string sharedArrays(int levels, bool backToTop = false) {
     return bytes;
 }
 
-TEST(PropertyList, SharedObjectsThatWouldExpandPastTheBoundReadAsNothing) {
+std::string bigEndian(std::uint64_t value, int width) {
+    std::string bytes;
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xff);
+    return bytes;
+}
+
+// An array of `count` references, each `width` bytes, to object `member`.
+std::string arrayOf(std::uint64_t count, std::uint64_t member, int width) {
+    std::string bytes = count < 15 ? std::string(1, static_cast<char>(0xa0 | count)) : "\xaf\x13" + bigEndian(count, 8);
+    for (std::uint64_t i = 0; i < count; ++i) bytes += bigEndian(member, width);
+    return bytes;
+}
+
+// A binary list of `objects` (encoded, their references `width` bytes wide) whose offset table
+// names, entry by entry, the object `named[entry]`: several entries may name one stored object.
+// Entry 0 is the top.
+std::string binaryList(const std::vector<std::string>& objects, const std::vector<std::size_t>& named, int width) {
+    std::string bytes = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(bytes.size());
+        bytes += object;
+    }
+    const std::uint64_t table = bytes.size();
+    const int offsetWidth = table < 0x10000 ? 2 : 4;
+    for (const std::size_t object : named) bytes += bigEndian(offsets[object], offsetWidth);
+    bytes += std::string(6, '\0');
+    bytes += static_cast<char>(offsetWidth);
+    bytes += static_cast<char>(width);
+    bytes += bigEndian(named.size(), 8) + bigEndian(0, 8) + bigEndian(table, 8);
+    return bytes;
+}
+
+// The top array holds `aliases` entries of the offset table that all name one array of `members`
+// members: the array is stored once and stands in the tree `aliases` times.
+std::string aliasedArray(std::size_t aliases, std::size_t members) {
+    std::string top = "\xaf\x13" + bigEndian(aliases, 8);
+    for (std::size_t i = 1; i <= aliases; ++i) top += bigEndian(i, 2);
+    std::vector<std::size_t> named{0};
+    named.insert(named.end(), aliases, 1);
+    named.push_back(2);
+    return binaryList({top, arrayOf(members, aliases + 1, 2), "\x09"}, named, 2);
+}
+
+// A top array of `places` references to one text of `length` characters.
+std::string sharedText(std::size_t places, std::size_t length) {
+    return binaryList({arrayOf(places, 1, 1), "\x5f\x13" + bigEndian(length, 8) + std::string(length, 'x')}, {0, 1}, 1);
+}
+
+// Fifteen dictionaries that start three bytes apart and read their keys from one another: each
+// holds 254 keys (objects 223, 16 and 254, all naming the text "k"), so checking them reads far
+// more than the file holds.
+std::string overlappingDictionaries() {
+    std::string top = "\xaf\x10\x0f";
+    for (char member = 1; member <= 15; ++member) top += member;
+    std::vector<std::string> objects{top};
+    objects.insert(objects.end(), 15, "\xdf\x10\xfe");
+    std::string rest;
+    for (int i = 0; i < 170; ++i) rest += "\xdf\x10\xfe";
+    objects.push_back(rest);
+    objects.push_back("\x51k");
+    std::vector<std::size_t> named{0};
+    for (std::size_t piece = 1; piece <= 15; ++piece) named.push_back(piece);
+    named.insert(named.end(), 256 - named.size(), 17);
+    return binaryList(objects, named, 1);
+}
+
+// Writers share equal texts and numbers (libplist and ours do): such lists are read whole.
+TEST(PropertyList, ListsThatShareAsWritersDoAreRead) {
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"a text of 1 KiB in 2000 places", Value(Value::Array(2000, Value(std::string(1024, 't'))))},
+        {"one number in 100,000 places", Value(Value::Array(100'000, Value(7)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> bytes = PropertyList::serialize(c.value, Format::Binary);
+        ASSERT_TRUE(bytes);
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(*bytes, &error), c.value) << error;
+    }
+    // A list within the bound that shares arrays as well.
     const std::optional<Value> small = PropertyList::parse(sharedArrays(10));
     ASSERT_TRUE(small);
     Value level = *small;
@@ -196,21 +302,31 @@ TEST(PropertyList, SharedObjectsThatWouldExpandPastTheBoundReadAsNothing) {
         level = level[1];
     }
     EXPECT_EQ(level, Value::array({}));
+}
 
+// A small file that stands for a far larger tree (libplist copies a shared object into each place
+// that refers to it), or whose objects overlap so that checking them reads far more than the file,
+// is refused before libplist reads it.
+TEST(PropertyList, ObjectsSharedOrOverlappingPastTheBoundReadAsNothing) {
     const struct {
         const char* name;
         std::string bytes;
+        const char* refusal;
     } cases[] = {
-        {"22 levels, 130 bytes, 8 million objects", sharedArrays(22)},
-        {"60 levels", sharedArrays(60)},
-        {"a cycle", sharedArrays(3, true)},
+        {"22 levels, 130 bytes, 8 million objects", sharedArrays(22), "shared objects expand"},
+        {"60 levels", sharedArrays(60), "shared objects expand"},
+        {"36 KB naming one array of 6000 members 6000 times", aliasedArray(6000, 6000), "shared objects expand"},
+        {"a text of 64 KiB in 4096 places", sharedText(4096, 64 * 1024), "shared objects expand"},
+        {"dictionaries that overlap", overlappingDictionaries(), "overlap"},
+        {"a cycle", sharedArrays(3, true), "cycle"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_FALSE(PropertyList::parse(c.bytes, &error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     }
+    EXPECT_LT(aliasedArray(6000, 6000).size(), 37'000u);
 }
 
 TEST(PropertyList, ValuesWithoutAPropertyListFormFailToWrite) {
