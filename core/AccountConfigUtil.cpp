@@ -41,6 +41,28 @@ bool write(const fnd::Value& root, const std::string& path) {
     return false;
 }
 
+// Whether `record` can be stored as an account: only a dictionary is one. Logs a refusal with
+// what then does not happen.
+bool isRecord(const fnd::Value& record, const char* refused) {
+    if (record.isDictionary()) return true;
+    fnd::Log::error("account store: a " + std::string(record.typeName()) + " is no account record; " + refused);
+    return false;
+}
+
+// The account list as stored, its records only: an entry of another kind (no dictionary) is left
+// out, so it neither shows as a row nor can be chosen and archived as the current account.
+std::optional<fnd::Value::Array> readList(const std::string& path) {
+    std::optional<fnd::Value> root = StoredArchive::read(path, fnd::Value::Type::Array, kStore);
+    if (!root) return std::nullopt;
+    fnd::Value::Array list = root->arrayItems();
+    const std::size_t stored = list.size();
+    std::erase_if(list, [](const fnd::Value& entry) { return !entry.isDictionary(); });
+    if (list.size() != stored)
+        fnd::Log::warning("account store: " + std::to_string(stored - list.size()) + " of the " + std::to_string(stored) +
+                          " entries of " + path + " are no account records and are left out");
+    return list;
+}
+
 std::optional<std::string> textUnder(const fnd::Value& record, const char* key) { return record[key].asString(); }
 
 // Length in UTF-16 units; a byte that is not part of valid UTF-8 counts as one.
@@ -108,11 +130,7 @@ void AccountConfigUtil::resetCache() {
     cachedConfig.reset();
 }
 
-std::optional<fnd::Value::Array> AccountConfigUtil::GetAccountList() {
-    std::optional<fnd::Value> root = StoredArchive::read(GetMutipleAccountFileName(), fnd::Value::Type::Array, kStore);
-    if (!root) return std::nullopt;
-    return root->arrayItems();
-}
+std::optional<fnd::Value::Array> AccountConfigUtil::GetAccountList() { return readList(GetMutipleAccountFileName()); }
 
 bool AccountConfigUtil::SaveAccountList(const fnd::Value::Array& list) {
     return write(fnd::Value(list), GetMutipleAccountFileName());
@@ -128,19 +146,21 @@ fnd::Value AccountConfigUtil::accountRecord(const std::string& userName, const s
 }
 
 bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
+    if (!isRecord(record, "the current account stays as it was")) return false;
     const bool written = write(record, GetDataFileName());
     updateConfigDic();
     return written;
 }
 
 bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long row) {
+    if (!isRecord(record, "it is not listed")) return false;
     const std::optional<std::string> userName = GetUsernameFromConfig(record);
     const bool gift = record.contains(kGift);
     const std::string listPath = GetMutipleAccountFileName();
 
     fnd::Value list = fnd::Value::array();
-    if (std::optional<fnd::Value> stored = StoredArchive::read(listPath, fnd::Value::Type::Array, kStore)) {
-        list = std::move(*stored);
+    if (std::optional<fnd::Value::Array> stored = readList(listPath)) {
+        list = fnd::Value(std::move(*stored));
         fnd::Value::Array& entries = list.mutableArray();
         auto same = entries.end();
         if (!gift && userName) {

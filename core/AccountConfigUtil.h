@@ -28,12 +28,14 @@ public:
     static std::string GetDataFileName();
     static std::string GetMutipleAccountFileName();
 
-    // The account list as stored; nothing when the file is missing or holds no list.
+    // The account list as stored, its records only (entries of another kind are left out, with a
+    // log line); nothing when the file is missing or holds no list.
     static std::optional<fnd::Value::Array> GetAccountList();
     // Replaces the stored account list with `list`. False when the file could not be written.
     static bool SaveAccountList(const fnd::Value::Array& list);
     // Makes `record` (an empty one: none) the current account and reloads the cache; the caller
-    // posts "accountConfig". False when the file could not be written.
+    // posts "accountConfig". False, with nothing written, when `record` is no dictionary; false
+    // when the file could not be written.
     static bool SaveCurrentAccount(const fnd::Value& record);
 
     // A login account record: "CFG_UserName", the home area ("CFG_City") that the province map gives
@@ -43,7 +45,9 @@ public:
     // Stores `record` in the account list: it replaces the first listed non-gift entry with the same
     // user name unless it is a gift account itself; otherwise it is appended (negative `row`) or
     // inserted at `row` (a row past the end appends). With no current account it also becomes the
-    // current account and "accountConfig" is posted. False when a file could not be written.
+    // current account and "accountConfig" is posted. The list is read as GetAccountList() reads it.
+    // False, with nothing written, when `record` is no dictionary; false when a file could not be
+    // written.
     static bool SaveAccountMutiplePlist(const fnd::Value& record, long row);
 
     // The record's "CFG_UserName", "CFG_Password", "CFG_City"; nothing when absent or not text.

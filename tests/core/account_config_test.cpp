@@ -197,6 +197,38 @@ TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
     }
 }
 
+// The list keeps account records only: an entry of another kind shows as no row and cannot be made
+// the current account, and rows count among the records.
+TEST_F(AccountStoreTest, EntriesOfTheListThatAreNoRecordsAreLeftOut) {
+    const std::string path = AccountConfigUtil::GetMutipleAccountFileName();
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(
+        fnd::Value::array({account("a", "pw-a"), "a stray text", 7, fnd::Value::array({"x"}), account("b", "pw-b")}), path));
+    EXPECT_EQ(AccountConfigUtil::GetAccountList(), (fnd::Value::Array{account("a", "pw-a"), account("b", "pw-b")}));
+
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("c", "pw-c"), 1));
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_FALSE(fnd::FileManager::exists(path + ".unreadable"));
+    test_support::serveReady();
+    EXPECT_TRUE(alertMessages().empty());
+}
+
+TEST_F(AccountStoreTest, OnlyARecordIsSavedAsAnAccount) {
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw-a"), -1));
+    const std::optional<std::string> config = fileBytes(AccountConfigUtil::GetDataFileName());
+    const std::optional<std::string> list = fileBytes(AccountConfigUtil::GetMutipleAccountFileName());
+    for (const fnd::Value& foreign : {fnd::Value("a stray text"), fnd::Value(), fnd::Value::array({account("b", "pw")})}) {
+        SCOPED_TRACE(foreign.description());
+        EXPECT_FALSE(AccountConfigUtil::SaveCurrentAccount(foreign));
+        EXPECT_FALSE(AccountConfigUtil::SaveAccountMutiplePlist(foreign, -1));
+        EXPECT_EQ(fileBytes(AccountConfigUtil::GetDataFileName()), config);
+        EXPECT_EQ(fileBytes(AccountConfigUtil::GetMutipleAccountFileName()), list);
+        EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*AccountConfigUtil::GetConfig()), "a");
+    }
+    // An empty record still means no current account.
+    EXPECT_TRUE(AccountConfigUtil::SaveCurrentAccount(fnd::Value::dictionary()));
+    EXPECT_EQ(AccountConfigUtil::GetConfig(), fnd::Value::dictionary());
+}
+
 // The reader takes whatever the program writes: a list of 40,000 accounts with their cached figures
 // reads back whole (the list is well past the tens of thousands where a fixed expansion cap refused
 // it; a larger one only takes the writer longer).
