@@ -12,6 +12,7 @@
 #include "FileManager.h"
 #include "Json.h"
 #include "Paths.h"
+#include "PropertyList.h"
 #include "Settings.h"
 #include "UserDefaults.h"
 
@@ -132,6 +133,28 @@ TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideNotOverwritten) {
     answer("购买");
     EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), "<plist><array><dict><key>transaction");
     EXPECT_EQ(queue().transactions().size(), 1u);
+}
+
+// Only entries of the kind the queue writes are taken for purchases: anything else in the file
+// would be told to the observers as a purchase of no product.
+TEST_F(PaymentQueueTest, EntriesOfTheTransactionsFileThatAreNoPurchasesAreLeftOut) {
+    const std::string path = fnd::Paths::applicationSupport() + "/storekit-transactions.plist";
+    ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::applicationSupport()));
+    const fnd::Value kept = fnd::Value::dictionary({{"transaction", "1000000000000001"}, {"product", "card60"}, {"receipt", "r"}});
+    ASSERT_TRUE(fnd::PropertyList::writeFile(
+        path, fnd::Value::array({"a stray text", kept, fnd::Value::dictionary({{"product", "card60"}, {"receipt", "r"}}),
+                                 fnd::Value::dictionary({{"transaction", "1000000000000002"}, {"product", 60}, {"receipt", "r"}}),
+                                 fnd::Value::dictionary({{"transaction", ""}, {"product", "card60"}, {"receipt", "r"}})})));
+    const std::vector<PaymentTransaction> unfinished = queue().transactions();
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].transactionIdentifier, "1000000000000001");
+    EXPECT_EQ(unfinished[0].productIdentifier, "card60");
+    EXPECT_EQ(unfinished[0].transactionReceipt, "r");
+    EXPECT_FALSE(fnd::FileManager::exists(path + ".unreadable"));
+    // The observer registered in SetUp hears of that one only.
+    ASSERT_TRUE(test_support::spinUntil([&] { return !recorder.transactions.empty(); }));
+    ASSERT_EQ(recorder.transactions.size(), 1u);
+    EXPECT_EQ(recorder.transactions[0].transactionIdentifier, "1000000000000001");
 }
 
 TEST_F(PaymentQueueTest, ACancelledPaymentFailsWithCodeTwoAndKeepsNothing) {
