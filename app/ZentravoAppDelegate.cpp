@@ -9,6 +9,7 @@
 #include "ProvinceMapper.h"
 #include "PushedNotificationViewController.h"
 #include "ShareResultHandler.h"
+#include "UnreadableFileAlert.h"
 #include "UserGuideViewController.h"
 
 #include "Application.h"
@@ -37,6 +38,8 @@ ZentravoAppDelegate::~ZentravoAppDelegate() {
 bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& application,
                                                                    const fnd::Value& launchOptions) {
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    // Settings that could not be read start over (the guide shows again): the person is told why.
+    if (const auto aside = defaults.takeSetAsideFile()) UnreadableFileAlert::show(defaults.path(), *aside);
     ContentCaches::keepApart(defaults);
     if (defaults.hasKey("roamingDisable")) InstanceObject::setRoamingDisableInt(0);
     if (defaults.hasKey("isRegisterOK")) InstanceObject::setRegisterFlagInt(0);

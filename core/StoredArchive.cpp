@@ -1,21 +1,16 @@
 #include "StoredArchive.h"
 
-#include "AlertView.h"
-#include "Dispatch.h"
+#include "UnreadableFileAlert.h"
+
 #include "FileManager.h"
 #include "KeyedArchive.h"
 #include "UnreadableFile.h"
 
-#include <filesystem>
-
 namespace {
 
 void setAside(const std::string& path, const std::string& store, const std::string& cause) {
-    const std::optional<std::string> aside = fnd::UnreadableFile::setAside(path, store, cause);
-    if (!aside) return;
-    const std::string message = std::filesystem::path(path).filename().string() + " 无法读取，原文件已另存为 " +
-                                std::filesystem::path(*aside).filename().string();
-    fnd::Dispatch::asyncMain([message] { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); });
+    if (const std::optional<std::string> aside = fnd::UnreadableFile::setAside(path, store, cause))
+        UnreadableFileAlert::show(path, *aside);
 }
 
 }  // namespace

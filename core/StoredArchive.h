@@ -9,7 +9,7 @@
 // records, the points login). A missing file reads as nothing. A file that is there but cannot be
 // read, or holds another kind of root than its store keeps, is never replaced by the store's next
 // save: it is set aside under "<name>.unreadable" with a log line (fnd::UnreadableFile), and the
-// person is told where it went in an alert on the main loop.
+// person is told where it went (UnreadableFileAlert).
 class StoredArchive {
 public:
     StoredArchive() = delete;

@@ -7,6 +7,7 @@
 #include "UnreadableFile.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace fnd {
 
@@ -48,12 +49,13 @@ void UserDefaults::load() {
     std::string error;
     std::optional<Value> stored = PropertyList::readFile(path_, &error);
     dirty_ = false;
+    setAside_.reset();
     if (stored && stored->isDictionary()) {
         values_ = std::move(*stored);
     } else {
         values_ = Value(Value::Dictionary());
         if (FileManager::exists(path_))
-            UnreadableFile::setAside(path_, "user defaults", stored ? path_ + " holds no dictionary" : error);
+            setAside_ = UnreadableFile::setAside(path_, "user defaults", stored ? path_ + " holds no dictionary" : error);
     }
     cacheFolder_ = cacheFolderOf(path_);
     for (auto& [key, cache] : caches_) {
@@ -87,6 +89,11 @@ void UserDefaults::keepApart(const std::string& key) {
     std::lock_guard lock(mutex_);
     const auto [cache, added] = caches_.try_emplace(key);
     if (added) moveIntoCache(key, cache->second);
+}
+
+std::optional<std::string> UserDefaults::takeSetAsideFile() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(setAside_, std::nullopt);
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {

@@ -16,8 +16,8 @@ namespace fnd {
 // (owner-only) at Paths::preferences()/<bundle identifier>.plist. Changes reach the file when
 // synchronize() is called, atomically and flushed to disk. Missing keys read as the platform's
 // defaults (nothing, 0, false). A file that is there but cannot be read is set aside
-// (UnreadableFile) and the defaults start empty, so no later write replaces it. All calls are
-// thread-safe.
+// (UnreadableFile) and the defaults start empty, so no later write replaces it; where it went is
+// kept for takeSetAsideFile(). All calls are thread-safe.
 //
 // Keys declared caches (keepApart) hold what a service sent and can send again. Each lives in a file
 // of its own, Paths::caches()/<settings file name without ".plist">/<key>.plist, a binary property
@@ -40,6 +40,10 @@ public:
     UserDefaults& operator=(const UserDefaults&) = delete;
 
     std::string path() const;
+    // Where the settings file went when the last read of it (at construction or resetStandard())
+    // found it unreadable and set it aside; nothing otherwise. The call forgets it, so that the
+    // person is told once.
+    std::optional<std::string> takeSetAsideFile();
 
     // The stored value; null when missing.
     Value objectForKey(const std::string& key) const;
@@ -92,6 +96,7 @@ private:
     bool writeCache(const std::string& key, Cache& cache, std::string* error);
 
     std::string path_;
+    std::optional<std::string> setAside_;
     std::string cacheFolder_;
     mutable std::mutex mutex_;
     Value values_;

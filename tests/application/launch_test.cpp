@@ -4,7 +4,9 @@
 #include "UserGuideViewController.h"
 #include "ZentravoAppDelegate.h"
 
+#include "AlertView.h"
 #include "Application.h"
+#include "FileManager.h"
 #include "InstanceObject.h"
 #include "KeyedArchive.h"
 #include "LoginAccountUtil.h"
@@ -72,6 +74,30 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
                                            VersionCase{"Newer", std::string("3.2"), true},
                                            VersionCase{"Same", std::string(AppTest::kVersion), false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Settings that cannot be read are set aside and start over, so the guide shows again: the person
+// is told why, in the alert the account store shows for its files, once.
+TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    store("version", kVersion);
+    ASSERT_TRUE(defaults.synchronize());
+    const std::string path = defaults.path();
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "bplist00 damaged"));
+    fnd::UserDefaults::resetStandard();  // read by a new process
+
+    launch();
+    EXPECT_TRUE(guideShown());
+    const std::string name = std::filesystem::path(path).filename().string();
+    auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), name + " 无法读取，原文件已另存为 " + name + ".unreadable");
+    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), "bplist00 damaged");
+    driver.pressAlertButton("确定");
+
+    launch();
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+}
 
 TEST_F(LaunchTest, StoredKeysCountByPresenceWhateverTheirValue) {
     store("roamingDisable", false);

@@ -200,10 +200,15 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
         {
             UserDefaults defaults(path_);
             EXPECT_FALSE(defaults.hasKey("ExploreContentOfLastSession"));
+            // Where it went is told once.
+            EXPECT_EQ(defaults.takeSetAsideFile(), path_ + ".unreadable");
+            EXPECT_EQ(defaults.takeSetAsideFile(), std::nullopt);
             defaults.setObject("fresh", true);
             ASSERT_TRUE(defaults.synchronize());
         }
-        EXPECT_TRUE(UserDefaults(path_).boolForKey("fresh"));
+        UserDefaults again(path_);
+        EXPECT_TRUE(again.boolForKey("fresh"));
+        EXPECT_EQ(again.takeSetAsideFile(), std::nullopt);
         EXPECT_EQ(FileManager::readFile(path_ + ".unreadable"), c.bytes);
         const std::string logged = FileManager::readFile(log).value_or("");
         EXPECT_NE(logged.find(c.cause), std::string::npos) << logged;
