@@ -34,8 +34,8 @@ private:
     // entry owns nothing, so the list of them grows as plain bytes.
     struct Entry {
         enum class Kind : std::uint8_t { Text, Scalar, Date, Array, Dictionary, Null, Class };
-        // Text: the characters, `size` of them; Scalar, Date, Array, Dictionary: the Value;
-        // Class: the class's name.
+        // Text: the characters, `size` of them; Scalar and instances: the Value; Class: what the
+        // archive says of the class (a description of KeyedArchiveWriter.cpp).
         const void* item = nullptr;
         std::size_t size = 0;
         // Array: its members; Dictionary: its keys, then as many values; from uids_[begin] on,

@@ -4,9 +4,9 @@
 // new item, so that equal items are written once. The items live with the caller, numbered from 0;
 // the index keeps only their numbers and hashes and asks the caller whether two are equal.
 //
-// Open addressing with linear probing in a table of a power-of-two size, at most half full: a look
-// costs one hash and, mostly, one slot of the table, which stays small (eight bytes a slot) however
-// many items there are. Items are numbered below 2^32 - 1 (std::length_error beyond).
+// Open addressing with linear probing in a table of a power-of-two size, at most half full, of
+// eight bytes a slot: a look costs one hash and, mostly, one slot of the table. Items are numbered
+// below 2^32 - 1 (std::length_error beyond).
 
 #include <cstddef>
 #include <cstdint>
