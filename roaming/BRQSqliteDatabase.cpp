@@ -6,6 +6,9 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
     int flags = SQLITE_OPEN_READONLY;
     if (mode == Mode::ReadWrite) flags = SQLITE_OPEN_READWRITE;
     if (mode == Mode::Create) flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A connection serves one thread, so SQLite's lock around each of its calls (a lock and an
+    // unlock per row and per column read) is left out.
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     if (result != SQLITE_OK) {

@@ -9,7 +9,8 @@
 struct sqlite3;
 
 // One open connection to an SQLite 3 file, closed when destroyed. The roaming databases open one
-// per query and close it before the query returns.
+// per query and close it before the query returns. A connection and its statements are used by
+// one thread at a time: SQLite does not lock them.
 class BRQSqliteDatabase {
 public:
     enum class Mode {
