@@ -11,6 +11,11 @@
 namespace {
 
 constexpr const char* kFileName = "roamingpb-ssids.plist";
+// The list's key: one data object, each SSID as its length (LEB128) and its bytes. A data object
+// keeps any byte of an SSID (a string would be cut at a NUL and lose bytes that are not UTF-8),
+// and is read and written in one piece whatever the length of the list. A file of an earlier
+// layout lacks the key and is read again from the phone book.
+constexpr const char* kListKey = "ssidList";
 
 fnd::Value timeValue(const timespec& time) {
     return fnd::Value::array({fnd::Value(static_cast<std::int64_t>(time.tv_sec)),
@@ -49,6 +54,56 @@ std::optional<fnd::FileIdentity> identityOf(const fnd::Value& stored) {
     return identity;
 }
 
+void appendLength(fnd::Value::Bytes& bytes, std::size_t length) {
+    do {
+        const auto low = static_cast<std::uint8_t>(length & 0x7F);
+        length >>= 7;
+        bytes.push_back(length != 0 ? static_cast<std::uint8_t>(low | 0x80) : low);
+    } while (length != 0);
+}
+
+fnd::Value::Bytes encodedList(const std::vector<std::string>& ssids) {
+    std::size_t total = 0;
+    for (const std::string& ssid : ssids) total += ssid.size() + 1;
+    fnd::Value::Bytes bytes;
+    bytes.reserve(total + total / 64);
+    for (const std::string& ssid : ssids) {
+        appendLength(bytes, ssid.size());
+        bytes.insert(bytes.end(), ssid.begin(), ssid.end());
+    }
+    return bytes;
+}
+
+// Reads the length at `at` and moves past it; nothing when it is cut short or overlong.
+std::optional<std::size_t> readLength(const fnd::Value::Bytes& bytes, std::size_t& at) {
+    std::size_t length = 0;
+    for (unsigned shift = 0; at < bytes.size() && shift <= 28; shift += 7) {
+        const std::uint8_t byte = bytes[at++];
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return length;
+    }
+    return std::nullopt;
+}
+
+// The SSIDs of an encoded list; nothing when it is cut short or a length is malformed. A first
+// pass counts them, so the list is made at its size at once.
+std::optional<std::vector<std::string>> decodedList(const fnd::Value::Bytes& bytes) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++count) {
+        const std::optional<std::size_t> length = readLength(bytes, at);
+        if (!length || *length > bytes.size() - at) return std::nullopt;
+        at += *length;
+    }
+    std::vector<std::string> ssids;
+    ssids.reserve(count);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = *readLength(bytes, at);
+        ssids.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), length);
+        at += length;
+    }
+    return ssids;
+}
+
 }  // namespace
 
 BRQPhoneBookSsidCache::BRQPhoneBookSsidCache() : BRQPhoneBookSsidCache(fnd::Paths::caches() + "/" + kFileName) {}
@@ -61,21 +116,13 @@ std::optional<std::vector<std::string>> BRQPhoneBookSsidCache::load(const fnd::F
     const std::optional<fnd::FileIdentity> identity = identityOf(*stored);
     const std::optional<timespec> readAt = timeOf(stored->get("readAt"));
     if (!identity || !readAt || !(*identity == file) || !file.changedBefore(*readAt)) return std::nullopt;
-    const fnd::Value& list = stored->get("ssids");
-    if (!list.isArray()) return std::nullopt;
-    std::vector<std::string> ssids;
-    ssids.reserve(list.size());
-    for (const fnd::Value& ssid : list.arrayItems()) {
-        if (!ssid.isString()) return std::nullopt;
-        ssids.push_back(ssid.string());
-    }
-    return ssids;
+    const fnd::Value& list = stored->get(kListKey);
+    if (!list.isData()) return std::nullopt;
+    return decodedList(list.bytes());
 }
 
 void BRQPhoneBookSsidCache::store(const fnd::FileIdentity& file, const timespec& readAt,
                                   const std::vector<std::string>& ssids) const {
-    fnd::Value list = fnd::Value::array();
-    for (const std::string& ssid : ssids) list.append(fnd::Value(ssid));
     const fnd::Value stored = fnd::Value::dictionary({{"path", fnd::Value(file.path)},
                                                       {"device", integer(file.device)},
                                                       {"inode", integer(file.inode)},
@@ -83,7 +130,7 @@ void BRQPhoneBookSsidCache::store(const fnd::FileIdentity& file, const timespec&
                                                       {"modified", timeValue(file.modified)},
                                                       {"changed", timeValue(file.changed)},
                                                       {"readAt", timeValue(readAt)},
-                                                      {"ssids", std::move(list)}});
+                                                      {kListKey, fnd::Value(encodedList(ssids))}});
     std::string error;
     const std::optional<std::string> bytes = fnd::PropertyList::serialize(stored, fnd::PropertyList::Format::Binary, &error);
     if (!bytes || !fnd::FileManager::writeCacheAtomically(path_, *bytes, &error))

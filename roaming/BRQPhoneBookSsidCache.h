@@ -12,7 +12,9 @@
 // in the container's caches), so that a launch learns which networks are partners' without opening
 // the phone book: that query alone brings most of SQLite's code into memory. The list is stored
 // with the identity of the phone-book file it was read from and the moment of that read; it stands
-// for the file only while the file keeps that identity and had last changed before the read.
+// for the file only while the file keeps that identity and had last changed before the read. The
+// SSIDs come back byte for byte as stored, and a list is read and written in time proportional to
+// its length.
 class BRQPhoneBookSsidCache {
 public:
     // The cache file in the container's caches folder.

@@ -3,6 +3,7 @@
 #include "FileClock.h"
 #include "FileManager.h"
 #include "PhoneBookFile.h"
+#include "PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,43 @@ TEST_F(PhoneBookSsidCacheTest, AMissingOrDamagedCacheGivesNothing) {
     for (const auto& c : damaged) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fnd::FileManager::writeAtomically(cache_.path(), c.text));
+        EXPECT_EQ(cache_.load(file), std::nullopt);
+    }
+}
+
+// SSIDs come back byte for byte, whatever bytes they hold (the phone book's values are bytes).
+TEST_F(PhoneBookSsidCacheTest, EverySSIDComesBackByteForByte) {
+    const fnd::FileIdentity file = phoneBookIdentity();
+    const Strings ssids = {"", "Caf\xc3\xa9-Gare", "\xff\xfe-raw", std::string("nul\0inside", 10), std::string(300, 'w')};
+    cache_.store(file, at(1'700'000'001), ssids);
+    EXPECT_EQ(cache_.load(file), ssids);
+}
+
+// A list whose bytes were cut short, or one kept in an earlier layout, is read again from the book.
+TEST_F(PhoneBookSsidCacheTest, AListThatCannotBeReadWholeGivesNothing) {
+    const fnd::FileIdentity file = phoneBookIdentity();
+    const struct {
+        const char* name;
+        std::function<void(fnd::Value&)> damage;
+    } cases[] = {
+        {"cut short", [](fnd::Value& stored) {
+             fnd::Value::Bytes bytes = stored.get("ssidList").bytes();
+             bytes.pop_back();
+             stored.set("ssidList", fnd::Value(bytes));
+         }},
+        {"a length without its end", [](fnd::Value& stored) { stored.set("ssidList", fnd::Value(fnd::Value::Bytes{0x80})); }},
+        {"earlier layout", [](fnd::Value& stored) {
+             stored.remove("ssidList");
+             stored.set("ssids", fnd::Value::array({"Harbour-WiFi"}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache_.store(file, at(1'700'000'001), {"Harbour-WiFi", "Sakura-Free"});
+        std::optional<fnd::Value> stored = fnd::PropertyList::readFile(cache_.path());
+        ASSERT_TRUE(stored);
+        c.damage(*stored);
+        ASSERT_TRUE(fnd::PropertyList::writeFile(cache_.path(), *stored));
         EXPECT_EQ(cache_.load(file), std::nullopt);
     }
 }
