@@ -7,6 +7,7 @@
 #include "BRQPhoneBookDbRecord.h"
 #include "BRQPhoneBookSsidCache.h"
 #include "BRQPhoneBookSsidIndex.h"
+#include "BRQPhoneBookSsidIndexBuild.h"
 #include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
 #include "FileIdentity.h"
@@ -118,6 +119,31 @@ int collectTexts(BRQSqliteStatement& statement, std::vector<std::string>* values
     }
 }
 
+// The distinct values of a "customer" column (one of kQueryColumns), ascending.
+int readDistinctValues(const std::string& path, const std::string& field, std::vector<std::string>* values) {
+    auto database = openPhoneBook(path, "Failed to open roamingpb.dat database");
+    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
+    auto statement = prepare(*database, "select distinct " + field + " from customer order by " + field + " ASC");
+    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
+    return collectTexts(*statement, values);
+}
+
+// The phone book's SSID list: from the SSID cache while it stands for `file`, the identity of the
+// book at `path` now (taken after `readAt`), else from the book. With `keep`, a list read from the
+// book is put in the cache.
+int readSsidList(const std::string& path, const std::optional<fnd::FileIdentity>& file, const timespec& readAt,
+                 bool keep, std::vector<std::string>* values) {
+    if (file) {
+        if (std::optional<std::vector<std::string>> kept = BRQPhoneBookSsidCache().load(*file)) {
+            *values = std::move(*kept);
+            return BriscaResultCode::Success;
+        }
+    }
+    const int result = readDistinctValues(path, "SSID", values);
+    if (result == BriscaResultCode::Success && file && keep) BRQPhoneBookSsidCache().store(*file, readAt, *values);
+    return result;
+}
+
 }  // namespace
 
 BRQPhoneBookDbManager& BRQPhoneBookDbManager::sharedInstance() {
@@ -126,6 +152,10 @@ BRQPhoneBookDbManager& BRQPhoneBookDbManager::sharedInstance() {
 }
 
 int BRQPhoneBookDbManager::initWithDbPath(const std::string& path) {
+    {
+        std::lock_guard lock(ssidIndexMutex_);
+        ssidIndexBuild_.reset();
+    }
     dbPath_ = path;
     return BriscaResultCode::Success;
 }
@@ -220,25 +250,41 @@ std::optional<std::string> BRQPhoneBookDbManager::fuzzyMatch(const std::string& 
 }
 
 std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() const {
-    std::lock_guard lock(ssidIndexMutex_);
     const timespec readAt = fnd::FileIdentity::coarseNow();
     const std::optional<fnd::FileIdentity> identity = fnd::FileIdentity::of(dbPath_);
-    if (!identity) {
-        ssidIndex_.reset();
+    std::shared_ptr<BRQPhoneBookSsidIndexBuild> build;
+    bool started = false;
+    {
+        std::lock_guard lock(ssidIndexMutex_);
+        if (!identity) {
+            ssidIndexBuild_.reset();
+        } else if (!ssidIndexBuild_ || !ssidIndexBuild_->standsFor(*identity)) {
+            ssidIndexBuild_ = std::make_shared<BRQPhoneBookSsidIndexBuild>(*identity, readAt);
+            started = true;
+        }
+        build = ssidIndexBuild_;
+    }
+    if (!build) {
         BRQ_LOG_DEBUG("get ssid list error");
         return nullptr;
     }
-    if (ssidIndex_ && ssidIndexFile_ == *identity && ssidIndexFile_.changedBefore(ssidIndexReadAt_)) return ssidIndex_;
-    std::vector<std::string> stored;
-    if (getAllValues(&stored, "SSID") != BriscaResultCode::Success) {
-        ssidIndex_.reset();
-        BRQ_LOG_DEBUG("get ssid list error");
-        return nullptr;
+    if (started) {
+        // The list comes from the cache while it stands for the file; one read from the book is
+        // not put there (the launch's own read of the list keeps it).
+        BRQPhoneBookSsidIndexBuild::ListReader read = [path = dbPath_, file = *identity, readAt] {
+            BRQ_LOG_DEBUG("***get all values from roamingpb.dat, the field = %s", "SSID");
+            std::optional<std::vector<std::string>> list;
+            std::vector<std::string> values;
+            if (readSsidList(path, file, readAt, false, &values) == BriscaResultCode::Success) list = std::move(values);
+            return list;
+        };
+        // A group cancelled for the program's quit starts no thread: the caller builds.
+        if (!ssidIndexBuilders_.start([build, read] { build->run(read); })) build->run(read);
     }
-    ssidIndex_ = std::make_shared<const BRQPhoneBookSsidIndex>(stored);
-    ssidIndexFile_ = *identity;
-    ssidIndexReadAt_ = readAt;
-    return ssidIndex_;
+    std::shared_ptr<const BRQPhoneBookSsidIndex> index =
+        (started || !build->finished()) ? build->wait() : build->index();
+    if (!index) BRQ_LOG_DEBUG("get ssid list error");
+    return index;
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field) const {
@@ -248,25 +294,9 @@ int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const 
         BRQ_LOG_DEBUG("prepare failed");
         return BriscaResultCode::PhoneBookQueryFailed;
     }
-    // The file whose SSID list the cache answers for, or keeps once it is read.
-    std::optional<fnd::FileIdentity> ssidFile;
+    if (field != "SSID") return readDistinctValues(dbPath_, field, values);
     const timespec readAt = fnd::FileIdentity::coarseNow();
-    if (field == "SSID") {
-        ssidFile = fnd::FileIdentity::of(dbPath_);
-        if (ssidFile) {
-            if (std::optional<std::vector<std::string>> kept = BRQPhoneBookSsidCache().load(*ssidFile)) {
-                *values = std::move(*kept);
-                return BriscaResultCode::Success;
-            }
-        }
-    }
-    auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
-    if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select distinct " + field + " from customer order by " + field + " ASC");
-    if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
-    const int result = collectTexts(*statement, values);
-    if (result == BriscaResultCode::Success && ssidFile) BRQPhoneBookSsidCache().store(*ssidFile, readAt, *values);
-    return result;
+    return readSsidList(dbPath_, fnd::FileIdentity::of(dbPath_), readAt, true, values);
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field,

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "BRQObject.h"
-#include "FileIdentity.h"
-
-#include <time.h>
+#include "ThreadGroup.h"
 
 #include <memory>
 #include <mutex>
@@ -14,16 +12,24 @@
 class BRQPhoneBookDbConfigRecord;
 class BRQPhoneBookDbRecord;
 class BRQPhoneBookSsidIndex;
+class BRQPhoneBookSsidIndexBuild;
 
 // Reader of the phone book "roamingpb.dat", an SQLite 3 file of partner networks (table
 // "customer"), its own facts (table "config") and two SSID tables ("cns_optional",
 // "cns_required"). Every query opens the file read-only, runs one statement and closes it again, so
-// a phone book replaced by the module updater is read from the next call on. The SSID list that
-// resolves the current network's SSID is read once per file and kept (with its patterns compiled)
-// until the file changes: another path, device, inode, size or modification time (an index read in
-// the same clock tick as the file's last change is read again). Values reach the
+// a phone book replaced by the module updater is read from the next call on. Values reach the
 // statements only as bound parameters; column names only from the fixed list "SSID",
 // "CustomerName", "CountryName".
+//
+// The SSID index that resolves the current network's SSID (the SSID list, with its patterns
+// compiled) is read once per file and kept until the file changes: another path, device, inode,
+// size or modification time (an index read in the same clock tick as the file's last change is
+// read again). It is built on a thread of the manager's own: a phone book of a million partners
+// takes most of a second. A lookup that finds no index for the file now at dbPath() starts that
+// build (or joins the one under way) and waits for it serving its thread's run loop, so on the
+// main thread timers, posted calls and events go on meanwhile; a call queued on that loop before
+// the lookup runs before the lookup answers. The answer is the one the file gives when the build
+// reads it.
 //
 // Results come back through the out-parameter, written only on success. Codes: 0 success, 1000 no
 // row matched, 1003 query failed, 1028 invalid argument.
@@ -34,6 +40,8 @@ public:
     BRQPhoneBookDbManager(const BRQPhoneBookDbManager&) = delete;
     BRQPhoneBookDbManager& operator=(const BRQPhoneBookDbManager&) = delete;
 
+    // Takes the path and starts afresh: an SSID index kept from before is dropped, so the next
+    // lookup reads the list again.
     int initWithDbPath(const std::string& path);
     const std::string& dbPath() const { return dbPath_; }
     void setDbPath(std::string path) { dbPath_ = std::move(path); }
@@ -69,13 +77,14 @@ public:
 private:
     BRQPhoneBookDbManager() = default;
 
-    // The SSID index of the file now at dbPath_, read anew when the file changed; null when the
-    // list cannot be read.
+    // The SSID index of the file now at dbPath_, built anew when the file changed (waiting for
+    // the build as the class comment says); null when the list cannot be read.
     std::shared_ptr<const BRQPhoneBookSsidIndex> ssidIndex() const;
 
     std::string dbPath_;
     mutable std::mutex ssidIndexMutex_;
-    mutable std::shared_ptr<const BRQPhoneBookSsidIndex> ssidIndex_;
-    mutable fnd::FileIdentity ssidIndexFile_;
-    mutable timespec ssidIndexReadAt_{};
+    // The build of the last file looked up, finished or under way.
+    mutable std::shared_ptr<BRQPhoneBookSsidIndexBuild> ssidIndexBuild_;
+    // Last, so that its threads are joined before the members above go.
+    mutable fnd::ThreadGroup ssidIndexBuilders_;
 };

@@ -1,12 +1,16 @@
 #include "BRQPhoneBookDbRecord.h"
 #include "BriscaResultCode.h"
+#include "FileClock.h"
 #include "PhoneBookFile.h"
+#include "RunLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -112,6 +116,35 @@ TEST_F(PhoneBookLookupTest, ARewrittenOrReplacedPhoneBookIsReadAnew) {
 
     ASSERT_EQ(std::remove(path_.c_str()), 0);
     EXPECT_EQ(phoneBook().fuzzyMatch("lighthouse"), std::nullopt);
+}
+
+// The index is built on a thread of the phone book's own; the first lookup serves its thread's
+// loop until the index is there (a call queued before it runs first), later lookups answer at once.
+TEST_F(PhoneBookLookupTest, TheFirstLookupServesItsThreadsLoopWhileTheIndexIsBuilt) {
+    test_support::waitUntilClockPasses(path_);
+    bool served = false;
+    fnd::RunLoop::current().post([&] { served = true; });
+    EXPECT_EQ(phoneBook().fuzzyMatch("harbour-wifi"), "Harbour-WiFi");
+    EXPECT_TRUE(served);
+
+    served = false;
+    fnd::RunLoop::current().post([&] { served = true; });
+    EXPECT_EQ(phoneBook().fuzzyMatch("free-wifi"), "Free.*");
+    EXPECT_FALSE(served);
+    test_support::serveReady();
+}
+
+TEST_F(PhoneBookLookupTest, FirstLookupsFromSeveralThreadsAtOnceAllGetTheAnswer) {
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            if (phoneBook().fuzzyMatch("cafe-NET") == "Cafe-Net") ++answered;
+        });
+    }
+    EXPECT_EQ(phoneBook().fuzzyMatch("LANTERN-5g"), "Lan.*");
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(answered, 4);
 }
 
 class PhoneBookRowsTest : public roaming_test::PhoneBookFile {};

@@ -178,4 +178,20 @@ TEST_F(PhoneBookSsidListTest, TheListOfAnUnchangedPhoneBookComesFromTheCache) {
     EXPECT_EQ(values, Strings{"Lighthouse"});
 }
 
+// The library set up afresh (initWithDbPath) reads the index again, from the cache while it stands
+// for the book; until then the index kept from the first lookup answers.
+TEST_F(PhoneBookSsidListTest, TheIndexIsReadAgainWhenTheLibraryIsSetUpAfresh) {
+    test_support::waitUntilClockPasses(path_);
+    ASSERT_EQ(phoneBook().fuzzyMatch("sakura-free"), "Sakura-Free");
+    const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path_);
+    ASSERT_TRUE(file);
+    BRQPhoneBookSsidCache().store(*file, fnd::FileIdentity::coarseNow(), {"Kept-Only"});
+    EXPECT_EQ(phoneBook().fuzzyMatch("kept-only"), std::nullopt);
+    EXPECT_EQ(phoneBook().fuzzyMatch("sakura-free"), "Sakura-Free");
+
+    phoneBook().initWithDbPath(path_);
+    EXPECT_EQ(phoneBook().fuzzyMatch("kept-only"), "Kept-Only");
+    EXPECT_EQ(phoneBook().fuzzyMatch("sakura-free"), std::nullopt);
+}
+
 }  // namespace
