@@ -1,6 +1,7 @@
 #include "CreditDetailViewController.h"
 
 #include "LoginAccountUtil.h"
+#include "AlertView.h"
 #include "BarButtonItem.h"
 #include "Button.h"
 #include "Dispatch.h"
@@ -16,6 +17,9 @@
 #include "PointsAccount.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,19 @@ constexpr const char* kNoMoreText = "没有更多内容了";
 const ui::Color kBackground = ui::Color::rgb(0.933 * 255, 0.945 * 255, 0.969 * 255);
 const ui::Color kGreen = ui::Color::rgb(0.486 * 255, 0.737 * 255, 0.267 * 255);
 const ui::Color kOrange = ui::Color::rgb(0.957 * 255, 0.584 * 255, 0.416 * 255);
+
+// The entries by "id", highest first; entries with equal ids keep their order. Each id is read
+// once, not at every comparison.
+fnd::Value::Array newestFirst(const fnd::Value::Array& entries) {
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) order.emplace_back(entries[i]["id"].integerValue(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    fnd::Value::Array sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [id, at] : order) sorted.push_back(entries[at]);
+    return sorted;
+}
 
 }  // namespace
 
@@ -73,13 +90,14 @@ void CreditDetailViewController::requestCreditsDetail() {
     fnd::Value parameters = fnd::Value::dictionary();
     if (userId_) parameters.set("p", *userId_);
     if (!capi_->ei().empty()) parameters.set("cuid", capi_->ei());
-    const auto request = capi_->serviceRequest("point.detail", parameters);
+    std::optional<fnd::URLRequest> request = capi_->serviceRequest("point.detail", parameters);
     if (!request) {
         fnd::Log::warning("points history: the request could not be sealed");
         LoadingAnimation::stop(imageView_);
         failToLoad();
         return;
     }
+    request->setMaximumBodyLength(kMaximumReplyLength);
     httputil_->setAction(kAction);
     httputil_->DoHttpRequest(*request, this);
 }
@@ -96,11 +114,7 @@ void CreditDetailViewController::httputilDidFinishLoading(HttpUtil& util) {
         failToLoad();
         return;
     }
-    fnd::Value::Array entries = (*reply)["pdList"].arrayItems();
-    std::stable_sort(entries.begin(), entries.end(), [](const fnd::Value& a, const fnd::Value& b) {
-        return a["id"].integerValue() > b["id"].integerValue();
-    });
-    loadCreditsDetail(std::move(entries));
+    loadCreditsDetail(newestFirst((*reply)["pdList"].arrayItems()));
     takeBalance(*reply);
 }
 
@@ -113,8 +127,11 @@ void CreditDetailViewController::takeBalance(const fnd::Value& reply) {
 }
 
 void CreditDetailViewController::httputilDidfailed(HttpUtil& util) {
-    (void)util;
     LoadingAnimation::stop(imageView_);
+    const std::optional<fnd::URLError>& error = util.error();
+    fnd::Log::warning("points history: the request failed: " + (error ? error->description() : std::string("timed out")));
+    if (error && error->code() == fnd::URLError::DataLengthExceedsMaximum)
+        std::make_shared<ui::AlertView>("提示", kTooLongText, nullptr, "确定")->show();
     failToLoad();
 }
 

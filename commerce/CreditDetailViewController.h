@@ -7,6 +7,7 @@
 #include "RecordPages.h"
 #include "TableViewController.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,18 @@ class HttpUtil;
 // earning and spending, newest first, twenty at a time with a last row that shows the next twenty.
 // The reply's balance is stored and shown in the header; a phone the service names binds when none
 // is bound yet.
+//
+// The service sends the whole history in one reply, so the request takes a reply of up to
+// kMaximumReplyLength bytes, more than the default cap of a request: a history of 100,000 entries
+// at up to about 160 bytes each (an entry as the service writes it takes about 80). A longer reply
+// is refused: the log says so, the screen tells the person (kTooLongText) and shows its failure
+// view. An exchange that fails (a transport failure, a time-out, a refusal) is logged with its
+// reason.
 class CreditDetailViewController : public ui::TableViewController, private HttpUtilDelegate {
 public:
     static constexpr const char* kAction = "getdetail";
+    static constexpr std::size_t kMaximumReplyLength = 16 * 1024 * 1024;
+    static constexpr const char* kTooLongText = "时长豆明细过多，暂时无法显示";
 
     CreditDetailViewController();
     ~CreditDetailViewController() override;

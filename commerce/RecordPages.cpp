@@ -4,17 +4,20 @@
 #include "TextAlignment.h"
 
 #include <algorithm>
+#include <iterator>
 
 void RecordPages::showFirstPage(fnd::Value::Array records) {
     waiting_ = std::move(records);
+    next_ = 0;
     items_.clear();
     showNextPage();
 }
 
 std::size_t RecordPages::showNextPage() {
-    const std::size_t count = std::min(kPageSize, waiting_.size());
-    items_.insert(items_.end(), waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
-    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::size_t count = std::min(kPageSize, waiting_.size() - next_);
+    const auto first = waiting_.begin() + static_cast<std::ptrdiff_t>(next_);
+    items_.insert(items_.end(), std::make_move_iterator(first), std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+    next_ += count;
     return count;
 }
 

@@ -20,7 +20,7 @@ public:
     std::size_t showNextPage();
 
     const fnd::Value::Array& items() const { return items_; }
-    bool hasWaiting() const { return !waiting_.empty(); }
+    bool hasWaiting() const { return next_ < waiting_.size(); }
     // The shown records plus the "more" row once a whole page is shown; 0 when nothing is shown.
     int rowCount() const;
     bool isMoreRow(int row) const { return row == static_cast<int>(items_.size()); }
@@ -32,6 +32,9 @@ public:
     std::shared_ptr<ui::TableViewCell> moreCell(ui::TableView& table, const std::string& noMoreText) const;
 
 private:
+    // The reply's records; those from next_ on wait to be shown. A page costs its own twenty
+    // records, however many wait.
     fnd::Value::Array waiting_;
+    std::size_t next_ = 0;
     fnd::Value::Array items_;
 };

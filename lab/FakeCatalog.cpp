@@ -37,7 +37,7 @@
 
 namespace lab {
 
-void FakeCatalog::startAll(Lab& lab)
+void FakeCatalog::startAll(Lab& lab, int olderPointsEntries)
 {
     lab.add(std::make_unique<HelloFake>(lab.ca()));
     // The operator's one set of books: every card, points account and gateway session of the fakes
@@ -65,7 +65,8 @@ void FakeCatalog::startAll(Lab& lab)
     PointsGoodsHandler pointsShop(*ownService, books);
     pointsShop.setGoods({{"601", tracking->imageUrl("card_60", 80, 64), 60, "30天", 128, 100},
                          {"602", tracking->imageUrl("card_180", 80, 64), 180, "30天", 64, 260}});
-    const PointsDetailHandler history(*ownService, books);
+    PointsDetailHandler history(*ownService, books);
+    history.setOlderEntries(olderPointsEntries);
     const PhoneBindingHandler binding(*ownService, points);
     lab.add(std::move(pages));
     lab.add(std::move(tracking));

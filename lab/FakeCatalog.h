@@ -13,7 +13,9 @@ public:
     // The points a device gets when it first registers with the service.
     static constexpr int kWelcomePoints = 100;
 
-    static void startAll(Lab& lab);
+    // `olderPointsEntries`: how many entries older than an account's own every points history the
+    // service sends ends with (PointsDetailHandler::setOlderEntries).
+    static void startAll(Lab& lab, int olderPointsEntries = 0);
 };
 
 } // namespace lab

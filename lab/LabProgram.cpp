@@ -23,13 +23,21 @@ namespace lab {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tivoro-lab [--settings-out FILE] [--documents DIR] [--exit-on-stdin-close]\n"
+    "usage: tivoro-lab [--settings-out FILE] [--documents DIR] [--points-history N] [--exit-on-stdin-close]\n"
     "  Starts the lab's fake servers on 127.0.0.1 and prints the deployment settings that point\n"
     "  at them (or writes them to FILE), then serves until SIGINT/SIGTERM.\n"
     "  --settings-out FILE      write the settings to FILE (replaced atomically) instead of stdout\n"
     "  --documents DIR          write the roaming phone book and configuration store for the lab\n"
     "                           into DIR, the Documents folder of the application's home\n"
+    "  --points-history N       every points history the service sends ends with N entries older\n"
+    "                           than the account's own (a long history)\n"
     "  --exit-on-stdin-close    also stop when standard input reaches its end\n";
+
+// A count of up to nine digits.
+bool isCount(const std::string& text)
+{
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 } // namespace
 
@@ -41,6 +49,8 @@ bool LabProgram::parse(const std::vector<std::string>& arguments)
             settingsOut_ = arguments[++i];
         else if (argument == "--documents" && i + 1 < arguments.size())
             documents_ = arguments[++i];
+        else if (argument == "--points-history" && i + 1 < arguments.size() && isCount(arguments[i + 1]))
+            olderPointsEntries_ = std::stoi(arguments[++i]);
         else if (argument == "--exit-on-stdin-close")
             exitOnStdinClose_ = true;
         else if (argument == "--help" || argument == "-h")
@@ -130,7 +140,7 @@ int LabProgram::run(const std::vector<std::string>& arguments)
 
     LabCA ca;
     Lab lab(ca);
-    FakeCatalog::startAll(lab);
+    FakeCatalog::startAll(lab, olderPointsEntries_);
     const std::string settings = lab.settings().text();
     if (!documents_.empty())
         writeDocuments(lab);

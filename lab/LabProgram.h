@@ -10,6 +10,7 @@ class Lab;
 // The `tivoro-lab` program: starts the CA and every fake of the catalog, writes the deployment
 // settings that point at them (to standard output, or to the file named by --settings-out),
 // and, with --documents, the roaming databases an application home starts with, then serves until SIGINT or SIGTERM, or until standard input closes with --exit-on-stdin-close.
+// --points-history N lengthens every points history the service sends by N older entries.
 class LabProgram {
 public:
     // `arguments` without the program name; returns the exit status.
@@ -23,6 +24,7 @@ private:
 
     std::string settingsOut_;
     std::string documents_;
+    int olderPointsEntries_ = 0;
     bool exitOnStdinClose_ = false;
     bool help_ = false;
 };

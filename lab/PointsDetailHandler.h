@@ -27,6 +27,9 @@ public:
     explicit PointsDetailHandler(OwnServiceFake& service, const OperatorBooks& books = OperatorBooks());
 
     void setEntries(std::vector<Entry> entries);
+    // Every history from the points book ends with `count` entries older than the account's own
+    // (ids 0, -1, -2, ...: check-ins and exchanges of one day), as a long history does.
+    void setOlderEntries(int count);
     void setPoints(int points);
     void setPhone(std::string phone);
 

@@ -2,9 +2,11 @@
 
 #include "BuyDetailViewController.h"
 #include "CreditDetailViewController.h"
+#include "FileManager.h"
 #include "IdentifierAddition.h"
 #include "InstanceObject.h"
 #include "Label.h"
+#include "Log.h"
 #include "NetFailedView.h"
 #include "TableViewDataSource.h"
 
@@ -155,7 +157,7 @@ protected:
         screen->setUserId(std::move(phone));
         screen->setNumberOfCredits(credits);
         push(screen);
-        ASSERT_TRUE(spinUntil([&] { return !ownService.envelopes().empty() && screen->headerText() != ""; }));
+        ASSERT_TRUE(spinUntil([&] { return screen->headerText() != "" || NetFailedView::isShown(*screen->view()); }));
         settle();
     }
     static std::vector<lab::PointsDetailHandler::Entry> entries(int count) {
@@ -245,6 +247,42 @@ TEST_F(PointsHistoryTest, ABalanceWithoutPhoneIsTheDevicesAndTheBoundPhoneStays)
     EXPECT_EQ((lastParameters("point.detail")["p"]), fnd::Value("13311112222"));
     EXPECT_EQ(defaultsValue("cuidpoints"), fnd::Value(15));
     EXPECT_EQ(InstanceObject::bindPhoneString(), "13311112222");
+}
+
+// The service sends the whole history in one reply: a long one still shows, newest first.
+TEST_F(PointsHistoryTest, AHundredThousandEntriesShow) {
+    history.setEntries(entries(100'000));
+    history.setPoints(500'000);
+    open(std::string(kMobile));
+    ASSERT_FALSE(NetFailedView::isShown(*screen->view()));
+    ASSERT_EQ(table().numberOfRowsInSection(0), 21);
+    const auto rows = rowsOf(table());
+    EXPECT_EQ(rows.front().text, "签到100000");
+    EXPECT_EQ(rows[19].text, "签到99981");
+    EXPECT_EQ(rows.back().text, "更多");
+    EXPECT_EQ(screen->headerText(), "时长豆: 500000");
+}
+
+// A reply past the history's cap is refused: the log says why, the person is told, and the
+// failure view offers another try.
+TEST_F(PointsHistoryTest, AReplyRefusedForItsSizeIsReportedInTheLogAndOnTheScreen) {
+    const std::string log = home.path("log.txt");
+    struct BackToStandardError {
+        ~BackToStandardError() { fnd::Log::useStandardError(); }
+    } restore;
+    ASSERT_TRUE(fnd::Log::setFile(log));
+    ownService.http().enqueue("POST", "/wlanapi/eservice",
+                              lab::Answer::make(200, std::string(CreditDetailViewController::kMaximumReplyLength + 1, 'x')));
+    open(std::string(kMobile));
+    EXPECT_TRUE(NetFailedView::isShown(*screen->view()));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), CreditDetailViewController::kTooLongText);
+    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    EXPECT_NE(logged.find("points history: the request failed: the reply is longer than " +
+                          std::to_string(CreditDetailViewController::kMaximumReplyLength) + " bytes"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(table().numberOfRowsInSection(0), 0);
 }
 
 TEST_F(PointsHistoryTest, AServerErrorShowsTheFailureView) {
