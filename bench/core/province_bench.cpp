@@ -1,33 +1,18 @@
-// MapProvice names per second over the bundled province map, by kind of name and mixed.
+// MapProvice names per second over the bundled province map, by kind of name and mixed. The
+// container root is the bench's own, fresh and empty (core_bench_main.cpp), so the bundled map is
+// the one loaded.
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Bundle.h"
-#include "Paths.h"
 #include "Regex.h"
 #include "ProvinceMapper.h"
 
 namespace {
-
-// A fresh, empty container root, so the bundled map is the one loaded.
-ProvinceMapper& bundledMapper() {
-    static const bool ready = [] {
-        std::string root = (std::filesystem::temp_directory_path() / "province-bench-XXXXXX").string();
-        if (::mkdtemp(root.data()) == nullptr) return false;
-        fnd::Paths::setHome(root);
-        ProvinceMapper::FreeInstance();
-        return true;
-    }();
-    (void)ready;
-    return ProvinceMapper::sharedManager();
-}
 
 const std::vector<std::vector<std::string>>& namesByKind() {
     static const std::vector<std::vector<std::string>> names = {
@@ -41,7 +26,7 @@ const std::vector<std::vector<std::string>>& namesByKind() {
 }
 
 void mapNames(benchmark::State& state, const std::vector<std::string>& names) {
-    ProvinceMapper& mapper = bundledMapper();
+    ProvinceMapper& mapper = ProvinceMapper::sharedManager();
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(mapper.MapProvice(names[i]));

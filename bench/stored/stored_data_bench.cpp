@@ -6,7 +6,9 @@
 // size is run once before it is timed, so that setting the data up (the lab's first reply of a
 // size, the heap growing to it) is not taken for what the road costs.
 //
-// The container root lives under $TMPDIR (the context line names its file system).
+// The container root lives under $TMPDIR (the context line names its file system) and is removed
+// when the bench ends, a failed run included. --wait_limit_seconds=S bounds how long a screen may
+// take to show its data (30 by default); a road whose screen does not show it in time fails.
 
 #include "AccountConfigUtil.h"
 #include "CreditDetailViewController.h"
@@ -31,17 +33,19 @@
 #include "PointsDetailHandler.h"
 
 #include "FloorRatio.h"
+#include "TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
+#include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,7 +55,8 @@ constexpr int kSmall = 1'000;
 constexpr int kLarge = 10'000;
 constexpr int kLargest = 100'000;
 constexpr double kWarmUpSeconds = 0.1;
-constexpr double kWaitLimitSeconds = 30;
+constexpr double kDefaultWaitLimitSeconds = 30;
+constexpr std::string_view kWaitLimitFlag = "--wait_limit_seconds=";
 
 fnd::Value::Array accounts(int count) {
     fnd::Value::Array list;
@@ -85,21 +90,20 @@ std::vector<lab::PointsDetailHandler::Entry> ledger(int count) {
     return entries;
 }
 
-// A container root under $TMPDIR, the own service with a points history, and a key window.
+// A container root under $TMPDIR, the own service with a points history, and a key window. Made
+// and destroyed by main: its screens go before the objects they reach at their end (the
+// notification centre), and its folder goes whatever way the run ends.
 class World {
 public:
-    World() : history_(ownService_) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stored-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        home_ = pattern;
-        fnd::Paths::setHome(home_);
+    explicit World(double waitLimitSeconds) : folder_("stored-bench"), history_(ownService_), waitLimit_(waitLimitSeconds) {
+        fnd::Paths::setHome(folder_.path());
         fnd::UserDefaults::resetStandard();
         fnd::RunLoop::main();
 
         lab::DeploymentSettings settings;
         settings.set("/tls/extraCAFile", lab::LabCA::shared().caFile());
         ownService_.addSettings(settings);
-        const std::string overlay = home_ + "/lab-settings.json";
+        const std::string overlay = folder_.path() + "/lab-settings.json";
         std::ofstream(overlay) << settings.text();
         fnd::Settings::load(std::string(TIVORO_BUNDLE_DIR) + "/deployment.json");
         fnd::Settings::overlay(overlay);
@@ -111,47 +115,45 @@ public:
         window_->setRootViewController(nullptr);
         driver_.settle();
         window_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    const std::string& home() const { return home_; }
+    const std::string& home() const { return folder_.path(); }
     lab::PointsDetailHandler& history() { return history_; }
 
     // Pushes `screen` over a plain root screen, serves what its loading started until `ready`
-    // holds, then takes it down again. False when it never got ready.
+    // holds, then takes it down again, shown or not. False when it never got ready.
     bool open(const std::shared_ptr<ui::ViewController>& screen, const std::function<bool()>& ready) {
         auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         window_->setRootViewController(navigation);
         navigation->pushViewController(screen, false);
         driver_.settle();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitLimitSeconds);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitLimit_);
+        bool shown = ready();
+        while (!shown && std::chrono::steady_clock::now() < end) {
             fnd::RunLoop::main().runOnce(0.01);
+            shown = ready();
         }
         window_->setRootViewController(nullptr);
         driver_.settle();
-        return true;
+        return shown;
     }
 
 private:
-    std::string home_;
+    benchfloor::TemporaryFolder folder_;
     lab::OwnServiceFake ownService_;
     lab::PointsDetailHandler history_;
+    double waitLimit_;
     ui::WindowPtr window_;
     ui::Driver driver_;
 };
 
-World& world() {
-    static World shared;
-    return shared;
-}
+World* theWorld = nullptr;
+
+World& world() { return *theWorld; }
 
 void saveAccountList(benchmark::State& state, int count) {
-    world();
     const fnd::Value::Array list = accounts(count);
     if (!AccountConfigUtil::SaveAccountList(list)) {
         state.SkipWithError("the account list was not written");
@@ -170,7 +172,6 @@ void saveAccountList(benchmark::State& state, int count) {
 }
 
 void openAccountList(benchmark::State& state, int count) {
-    world();
     if (!AccountConfigUtil::SaveAccountList(accounts(count))) {
         state.SkipWithError("the account list was not written");
         return;
@@ -185,7 +186,6 @@ void openAccountList(benchmark::State& state, int count) {
 }
 
 void openNotices(benchmark::State& state, int count) {
-    world();
     if (!fnd::PropertyList::writeFile(NoticeManager::GetNoticeFileName(), fnd::Value(notices(count)))) {
         state.SkipWithError("the notices were not written");
         return;
@@ -214,31 +214,54 @@ void openPointsHistory(benchmark::State& state, int count) {
 
 }  // namespace
 
+// The wait limit the command line gives (its flag taken out of it), else the default.
+double takeWaitLimit(std::vector<char*>& arguments) {
+    double limit = kDefaultWaitLimitSeconds;
+    std::erase_if(arguments, [&](const char* argument) {
+        const std::string_view text(argument);
+        if (!text.starts_with(kWaitLimitFlag)) return false;
+        limit = std::atof(argument + kWaitLimitFlag.size());
+        return true;
+    });
+    return limit;
+}
+
 int main(int argc, char** argv) {
-    benchmark::AddCustomContext("container", world().home());
-    benchmark::AddCustomContext("goal", "SaveAccountList 10k / 1k and 100k / 10k at most 11x each");
-    const struct {
-        const char* name;
-        void (*run)(benchmark::State&, int);
-        std::vector<std::pair<const char*, int>> sizes;
-    } roads[] = {
-        {"SaveAccountList", saveAccountList, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
-        {"OpenAccountList", openAccountList, {{"1k", kSmall}, {"10k", kLarge}}},
-        {"OpenNotices", openNotices, {{"1k", kSmall}, {"10k", kLarge}}},
-        {"OpenPointsHistory", openPointsHistory, {{"1k", kSmall}, {"10k", kLarge}}},
-    };
-    std::vector<benchfloor::FloorPair> pairs;
-    for (const auto& road : roads) {
-        std::string smaller;
-        for (const auto& [suffix, size] : road.sizes) {
-            const std::string name = road.name + std::string(suffix);
-            benchmark::RegisterBenchmark(name.c_str(), road.run, size)
-                ->UseRealTime()
-                ->MinWarmUpTime(kWarmUpSeconds)
-                ->Unit(benchmark::kMillisecond);
-            if (!smaller.empty()) pairs.push_back({name, smaller});
-            smaller = name;
+    std::vector<char*> arguments(argv, argv + argc);
+    const double waitLimit = takeWaitLimit(arguments);
+    try {
+        World made(waitLimit);
+        theWorld = &made;
+        benchmark::AddCustomContext("container", made.home());
+        benchmark::AddCustomContext("goal", "SaveAccountList 10k / 1k and 100k / 10k at most 11x each");
+        const struct {
+            const char* name;
+            void (*run)(benchmark::State&, int);
+            std::vector<std::pair<const char*, int>> sizes;
+        } roads[] = {
+            {"SaveAccountList", saveAccountList, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
+            {"OpenAccountList", openAccountList, {{"1k", kSmall}, {"10k", kLarge}}},
+            {"OpenNotices", openNotices, {{"1k", kSmall}, {"10k", kLarge}}},
+            {"OpenPointsHistory", openPointsHistory, {{"1k", kSmall}, {"10k", kLarge}}},
+        };
+        std::vector<benchfloor::FloorPair> pairs;
+        for (const auto& road : roads) {
+            std::string smaller;
+            for (const auto& [suffix, size] : road.sizes) {
+                const std::string name = road.name + std::string(suffix);
+                benchmark::RegisterBenchmark(name.c_str(), road.run, size)
+                    ->UseRealTime()
+                    ->MinWarmUpTime(kWarmUpSeconds)
+                    ->Unit(benchmark::kMillisecond);
+                if (!smaller.empty()) pairs.push_back({name, smaller});
+                smaller = name;
+            }
         }
+        const int status = benchfloor::runWithFloorRatios(static_cast<int>(arguments.size()), arguments.data(), pairs);
+        theWorld = nullptr;
+        return status;
+    } catch (const std::exception& failure) {
+        std::cerr << "stored_data_bench: " << failure.what() << "\n";
+        return 1;
     }
-    return benchfloor::runWithFloorRatios(argc, argv, pairs);
 }

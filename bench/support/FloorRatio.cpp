@@ -22,6 +22,7 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
+            failed_ = failed_ || run.error_occurred;
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
             const std::string& function = run.run_name.function_name;
             figures_[{function, kTime}].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
@@ -57,6 +58,9 @@ public:
         }
         out.flush();
     }
+
+    // Whether a benchmark reported an error.
+    bool failed() const { return failed_; }
 
 private:
     // The line of a program whose floor was timed in turns with it (FloorPair::floorCounter).
@@ -95,6 +99,7 @@ private:
     static inline const std::string kTime = "real time";
 
     std::vector<FloorPair> pairs_;
+    bool failed_ = false;
     // By function and kind.
     std::map<std::pair<std::string, std::string>, std::vector<double>> figures_;
 };
@@ -115,7 +120,7 @@ int runWithFloorRatios(int argc, char** argv, const std::vector<FloorPair>& pair
     FloorRatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
 
 }  // namespace benchfloor

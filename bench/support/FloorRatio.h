@@ -23,7 +23,8 @@ struct FloorPair {
 // per pair whose two benchmarks both ran without error: their real time per iteration, the ratio
 // program / bare and the difference; then a line for each of the pair's counters. With
 // repetitions, the median repetition of each counts, and the repetitions of all the benchmarks run
-// interleaved in a random order unless the command line turns that off. The main of a bench with a
+// interleaved in a random order unless the command line turns that off. Returns 1 when a benchmark
+// reported an error (or the command line holds an unknown flag), else 0. The main of a bench with a
 // floor.
 int runWithFloorRatios(int argc, char** argv, const std::vector<FloorPair>& pairs);
 
