@@ -1,10 +1,10 @@
 // What the person's stored data costs as it grows: saving the account list after one deletion, and
 // opening the account list, the notices and the points history, each at 1,000 and at 10,000
-// entries, the save at 100,000 as well. A cost that grows with the data in proportion stays within
-// about 10x from one size to the next, ten times larger; the end of the run prints each larger /
-// smaller ratio. The save's goal is at most 11x for both steps (the context lines say it). Each
-// size is run once before it is timed, so that setting the data up (the lab's first reply of a
-// size, the heap growing to it) is not taken for what the road costs.
+// entries, the save and the points history at 100,000 as well. A cost that grows with the data in
+// proportion stays within about 10x from one size to the next, ten times larger; the end of the run
+// prints each larger / smaller ratio. The save's goal is at most 11x for both steps (the context
+// lines say it). Each size is run once before it is timed, so that setting the data up (the lab's
+// first reply of a size, the heap growing to it) is not taken for what the road costs.
 //
 // The container root lives under $TMPDIR (the context line names its file system) and is removed
 // when the bench ends, a failed run included. --wait_limit_seconds=S bounds how long a screen may
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
             {"SaveAccountList", saveAccountList, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
             {"OpenAccountList", openAccountList, {{"1k", kSmall}, {"10k", kLarge}}},
             {"OpenNotices", openNotices, {{"1k", kSmall}, {"10k", kLarge}}},
-            {"OpenPointsHistory", openPointsHistory, {{"1k", kSmall}, {"10k", kLarge}}},
+            {"OpenPointsHistory", openPointsHistory, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
         };
         std::vector<benchfloor::FloorPair> pairs;
         for (const auto& road : roads) {
