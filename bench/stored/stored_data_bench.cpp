@@ -212,8 +212,6 @@ void openPointsHistory(benchmark::State& state, int count) {
     }
 }
 
-}  // namespace
-
 // The wait limit the command line gives (its flag taken out of it), else the default.
 double takeWaitLimit(std::vector<char*>& arguments) {
     double limit = kDefaultWaitLimitSeconds;
@@ -225,6 +223,8 @@ double takeWaitLimit(std::vector<char*>& arguments) {
     });
     return limit;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
