@@ -839,8 +839,10 @@ void Walker::web(WebView& webView, const Rect& clip, bool rendered) {
         l.view = &webView;
         l.webView = &webView;
         l.url = link.url;
-        l.names.push_back(link.text);
-        l.lines.push_back("  -> " + (link.text.empty() ? link.url : link.text));
+        // A link without text shows, and is found by, its address.
+        const std::string& shownText = link.text.empty() ? link.url : link.text;
+        l.names.push_back(shownText);
+        l.lines.push_back("  -> " + shownText);
         out.push_back(std::move(l));
     }
 }

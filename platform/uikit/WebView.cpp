@@ -1,97 +1,32 @@
 #include "WebView.h"
 
 #include "Application.h"
+#include "HtmlReader.h"
+#include "WebAddress.h"
 
 #include "Timer.h"
 #include "URLError.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace ui {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+bool fetchesFromNetwork(const std::string& url) {
+    std::string scheme = WebAddress::scheme(url);
+    return scheme == "http" || scheme == "https";
 }
 
-std::string schemeOf(const std::string& url) {
-    auto colon = url.find(':');
-    if (colon == std::string::npos) {
-        return {};
-    }
-    auto slash = url.find('/');
-    if (slash != std::string::npos && slash < colon) {
-        return {};
-    }
-    return lower(url.substr(0, colon));
-}
-
-std::string trim(const std::string& text) {
-    auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) {
-        return {};
-    }
-    auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-// Text with its tags removed and runs of white space made single spaces.
-std::string plainText(const std::string& html) {
-    std::string out;
-    bool inTag = false;
-    bool space = false;
-    for (char c : html) {
-        if (c == '<') {
-            inTag = true;
-        } else if (c == '>') {
-            inTag = false;
-        } else if (!inTag) {
-            if (std::isspace(static_cast<unsigned char>(c))) {
-                space = true;
-            } else {
-                if (space && !out.empty()) {
-                    out += ' ';
-                }
-                space = false;
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
-// The value of attribute `name` inside the tag text `tag` ("" when missing).
-std::string attribute(const std::string& tag, const std::string& name) {
-    std::string lowered = lower(tag);
-    std::size_t at = 0;
-    while ((at = lowered.find(name, at)) != std::string::npos) {
-        bool startsWord = at > 0 && std::isspace(static_cast<unsigned char>(lowered[at - 1]));
-        std::size_t cursor = at + name.size();
-        while (cursor < tag.size() && std::isspace(static_cast<unsigned char>(tag[cursor]))) {
-            ++cursor;
-        }
-        if (!startsWord || cursor >= tag.size() || tag[cursor] != '=') {
-            at += name.size();
-            continue;
-        }
-        ++cursor;
-        while (cursor < tag.size() && std::isspace(static_cast<unsigned char>(tag[cursor]))) {
-            ++cursor;
-        }
-        if (cursor < tag.size() && (tag[cursor] == '"' || tag[cursor] == '\'')) {
-            char quote = tag[cursor];
-            auto end = tag.find(quote, cursor + 1);
-            return tag.substr(cursor + 1, end == std::string::npos ? std::string::npos : end - cursor - 1);
-        }
-        auto end = tag.find_first_of(" \t\r\n>", cursor);
-        return tag.substr(cursor, end == std::string::npos ? std::string::npos : end - cursor);
-    }
-    return {};
+// Whether `script` is "document.title", white space around it aside.
+bool readsTitle(std::string_view script) {
+    constexpr std::string_view kTitle = "document.title";
+    constexpr const char* kWhiteSpace = " \t\r\n";
+    auto begin = script.find_first_not_of(kWhiteSpace);
+    return begin != std::string_view::npos && script.substr(begin, kTitle.size()) == kTitle &&
+           script.find_first_not_of(kWhiteSpace, begin + kTitle.size()) == std::string_view::npos;
 }
 
 }  // namespace
@@ -118,9 +53,8 @@ void WebView::reload() {
     if (history_.empty()) {
         return;
     }
-    std::string scheme = schemeOf(page_.request.url());
-    bool fetch = scheme == "http" || scheme == "https";
-    navigate(page_.request, WebNavigationType::Reload, fetch ? std::nullopt : std::optional<std::string>(page_.html),
+    navigate(page_.request, WebNavigationType::Reload,
+             fetchesFromNetwork(page_.request.url()) ? std::nullopt : std::optional<std::string>(page_.html),
              historyIndex_);
 }
 
@@ -149,7 +83,7 @@ void WebView::goForward() {
 }
 
 void WebView::clickLink(const std::string& url) {
-    navigate(fnd::URLRequest(resolve(url, page_.request.url())), WebNavigationType::LinkClicked, std::nullopt);
+    navigate(fnd::URLRequest(WebAddress::resolve(url, page_.request.url())), WebNavigationType::LinkClicked, std::nullopt);
 }
 
 void WebView::submitForm(const fnd::URLRequest& request) {
@@ -196,12 +130,11 @@ void WebView::startFetch(std::optional<std::string> knownHTML) {
         return;
     }
     const std::string url = pending_->request.url();
-    const std::string scheme = schemeOf(url);
     if (url.empty() || url == "about:blank") {
         completeLater(serial, [this] { finishLoading(""); });
         return;
     }
-    if (scheme == "file") {
+    if (WebAddress::scheme(url) == "file") {
         std::string path = url.substr(url.rfind("file://", 0) == 0 ? 7 : 5);
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -214,7 +147,7 @@ void WebView::startFetch(std::optional<std::string> knownHTML) {
         completeLater(serial, [this, content = std::move(content)] { finishLoading(content); });
         return;
     }
-    if (scheme == "http" || scheme == "https") {
+    if (fetchesFromNetwork(url)) {
         const WebPageLoad::Loader& loader = Application::sharedApplication().webPageLoader();
         if (!loader) {
             return;  // waits for finishLoading or failLoading
@@ -292,7 +225,7 @@ bool WebView::redirect(const std::string& url) {
     }
     auto keep = weak_from_this().lock();
     fnd::URLRequest next = pending_->request;
-    next.setURL(resolve(url, pending_->request.url()));
+    next.setURL(WebAddress::resolve(url, pending_->request.url()));
     if (delegate_ && !delegate_->webViewShouldStartLoadWithRequest(*this, next, WebNavigationType::Other)) {
         failLoading(WebError::frameLoadInterrupted());
         return true;
@@ -306,77 +239,9 @@ bool WebView::redirect(const std::string& url) {
     return true;
 }
 
-std::string WebView::resolve(const std::string& url, const std::string& base) const {
-    if (!schemeOf(url).empty()) {
-        return url;
-    }
-    std::string baseScheme = schemeOf(base);
-    if (baseScheme.empty()) {
-        return url;
-    }
-    auto authorityStart = base.find("//");
-    std::size_t pathStart = base.size();
-    if (authorityStart != std::string::npos) {
-        pathStart = base.find('/', authorityStart + 2);
-        if (pathStart == std::string::npos) {
-            pathStart = base.size();
-        }
-    }
-    if (url.rfind("//", 0) == 0) {
-        return baseScheme + ":" + url;
-    }
-    if (!url.empty() && url[0] == '/') {
-        return base.substr(0, pathStart) + url;
-    }
-    std::string withoutExtras = base.substr(0, base.find_first_of("?#"));
-    if (!url.empty() && (url[0] == '?' || url[0] == '#')) {
-        return withoutExtras + url;
-    }
-    auto lastSlash = withoutExtras.rfind('/');
-    if (lastSlash == std::string::npos || lastSlash < pathStart) {
-        return withoutExtras.substr(0, pathStart) + "/" + url;
-    }
-    return withoutExtras.substr(0, lastSlash + 1) + url;
-}
+std::string WebView::pageTitle() const { return HtmlReader::title(page_.html); }
 
-std::string WebView::pageTitle() const {
-    std::string lowered = lower(page_.html);
-    auto open = lowered.find("<title");
-    if (open == std::string::npos) {
-        return {};
-    }
-    auto start = lowered.find('>', open);
-    auto close = lowered.find("</title>", start);
-    if (start == std::string::npos || close == std::string::npos) {
-        return {};
-    }
-    return trim(page_.html.substr(start + 1, close - start - 1));
-}
-
-std::vector<WebView::Link> WebView::links() const {
-    std::vector<Link> result;
-    const std::string& html = page_.html;
-    std::string lowered = lower(html);
-    std::size_t at = 0;
-    while ((at = lowered.find("<a", at)) != std::string::npos) {
-        if (at + 2 < lowered.size() && !std::isspace(static_cast<unsigned char>(lowered[at + 2]))) {
-            at += 2;
-            continue;
-        }
-        auto tagEnd = lowered.find('>', at);
-        if (tagEnd == std::string::npos) {
-            break;
-        }
-        auto close = lowered.find("</a>", tagEnd);
-        std::string href = attribute(html.substr(at, tagEnd - at), "href");
-        std::string text = plainText(html.substr(tagEnd + 1, (close == std::string::npos ? html.size() : close) - tagEnd - 1));
-        if (!href.empty()) {
-            result.push_back({text, resolve(href, page_.request.url())});
-        }
-        at = close == std::string::npos ? tagEnd : close + 4;
-    }
-    return result;
-}
+std::vector<WebView::Link> WebView::links() const { return HtmlReader::links(page_.html, page_.request.url()); }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scripts_.push_back(script);
@@ -384,7 +249,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     if (answer != scriptAnswers_.end()) {
         return answer->second;
     }
-    if (trim(script) == "document.title") {
+    if (readsTitle(script)) {
         return pageTitle();
     }
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HtmlReader.h"
 #include "ScrollView.h"
 #include "View.h"
 #include "WebPageLoad.h"
@@ -33,10 +34,7 @@ namespace ui {
 // page's title, anything else "".
 class WebView : public View {
 public:
-    struct Link {
-        std::string text;
-        std::string url;
-    };
+    using Link = HtmlReader::Link;
 
     WebView();
     explicit WebView(Rect frame);
@@ -66,6 +64,8 @@ public:
     // The page shown (after the last finished load).
     const std::string& pageURL() const { return page_.request.url(); }
     const std::string& html() const { return page_.html; }
+    // The page's title and links as HtmlReader reads them (at most HtmlReader::kMaxLinks links,
+    // their addresses made absolute against the page's), each in time linear in the page.
     std::string pageTitle() const;
     std::vector<Link> links() const;
 
@@ -99,8 +99,6 @@ private:
     void startFetch(std::optional<std::string> knownHTML);
     void abandonFetch();
     void completeLater(std::uint64_t serial, std::function<void()> fn);
-    // `url` made absolute against `base`.
-    std::string resolve(const std::string& url, const std::string& base) const;
 
     WebViewDelegate* delegate_ = nullptr;
     std::shared_ptr<ScrollView> scrollView_;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// Addresses as a web page uses them, read as text without checking them: the scheme an address
+// names and a page's link made absolute against the page's own address. Both take time linear in
+// the addresses given.
+class WebAddress {
+public:
+    // The scheme in lower case: the text before the first ':', or "" when there is no ':' or a '/'
+    // comes before it (a relative path).
+    static std::string scheme(std::string_view url);
+
+    // `url` made absolute against `base`: an address with a scheme stays as it is, and so does every
+    // address when `base` has no scheme; "//host/..." takes base's scheme, "/path" base's scheme and
+    // host, "?query" and "#fragment" base's path, and any other text replaces base's last path
+    // segment.
+    static std::string resolve(std::string_view url, std::string_view base);
+};
+
+}  // namespace ui

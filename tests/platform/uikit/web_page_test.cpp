@@ -1,0 +1,203 @@
+#include "sample_screens.h"
+#include "ui_test_support.h"
+
+#include "HtmlReader.h"
+#include "WebAddress.h"
+
+#include "Utf8.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ui::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::Field;
+using ::testing::HasSubstr;
+using ::testing::Matcher;
+
+constexpr const char* kPageURL = "http://portal.example/act/index.html";
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+Matcher<HtmlReader::Link> link(const std::string& text, const std::string& url) {
+    return AllOf(Field(&HtmlReader::Link::text, text), Field(&HtmlReader::Link::url, url));
+}
+
+class WebPageOnScreenTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screen = std::make_shared<WebScreen>(&log);
+        show(std::make_shared<NavigationController>(screen));
+    }
+
+    void showPage(const std::string& html) {
+        screen->web->loadRequest(fnd::URLRequest(kPageURL));
+        ASSERT_TRUE(screen->web->finishLoading(html));
+        driver.settle();
+    }
+
+    std::vector<std::string> log;
+    std::shared_ptr<WebScreen> screen;
+};
+
+// Each unclosed link's text ends where the next one opens, so the screen holds a short line per
+// link, and no more lines than the bound, instead of the rest of the page again for every link.
+TEST_F(WebPageOnScreenTest, APageOfUnclosedLinksShowsEachLinkWithItsOwnTextUpToTheBound) {
+    const std::string page = repeated("<a href=x>yyyyyyyyyy", 8000);
+    showPage(page);
+
+    const std::vector<WebView::Link> links = screen->web->links();
+    ASSERT_EQ(links.size(), HtmlReader::kMaxLinks);
+    EXPECT_TRUE(std::all_of(links.begin(), links.end(), [](const WebView::Link& l) {
+        return l.text == "yyyyyyyyyy" && l.url == "http://portal.example/act/x";
+    }));
+    const std::string shown = driver.screen();
+    EXPECT_THAT(shown, HasSubstr("<web http://portal.example/act/index.html>\n  -> yyyyyyyyyy\n  -> yyyyyyyyyy\n"));
+    EXPECT_LT(shown.size(), HtmlReader::kMaxLinks * 2 * std::string("  -> yyyyyyyyyy\n").size());
+}
+
+TEST_F(WebPageOnScreenTest, ALinkWithoutTextShowsItsAddressAndTapsThrough) {
+    showPage("<title>图</title><a href=\"/banner\"><img src=banner.png></a>");
+    EXPECT_THAT(driver.screen(), HasSubstr("<web http://portal.example/act/index.html \"图\">\n"
+                                           "  -> http://portal.example/banner\n"));
+    driver.tap("http://portal.example/banner");
+    EXPECT_EQ(screen->web->request().url(), "http://portal.example/banner");
+}
+
+struct LinksCase {
+    const char* name;
+    std::string html;
+    std::vector<Matcher<HtmlReader::Link>> links;
+    friend void PrintTo(const LinksCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinksTest : public ::testing::TestWithParam<LinksCase> {};
+
+TEST_P(LinksTest, ReadsThePagesLinks) {
+    EXPECT_THAT(HtmlReader::links(GetParam().html, kPageURL), ElementsAreArray(GetParam().links));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, LinksTest,
+    ::testing::Values(
+        LinksCase{"ClosedInAnyCase",
+                  "<p><a href=\"next.html\">下一页</a> <A HREF='tel:10086' class=x>客服</A></p>",
+                  {link("下一页", "http://portal.example/act/next.html"), link("客服", "tel:10086")}},
+        LinksCase{"TextWithoutTagsAndRunsOfWhiteSpace",
+                  "<a href=/get>\n  <img src=i.png> 领取\t\n <b>奖励</b> </a>",
+                  {link("领取 奖励", "http://portal.example/get")}},
+        LinksCase{"AnUnclosedLinkEndsWhereTheNextOpens",
+                  "<a href=one>一 <b>二</b> <a href=two>三</a> 四",
+                  {link("一 二", "http://portal.example/act/one"), link("三", "http://portal.example/act/two")}},
+        LinksCase{"TheLastUnclosedLinkRunsToTheEnd", "<a href=one>一</a><a href=two>二 <i>三",
+                  {link("一", "http://portal.example/act/one"), link("二 三", "http://portal.example/act/two")}},
+        LinksCase{"OnlyAnchorsWithAnAddress",
+                  "<abbr href=x>缩</abbr><a>裸</a><a name=top>顶</a><a href=\"\">空</a><area href=y>",
+                  {}},
+        LinksCase{"ATagLeftOpenEndsTheReading", "<a href=one>一</a><a href=\"two\" 二", {link("一", "http://portal.example/act/one")}}),
+    [](const ::testing::TestParamInfo<LinksCase>& info) { return std::string(info.param.name); });
+
+TEST(LinksBoundTest, APageYieldsItsFirstLinksUpToTheBound) {
+    std::string page;
+    for (int i = 0; i < 1000; ++i) {
+        page += "<a href=\"p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
+    }
+    const auto links = HtmlReader::links(page, kPageURL);
+    ASSERT_EQ(links.size(), HtmlReader::kMaxLinks);
+    EXPECT_THAT(links.front(), link("0", "http://portal.example/act/p0"));
+    EXPECT_THAT(links.back(), link(std::to_string(HtmlReader::kMaxLinks - 1),
+                                   "http://portal.example/act/p" + std::to_string(HtmlReader::kMaxLinks - 1)));
+}
+
+// A link's text is read from a bounded stretch after its tag, cut before a character that would not
+// fit whole; "</a>" beyond the stretch no longer counts.
+TEST(LinksBoundTest, ALongLinkTextIsCutAtWholeCharacters) {
+    const std::string wide = "汉";  // three bytes
+    for (const char* end : {"</a>", ""}) {
+        SCOPED_TRACE(std::string("closed by \"") + end + "\"");
+        const auto links = HtmlReader::links("<a href=x>" + repeated(wide, 100000) + end + "<a href=y>尾</a>", kPageURL);
+        ASSERT_EQ(links.size(), 2u);
+        EXPECT_EQ(links[0].text, repeated(wide, HtmlReader::kLinkTextBytes / wide.size()));
+        EXPECT_TRUE(fnd::Utf8::isValid(links[0].text));
+        EXPECT_THAT(links[1], link("尾", "http://portal.example/act/y"));
+    }
+}
+
+struct TextCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TitleTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TitleTest, ReadsTheTitle) { EXPECT_EQ(HtmlReader::title(GetParam().input), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Pages, TitleTest,
+                         ::testing::Values(TextCase{"Plain", "<html><head><title>活动页</title></head>", "活动页"},
+                                           TextCase{"AnyCaseWithAttributesAndWhiteSpace",
+                                                    "<TITLE lang=zh>\n  消息 详情 \t</Title>", "消息 详情"},
+                                           TextCase{"NotClosed", "<title>活动页<body>正文", ""},
+                                           TextCase{"TagNotEnded", "<title", ""},
+                                           TextCase{"Missing", "<h1>活动页</h1>", ""}),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+class HrefAttributeTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(HrefAttributeTest, ReadsTheValue) { EXPECT_EQ(HtmlReader::attribute(GetParam().input, "href"), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, HrefAttributeTest,
+    ::testing::Values(TextCase{"DoubleQuotedWithSpacesAndAngle", "<a class=x href = \"a b>c\"", "a b>c"},
+                      TextCase{"SingleQuotedInUpperCase", "<a HREF='x.html'", "x.html"},
+                      TextCase{"UnquotedUpToWhiteSpace", "<a href=x.html target=_blank", "x.html"},
+                      TextCase{"QuoteLeftOpen", "<a href=\"x.html", "x.html"},
+                      TextCase{"PartOfAnotherName", "<a data-href=no xhref=no", ""},
+                      TextCase{"AWordWithoutValue", "<a href class=x", ""}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+struct ResolveCase {
+    const char* name;
+    const char* url;
+    const char* base;
+    const char* expected;
+    friend void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ResolveTest : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveTest, MakesTheAddressAbsolute) {
+    EXPECT_EQ(WebAddress::resolve(GetParam().url, GetParam().base), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ResolveTest,
+    ::testing::Values(ResolveCase{"WithScheme", "HTTPS://other.example/x", kPageURL, "HTTPS://other.example/x"},
+                      ResolveCase{"SchemeRelative", "//cdn.example/a.js", kPageURL, "http://cdn.example/a.js"},
+                      ResolveCase{"HostRelative", "/b?q=1", "http://portal.example/act/index.html?x=1", "http://portal.example/b?q=1"},
+                      ResolveCase{"Query", "?page=2", "http://portal.example/act/list?page=1#top", "http://portal.example/act/list?page=2"},
+                      ResolveCase{"Fragment", "#end", "http://portal.example/act/list?page=1", "http://portal.example/act/list#end"},
+                      ResolveCase{"Sibling", "next.html", "http://portal.example/act/index.html?a=/b", "http://portal.example/act/next.html"},
+                      ResolveCase{"BaseWithoutPath", "next.html", "http://portal.example", "http://portal.example/next.html"},
+                      ResolveCase{"BaseWithoutScheme", "next.html", "index.html", "next.html"},
+                      ResolveCase{"ColonAfterASlashIsAPath", "a/b:c", "http://portal.example/act/", "http://portal.example/act/a/b:c"}),
+    [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ui::testing
