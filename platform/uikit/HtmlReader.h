@@ -9,8 +9,9 @@ namespace ui {
 
 // What a web view shows of a page without an HTML engine, read from the page's text: its title, its
 // links and the plain text of a piece of it. Tags are found by their ASCII delimiters, names match
-// in any case, nothing is decoded. Every reader takes time linear in the text it is given, and
-// what it returns is no longer than that text; text of valid UTF-8 gives valid UTF-8.
+// in any case, nothing is decoded. Every reader takes time linear in the text it is given (times
+// the length of an attribute's name); the texts it returns are pieces of that text with white
+// space and tags taken out, so valid UTF-8 gives valid UTF-8.
 class HtmlReader {
 public:
     struct Link {
@@ -34,7 +35,7 @@ public:
     static std::vector<Link> links(std::string_view html, std::string_view pageURL);
 
     // The value of the attribute `name` inside the tag text `tag` (quoted with " or ', or up to
-    // white space or '>'); "" when it is missing.
+    // white space or '>'); "" when it is missing, and for a name that is empty or holds white space.
     static std::string attribute(std::string_view tag, std::string_view name);
 
     // `html` with its tags removed and each run of white space made one space; no space at either

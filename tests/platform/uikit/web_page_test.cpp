@@ -172,6 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"AWordWithoutValue", "<a href class=x", ""}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+TEST(AttributeTest, ANameThatIsEmptyOrHoldsWhiteSpaceIsNeverFound) {
+    for (const char* name : {"", " ", "href "}) {
+        EXPECT_EQ(HtmlReader::attribute("<a  = x href = y", name), "") << '"' << name << '"';
+    }
+}
+
 struct ResolveCase {
     const char* name;
     const char* url;
