@@ -159,6 +159,7 @@ bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long r
     const std::string listPath = GetMutipleAccountFileName();
 
     fnd::Value list = fnd::Value::array();
+    bool listed = false;
     if (std::optional<fnd::Value::Array> stored = readList(listPath)) {
         list = fnd::Value(std::move(*stored));
         fnd::Value::Array& entries = list.mutableArray();
@@ -168,7 +169,10 @@ bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long r
                 return entry[kUserName].asString() == userName && !entry.contains(kGift);
             });
         }
-        if (same != entries.end()) {
+        if (same != entries.end() && *same == record) {
+            // Listed as it is: the list on disk stays as it is.
+            listed = true;
+        } else if (same != entries.end()) {
             *same = record;
         } else if (row < 0 || static_cast<std::size_t>(row) >= entries.size()) {
             entries.push_back(record);
@@ -178,7 +182,7 @@ bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long r
     } else {
         list.append(record);
     }
-    bool written = write(list, listPath);
+    bool written = listed || write(list, listPath);
 
     const std::optional<fnd::Value> current = GetConfig();
     if (!current || current->empty()) {

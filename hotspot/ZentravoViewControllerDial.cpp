@@ -70,7 +70,11 @@ void ZentravoViewController::DailClicked() {
 
 void ZentravoViewController::storeCurrentAccount(const fnd::Value& record) const {
     std::string error;
-    if (!fnd::KeyedArchive::archiveRootObject(record, AccountConfigUtil::GetDataFileName(), &error))
+    // The current account already stored as it is (the first account of the list is stored with
+    // it) is not written again.
+    const std::string path = AccountConfigUtil::GetDataFileName();
+    if (fnd::KeyedArchive::unarchiveObjectWithFile(path) != record &&
+        !fnd::KeyedArchive::archiveRootObject(record, path, &error))
         fnd::Log::warning("connection screen: the current account was not written: " + error);
     AccountConfigUtil::updateConfigDic();
 }

@@ -1,11 +1,16 @@
 #include <ostream>
 #include "screen_fixture.h"
 
+#include "FlushWatch.h"
+
 #include "AccountConfigUtil.h"
 #include "FileManager.h"
 #include "KeyedArchive.h"
 #include "VelantraWifi.h"
 #include "ZentravoViewController.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace screen_test {
 namespace {
@@ -134,6 +139,38 @@ TEST_F(DialTest, ComingBackAfterTwoTicksAwayKeepsTheLogin) {
     EXPECT_EQ(screen().disconnectTime(), 0);
     EXPECT_TRUE(VelantraWifi::shareWifiManager().connected());
     EXPECT_EQ(faceOf(screen()), "wlan_disconnect.png");
+}
+
+// How many times the file at `path` was written durably: each write flushes its temporary
+// ".NAME.tmp-…" before the rename.
+long writesOf(const test_support::FlushWatch& watch, const std::string& path) {
+    const std::string temporary = "." + std::filesystem::path(path).filename().string() + ".tmp-";
+    const auto flushes = watch.flushes(fnd::DiskFlush::Kind::FileData);
+    return std::count_if(flushes.begin(), flushes.end(), [&](const test_support::FlushWatch::Flush& flush) {
+        return std::filesystem::path(flush.path).filename().string().starts_with(temporary);
+    });
+}
+
+TEST_F(DialTest, TheAccountFilesAreWrittenOnlyWhenADialChangesThem) {
+    const test_support::FlushWatch watch;
+    const std::string list = AccountConfigUtil::GetMutipleAccountFileName();
+    const std::string current = AccountConfigUtil::GetDataFileName();
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    // The first account joins the list and becomes the current account: each file once.
+    EXPECT_EQ(writesOf(watch, list), 1);
+    EXPECT_EQ(writesOf(watch, current), 1);
+
+    dialAndWait();
+    ASSERT_FALSE(VelantraWifi::shareWifiManager().connected());
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    // The same account again: listed and current as it is, neither file is written again.
+    EXPECT_EQ(writesOf(watch, list), 1);
+    EXPECT_EQ(writesOf(watch, current), 1);
 }
 
 TEST_F(DialTest, OffTheHotspotAValidInputIsStoredAndNothingElseHappens) {
