@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "InterfaceStep.h"
 #include "Settings.h"
 #include "WifiInterface.h"
-#include "WirelessLink.h"
 
 namespace net {
 
@@ -77,7 +77,7 @@ std::optional<NetworkInfo> CaptiveNetwork::currentNetworkInfo(const std::string&
             return overrideNetwork(settings.string(kSSIDOverrideKey));
         }
     }
-    return WirelessLink::currentNetwork(device);
+    return InterfaceStep::wirelessNetwork(device);
 }
 
 void CaptiveNetwork::setSSIDOverride(std::optional<std::string> ssid) {

@@ -14,7 +14,8 @@ namespace net {
 // wireless interface (WifiInterface). Thread-safe.
 //
 // The current network comes, in this order, from the override set by setSSIDOverride(), from the
-// deployment setting "network.ssidOverride" (a text; "" means no Wi-Fi), or from nl80211.
+// deployment setting "network.ssidOverride" (a text; "" means no Wi-Fi), or from nl80211, read once
+// per step (InterfaceStep).
 class CaptiveNetwork {
 public:
     static CaptiveNetwork& shared();

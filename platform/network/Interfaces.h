@@ -20,7 +20,7 @@ struct InterfaceFacts {
     std::uint32_t sentBytes = 0;
 };
 
-// The machine's network interfaces (getifaddrs).
+// The machine's network interfaces (getifaddrs), read once per step (InterfaceStep).
 class Interfaces {
 public:
     // Facts of the interfaces whose name contains `name` ("en0" stands for the configured wireless

@@ -1,11 +1,12 @@
 #include "Reachability.h"
 
-#include <ifaddrs.h>
 #include <net/if.h>
 
 #include <mutex>
 #include <vector>
 
+#include "InterfaceList.h"
+#include "InterfaceStep.h"
 #include "RouteMonitor.h"
 #include "RunLoop.h"
 #include "WifiInterface.h"
@@ -16,10 +17,6 @@ namespace {
 
 using Status = Reachability::Status;
 
-struct InterfaceListFree {
-    void operator()(ifaddrs* list) const { freeifaddrs(list); }
-};
-
 // Which links are up, running and hold an IPv4 address.
 struct Links {
     bool wifi = false;
@@ -28,21 +25,13 @@ struct Links {
 
 Links currentLinks() {
     Links links;
-    ifaddrs* raw = nullptr;
-    if (getifaddrs(&raw) != 0) {
-        return links;
-    }
-    std::unique_ptr<ifaddrs, InterfaceListFree> list(raw);
-    std::string wifi = WifiInterface::name();
-    for (ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
-        unsigned flags = entry->ifa_flags;
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(flags & IFF_UP) ||
-            !(flags & IFF_RUNNING)) {
-            continue;
-        }
-        if (wifi == entry->ifa_name) {
+    const std::string wifi = WifiInterface::name();
+    const std::shared_ptr<const InterfaceList> list = InterfaceStep::interfaceList();
+    for (const InterfaceList::Entry& entry : list->entries()) {
+        if (!entry.isIPv4 || !(entry.flags & IFF_UP) || !(entry.flags & IFF_RUNNING)) continue;
+        if (entry.name == wifi) {
             links.wifi = true;
-        } else if (!(flags & IFF_LOOPBACK)) {
+        } else if (!(entry.flags & IFF_LOOPBACK)) {
             links.other = true;
         }
     }
@@ -150,6 +139,8 @@ bool Reachability::startNotifier(ChangeHandler handler, std::string& error) {
     std::unique_ptr<RouteMonitor> monitor = RouteMonitor::start(
         fnd::RunLoop::current(),
         [weak] {
+            // The links changed: they are read afresh, also while a step of the thread is open.
+            const InterfaceStep change;
             if (auto impl = weak.lock()) {
                 impl->refresh();
             }

@@ -9,7 +9,8 @@ namespace net {
 
 // Whether the local Wi-Fi or the internet can be reached, and over what. On Linux the Wi-Fi is the
 // configured wireless interface (WifiInterface) being up and running with an IPv4 address; any
-// other such interface, loopback aside, stands for the mobile network.
+// other such interface, loopback aside, stands for the mobile network. The links are read once per
+// step (InterfaceStep).
 class Reachability {
 public:
     enum class Status { NotReachable, ViaWiFi, ViaWWAN };
@@ -29,8 +30,9 @@ public:
     const std::string& hostName() const;
 
     // Watches link and address changes (rtnetlink) on the calling thread's run loop and calls
-    // `handler` on the main run loop each time the status changes. False, with the reason in
-    // `error`, when the watch cannot be set up.
+    // `handler` on the main run loop each time the status changes; a change is read afresh, also
+    // while a step of that thread is open. False, with the reason in `error`, when the watch cannot
+    // be set up.
     bool startNotifier(ChangeHandler handler, std::string& error);
     // Nothing reaches the handler after this returns (on the main thread).
     void stopNotifier();
