@@ -16,6 +16,7 @@
 #include "Bundle.h"
 #include "Device.h"
 #include "Image.h"
+#include "InterfaceStep.h"
 #include "Log.h"
 #include "NavigationBarAppearance.h"
 #include "NavigationController.h"
@@ -37,6 +38,7 @@ ZentravoAppDelegate::~ZentravoAppDelegate() {
 
 bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& application,
                                                                    const fnd::Value& launchOptions) {
+    launchStep_ = std::make_unique<net::InterfaceStep>();
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     // Settings that could not be read start over (the guide shows again): the person is told why.
     if (const auto aside = defaults.takeSetAsideFile()) UnreadableFileAlert::show(defaults.path(), *aside);
@@ -101,6 +103,7 @@ void ZentravoAppDelegate::applicationDidBecomeActive(ui::Application& applicatio
     mainViewController_->applicationDidBecomeActive(application);
     fnd::NotificationCenter::defaultCenter().post(
         "resume_animations", nullptr, fnd::Value::dictionary({{"resume_animations", "resume_animations"}}));
+    launchStep_.reset();
 }
 
 void ZentravoAppDelegate::applicationWillResignActive(ui::Application& application) {

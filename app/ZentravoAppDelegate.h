@@ -12,13 +12,19 @@
 class MainViewController;
 class ShareResultHandler;
 
+namespace net {
+class InterfaceStep;
+}
+
 // The application delegate: the launch sequence (process-wide flags from the user defaults, the
 // bound phone, the bar appearance, the first-run guide or the root tab controller, the icon badge,
 // remote notifications, the crash log handler), activation and resigning handed to the root tab
 // controller, and the ways other applications and services reach back into this one: opened URLs
 // (payment results first, then the social kits in turn), remote notifications (the pushed-message
 // screen) and share results. One window and one root tab controller for the whole process, made
-// with the delegate. Main thread only.
+// with the delegate. The launch, up to the end of the first activation, is one step of the network
+// interface lookups (net::InterfaceStep): its screens and managers share one reading. Main thread
+// only.
 class ZentravoAppDelegate : public ui::ApplicationDelegate, public UserGuideViewControllerDelegate {
 public:
     ZentravoAppDelegate();
@@ -59,4 +65,6 @@ private:
     ui::WindowPtr window_;
     std::shared_ptr<MainViewController> mainViewController_;
     std::unique_ptr<ShareResultHandler> shareResults_;
+    // Open from the start of the launch to the end of the first activation.
+    std::unique_ptr<net::InterfaceStep> launchStep_;
 };

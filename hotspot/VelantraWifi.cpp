@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DelayedPerform.h"
 #include "HttpUtil.h"
+#include "InterfaceStep.h"
 #include "Log.h"
 #include "NoticeManager.h"
 #include "ProvinceMapper.h"
@@ -89,6 +90,7 @@ VelantraWifi& VelantraWifi::initWithFile(const std::string& stateFile, VelantraW
 
 void VelantraWifi::setDelegate(VelantraWifiDelegate* delegate) {
     delegate_ = delegate;
+    if (delegate_ == nullptr) return;
     if (isApConnected()) wifiState(kWifiOnHotspot);
     loginState(connected() ? kLoginOnline : kLoginOffline);
 }

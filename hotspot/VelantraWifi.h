@@ -16,6 +16,7 @@ namespace fnd {
 class URLRequest;
 }
 namespace net {
+class InterfaceStep;
 class Reachability;
 }
 
@@ -34,6 +35,11 @@ class WisprReply;
 // Everything runs on the main thread: the exchanges are asynchronous HttpUtil exchanges on the main
 // run loop, except the logoff reply's redirect following, which spins the loop while it waits.
 // refreshWifiState() called on another thread runs on the main thread and waits for it.
+//
+// A login, from the gateway's success to its usage reports a second later, is one step of the
+// network interface lookups (net::InterfaceStep): what it saves, what its screen saves and its
+// reports share one reading of the interface's address, MAC and counters and of the SSID. A
+// logoff's start (its reports) is a step of its own.
 //
 // Deployment settings: "hotspot.probeUrl" (the outside web server of the probe),
 // "hotspot.originatingServer", "hotspot.timeCardServiceUrl", "hotspot.offerWallAppId",
@@ -81,7 +87,8 @@ public:
     // link, creates the notice manager and schedules the start-up work 8 seconds later.
     VelantraWifi& initWithFile(const std::string& stateFile, VelantraWifiDelegate* delegate);
     VelantraWifiDelegate* delegate() const { return delegate_; }
-    // Keeps `delegate` (not owned) and tells it the Wi-Fi state (on the hotspot) and login state.
+    // Keeps `delegate` (not owned) and tells it the Wi-Fi state (on the hotspot) and login state;
+    // nothing is looked up for no delegate.
     void setDelegate(VelantraWifiDelegate* delegate);
     // The start-up work: anonymous report name, login reports and advertising kits away from the
     // hotspot, notices.
@@ -271,6 +278,8 @@ private:
     // "FixwisprURL" fetches of the running login.
     int redirectFetches_ = 0;
     std::unique_ptr<net::Reachability> localWiFi_;
+    // Open from a login's success until its reports have gone out.
+    std::unique_ptr<net::InterfaceStep> loginStep_;
     // The update check asks this object for the login account.
     bool accountSourceSet_ = false;
     std::vector<std::weak_ptr<HttpUtil>> exchanges_;

@@ -9,6 +9,7 @@
 #include "FileUtil.h"
 #include "FlushGroup.h"
 #include "HttpUtil.h"
+#include "InterfaceStep.h"
 #include "Log.h"
 #include "PercentEncoding.h"
 #include "URLRequest.h"
@@ -145,6 +146,7 @@ void VelantraWifi::loginAnswered(HttpUtil& util) {
 }
 
 void VelantraWifi::loginSucceeded(const WisprReply& reply) {
+    loginStep_ = std::make_unique<net::InterfaceStep>();
     loginTime_ = static_cast<std::int32_t>(fnd::Clock::now());
     const std::string logoff = reply.logoffUrl();
     logoffUrl_ = logoff.empty() ? std::nullopt : std::optional<std::string>(logoff);
@@ -173,6 +175,7 @@ void VelantraWifi::loginSucceeded(const WisprReply& reply) {
     fnd::DelayedPerform::performAfterDelay(this, "uploadLoginState", kLoginReportDelay, [this] {
         uploadLoginState();
         uploadLoginStateOther();
+        loginStep_.reset();
     });
     localAlertnotificationAfterSeconds();
     loginOroutlocked_ = false;

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "FlushGroup.h"
 #include "HttpUtil.h"
+#include "InterfaceStep.h"
 #include "NotificationCenter.h"
 #include "URLRequest.h"
 #include "UserDefaults.h"
@@ -25,6 +26,8 @@ constexpr const char* kLogoffFailedText = "断开网络失败,可尝试手动关
 
 void VelantraWifi::doLogoutAsyn() {
     if (loginOroutlocked_) return;
+    // A step of its own, also within the second a login's step stays open for its reports.
+    const net::InterfaceStep logoff;
     if (ischeckingNet_) cancelcheckNet_ = true;
     dialEnabled(false);
     loginOroutlocked_ = true;

@@ -5,6 +5,7 @@
 
 #include "AccountConfigUtil.h"
 #include "FileManager.h"
+#include "InterfaceReads.h"
 #include "KeyedArchive.h"
 #include "VelantraWifi.h"
 #include "ZentravoViewController.h"
@@ -84,6 +85,25 @@ TEST_F(DialTest, ALoginShowsTheTimeOnlineEverySecondAndTheNextTapLogsOff) {
     EXPECT_EQ(faceOf(screen()), "wlan_connect.png");
     EXPECT_TRUE(screen().accountTextField()->isEnabled());
     EXPECT_TRUE(screen().dialButton()->isEnabled());
+}
+
+// What the login keeps, what its screen keeps and its two reports a second later take the
+// interface's counters and MAC from one reading; the logoff's reports from one fresh reading.
+TEST_F(DialTest, ALoginReadsTheInterfaceOnceForItsSavesAndReportsAndALogoffOnceMore) {
+    open();
+    settle();
+    enterAccount(kMobile, kPassword);
+    test_support::InterfaceReads reads;
+    dialAndWait();
+    tick();
+    ASSERT_TRUE(spinUntil([&] { return statistics.operatorService().requestCount() == 1; }));
+    settle();
+    EXPECT_EQ(reads.lists(), 1);
+
+    reads.reset();
+    dialAndWait();
+    ASSERT_FALSE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(reads.lists(), 1);
 }
 
 TEST_F(DialTest, ATimeCardLoginShowsTheTimeLeftEverySecondOnceTheBalanceIsKnown) {
