@@ -6,6 +6,9 @@
 #include "Bundle.h"
 #include "FileManager.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace ui {
 
 namespace {
@@ -21,8 +24,8 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-ImagePtr load(const std::string& base, const std::string& type, const std::string& givenName) {
-    const std::string folder = fnd::Bundle::main().path() + "/";
+// Reads the picture `base`.`type` of the bundle folder `folder`: the "@2x" file when there is one.
+ImagePtr read(const std::string& folder, const std::string& base, const std::string& type, const std::string& givenName) {
     for (double scale : {2.0, 1.0}) {
         // Nothing when the file is missing or is a folder.
         std::optional<Image::Bytes> bytes =
@@ -40,6 +43,36 @@ ImagePtr load(const std::string& base, const std::string& type, const std::strin
     return nullptr;
 }
 
+// The bundle's pictures as read, by the name they were asked for (nothing for one that is missing
+// or no picture), for the bundle folder they were read from: the bundle does not change while the
+// program runs, so each picture is read once.
+class BundlePictures {
+public:
+    static BundlePictures& shared() {
+        static BundlePictures pictures;
+        return pictures;
+    }
+
+    ImagePtr load(const std::string& base, const std::string& type, const std::string& givenName) {
+        const std::string folder = fnd::Bundle::main().path() + "/";
+        std::lock_guard lock(mutex_);
+        if (folder != folder_) {
+            byName_.clear();
+            folder_ = folder;
+        }
+        const auto known = byName_.find(givenName);
+        if (known != byName_.end()) return known->second;
+        ImagePtr picture = read(folder, base, type, givenName);
+        byName_.emplace(givenName, picture);
+        return picture;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string folder_;
+    std::unordered_map<std::string, ImagePtr> byName_;
+};
+
 }  // namespace
 
 Image::Image(std::string name, Size size, double scale, Bytes data, EdgeInsets capInsets)
@@ -50,7 +83,7 @@ ImagePtr Image::named(const std::string& name) {
         return nullptr;
     }
     auto [base, type] = splitName(name);
-    return load(base, type, name);
+    return BundlePictures::shared().load(base, type, name);
 }
 
 ImagePtr Image::namedForDevice(const std::string& name) {
@@ -64,7 +97,7 @@ ImagePtr Image::namedForDevice(const std::string& name) {
         suffixes.push_back("_ios7");
     }
     for (const std::string& suffix : suffixes) {
-        if (ImagePtr image = load(base + suffix, type, base + suffix + "." + type)) {
+        if (ImagePtr image = BundlePictures::shared().load(base + suffix, type, base + suffix + "." + type)) {
             return image;
         }
     }

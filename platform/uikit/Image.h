@@ -20,7 +20,9 @@ public:
 
     // The bundle image `name` ("tab1_p.png"; "png" when no extension is given); the "@2x" file is
     // taken when it exists (scale 2, size in points). Nothing when neither file exists or the file
-    // is not an image.
+    // is not an image. The bundle does not change while the program runs: each name is read once
+    // (its "@2x" file looked for once) and the same image is answered from then on, also for a
+    // name that found nothing.
     static std::shared_ptr<Image> named(const std::string& name);
     // The variant of `name` for this device: on a 4-inch screen "<base>-568h" then "<base>_4inch",
     // from system version 7 "<base>_ios7", then `name` itself; the first that exists.

@@ -68,6 +68,26 @@ TEST_F(ImageTest, NamedImagesPreferTheDoubleScaleFileAndMeasureInPoints) {
     EXPECT_EQ(Image::named("icon.png")->scale(), 1);
 }
 
+// The bundle does not change while the program runs: a name is read once, and a file added or
+// removed later is not looked at.
+TEST_F(ImageTest, EachNameIsReadOnceAndAnsweredWithTheSameImageFromThenOn) {
+    write("tab1_n.png", png(30, 30));
+    write("Default-568h.png", png(320, 568));
+    const ImagePtr tab = Image::named("tab1_n.png");
+    const ImagePtr launch = Image::namedForDevice("Default.png");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(launch, nullptr);
+    EXPECT_EQ(Image::named("missing.png"), nullptr);
+
+    write("tab1_n@2x.png", png(60, 60));
+    std::filesystem::remove(folder / "Default-568h.png");
+    write("missing.png", png(10, 10));
+    EXPECT_EQ(Image::named("tab1_n.png"), tab);
+    EXPECT_EQ(tab->scale(), 1);
+    EXPECT_EQ(Image::namedForDevice("Default.png"), launch);
+    EXPECT_EQ(Image::named("missing.png"), nullptr);
+}
+
 TEST_F(ImageTest, DeviceVariantsFollowTheScreenAndTheSystemVersion) {
     write("Default.png", png(320, 480));
     write("Default-568h.png", png(320, 568));
