@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -121,6 +122,25 @@ bool copyOwnerOnly(const fs::path& from, const fs::path& to, std::string* error)
     ::close(source);
     if (::close(target) != 0 && ok) return failErrno(error, "Cannot copy to", to.string());
     return ok ? true : fail(error, "Cannot copy to", to.string(), std::strerror(cause));
+}
+
+std::mutex& accessWatcherMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+FileManager::AccessWatcher& accessWatcher() {
+    static FileManager::AccessWatcher watcher;
+    return watcher;
+}
+
+void noteAccess(FileManager::Access access, const std::string& path) {
+    FileManager::AccessWatcher watcher;
+    {
+        std::lock_guard lock(accessWatcherMutex());
+        watcher = accessWatcher();
+    }
+    if (watcher) watcher(access, path);
 }
 
 // How a replaced file is made durable: its data flushed before the rename and its folder after it,
@@ -284,6 +304,7 @@ bool FileManager::createDirectories(const std::string& path, std::string* error)
 
 std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path,
                                                                          std::string* error) {
+    noteAccess(Access::List, path);
     std::error_code code;
     fs::directory_iterator entries(path, code);
     if (code) {
@@ -309,6 +330,7 @@ std::optional<std::uint64_t> FileManager::fileSize(const std::string& path, std:
 }
 
 std::optional<std::string> FileManager::readFile(const std::string& path, std::string* error) {
+    noteAccess(Access::Read, path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         failErrno(error, "Cannot read", path);
@@ -375,10 +397,12 @@ bool FileManager::writeAtomically(const std::string& path, const std::vector<std
     return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
-std::size_t FileManager::removeStaleTemporaries(const std::string& folder, std::string* error) {
+std::size_t FileManager::removeStaleTemporaries(const std::string& folder, int depth, std::string* error) {
     std::size_t removed = 0;
     std::error_code code;
     fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied, code);
+    if (code == std::errc::no_such_file_or_directory) return 0;
+    noteAccess(Access::List, folder);
     if (code) {
         fail(error, "Cannot look for temporaries in", folder, code);
         return 0;
@@ -389,6 +413,15 @@ std::size_t FileManager::removeStaleTemporaries(const std::string& folder, std::
             break;
         }
         const fs::directory_entry& entry = *entries;
+        if (entry.is_directory(code)) {
+            // A link to a folder is not followed.
+            if (!entry.is_symlink(code) && entries.depth() < depth) {
+                noteAccess(Access::List, entry.path().string());
+            } else {
+                entries.disable_recursion_pending();
+            }
+            continue;
+        }
         if (!entry.is_regular_file(code) || !isTemporaryName(entry.path().filename().string())) continue;
         if (fs::remove(entry.path(), code)) {
             ++removed;
@@ -397,6 +430,11 @@ std::size_t FileManager::removeStaleTemporaries(const std::string& folder, std::
         }
     }
     return removed;
+}
+
+void FileManager::watchForTesting(AccessWatcher watcher) {
+    std::lock_guard lock(accessWatcherMutex());
+    accessWatcher() = std::move(watcher);
 }
 
 }  // namespace fnd

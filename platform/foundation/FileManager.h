@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,10 +66,19 @@ public:
     // loss the file may hold its old content or be damaged (and read as nothing).
     static bool writeCacheAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-    // Removes, anywhere under `folder`, the temporaries of atomic writes that a crash or a kill cut
-    // short (they may hold a password). Run at start, before anything writes. Returns how many
-    // were removed; a file that cannot be removed is reported in `error` and the sweep goes on.
-    static std::size_t removeStaleTemporaries(const std::string& folder, std::string* error = nullptr);
+    // Removes the temporaries of atomic writes that a crash or a kill cut short (they may hold a
+    // password) among the entries of `folder` and of the folders down to `depth` levels below it
+    // (0: the folder's own entries); deeper folders are not looked into. A missing folder holds
+    // none. Run at start, before anything writes. Returns how many were removed; a folder that
+    // cannot be read or a file that cannot be removed is reported in `error` and the sweep goes on.
+    static std::size_t removeStaleTemporaries(const std::string& folder, int depth, std::string* error = nullptr);
+
+    // For tests: `watcher` is called on the calling thread with each file readFile or readBytes
+    // opens (there or not) and each folder removeStaleTemporaries or contentsOfDirectory lists,
+    // before it is looked at. An empty watcher ends the watching.
+    enum class Access { Read, List };
+    using AccessWatcher = std::function<void(Access access, const std::string& path)>;
+    static void watchForTesting(AccessWatcher watcher);
 };
 
 }  // namespace fnd

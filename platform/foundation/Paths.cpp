@@ -51,6 +51,16 @@ std::string ensured(std::string path) {
     return path;
 }
 
+// Where a write cut short can have left its temporary: beside the files written atomically, which
+// live in Documents and in Library's folders, or in folders directly inside those (the downloads'
+// staging folders, the caches of the user defaults and of the images, the roaming session's, the
+// keychain store's). Deeper folders hold none and are not looked into.
+struct FolderOfAtomicWrites {
+    const char* folder;
+    int depth;
+};
+constexpr FolderOfAtomicWrites kFoldersOfAtomicWrites[] = {{"/Documents", 1}, {"/Library", 2}};
+
 }  // namespace
 
 std::string Paths::home() {
@@ -70,9 +80,13 @@ void Paths::setHome(const std::string& root) {
 
 void Paths::prepareForLaunch() {
     ::umask(077);
-    std::string error;
-    const std::size_t removed = FileManager::removeStaleTemporaries(home(), &error);
-    if (!error.empty()) Log::error("start: " + error);
+    const std::string root = home();
+    std::size_t removed = 0;
+    for (const auto& [folder, depth] : kFoldersOfAtomicWrites) {
+        std::string error;
+        removed += FileManager::removeStaleTemporaries(root + folder, depth, &error);
+        if (!error.empty()) Log::error("start: " + error);
+    }
     if (removed > 0) Log::info("start: removed " + std::to_string(removed) + " temporaries of interrupted writes");
 }
 

@@ -15,7 +15,9 @@ public:
 
     // Run at launch once the root is settled: from then on every file and folder the process
     // creates is owner-only (umask 077), and the temporaries of atomic writes that a crash or a
-    // kill cut short are removed from the container. What fails is logged; the launch goes on.
+    // kill cut short are removed from the container. They lie beside the files written
+    // atomically: in Documents and in Library's folders, and in folders directly inside those;
+    // nothing deeper is looked into. What fails is logged; the launch goes on.
     static void prepareForLaunch();
 
     static std::string documents();           // <root>/Documents

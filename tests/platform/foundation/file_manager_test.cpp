@@ -1,5 +1,7 @@
 #include "FileManager.h"
 
+#include "FileAccesses.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -178,25 +180,36 @@ TEST_F(FileManagerTest, CreatedFoldersAreOwnerOnlyAndAWideOneIsNarrowed) {
     EXPECT_EQ(fs::status(root_).permissions() & fs::perms::all, fs::perms(0700)) << "mkdtemp's own mode, untouched";
 }
 
-TEST_F(FileManagerTest, StaleTemporariesOfAtomicWritesAreRemovedAndNothingElse) {
+TEST_F(FileManagerTest, StaleTemporariesOfAtomicWritesAreRemovedDownToTheDepthAskedAndNothingElse) {
     const std::vector<std::string> stale = {".state.plist.tmp-0123456789abcdef", "Library/Preferences/.defaults.plist.tmp-fedcba9876543210",
                                             "Documents/deep/.k.tmp-00000000000000ff"};
     const std::vector<std::string> kept = {"state.plist", ".state.plist.tmp-0123", "state.plist.tmp-0123456789abcdef",
                                            ".state.plist.tmp-0123456789ABCDEF", ".state.plist.tmp-0123456789abcdefg",
-                                           "Documents/.hidden", "Documents/download.zip.part"};
+                                           "Documents/.hidden", "Documents/download.zip.part",
+                                           "Documents/deep/deeper/.k.tmp-00000000000000ff"};
     for (const std::string& name : stale) put(name, "password=secret");
     for (const std::string& name : kept) put(name, "keep");
     fs::create_directories(path("Documents/.folder.tmp-0123456789abcdef"));
 
     std::string error;
-    EXPECT_EQ(FileManager::removeStaleTemporaries(root_, &error), stale.size());
+    {
+        test_support::FileAccesses accesses;
+        EXPECT_EQ(FileManager::removeStaleTemporaries(root_, 2, &error), stale.size());
+        EXPECT_EQ(accesses.listed(), (std::vector<std::string>{root_, path("Documents"),
+                                                               path("Documents/.folder.tmp-0123456789abcdef"),
+                                                               path("Documents/deep"), path("Library"),
+                                                               path("Library/Preferences")}));
+    }
     EXPECT_EQ(error, "");
     for (const std::string& name : stale) EXPECT_FALSE(fs::exists(path(name))) << name;
     for (const std::string& name : kept) EXPECT_EQ(read(name), "keep") << name;
     EXPECT_TRUE(fs::is_directory(path("Documents/.folder.tmp-0123456789abcdef"))) << "only files are temporaries";
 
-    EXPECT_EQ(FileManager::removeStaleTemporaries(path("absent"), &error), 0u);
-    EXPECT_NE(error.find(path("absent")), std::string::npos) << error;
+    // A missing folder holds none; one that cannot be listed is reported.
+    EXPECT_EQ(FileManager::removeStaleTemporaries(path("absent"), 0, &error), 0u);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(FileManager::removeStaleTemporaries(path("state.plist"), 0, &error), 0u);
+    EXPECT_NE(error.find(path("state.plist")), std::string::npos) << error;
 }
 
 // A write that fails part-way (the file size limit is hit, as on a full disk) leaves the old file

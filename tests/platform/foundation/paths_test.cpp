@@ -1,14 +1,18 @@
 #include "Paths.h"
 
+#include "FileAccesses.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +89,44 @@ TEST_F(PathsTest, TheContainerIsOwnerOnlyAndAStartRemovesStaleTemporaries) {
     std::ofstream(fnd::Paths::documentPath("engine.log")) << "line";
     EXPECT_EQ(fs::status(fnd::Paths::documentPath("engine.log")).permissions() & fs::perms::all, fs::perms(0600));
     ::umask(before);
+}
+
+// Files are written atomically in Documents and Library's folders and in folders directly inside
+// those: a start looks for temporaries there, reading each of those folders once, and nowhere else.
+TEST_F(PathsTest, AStartSweepsTheFoldersOfAtomicWritesAndLooksNoDeeper) {
+    const std::string container = root_ + "/container";
+    const std::string temporary = ".f.tmp-0123456789abcdef";
+    const std::vector<std::string> swept = {"Documents",
+                                            "Documents/BriscaUpgradeTemp1",
+                                            "Library",
+                                            "Library/Preferences",
+                                            "Library/Caches",
+                                            "Library/Caches/ImageCache",
+                                            "Library/Application Support",
+                                            "Library/Application Support/Skarvent",
+                                            "Library/Keychains"};
+    const std::vector<std::string> deeper = {"Documents/UpgradePackage/package", "Library/Caches/ImageCache/old"};
+    for (const std::string& folder : swept) {
+        fs::create_directories(container + "/" + folder);
+        std::ofstream(container + "/" + folder + "/" + temporary) << "password";
+    }
+    for (const std::string& folder : deeper) {
+        fs::create_directories(container + "/" + folder);
+        std::ofstream(container + "/" + folder + "/" + temporary) << "never written there";
+    }
+    std::ofstream(container + "/" + temporary) << "nor there";
+
+    fnd::Paths::setHome(container);
+    test_support::FileAccesses accesses;
+    fnd::Paths::prepareForLaunch();
+
+    for (const std::string& folder : swept) EXPECT_FALSE(fs::exists(container + "/" + folder + "/" + temporary)) << folder;
+    for (const std::string& folder : deeper) EXPECT_TRUE(fs::exists(container + "/" + folder + "/" + temporary)) << folder;
+    std::vector<std::string> expected;
+    for (const std::string& folder : swept) expected.push_back(container + "/" + folder);
+    expected.push_back(container + "/Documents/UpgradePackage");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(accesses.listed(), expected);
 }
 
 TEST_F(PathsTest, RootComesFromTheEnvironmentUnlessSet) {
