@@ -61,7 +61,10 @@ void RoamingManager::reportRoamingState() {
 
 void RoamingManager::initialObjects() {
     releaseObject();
-    stateFile_ = fnd::Paths::documentPath(kStateFileName);
+    if (const std::string stateFile = fnd::Paths::documentPath(kStateFileName); stateFile != stateFile_) {
+        stateFile_ = stateFile;
+        savedState_.reset();
+    }
     InitializeBriscaObject();
     InitializePelorusObject();
     DiscoveryNetwork();
@@ -83,6 +86,8 @@ bool RoamingManager::objectsInitialized() const {
 void RoamingManager::restoreSavedLogin() {
     if (connected() || !objectsInitialized()) return;
     loadState();
+    // Taken up: a later set-up reads the file again.
+    savedState_.reset();
     if (!connected()) return;
     // A login of an earlier run is one that succeeded: the next tap ends it as any other.
     m_bLoginOK = true;
@@ -242,18 +247,21 @@ void RoamingManager::DiscoveryNetwork() {
 // State file.
 
 void RoamingManager::loadState() {
-    if (!fnd::FileManager::exists(stateFile_)) return;
-    const std::optional<fnd::Value> saved = fnd::PropertyList::readFile(stateFile_);
-    if (!saved || !saved->isDictionary()) return;
-    if (saved->get("UserName").isString()) username_ = saved->get("UserName").string();
-    if (!saved->contains("LastDate") || !currentSSIDisRoaming()) return;
+    if (!savedState_) {
+        savedState_ = fnd::FileManager::exists(stateFile_) ? fnd::PropertyList::readFile(stateFile_).value_or(fnd::Value())
+                                                            : fnd::Value();
+    }
+    const fnd::Value& saved = *savedState_;
+    if (!saved.isDictionary()) return;
+    if (saved.get("UserName").isString()) username_ = saved.get("UserName").string();
+    if (!saved.contains("LastDate") || !currentSSIDisRoaming()) return;
     // Only a start in the past is a login time; anything else leaves the login out.
-    const std::int64_t loginTime = saved->get("LastDate").integerValue();
+    const std::int64_t loginTime = saved.get("LastDate").integerValue();
     if (loginTime <= 0 || loginTime > static_cast<std::int64_t>(fnd::Clock::now())) return;
-    if (saved->get("OffURL").isString()) logoffUrl_ = saved->get("OffURL").string();
+    if (saved.get("OffURL").isString()) logoffUrl_ = saved.get("OffURL").string();
     loginTime_ = loginTime;
-    inByteBase_ = static_cast<std::uint32_t>(saved->get("InBytes").integerValue());
-    outByteBase_ = static_cast<std::uint32_t>(saved->get("OutBytes").integerValue());
+    inByteBase_ = static_cast<std::uint32_t>(saved.get("InBytes").integerValue());
+    outByteBase_ = static_cast<std::uint32_t>(saved.get("OutBytes").integerValue());
 }
 
 bool RoamingManager::saveState() {
@@ -265,6 +273,8 @@ bool RoamingManager::saveState() {
         state.set("InBytes", inByteBase_);
         state.set("OutBytes", outByteBase_);
     }
+    // The file holds this state now: a restore reads it again.
+    savedState_.reset();
     std::string error;
     const bool written = fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error);
     if (!written) fnd::Log::error("roaming: the state was not saved: " + error);

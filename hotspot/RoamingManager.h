@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Value.h"
 #include "WISPrEngineObserver.h"
 
 #include <atomic>
@@ -58,7 +59,8 @@ public:
     // The one manager of the process, made on first use (also from two threads at once).
     static RoamingManager& shardInstance();
 
-    // Restores the saved user name (the rest of the saved login once set-up knows the SSID).
+    // Reads the state file and restores the saved user name (the rest of the saved login once
+    // set-up knows the SSID, from this same reading).
     RoamingManager();
     ~RoamingManager();
     RoamingManager(const RoamingManager&) = delete;
@@ -118,6 +120,9 @@ public:
     // connected) and the time-card base under the user default "timeBase". False when the file
     // could not be written.
     bool saveState();
+    // Takes up the saved state: the reading kept since the manager last read the file, or a new
+    // one. The reading is kept until a set-up has taken up the saved login or the manager writes
+    // the file.
     void loadState();
 
     // Events of the engine's upgrade controller (see UpgradeEvent_Callback).
@@ -175,6 +180,9 @@ private:
     std::atomic<int> state_{PathLibrary};
     std::optional<std::string> username_;
     std::string stateFile_;
+    // What the state file held when last read (null when it was missing or unreadable), until a
+    // set-up has taken it up or the manager writes the file; nothing when it is to be read again.
+    std::optional<fnd::Value> savedState_;
     std::optional<std::string> logoffUrl_;
     std::atomic<std::int64_t> loginTime_{0};
     int timecardLeft_ = 0;

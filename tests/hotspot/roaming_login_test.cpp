@@ -4,6 +4,7 @@
 #include "roaming_fixture.h"
 
 #include "Clock.h"
+#include "FileAccesses.h"
 #include "FileManager.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -292,6 +293,23 @@ TEST_F(RoamingLoginTest, ARestartResumesTheSavedLoginFromItsStartAndTheNextTapEn
     EXPECT_FALSE(partner.loggedIn());
     EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
     EXPECT_THAT(alerts(), ElementsAre());
+}
+
+// A start reads the state file once: the saved login is taken up from the manager's first reading
+// once set-up can classify the SSID.
+TEST_F(RoamingLoginTest, AStartReadsTheSavedLoginOnceAndTakesItUpOnceSetUp) {
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    ASSERT_TRUE(fnd::PropertyList::writeFile(
+        stateFile, fnd::Value::dictionary({{"UserName", kMobile}, {"LastDate", static_cast<std::int64_t>(kStart) - 5}})));
+    setSSID(kLibrarySSID);
+    test_support::FileAccesses accesses;
+    RoamingManager restarted;
+    EXPECT_EQ(restarted.username(), kMobile);
+    restarted.initialObjects();
+    settle();
+    EXPECT_TRUE(restarted.connected());
+    EXPECT_EQ(restarted.connectTime(), 5);
+    EXPECT_EQ(accesses.readsOf(stateFile), 1);
 }
 
 TEST_F(RoamingLoginTest, ASavedLoginTimeThatIsNoPastMomentIsNotRestored) {
