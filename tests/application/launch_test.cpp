@@ -3,22 +3,36 @@
 #include "MainViewController.h"
 #include "UserGuideViewController.h"
 #include "ZentravoAppDelegate.h"
+#include "ZentravoViewController.h"
 
 #include "AlertView.h"
 #include "Application.h"
+#include "Bundle.h"
+#include "CaptiveNetwork.h"
 #include "FileManager.h"
 #include "InstanceObject.h"
 #include "KeyedArchive.h"
 #include "LoginAccountUtil.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
+#include "PropertyList.h"
+#include "Reachability.h"
 #include "UserDefaults.h"
 #include "Window.h"
+
+#include "FileAccesses.h"
+#include "InterfaceReads.h"
+
+#include <gmock/gmock.h>
 
 #include <filesystem>
 
 namespace app_test {
 namespace {
+
+using ::testing::Each;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 class LaunchTest : public AppTest {
 protected:
@@ -46,6 +60,38 @@ TEST_F(LaunchTest, AFirstLaunchShowsTheGuideWhoseButtonHandsOverToTheTabsAndTheN
     // The first start may have downloaded a splash advertisement by now, which shows first.
     driver.advance(MainViewController::kSplashSeconds);
     EXPECT_TRUE(root().hasTabs());
+}
+
+// A start on a home that has run before, with a saved hotspot and roaming login: up to the
+// first screen it looks the Wi-Fi interface up once (its network, its links and addresses), and
+// with the work after the first screen it reads each state file and each bundle picture once.
+TEST_F(LaunchTest, AStartLooksTheWifiInterfaceUpOnceAndReadsItsStatesAndPicturesOnce) {
+    store("version", kVersion);
+    const std::string hotspotState = fnd::Paths::documentPath("state.plist");
+    const std::string roamingState = fnd::Paths::documentPath("roamingstate.plist");
+    for (const std::string& path : {hotspotState, roamingState})
+        ASSERT_TRUE(fnd::PropertyList::writeFile(path, fnd::Value::dictionary({{"UserName", kMobile}})));
+    // The interface as the system reports it (loopback stands for the Wi-Fi interface).
+    net::CaptiveNetwork::shared().clearSSIDOverride();
+    net::Reachability::setStatusOverride(std::nullopt);
+    test_support::FileAccesses files;
+    test_support::InterfaceReads interfaces;
+
+    delegate_ = std::make_unique<ZentravoAppDelegate>();
+    ui::Application& application = ui::Application::sharedApplication();
+    application.setDelegate(delegate_.get());
+    application.launch();
+    EXPECT_EQ(interfaces.lists(), 1);
+    EXPECT_EQ(interfaces.networks(), 1);
+
+    // The first screen is drawn, then the work after it runs.
+    settle();
+    ASSERT_TRUE(root().hasTabs());
+    ASSERT_TRUE(spinUntil([&] { return connectionScreen()->isWatching(); }));
+    settle();
+    EXPECT_THAT(files.readMoreThanOnce(), Each(Not(StartsWith(fnd::Bundle::main().path()))));
+    EXPECT_EQ(files.readsOf(hotspotState), 1);
+    EXPECT_EQ(files.readsOf(roamingState), 1);
 }
 
 struct VersionCase {
