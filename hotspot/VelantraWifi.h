@@ -38,8 +38,8 @@ class WisprReply;
 //
 // A login, from the gateway's success to its usage reports a second later, is one step of the
 // network interface lookups (net::InterfaceStep): what it saves, what its screen saves and its
-// reports share one reading of the interface's address, MAC and counters and of the SSID. A
-// logoff's start (its reports) is a step of its own.
+// reports share one reading of the interface's address, MAC and counters and of the SSID; a reset
+// of the login ends it sooner. A logoff's start (its reports) is a step of its own.
 //
 // Deployment settings: "hotspot.probeUrl" (the outside web server of the probe),
 // "hotspot.originatingServer", "hotspot.timeCardServiceUrl", "hotspot.offerWallAppId",

@@ -122,6 +122,8 @@ void VelantraWifi::logoutFailed() {
 }
 
 void VelantraWifi::resetVelantraWifiState() {
+    // The login is forgotten: so is its step.
+    loginStep_.reset();
     loginTime_ = 0;
     timecardBase_ = 0;
     saveState();

@@ -30,9 +30,8 @@ public:
     const std::string& hostName() const;
 
     // Watches link and address changes (rtnetlink) on the calling thread's run loop and calls
-    // `handler` on the main run loop each time the status changes; a change is read afresh, also
-    // while a step of that thread is open. False, with the reason in `error`, when the watch cannot
-    // be set up.
+    // `handler` on the main run loop each time the status changes. False, with the reason in
+    // `error`, when the watch cannot be set up.
     bool startNotifier(ChangeHandler handler, std::string& error);
     // Nothing reaches the handler after this returns (on the main thread).
     void stopNotifier();
