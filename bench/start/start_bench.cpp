@@ -1,7 +1,9 @@
 // Whole runs of the program, each timed from its start to its exit with its peak memory, beside
 // the empty program linked to the same libraries (its floor):
 // - StartToFirstScreen: a launch on a home that has run before, leaving as soon as its first screen
-//   is drawn;
+//   is drawn, and the empty program in turns with it, run for run: the line "in turns" gives their
+//   median times, ratio and difference, and the counter cpu_over_empty_ms the difference of their
+//   CPU times;
 // - StartWith10kCachedExploreItems: the same with 10,000 Explore items cached, measured against
 //   StartToFirstScreen;
 // - LoginAndEveryTab: a launch against the lab that logs in at the hotspot, visits the four tabs,
@@ -106,23 +108,41 @@ private:
 };
 
 // Runs `argv` once per iteration, reporting its wall time, and its CPU time and peak memory as
-// counters.
-void runProgram(benchmark::State& state, const benchfloor::ChildRunner* runner, const std::vector<std::string>& argv) {
+// counters. With a `floor`, that program runs in turns with it, once per iteration (their order
+// alternates), and its wall and CPU time per run are the counters empty_ms and empty_cpu_ms, the
+// difference of the CPU times cpu_over_empty_ms.
+void runProgram(benchmark::State& state, const benchfloor::ChildRunner* runner, const std::vector<std::string>& argv,
+                const std::vector<std::string>& floor) {
     double cpu = 0;
     double peak = 0;
+    double floorWall = 0;
+    double floorCpu = 0;
+    bool floorFirst = false;
+    const auto failed = [&](const benchfloor::ChildRun& run, const std::vector<std::string>& command) {
+        if (run.exitStatus == 0) return false;
+        state.SkipWithError(("exit status " + std::to_string(run.exitStatus) + " of " + command[0]).c_str());
+        return true;
+    };
     for (auto _ : state) {
+        benchfloor::ChildRun bare;
+        if (!floor.empty() && floorFirst) bare = runner->run(floor);
         const benchfloor::ChildRun run = runner->run(argv);
-        if (run.exitStatus != 0) {
-            state.SkipWithError(("exit status " + std::to_string(run.exitStatus) + " of " + argv[0]).c_str());
-            return;
-        }
+        if (!floor.empty() && !floorFirst) bare = runner->run(floor);
+        if (failed(run, argv) || (!floor.empty() && failed(bare, floor))) return;
+        floorFirst = !floorFirst;
         state.SetIterationTime(run.wallSeconds);
         cpu += run.cpuSeconds;
         peak += run.peakRssMegabytes;
+        floorWall += bare.wallSeconds;
+        floorCpu += bare.cpuSeconds;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = cpu / runs * 1e3;
     state.counters["peak_rss_mb"] = peak / runs;
+    if (floor.empty()) return;
+    state.counters["empty_ms"] = floorWall / runs * 1e3;
+    state.counters["empty_cpu_ms"] = floorCpu / runs * 1e3;
+    state.counters["cpu_over_empty_ms"] = (cpu - floorCpu) / runs * 1e3;
 }
 
 // The program on `home` running `script`, a first run on the home done (it shows the first-run
@@ -155,18 +175,22 @@ int main(int argc, char** argv) {
     }
 
     benchmark::AddCustomContext("homes", folder.string());
-    benchmark::RegisterBenchmark("EmptyProgram", runProgram, &runner, std::vector<std::string>{TIVORO_EMPTY_PROGRAM})
+    const std::vector<std::string> empty = {TIVORO_EMPTY_PROGRAM};
+    benchmark::RegisterBenchmark("EmptyProgram", runProgram, &runner, empty, std::vector<std::string>{})
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StartToFirstScreen", runProgram, &runner, firstScreenOn(plainHome))
+    benchmark::RegisterBenchmark("StartToFirstScreen", runProgram, &runner, firstScreenOn(plainHome), empty)
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, &runner, firstScreenOn(cachedHome))
+    benchmark::RegisterBenchmark("StartWith10kCachedExploreItems", runProgram, &runner, firstScreenOn(cachedHome),
+                                 std::vector<std::string>{})
         ->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoginAndEveryTab", runProgram, &runner,
-                                 programOn(labHome, scripts / "login-and-every-tab.txt", lab.settings()))
+                                 programOn(labHome, scripts / "login-and-every-tab.txt", lab.settings()),
+                                 std::vector<std::string>{})
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     const int status = benchfloor::runWithFloorRatios(
         argc, argv,
-        {{"StartToFirstScreen", "EmptyProgram", {"cpu_ms", "peak_rss_mb"}},
+        {{.program = "StartToFirstScreen", .bare = {}, .floorCounter = "empty_ms"},
+         {"StartToFirstScreen", "EmptyProgram", {"peak_rss_mb"}},
          {"StartWith10kCachedExploreItems", "StartToFirstScreen", {"cpu_ms", "peak_rss_mb"}},
          {"LoginAndEveryTab", "EmptyProgram", {"peak_rss_mb"}}});
     std::error_code ignored;
