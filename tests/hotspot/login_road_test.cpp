@@ -5,6 +5,7 @@
 #include "CaptiveNetwork.h"
 #include "Clock.h"
 #include "FileUtil.h"
+#include "InterfaceReads.h"
 #include "KeyedArchive.h"
 #include "Keychain.h"
 #include "KitStarts.h"
@@ -161,6 +162,21 @@ TEST_F(LoginRoadTest, WholeRoadFromProbeToLogoff) {
 
 // What the login keeps under the container (the state file with the phone number and logoff
 // address, the account store, the keychain, the defaults) is for the owner only, folders included.
+// The login's reading of the interface serves its saves and its reports a second later; a reset
+// of the login before then leaves no reading behind.
+TEST_F(LoginRoadTest, ALoginResetBeforeItsReportsLeavesTheInterfaceToBeReadAfresh) {
+    login();
+    ASSERT_TRUE(wifi->connected());
+    test_support::InterfaceReads reads;
+    VelantraWifi::getWifiDeviceStatus(VelantraWifi::kStatusCounters);
+    EXPECT_EQ(reads.lists(), 0);
+
+    wifi->resetVelantraWifiState();
+    VelantraWifi::getWifiDeviceStatus(VelantraWifi::kStatusCounters);
+    VelantraWifi::getWifiDeviceStatus(VelantraWifi::kStatusCounters);
+    EXPECT_EQ(reads.lists(), 2);
+}
+
 TEST_F(LoginRoadTest, EveryFileUnderTheHomeAfterALoginIsOwnerOnly) {
     login();
     ASSERT_TRUE(wifi->connected());
