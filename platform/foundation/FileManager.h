@@ -69,8 +69,9 @@ public:
     // Removes the temporaries of atomic writes that a crash or a kill cut short (they may hold a
     // password) among the entries of `folder` and of the folders down to `depth` levels below it
     // (0: the folder's own entries); deeper folders are not looked into. A missing folder holds
-    // none. Run at start, before anything writes. Returns how many were removed; a folder that
-    // cannot be read or a file that cannot be removed is reported in `error` and the sweep goes on.
+    // none; one that cannot be read is reported in `error`. Run at start, before anything writes.
+    // Returns how many were removed; a file that cannot be removed is reported in `error` and the
+    // sweep goes on.
     static std::size_t removeStaleTemporaries(const std::string& folder, int depth, std::string* error = nullptr);
 
     // For tests: `watcher` is called on the calling thread with each file readFile or readBytes
