@@ -21,11 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "ChildTest.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,8 +29,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // A process that ends while the store's card is being fetched: the test binary runs itself as
 // the child (the child side below, chosen by a gtest filter and the variable naming the shared
@@ -100,34 +94,6 @@ protected:
     // The purchase in progress as the purchase screen leaves it: an order created at the lab.
     static std::string pendingPurchase() { return commerce_test::pendingStorePurchase(kPhone, kProduct); }
 
-    // Runs this binary again as the child side on this home; its output goes to "child.log".
-    pid_t startChild() {
-        std::vector<std::string> environment{std::string(kHomeVariable) + "=" + home.root()};
-        for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string filter = std::string("--gtest_filter=") + kChildTest;
-        std::vector<char*> argv{program.data(), filter.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, home.path("child.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t child = -1;
-        const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(failed, 0) << "posix_spawn of " << program;
-        return failed == 0 ? child : -1;
-    }
-
-    std::string childLog() const {
-        std::ifstream file(home.path("child.log"));
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     bool cardRequested() {
         for (const lab::RecordedRequest& request : payment.http().requests())
             if (request.path == kCardPath) return true;
@@ -145,26 +111,16 @@ TEST_F(StorePurchaseKillTest, AProcessKilledDuringTheCardFetchGetsTheCardAtTheNe
     pendingPurchase();
     payment.http().enqueue("POST", kCardPath, lab::Answer::hang());
 
-    const pid_t child = startChild();
-    ASSERT_GT(child, 0);
-    int status = 0;
-    bool childEnded = false;
-    const bool requested = test_support::spinUntil(
-        [&] {
-            childEnded = childEnded || ::waitpid(child, &status, WNOHANG) == child;
-            return childEnded || cardRequested();
-        },
-        std::chrono::milliseconds(60000));
-    if (!childEnded) {
-        ::kill(child, SIGKILL);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-    }
-    ASSERT_TRUE(requested && !childEnded) << "the child did not reach the card fetch:\n" << childLog();
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    test_support::ChildTest child(kChildTest, kHomeVariable, home.root(), home.path("child.log"));
+    ASSERT_TRUE(child.started());
+    const bool requested =
+        test_support::spinUntil([&] { return child.ended() || cardRequested(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(requested && !child.ended()) << "the child did not reach the card fetch:\n" << child.log();
+    ASSERT_TRUE(child.kill());
 
     // The store kept the paid purchase; no card was issued and none stored.
     const std::vector<store::PaymentTransaction> kept = store::PaymentQueue::defaultQueue().transactions();
-    ASSERT_EQ(kept.size(), 1u) << childLog();
+    ASSERT_EQ(kept.size(), 1u) << child.log();
     EXPECT_EQ(kept[0].transactionState, store::PaymentTransaction::State::Purchased);
     EXPECT_EQ(kept[0].productIdentifier, kProduct);
     EXPECT_TRUE(payment.cardsIssued().empty());
