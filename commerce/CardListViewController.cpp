@@ -209,9 +209,10 @@ void CardListViewController::showCardList(const fnd::Value::Array& list) {
 
 // Recovering a purchase that was paid for but not delivered.
 
+// The purchase to recover is an App Store one ("renewReceipt") or a payment-client order.
 void CardListViewController::loadLastTransation() {
     const auto renew = FileUtil::GetRenewTransationConfig();
-    if (!renew || !renew->contains("renewReceipt")) return;
+    if (!renew || (!renew->contains("renewReceipt") && !renew->contains(TimeCardForFreeManager::kRenewStandbyKey))) return;
     if (recoverNum_ == 0) {
         dropRenewRecord();
         return;
@@ -241,7 +242,14 @@ void CardListViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& a
     defaults().setInteger("recoverNum", recoverNum_);
     showOverlay("正在申请购买...");
     networkIndicator(true);
-    CBStore::sharedInstance().recoverContent();
+    const auto renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    if (renew.contains("renewReceipt") || !renew.contains(TimeCardForFreeManager::kRenewStandbyKey)) {
+        CBStore::sharedInstance().recoverContent();
+        return;
+    }
+    TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
+    manager.setDelegate(nullptr);
+    manager.recoverCardByAlipay();
 }
 
 // The daily free card.

@@ -20,7 +20,7 @@ class SecondsCountdown;
 // shown in the reverse of the reply's order) below a first row that offers the daily free card and
 // counts down to the next one. A chosen card goes to the purchase confirmation. An empty shop asks
 // again each time it comes on screen; after every list it offers to recover a purchase that was paid
-// for but never delivered.
+// for but never delivered, in the App Store or through the payment client.
 class CardListViewController : public ui::TableViewController,
                                private HttpUtilDelegate,
                                private ui::AlertViewDelegate {

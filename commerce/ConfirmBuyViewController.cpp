@@ -180,11 +180,19 @@ void ConfirmBuyViewController::restartPurchase() {
     }
     showOverlay("正在准备支付...", false);
     networkIndicator(true);
-    if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
-    if (!buy_->beginToWakeAliPay(record["laststandbyDic"])) {
+    if (!handToClient(record["laststandbyDic"])) {
         removeOverlay();
         networkIndicator(false);
     }
+}
+
+// The client that takes the order has it from now on: the purchase in progress awaits its answer
+// and the card.
+bool ConfirmBuyViewController::handToClient(const fnd::Value& parameters) {
+    if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
+    if (!buy_->beginToWakeAliPay(parameters)) return false;
+    TimeCardForFreeManager::setAlipayOrderAwaited(true);
+    return true;
 }
 
 void ConfirmBuyViewController::backAction() {
@@ -423,9 +431,8 @@ void ConfirmBuyViewController::signAnswered(HttpUtil& util) {
     record.set("lastOrderId", *tradeNo);
     record.set("laststandbyDic", *parameters);
     if (!FileUtil::saveLastTransationConfig(record)) fnd::Log::warning("purchase: the signed order was not written");
-    if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
     // The overlay stays while the payment client has the order; its answer ends it.
-    if (!buy_->beginToWakeAliPay(*parameters)) removeOverlay();
+    if (!handToClient(*parameters)) removeOverlay();
 }
 
 void ConfirmBuyViewController::httputilDidfailed(HttpUtil& util) {

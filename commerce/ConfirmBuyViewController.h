@@ -91,6 +91,7 @@ private:
     void signWithOrderId(const std::string& orderId, const std::string& phone);
     void signPendingOrder();
     void restartPurchase();
+    bool handToClient(const fnd::Value& parameters);
     bool createOrder(const std::string& phone);
     void signAnswered(HttpUtil& util);
     void timerFireMethod();

@@ -46,12 +46,9 @@ bool PaymentResultHandler::parseURL(const std::string& url, const std::string& s
         fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
     } else if (result->statusCode == kCancelled) {
         alert("用户取消交易");
-        post("stopPurchase");
-        fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
-        for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic"})
-            record.remove(key);
-        FileUtil::saveLastTransationConfig(record);
+        TimeCardForFreeManager::removeStandby();
     } else {
+        TimeCardForFreeManager::setAlipayOrderAwaited(false);
         std::make_shared<ui::AlertView>("提示", "支付失败", static_cast<ui::AlertViewDelegate*>(this), "重试", std::vector<std::string>{"取消"})->show();
         post("stopPurchase");
     }

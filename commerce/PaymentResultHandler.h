@@ -13,7 +13,8 @@
 // the purchase in progress as it is (its order still awaits the client's answer). Any other
 // result settles the order (its sheet, still up, closes): 9000 starts the card fetch (getcard)
 // kCardFetchDelay seconds later; 6001 shows "用户取消交易" and drops the pending order; any other
-// status shows "支付失败" with "重试", which posts "restartPurchase". A cancel or failure needs no
+// status shows "支付失败" with "重试", which posts "restartPurchase", and leaves the order awaited
+// no more (nothing was paid, so it is nothing to recover). A cancel or failure needs no
 // signature. Every ending but the verified payment posts "stopPurchase". Main thread.
 class PaymentResultHandler : private ui::AlertViewDelegate {
 public:

@@ -38,6 +38,9 @@ constexpr const char* kNetworkTrouble = "网络异常，请您检查网络设置
 // The maker's customer-service number of the deployment.
 std::string serviceNumber() { return fnd::Settings::shared().stringOr("service.hotline", ""); }
 
+// What a paid-card road tells when the service gives no token.
+std::string noTokenText() { return "当前服务异常，无法完成此次购买,可联系客服" + serviceNumber() + "将由系统为您补卡"; }
+
 void post(const char* name, fnd::Value userInfo = {}) {
     fnd::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
 }
@@ -51,6 +54,14 @@ std::optional<std::string> nonEmptyText(const fnd::Value& record, const char* ke
     std::optional<std::string> text = record[key].asString();
     if (!text || text->empty()) return std::nullopt;
     return text;
+}
+
+// Removes the keys of the purchase in progress that name its order: all but the phone and the
+// receipt.
+void removeOrderKeys(fnd::Value& record) {
+    for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic",
+                            TimeCardForFreeManager::kAlipayAwaitedKey})
+        record.remove(key);
 }
 
 fnd::Value& withBoundPhone(fnd::Value& members) {
@@ -79,8 +90,7 @@ TimeCardForFreeManager::~TimeCardForFreeManager() {
 void TimeCardForFreeManager::removeStandby() {
     post("stopPurchase");
     fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
-    for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic"})
-        record.remove(key);
+    removeOrderKeys(record);
     FileUtil::saveLastTransationConfig(record);
 }
 
@@ -112,6 +122,39 @@ void TimeCardForFreeManager::copyLastReceipt() {
 
 void TimeCardForFreeManager::removeRenewReceipt() { FileUtil::saveRenewTransationConfig(fnd::Value::dictionary()); }
 
+void TimeCardForFreeManager::setAlipayOrderAwaited(bool awaited) {
+    std::optional<fnd::Value> record = FileUtil::GetLastTransationConfig();
+    if (!record) return;
+    if (awaited)
+        record->set(kAlipayAwaitedKey, true);
+    else if (!record->remove(kAlipayAwaitedKey))
+        return;
+    if (!FileUtil::saveLastTransationConfig(*record)) fnd::Log::error("time cards: the purchase in progress could not be written");
+}
+
+bool TimeCardForFreeManager::copyLastAlipayOrder() {
+    static constexpr std::pair<const char*, const char*> kCopied[] = {
+        {"lastPhoneNum", "renewPhoneNum"},     {"lastOrderId", "renewOrderId"},           {"laststandbyDic", kRenewStandbyKey},
+        {"lastProductId", "renewProductId"}, {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
+    };
+    std::optional<fnd::Value> last = FileUtil::GetLastTransationConfig();
+    if (!last || !(*last)[kAlipayAwaitedKey].boolValue()) return false;
+    // A recovery asks for the card with the phone and the order; the parameters mark the road.
+    for (const char* needed : {"lastPhoneNum", "lastOrderId", "laststandbyDic"})
+        if (!last->contains(needed)) return false;
+    fnd::Value renew = fnd::Value::dictionary();
+    for (const auto& [from, to] : kCopied)
+        if (last->contains(from)) renew.set(to, (*last)[from]);
+    if (!FileUtil::saveRenewTransationConfig(renew)) {
+        fnd::Log::error("time cards: the payment-client order could not be kept for recovery");
+        return false;
+    }
+    fnd::Log::info("time cards: payment-client order " + (*last)["lastOrderId"].stringValue() + " is kept for recovery");
+    removeOrderKeys(*last);
+    if (!FileUtil::saveLastTransationConfig(*last)) fnd::Log::error("time cards: the purchase in progress could not be written");
+    return true;
+}
+
 // Tokens and blocking card requests.
 
 std::optional<std::string> TimeCardForFreeManager::getTokenSycn() {
@@ -140,11 +183,16 @@ std::optional<std::string> TimeCardForFreeManager::blockingCardRequest(const std
 std::optional<std::string> TimeCardForFreeManager::getTimeCardDataFromSeverSycn(const std::optional<std::string>& token) {
     if (!token) return std::nullopt;
     const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    return clientCardRequest(*token, last["lastPhoneNum"].stringValue(), last["lastOrderId"].stringValue());
+}
+
+std::optional<std::string> TimeCardForFreeManager::clientCardRequest(const std::string& token, const std::string& phone,
+                                                                     const std::string& orderId) {
     fnd::Value members = PaymentService::commonMembers();
-    members.set("token", *token);
+    members.set("token", token);
     members.set("standby", "");
-    members.set("phoneNumber", last["lastPhoneNum"].stringValue());
-    members.set("transactionId", last["lastOrderId"].stringValue());
+    members.set("phoneNumber", phone);
+    members.set("transactionId", orderId);
     members.set("sendSms", "true");
     return blockingCardRequest("GetCardForClientService", withBoundPhone(members));
 }
@@ -212,6 +260,13 @@ void TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
     alert(message, "保存帐号");
 }
 
+void TimeCardForFreeManager::deliverRecoveredCard(const fnd::Value& card) {
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
+    removeRenewReceipt();
+    deliverPaidCard(card);
+    post("successDownload");
+}
+
 void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& receipt) {
     if (isRenew) {
         const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
@@ -233,7 +288,7 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
     }
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
-        alert("当前服务异常，无法完成此次购买,可联系客服" + serviceNumber() + "将由系统为您补卡");
+        alert(noTokenText());
         if (!isRenew) copyLastReceipt();
         return;
     }
@@ -244,11 +299,10 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
         return;
     }
     if (isRenew) {
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
-        removeRenewReceipt();
-    } else {
-        removeReceipt();
+        deliverRecoveredCard(outcome.card);
+        return;
     }
+    removeReceipt();
     deliverPaidCard(outcome.card);
     post("successDownload");
 }
@@ -257,7 +311,8 @@ void TimeCardForFreeManager::getCardByAlipay() {
     post("startPurchase");
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
-        alert("当前服务异常，无法完成此次购买,可联系客服" + serviceNumber() + "将由系统为您补卡");
+        alert(noTokenText());
+        copyLastAlipayOrder();
         removeStandby();
         return;
     }
@@ -269,12 +324,32 @@ void TimeCardForFreeManager::getCardByAlipay() {
             return;
         }
         alert(outcome.failureText);
+        copyLastAlipayOrder();
         removeStandby();
         return;
     }
     deliverPaidCard(outcome.card);
     removeStandby();
     post("successDownload");
+}
+
+void TimeCardForFreeManager::recoverCardByAlipay() {
+    post("startDownload");
+    const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    if (!renew.contains("renewPhoneNum") || !renew.contains("renewOrderId")) {
+        alert("恢复交易异常");
+        removeRenewReceipt();
+    } else if (const std::optional<std::string> token = tokenWithRetries(); !token) {
+        alert(noTokenText());
+    } else {
+        const CardOutcome outcome =
+            judgeCardReply(clientCardRequest(*token, renew["renewPhoneNum"].stringValue(), renew["renewOrderId"].stringValue()));
+        if (outcome.issued)
+            deliverRecoveredCard(outcome.card);
+        else
+            alert(outcome.failureText);
+    }
+    post("stopPurchase");
 }
 
 // The free ten-minute card.

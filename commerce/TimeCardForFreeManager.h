@@ -20,6 +20,7 @@ class TimeCardForFreeManagerDelegate;
 // Turns payments and gifts into time-card accounts. Five roads:
 //   getCardByIAP        an App Store receipt (fresh purchase, or recovery of a kept one): blocking
 //   getCardByAlipay     an order the payment client reported paid: blocking, retried twice 5 s apart
+//   recoverCardByAlipay a payment-client order kept for recovery: blocking, one attempt
 //   getTokenFromServer  the free ten-minute card of the purchase screen (its delegate hears)
 //   getCardBySong       the daily free card ("beginSong" / "endSong", a tips box)
 //   getCardByMovieSong  the movie/song card of a free-zone page ("autoLogin" or "getcardfailed")
@@ -30,7 +31,14 @@ class TimeCardForFreeManagerDelegate;
 //
 // The purchase records (FileUtil) carry a purchase across launches: the purchase in progress
 // ("last…" keys) and the one to recover ("renew…" keys); removeStandby, removeReceipt,
-// copyLastReceipt and removeRenewReceipt keep them.
+// copyLastReceipt, copyLastAlipayOrder and removeRenewReceipt keep them. The purchase to recover
+// is one purchase: an App Store one holds "renewReceipt", a payment-client one kRenewStandbyKey.
+//
+// A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
+// purchase in progress) until its card is stored or the client's answer says it was not paid. An
+// awaited order whose card the application no longer fetches (the process ended, the fetch gave
+// up) may be paid at the shop: copyLastAlipayOrder makes it the
+// purchase to recover, which the card shop offers as it offers an App Store one.
 //
 // Callers set the delegate before they ask: the purchase screen sets itself, every other caller
 // sets it to null. Main thread only; the blocking roads spin the main run loop meanwhile.
@@ -44,6 +52,10 @@ public:
     static constexpr int kMovieSongTimeout = 30;
     static constexpr double kAlipayRetrySeconds = 5;
     static constexpr int kAlipayRetries = 2;
+    // In the purchase in progress: true while its order is with the payment client, awaited.
+    static constexpr const char* kAlipayAwaitedKey = "lastAlipayAwaited";
+    // In the purchase to recover: the order parameters ("laststandbyDic") of a payment-client order.
+    static constexpr const char* kRenewStandbyKey = "renewstandbyDic";
 
     static TimeCardForFreeManager& sharedManager();
 
@@ -56,8 +68,13 @@ public:
     // The card of an App Store payment: `receipt` is the receipt in standard Base64. A recovery
     // reads the "renew…" record, a fresh purchase the "last…" record.
     void getCardByIAP(bool isRenew, const std::string& receipt);
-    // The card of the pending payment-client order ("lastPhoneNum", "lastOrderId").
+    // The card of the pending payment-client order ("lastPhoneNum", "lastOrderId"). A fetch that
+    // gives up keeps the order for recovery (copyLastAlipayOrder).
     void getCardByAlipay();
+    // The card of the payment-client order kept for recovery: "startDownload", the card or the
+    // failure's alert (the record stays for the next attempt), "stopPurchase". A record without
+    // phone or order shows "恢复交易异常" and is dropped.
+    void recoverCardByAlipay();
     // A token, with one blocking "AuthenService"; nothing when the reply has none.
     std::optional<std::string> getTokenSycn();
     // The raw reply bodies of the blocking card requests; nothing at once without a token.
@@ -78,6 +95,12 @@ public:
     static void removeReceipt();
     static void copyLastReceipt();
     static void removeRenewReceipt();
+    // Marks the order of the purchase in progress as awaited from the payment client, or not.
+    static void setAlipayOrderAwaited(bool awaited);
+    // When the purchase in progress is an awaited payment-client order: saves it as the purchase to
+    // recover (replacing any earlier one, as copyLastReceipt does), drops it from the purchase in
+    // progress ("lastPhoneNum" stays) and answers true. Otherwise changes nothing.
+    static bool copyLastAlipayOrder();
 
     // How many daily and movie/song cards were asked for since start.
     int requests() const { return requests_; }
@@ -96,8 +119,10 @@ private:
     };
     CardOutcome judgeCardReply(const std::optional<std::string>& body) const;
     void deliverPaidCard(const fnd::Value& card);
+    void deliverRecoveredCard(const fnd::Value& card);
     std::optional<std::string> tokenWithRetries();
     std::optional<std::string> blockingCardRequest(const std::string& service, const fnd::Value& members);
+    std::optional<std::string> clientCardRequest(const std::string& token, const std::string& phone, const std::string& orderId);
 
     void httputilDidFinishLoading(HttpUtil& util) override;
     void httputilDidfailed(HttpUtil& util) override;

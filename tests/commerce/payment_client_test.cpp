@@ -170,12 +170,14 @@ class SettlingAnswerTest : public PaymentClientTest, public ::testing::WithParam
 
 // A cancel or a failure is read from the client whatever its signature says, and settles the
 // order: the client's sheet, still up when the answer came another way, closes unanswered, so
-// nothing can be paid for an order the application no longer waits for.
+// nothing can be paid for an order the application no longer waits for, and nothing of it is left
+// to recover.
 TEST_P(SettlingAnswerTest, IsReadWhateverItsSignatureSaysAndClosesTheClientsSheet) {
     const SettlingAnswerCase& c = GetParam();
     TimeCardBuy buy;
     ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
     const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
+    TimeCardForFreeManager::setAlipayOrderAwaited(true);
     const std::string url = resultURL(c.status, "success=\"false\"", c.keySetting);
     EXPECT_FALSE(ui::Application::sharedApplication().handleOpenURL(url, kClient));
     EXPECT_EQ(ui::Application::sharedApplication().openedURLReading(),
@@ -190,6 +192,7 @@ TEST_P(SettlingAnswerTest, IsReadWhateverItsSignatureSaysAndClosesTheClientsShee
     ui::Application::sharedApplication().handleOpenURL(url, kClient);
     EXPECT_EQ(ui::Application::sharedApplication().openedURLReading(), "") << "the order awaits nothing more";
     EXPECT_EQ(alertMessages(), Strings{c.told});
+    EXPECT_FALSE(TimeCardForFreeManager::copyLastAlipayOrder());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,14 @@ protected:
         return reply.object()["orderID"].stringValue();
     }
 
+    // A payment-client order created at the lab and handed to the client, as the purchase screen
+    // leaves it.
+    std::string awaitedClientOrder() {
+        const std::string order = pendingPurchase(false);
+        TimeCardForFreeManager::setAlipayOrderAwaited(true);
+        return order;
+    }
+
     static std::string cuid() { return IdentifierAddition::uniqueDeviceIdentifier().value_or(""); }
 
     static fnd::Value accountList() {
@@ -141,8 +150,8 @@ protected:
     PaymentServiceFake payment;
     lab::OwnServiceFake service;
     lab::TimeCardOperations cards{service};
-    NotificationLog log{"startPurchase", "stopPurchase", "successDownload", "beginSong", "endSong", "refreashPoints",
-                        "accountConfig", "autoLogin", "getcardfailed"};
+    NotificationLog log{"startPurchase", "startDownload", "stopPurchase", "successDownload", "beginSong", "endSong",
+                        "refreashPoints", "accountConfig", "autoLogin", "getcardfailed"};
 };
 
 // App Store cards.
@@ -285,18 +294,19 @@ TEST_F(TimeCardTest, ThreeFailedTokensEndTheFetchAndKeepThePurchase) {
 // Payment-client cards.
 
 TEST_F(TimeCardTest, APaidClientOrderGivesItsCard) {
-    const std::string order = pendingPurchase(false);
+    const std::string order = awaitedClientOrder();
     payment.markPaid(order);
     manager().getCardByAlipay();
     ASSERT_EQ(payment.cardsIssued().size(), 1u);
     EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
     EXPECT_EQ(accountList().size(), 1u);
     EXPECT_EQ(log.posted(), (Strings{"startPurchase", "accountConfig", "stopPurchase", "successDownload"}));
-    EXPECT_FALSE(lastRecord().contains("lastOrderId"));
+    EXPECT_EQ(lastRecord(), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
+    EXPECT_TRUE(renewRecord().isNull()) << "nothing to recover";
 }
 
-TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApart) {
-    pendingPurchase(false);
+TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApartThenKeptForRecovery) {
+    const std::string order = awaitedClientOrder();
     manager().getCardByAlipay();
     EXPECT_EQ(requestsTo("GetCardForClientService"), 1u);
     EXPECT_TRUE(alertMessages().empty());
@@ -310,8 +320,139 @@ TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApart) {
     EXPECT_EQ(requestsTo("GetCardForClientService"), 3u);
     EXPECT_EQ(alertMessages(), Strings{std::string("购买失败(404),错误原因:订单未支付,详情可联系客服") + kHotline});
     EXPECT_EQ(log.posted(), (Strings{"startPurchase", "startPurchase", "startPurchase", "stopPurchase"}));
-    EXPECT_FALSE(lastRecord().contains("lastOrderId"));
+    EXPECT_EQ(lastRecord(), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
+    // The shop may record the payment later: the card shop offers to recover the order.
+    const fnd::Value renew = renewRecord();
+    EXPECT_EQ(renew["renewOrderId"], fnd::Value(order));
+    EXPECT_EQ(renew["renewPhoneNum"], fnd::Value(kPhone));
+    EXPECT_TRUE(renew.contains(TimeCardForFreeManager::kRenewStandbyKey));
+    EXPECT_FALSE(renew.contains("renewReceipt"));
 }
+
+TEST_F(TimeCardTest, AClientOrderThatGetsNoTokenIsKeptForRecovery) {
+    const std::string order = awaitedClientOrder();
+    for (int i = 0; i < 3; ++i) payment.answerNext("AuthenService", R"({"result": 500})");
+    manager().getCardByAlipay();
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 0u);
+    EXPECT_EQ(alertMessages(), Strings{std::string("当前服务异常，无法完成此次购买,可联系客服") + kHotline + "将由系统为您补卡"});
+    EXPECT_EQ(log.posted(), (Strings{"startPurchase", "stopPurchase"}));
+    EXPECT_EQ(renewRecord()["renewOrderId"], fnd::Value(order));
+}
+
+// Which purchase in progress becomes the purchase to recover: only an order the payment client has
+// and the application awaits, which then replaces any earlier purchase to recover.
+TEST_F(TimeCardTest, OnlyAnAwaitedClientOrderIsKeptForRecovery) {
+    const fnd::Value appStoreRenew = fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("r", 1)}, {"renewOrderId", "OD1"}});
+    const fnd::Value standby = fnd::Value::dictionary({{"out_trade_no", "OD7"}});
+    fnd::Value awaited = fnd::Value::dictionary({{"lastPhoneNum", kPhone},
+                                                 {"lastOrderId", "OD7"},
+                                                 {"lastProductId", kProduct},
+                                                 {"lastTransationId", "t-7"},
+                                                 {"lastcardType", "6"},
+                                                 {"laststandbyDic", standby},
+                                                 {TimeCardForFreeManager::kAlipayAwaitedKey, true}});
+    const auto without = [&](const char* key) {
+        fnd::Value record = awaited;
+        record.remove(key);
+        return record;
+    };
+    struct Case {
+        const char* name;
+        fnd::Value last;
+        bool kept;
+    };
+    fnd::Value appStorePurchase = without(TimeCardForFreeManager::kAlipayAwaitedKey);
+    appStorePurchase.set("lastReceipt", fnd::Value::data(kReceipt, 12));
+    const std::vector<Case> cases = {
+        {"awaited order", awaited, true},
+        {"order the client has not taken or said was not paid", without(TimeCardForFreeManager::kAlipayAwaitedKey), false},
+        {"awaited order without phone", without("lastPhoneNum"), false},
+        {"awaited order without its number", without("lastOrderId"), false},
+        {"App Store purchase", appStorePurchase, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(appStoreRenew));
+        ASSERT_TRUE(FileUtil::saveLastTransationConfig(c.last));
+        EXPECT_EQ(TimeCardForFreeManager::copyLastAlipayOrder(), c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(renewRecord(), appStoreRenew);
+            EXPECT_EQ(lastRecord(), c.last);
+            continue;
+        }
+        EXPECT_EQ(renewRecord(), fnd::Value::dictionary({{"renewPhoneNum", kPhone},
+                                                         {"renewOrderId", "OD7"},
+                                                         {"renewProductId", kProduct},
+                                                         {"renewTransationId", "t-7"},
+                                                         {"renewcardType", "6"},
+                                                         {TimeCardForFreeManager::kRenewStandbyKey, standby}}));
+        EXPECT_EQ(lastRecord(), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
+    }
+}
+
+struct ClientRecoveryCase {
+    const char* name;
+    bool paid;            // the shop recorded the payment
+    bool tokens;          // the service gives tokens
+    bool recordWhole;     // the recovery record names phone and order
+    const char* told;     // the start of the alert
+    std::size_t asked;    // card requests sent
+    bool recordDropped;
+    bool cardArrives;
+};
+
+void PrintTo(const ClientRecoveryCase& c, std::ostream* os) { *os << c.name; }
+
+class ClientRecoveryTest : public TimeCardTest, public ::testing::WithParamInterface<ClientRecoveryCase> {};
+
+// The recovery of a payment-client order asks the shop once for its card: a paid order's card
+// arrives as after a purchase and the record goes; a failure is told and keeps the record for the
+// next attempt; a record without its order is dropped.
+TEST_P(ClientRecoveryTest, AsksTheShopOnceForTheCard) {
+    const ClientRecoveryCase& c = GetParam();
+    const std::string order = awaitedClientOrder();
+    ASSERT_TRUE(TimeCardForFreeManager::copyLastAlipayOrder());
+    if (!c.recordWhole) {
+        fnd::Value renew = renewRecord();
+        renew.remove("renewOrderId");
+        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(renew));
+    }
+    if (c.paid) payment.markPaid(order);
+    if (!c.tokens)
+        for (int i = 0; i < 3; ++i) payment.answerNext("AuthenService", R"({"result": 500})");
+    fnd::UserDefaults::standardUserDefaults().setObject("recoverNum", 3);
+    const fnd::Value kept = renewRecord();
+    log.clear();
+
+    manager().recoverCardByAlipay();
+    const Strings told = alertMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind(c.told, 0), 0u) << told[0];
+    EXPECT_EQ(requestsTo("GetCardForClientService"), c.asked);
+    if (c.asked > 0) {
+        EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
+    }
+    EXPECT_EQ(renewRecord(), c.recordDropped ? fnd::Value::dictionary() : kept);
+    if (!c.cardArrives) {
+        EXPECT_TRUE(accountList().isNull());
+        EXPECT_EQ(log.posted(), (Strings{"startDownload", "stopPurchase"}));
+        return;
+    }
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_NE(told[0].find("帐号：" + payment.cardsIssued()[0]), std::string::npos);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("recoverNum"));
+    EXPECT_EQ(log.posted(), (Strings{"startDownload", "accountConfig", "successDownload", "stopPurchase"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ClientRecoveryTest,
+    ::testing::Values(
+        ClientRecoveryCase{"PaidOrder", true, true, true, "您的SkarventWiFi时长卡已购买成功", 1, true, true},
+        ClientRecoveryCase{"OrderNeverPaid", false, true, true, "购买失败(404),错误原因:订单未支付", 1, false, false},
+        ClientRecoveryCase{"NoToken", true, false, true, "当前服务异常，无法完成此次购买", 0, false, false},
+        ClientRecoveryCase{"RecordWithoutOrder", true, true, false, "恢复交易异常", 0, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The free ten-minute card.
 

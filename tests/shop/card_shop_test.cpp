@@ -14,6 +14,7 @@
 #include "PaymentServiceFake.h"
 
 #include <fstream>
+#include <ostream>
 
 namespace shop_test {
 namespace {
@@ -189,24 +190,37 @@ TEST_F(CardShopTest, TheFreeCardButtonAsksForTheDailyCardAndThenCountsDown) {
     EXPECT_FALSE(screen->songCountdown()->text().empty());
 }
 
-class CardShopRecoveryTest : public CardShopTest {
+struct RecoveryCase {
+    const char* name;
+    fnd::Value record;    // the purchase to recover
+    const char* service;  // the request its recovery sends
+    const char* failure;  // the start of what a failed recovery tells
+};
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
+
+// The purchase to recover, paid in the App Store or through the payment client, is offered after
+// the list in the same way; the shop never recorded either as paid, so a recovery fails.
+class CardShopRecoveryTest : public CardShopTest, public ::testing::WithParamInterface<RecoveryCase> {
 protected:
     void SetUp() override {
         CardShopTest::SetUp();
         payment.setProducts("[" + product("P1", "60分钟-¥5元") + "]");
-        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(fnd::Value::dictionary(
-            {{"renewReceipt", fnd::Value::data("rcpt", 4)},
-             {"renewPhoneNum", kMobile},
-             {"renewOrderId", "o-1"},
-             {"renewTransationId", "t-1"}})));
+        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(GetParam().record));
     }
     static bool renewRecordHeld() {
         const auto renew = FileUtil::GetRenewTransationConfig();
-        return renew && renew->contains("renewReceipt");
+        return renew && !renew->empty();
+    }
+    int recoveryRequests() const {
+        int count = 0;
+        for (const auto& request : payment.requests()) count += request.service == GetParam().service;
+        return count;
     }
 };
 
-TEST_F(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNextList) {
+TEST_P(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNextList) {
     setDefault("recoverNum", 1);
     openAndWait();
     ASSERT_NE(alert(), nullptr);
@@ -214,16 +228,13 @@ TEST_F(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNe
     driver.pressAlertButton("恢复(1)");
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("recoverNum"), 0);
     EXPECT_EQ(screen->recoverNum(), 0);
-    // The store sends the receipt again and ends with "stopPurchase", which takes the overlay away.
+    // The recovery asks for the card again and ends with "stopPurchase", which takes the overlay away.
     ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
-    bool resent = false;
-    for (const auto& request : payment.requests()) resent |= request.service == "GetCardForIOSClientService";
-    EXPECT_TRUE(resent);
+    EXPECT_EQ(recoveryRequests(), 1);
     while (alert() != nullptr) driver.pressAlertButton(0);
 
     // The next list drops a record that is still there, without asking.
-    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(
-        fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("r", 1)}})));
+    ASSERT_TRUE(renewRecordHeld());
     screen.reset();
     openAndWait();
     EXPECT_EQ(alert(), nullptr);
@@ -231,7 +242,25 @@ TEST_F(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNe
     EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("recoverNum"));
 }
 
-TEST_F(CardShopRecoveryTest, SkippingDropsTheRecord) {
+TEST_P(CardShopRecoveryTest, AFailedRecoveryIsToldAndOfferedAgainWithOneAttemptFewer) {
+    openAndWait();
+    ASSERT_NE(alert(), nullptr);
+    driver.pressAlertButton("恢复(5)");
+    ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message().rfind(GetParam().failure, 0), 0u) << alert()->message();
+    driver.pressAlertButton("确定");
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), GetParam().record);
+    EXPECT_TRUE(accountList().empty());
+
+    screen.reset();
+    openAndWait();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(4)");
+}
+
+TEST_P(CardShopRecoveryTest, SkippingDropsTheRecord) {
     openAndWait();
     ASSERT_NE(alert(), nullptr);
     driver.pressAlertButton("跳过");
@@ -239,14 +268,31 @@ TEST_F(CardShopRecoveryTest, SkippingDropsTheRecord) {
     EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("recoverNum"));
     EXPECT_EQ(screen->recoverNum(), CardListViewController::kRecoverAttempts);
     EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_EQ(recoveryRequests(), 0);
 }
 
-TEST_F(CardShopRecoveryTest, FiveAttemptsAreOfferedWhenNoneWereCounted) {
+TEST_P(CardShopRecoveryTest, FiveAttemptsAreOfferedWhenNoneWereCounted) {
     openAndWait();
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(5)");
     EXPECT_EQ(alert()->buttonTitleAtIndex(1), "跳过");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Purchases, CardShopRecoveryTest,
+    ::testing::Values(RecoveryCase{"AppStoreReceipt",
+                                   fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("rcpt", 4)},
+                                                           {"renewPhoneNum", "13301234567"},
+                                                           {"renewOrderId", "o-1"},
+                                                           {"renewTransationId", "t-1"}}),
+                                   "GetCardForIOSClientService", "购买失败(410),错误原因:收据无效"},
+                      RecoveryCase{"PaymentClientOrder",
+                                   fnd::Value::dictionary({{"renewPhoneNum", "13301234567"},
+                                                           {"renewOrderId", "OD9999"},
+                                                           {TimeCardForFreeManager::kRenewStandbyKey,
+                                                            fnd::Value::dictionary({{"out_trade_no", "OD9999"}})}}),
+                                   "GetCardForClientService", "购买失败(404),错误原因:订单未支付"}),
+    [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace shop_test

@@ -1,4 +1,5 @@
 #include "ShopTest.h"
+#include "PaymentResultDelegate.h"
 
 #include "AccountConfigUtil.h"
 #include "Application.h"
@@ -325,17 +326,8 @@ struct PaymentFailureCase {
 
 void PrintTo(const PaymentFailureCase& c, std::ostream* os) { *os << c.name; }
 
-// The application delegate's part in the payment road: every opened address goes to the payment
-// result handling first.
-struct PaymentResultDelegate : ui::ApplicationDelegate {
-    bool applicationOpenURL(ui::Application&, const std::string& url, const std::string& sourceApplication,
-                            const fnd::Value&) override {
-        PaymentResultHandler::shared().parseURL(url, sourceApplication);
-        return false;
-    }
-};
-
-class ConfirmBuyPaymentFailureTest : public ConfirmBuyTest, public ::testing::WithParamInterface<PaymentFailureCase> {
+// The payment-client road with the application delegate's reading of the client's answers.
+class ConfirmBuyClientTest : public ConfirmBuyTest {
 protected:
     void SetUp() override {
         ConfirmBuyTest::SetUp();
@@ -353,6 +345,8 @@ protected:
 
     PaymentResultDelegate delegate;
 };
+
+class ConfirmBuyPaymentFailureTest : public ConfirmBuyClientTest, public ::testing::WithParamInterface<PaymentFailureCase> {};
 
 // A failure the client reports while its sheet is still up ends the application's wait, and the
 // sheet goes with it: "重试" hands the order to the client again, where paying brings the card and
