@@ -18,6 +18,7 @@
 #include "Log.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PaymentClient.h"
 #include "PaymentService.h"
 #include "ProvinceMapper.h"
 #include "Screen.h"
@@ -276,6 +277,10 @@ bool ConfirmBuyViewController::createOrder(const std::string& phone) {
         alert(orderRefusalText(order));
         return false;
     }
+    // The new order takes the place of one the payment client was handed: the application waits for
+    // that one no more, so its sheet closes and the order, which the shop may have recorded as
+    // paid, is kept for recovery.
+    if (TimeCardForFreeManager::copyLastAlipayOrder()) kits::PaymentClient::shared().orderSettled();
     const fnd::Value record = fnd::Value::dictionary({{"lastProductId", *cardidInAppstore_},
                                                       {"lastPhoneNum", phone},
                                                       {"lastOrderId", order["orderID"].stringValue()},

@@ -10,14 +10,31 @@
 #include "AlertView.h"
 
 #include "Dispatch.h"
+#include "Log.h"
 #include "NotificationCenter.h"
 #include "Settings.h"
+
+#include <optional>
+#include <string_view>
 
 namespace {
 
 void alert(const std::string& message) { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); }
 
 void post(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
+
+// The order a result text names: its out_trade_no="…" pair; nothing when it names none.
+std::optional<std::string> orderNamedIn(const std::string& resultText) {
+    static constexpr std::string_view kMark = "out_trade_no=\"";
+    for (std::size_t at = resultText.find(kMark); at != std::string::npos; at = resultText.find(kMark, at + 1)) {
+        if (at != 0 && resultText[at - 1] != '&') continue;
+        const std::size_t start = at + kMark.size();
+        const std::size_t close = resultText.find('"', start);
+        if (close == std::string::npos) return std::nullopt;
+        return resultText.substr(start, close - start);
+    }
+    return std::nullopt;
+}
 
 bool verified(const kits::PaymentResult& result) {
     const auto verifier = kits::RsaDataVerifier::fromPublicKey(fnd::Settings::shared().stringOr("payment.clientPublicKey", ""));
@@ -34,6 +51,11 @@ PaymentResultHandler& PaymentResultHandler::shared() {
 bool PaymentResultHandler::parseURL(const std::string& url, const std::string& sourceApplication) {
     const std::optional<kits::PaymentResult> result = kits::PaymentClient::shared().resultOf(url, sourceApplication);
     if (!result) return false;
+    const std::string orderId = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary())["lastOrderId"].stringValue();
+    if (const std::optional<std::string> named = orderNamedIn(result->resultString); named && *named != orderId) {
+        fnd::Log::info("payment result: the answer for order " + *named + ", which is not the purchase in progress, is passed over");
+        return true;
+    }
     if (result->statusCode == kPaid && !verified(*result)) {
         // The purchase in progress stays as it is, and its order still awaits the client's answer:
         // nothing proves it was paid.
@@ -43,7 +65,7 @@ bool PaymentResultHandler::parseURL(const std::string& url, const std::string& s
     }
     kits::PaymentClient::shared().orderSettled();
     if (result->statusCode == kPaid) {
-        fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this] { getcard(); });
+        fnd::Dispatch::asyncMainAfter(kCardFetchDelay, [this, orderId] { getcard(orderId); });
     } else if (result->statusCode == kCancelled) {
         alert("用户取消交易");
         TimeCardForFreeManager::removeStandby();
@@ -55,11 +77,11 @@ bool PaymentResultHandler::parseURL(const std::string& url, const std::string& s
     return true;
 }
 
-void PaymentResultHandler::getcard() {
+void PaymentResultHandler::getcard(const std::string& orderId) {
     TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
     manager.setDelegate(nullptr);
     manager.setGetNum(0);
-    manager.getCardByAlipay();
+    manager.getCardByAlipay(orderId);
 }
 
 void PaymentResultHandler::alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) {

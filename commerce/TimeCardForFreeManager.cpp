@@ -307,7 +307,12 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
     post("successDownload");
 }
 
-void TimeCardForFreeManager::getCardByAlipay() {
+void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
+    if (FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary())["lastOrderId"].stringValue() != orderId) {
+        // The application waits for it no more: a newer order took its place and kept it for recovery.
+        fnd::Log::info("time cards: payment-client order " + orderId + " is no longer the purchase in progress");
+        return;
+    }
     post("startPurchase");
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
@@ -320,7 +325,7 @@ void TimeCardForFreeManager::getCardByAlipay() {
     if (!outcome.issued) {
         if (getNum_ < kAlipayRetries) {
             ++getNum_;
-            fnd::Dispatch::asyncMainAfter(kAlipayRetrySeconds, [this] { getCardByAlipay(); });
+            fnd::Dispatch::asyncMainAfter(kAlipayRetrySeconds, [this, orderId] { getCardByAlipay(orderId); });
             return;
         }
         alert(outcome.failureText);

@@ -37,7 +37,7 @@ class TimeCardForFreeManagerDelegate;
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
 // awaited order whose card the application no longer fetches (the process ended, the fetch gave
-// up) may be paid at the shop: copyLastAlipayOrder makes it the
+// up, a newer order took its place) may be paid at the shop: copyLastAlipayOrder makes it the
 // purchase to recover, which the card shop offers as it offers an App Store one.
 //
 // Callers set the delegate before they ask: the purchase screen sets itself, every other caller
@@ -68,9 +68,10 @@ public:
     // The card of an App Store payment: `receipt` is the receipt in standard Base64. A recovery
     // reads the "renew…" record, a fresh purchase the "last…" record.
     void getCardByIAP(bool isRenew, const std::string& receipt);
-    // The card of the pending payment-client order ("lastPhoneNum", "lastOrderId"). A fetch that
-    // gives up keeps the order for recovery (copyLastAlipayOrder).
-    void getCardByAlipay();
+    // The card of the payment-client order `orderId` while it is the purchase in progress
+    // ("lastPhoneNum", "lastOrderId"); nothing for an order that no longer is. A fetch that gives
+    // up keeps the order for recovery (copyLastAlipayOrder).
+    void getCardByAlipay(const std::string& orderId);
     // The card of the payment-client order kept for recovery: "startDownload", the card or the
     // failure's alert (the record stays for the next attempt), "stopPurchase". A record without
     // phone or order shows "恢复交易异常" and is dropped.

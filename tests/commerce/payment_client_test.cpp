@@ -240,6 +240,47 @@ INSTANTIATE_TEST_SUITE_P(Signatures, ForgedPaymentTest,
                                            ForgedPaymentCase{"Unsigned", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OtherOrderCase {
+    const char* name;
+    int status;
+    const char* keySetting;
+};
+
+void PrintTo(const OtherOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherOrderAnswerTest : public PaymentClientTest, public ::testing::WithParamInterface<OtherOrderCase> {};
+
+// An answer whose result names another order than the purchase in progress (one the application
+// stopped waiting for when a newer order took its place) is passed over: the order in progress is
+// neither settled nor fetched for it, its sheet stays, and paying there brings its card.
+TEST_P(OtherOrderAnswerTest, IsPassedOver) {
+    const OtherOrderCase& c = GetParam();
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    TimeCardForFreeManager::setAlipayOrderAwaited(true);
+    const fnd::Value pending = FileUtil::GetLastTransationConfig().value_or(fnd::Value());
+    const std::string other = "partner=\"2088\"&seller_id=\"s\"&out_trade_no=\"OD9999\"&success=\"true\"";
+    EXPECT_TRUE(PaymentResultHandler::shared().parseURL(resultURL(c.status, other, c.keySetting), kClient));
+    fnd::Clock::advance(PaymentResultHandler::kCardFetchDelay);
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(log.posted().empty());
+    EXPECT_EQ(FileUtil::GetLastTransationConfig().value_or(fnd::Value()), pending);
+    for (const auto& request : payment.requests()) EXPECT_NE(request.service, "GetCardForClientService");
+
+    ASSERT_NE(kits::PaymentClient::shared().sheet(), nullptr);
+    driver.pressAlertButton("确认付款");
+    ASSERT_TRUE(spinUntil([&] { return !delegate.opened.empty(); }));
+    fnd::Clock::advance(PaymentResultHandler::kCardFetchDelay);
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OtherOrderAnswerTest,
+                         ::testing::Values(OtherOrderCase{"Paid", 9000, "kits.paymentClient.resultKey"},
+                                           OtherOrderCase{"Cancelled", 6001, ""},
+                                           OtherOrderCase{"Failed", 4000, "kits.paymentClient.resultKey"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PaymentClientTest, AFailedPaymentOffersARetry) {
     TimeCardBuy buy;
     ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));

@@ -296,7 +296,7 @@ TEST_F(TimeCardTest, ThreeFailedTokensEndTheFetchAndKeepThePurchase) {
 TEST_F(TimeCardTest, APaidClientOrderGivesItsCard) {
     const std::string order = awaitedClientOrder();
     payment.markPaid(order);
-    manager().getCardByAlipay();
+    manager().getCardByAlipay(order);
     ASSERT_EQ(payment.cardsIssued().size(), 1u);
     EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
     EXPECT_EQ(accountList().size(), 1u);
@@ -307,7 +307,7 @@ TEST_F(TimeCardTest, APaidClientOrderGivesItsCard) {
 
 TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApartThenKeptForRecovery) {
     const std::string order = awaitedClientOrder();
-    manager().getCardByAlipay();
+    manager().getCardByAlipay(order);
     EXPECT_EQ(requestsTo("GetCardForClientService"), 1u);
     EXPECT_TRUE(alertMessages().empty());
     fnd::Clock::advance(4.9);
@@ -332,11 +332,27 @@ TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApartThenKep
 TEST_F(TimeCardTest, AClientOrderThatGetsNoTokenIsKeptForRecovery) {
     const std::string order = awaitedClientOrder();
     for (int i = 0; i < 3; ++i) payment.answerNext("AuthenService", R"({"result": 500})");
-    manager().getCardByAlipay();
+    manager().getCardByAlipay(order);
     EXPECT_EQ(requestsTo("GetCardForClientService"), 0u);
     EXPECT_EQ(alertMessages(), Strings{std::string("当前服务异常，无法完成此次购买,可联系客服") + kHotline + "将由系统为您补卡"});
     EXPECT_EQ(log.posted(), (Strings{"startPurchase", "stopPurchase"}));
     EXPECT_EQ(renewRecord()["renewOrderId"], fnd::Value(order));
+}
+
+// A paid order whose card fetch comes after a newer order took its place: the newer order is not
+// fetched in its stead.
+TEST_F(TimeCardTest, AClientOrderThatIsNoLongerInProgressIsNotFetched) {
+    const std::string earlier = awaitedClientOrder();
+    payment.markPaid(earlier);
+    const std::string newer = awaitedClientOrder();
+    ASSERT_NE(newer, earlier);
+    const std::size_t tokens = requestsTo("AuthenService");
+    manager().getCardByAlipay(earlier);
+    EXPECT_EQ(requestsTo("AuthenService"), tokens);
+    EXPECT_EQ(requestsTo("GetCardForClientService"), 0u);
+    EXPECT_TRUE(log.posted().empty());
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_EQ(lastRecord()["lastOrderId"], fnd::Value(newer));
 }
 
 // Which purchase in progress becomes the purchase to recover: only an order the payment client has

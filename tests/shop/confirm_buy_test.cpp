@@ -385,6 +385,42 @@ INSTANTIATE_TEST_SUITE_P(Choices, ConfirmBuyPaymentFailureTest,
                          ::testing::Values(PaymentFailureCase{"Retry", "重试", true}, PaymentFailureCase{"Cancel", "取消", false}),
                          [](const ::testing::TestParamInfo<PaymentFailureCase>& info) { return info.param.name; });
 
+// The person pays, leaves the overlay before the card came and buys again: the application waits
+// for the paid order no more and keeps it for recovery, its answer arriving once more is not read
+// for the new order, and the new order brings its own card.
+TEST_F(ConfirmBuyClientTest, ANewOrderEndsTheWaitForAPaidOneWhoseCardIsStillToCome) {
+    payBy(0);
+    open(shopToken());
+    buy();
+    ASSERT_TRUE(spinUntil([] { return kits::PaymentClient::shared().sheet() != nullptr; }));
+    const std::string paid = purchaseRecord()["lastOrderId"].stringValue();
+    driver.pressAlertButton("确认付款");
+    ASSERT_TRUE(spinUntil([&] { return delegate.opened.size() == 1; }));
+    ASSERT_NE(screen->progressHud(), nullptr);
+    screen->progressHud()->performTap();
+    buy();
+    ASSERT_TRUE(spinUntil([] { return kits::PaymentClient::shared().sheet() != nullptr; }));
+    const std::string next = purchaseRecord()["lastOrderId"].stringValue();
+    ASSERT_NE(next, paid);
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value())["renewOrderId"], fnd::Value(paid));
+
+    const std::string answer = delegate.opened[0];
+    ui::Application::sharedApplication().handleOpenURL(answer, kits::PaymentClient::kSourceApplication);
+    tick(static_cast<int>(PaymentResultHandler::kCardFetchDelay));
+    settle();
+    EXPECT_NE(kits::PaymentClient::shared().sheet(), nullptr) << "the new order's sheet stays";
+    EXPECT_EQ(count("GetCardForClientService"), 0);
+    EXPECT_EQ(alert(), nullptr);
+
+    driver.pressAlertButton("确认付款");
+    tick(static_cast<int>(PaymentResultHandler::kCardFetchDelay));
+    ASSERT_TRUE(spinUntil([&] { return payment.cardsIssued().size() == 1; }));
+    const lab::PaymentServiceFake::Request fetch = payment.requests().back();
+    ASSERT_EQ(fetch.service, "GetCardForClientService");
+    EXPECT_EQ(fnd::Json::parse(fetch.json).value_or(fnd::Value())["transactionId"], fnd::Value(next));
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value())["renewOrderId"], fnd::Value(paid));
+}
+
 TEST_F(ConfirmBuyTest, ACancelledSigningOverlayStopsTheExchange) {
     payBy(0);
     open(shopToken());
