@@ -17,7 +17,6 @@
 #include "RoamingManager.h"
 #include "Control.h"
 #include "TabBar.h"
-#include "TimeCardForFreeManager.h"
 #include "VelantraWifi.h"
 #include "WaitView.h"
 #include "WiFiPointsManager.h"
@@ -71,9 +70,6 @@ void MainViewController::viewDidLoad() {
     center.addObserver(this, "showrootnavbar", nullptr, [this](const fnd::Notification&) { showNavBar(); });
     center.addObserver(this, "hiddenrootnavbar", nullptr, [this](const fnd::Notification&) { hiddenNavBar(); });
     CBStore::sharedInstance().initialStore();
-    // No order of this process is with the payment client yet: one that is still awaited was left
-    // by an earlier process before its card came, and the card shop offers to recover it.
-    TimeCardForFreeManager::copyLastAlipayOrder();
     view()->addSubview(WaitView::shareWaitView());
     showSplash();
 }

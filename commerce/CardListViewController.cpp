@@ -123,6 +123,10 @@ void CardListViewController::viewDidLoad() {
         if (auto* swipeBack = navigation->interactivePopGestureRecognizer()) swipeBack->setEnabled(false);
     }
 
+    // Orders are made from this screen, the process's one card shop, once it is loaded: an order the
+    // payment client still has was left by an earlier process before its card came, and the
+    // recovery offer after the list takes it.
+    TimeCardForFreeManager::copyLastAlipayOrder();
     httputil_ = HttpUtil::create();
     if (!defaults().hasKey("PayType")) defaults().setInteger("PayType", 1);
     recoverNum_ = defaults().hasKey("recoverNum") ? static_cast<int>(defaults().integerForKey("recoverNum"))

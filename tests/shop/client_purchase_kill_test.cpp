@@ -11,7 +11,6 @@
 #include "PaymentClient.h"
 #include "Paths.h"
 #include "Settings.h"
-#include "TimeCardForFreeManager.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 
@@ -137,11 +136,10 @@ TEST_P(ClientPurchaseKillTest, TheNextLaunchsCardShopRecoversThePayment) {
     payment.markPaid(order);
     EXPECT_TRUE(payment.cardsIssued().empty());
 
-    // The next launch on the same home, with the root controller's launch step.
+    // The next launch on the same home.
     fnd::UserDefaults::resetStandard();
     AccountConfigUtil::resetCache();
     LoginAccountUtil::resetCache();
-    TimeCardForFreeManager::copyLastAlipayOrder();
     EXPECT_TRUE(accountList().empty());
     shop = std::make_shared<CardListViewController>();
     navigation = std::make_shared<ui::NavigationController>(shop);
