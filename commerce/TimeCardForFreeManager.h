@@ -17,7 +17,7 @@ class Capi;
 class HttpUtil;
 class TimeCardForFreeManagerDelegate;
 
-// Turns payments and gifts into time-card accounts. Five roads:
+// Turns payments and gifts into time-card accounts, on these roads:
 //   getCardByIAP        an App Store receipt (fresh purchase, or recovery of a kept one): blocking
 //   getCardByAlipay     an order the payment client reported paid: blocking, retried twice 5 s apart
 //   recoverCardByAlipay a payment-client order kept for recovery: blocking, one attempt
