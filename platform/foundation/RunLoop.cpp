@@ -110,6 +110,12 @@ AtScopeEnd(Fn) -> AtScopeEnd<Fn>;
 
 }  // namespace
 
+// What a Handle holds: the loop while it lives, cleared under the lock as the loop ends.
+struct RunLoop::Handle::Anchor {
+    std::mutex mutex;
+    RunLoop* loop = nullptr;
+};
+
 struct RunLoop::Impl {
     int epollFd = -1;
     int wakeFd = -1;
@@ -128,6 +134,7 @@ struct RunLoop::Impl {
     int serving = 0;       // depth of sources being served on the loop's thread
     std::atomic<bool> descriptorTaken{false};  // pollDescriptor() was called
     bool waiting = false;  // blocked in epoll_wait
+    std::shared_ptr<Handle::Anchor> anchor;
 
     void wake() const {
         const std::uint64_t one = 1;
@@ -163,6 +170,8 @@ struct RunLoop::Impl {
 };
 
 RunLoop::RunLoop(ConstructionKey) : impl_(std::make_unique<Impl>()) {
+    impl_->anchor = std::make_shared<Handle::Anchor>();
+    impl_->anchor->loop = this;
     impl_->epollFd = epoll_create1(EPOLL_CLOEXEC);
     if (impl_->epollFd < 0)
         throw systemError("epoll_create1");
@@ -187,6 +196,11 @@ RunLoop::RunLoop(ConstructionKey) : impl_(std::make_unique<Impl>()) {
 }
 
 RunLoop::~RunLoop() {
+    {
+        // A post through a handle that found the loop alive has queued its call by now.
+        std::lock_guard lock(impl_->anchor->mutex);
+        impl_->anchor->loop = nullptr;
+    }
     Registry& reg = registry();
     {
         std::lock_guard lock(reg.mutex);
@@ -275,7 +289,9 @@ bool RunLoop::runOnce(double timeout) {
     for (;;) {
         if (serveDueTimer() || servePostedCall())
             return true;
-        if (woken)
+        // A wake-up with nothing to serve ends the wait; one that came with a call for an idle
+        // loop (queued from another thread) serves it below.
+        if (woken && !hasIdleCall())
             return false;
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -487,10 +503,28 @@ void RunLoop::post(std::function<void()> fn) {
 
 void RunLoop::postWhenIdle(std::function<void()> fn) {
     {
+        // As in post(): a loop with idle calls queued serves them before it waits again.
         std::lock_guard lock(impl_->mutex);
+        const bool first = impl_->postedWhenIdle.empty();
         impl_->postedWhenIdle.push_back(std::move(fn));
+        if (first && !isOwnerThread())
+            impl_->wake();
     }
     ++registry().activity;
+}
+
+RunLoop::Handle::Handle(std::shared_ptr<Anchor> anchor) : anchor_(std::move(anchor)) {}
+
+bool RunLoop::Handle::post(std::function<void()> fn) const {
+    std::lock_guard lock(anchor_->mutex);
+    if (anchor_->loop == nullptr)
+        return false;
+    anchor_->loop->post(std::move(fn));
+    return true;
+}
+
+RunLoop::Handle RunLoop::handle() const {
+    return Handle(impl_->anchor);
 }
 
 RunLoop::WatchId RunLoop::watchFd(int fd, unsigned events, FdCallback cb) {

@@ -57,9 +57,26 @@ public:
     void post(std::function<void()> fn);
     // Queues `fn` to run once the due timers and posted calls are served and one descriptor that
     // is ready now (if any) has had its turn, before the loop would wait for more. For work that
-    // should not delay what is ready now (closing a finished connection, say). From the loop's own
-    // thread.
+    // should not delay what is ready now (closing a finished connection, say). Thread-safe: from
+    // another thread it wakes the loop, which serves `fn` in the runOnce() it was waiting in.
     void postWhenIdle(std::function<void()> fn);
+
+    // Reaches a loop that may end first (a loop ends with its thread), from any thread: work that
+    // can outlast the thread that asked for it (a name lookup the thread gave up on) answers
+    // through a handle instead of a reference to the loop.
+    class Handle {
+    public:
+        // Queues `fn` as post() does and returns true while the loop lives; once it has ended,
+        // returns false, and `fn` is destroyed on the calling thread.
+        bool post(std::function<void()> fn) const;
+
+    private:
+        friend class RunLoop;
+        struct Anchor;
+        explicit Handle(std::shared_ptr<Anchor> anchor);
+        std::shared_ptr<Anchor> anchor_;
+    };
+    Handle handle() const;
 
     // Watches `fd` for the given FdEvent bits; `cb` runs on this loop's thread with the events that
     // happened. Unwatching (also from inside the callback) stops every later call.

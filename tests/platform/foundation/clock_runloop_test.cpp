@@ -11,7 +11,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -227,6 +230,56 @@ TEST_F(LoopRunLoopTest, AnIdleCallRunsWhenNothingElseIsReadyAndCountsAsServed) {
     EXPECT_TRUE(loop.runOnce(0));
     EXPECT_EQ(ran, 1);
     EXPECT_FALSE(loop.runOnce(0));
+}
+
+TEST_F(LoopRunLoopTest, AnIdleCallFromAnotherThreadWakesTheLoopThatWaits) {
+    bool ran = false;
+    bool served = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    std::jthread poster;
+    std::jthread watchdog;
+    loop.post([&] {
+        // Inside a served call the loop counts as idle only while it waits in a nested runOnce().
+        poster = std::jthread([&] {
+            while (!loop.idle())
+                std::this_thread::yield();
+            loop.postWhenIdle([&] { ran = true; });
+        });
+        // Ends the wait, without serving anything, should nothing else end it.
+        watchdog = std::jthread([&] {
+            std::unique_lock lock(mutex);
+            if (!changed.wait_for(lock, test_support::kWaitLimit, [&] { return finished; }))
+                loop.wakeUp();
+        });
+        served = loop.runOnce();
+    });
+    EXPECT_TRUE(loop.runOnce(0));
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(ran);
+}
+
+TEST(LoopHandle, PostsIntoItsLoopWhileItLivesAndDropsTheCallOnceItHasEnded) {
+    std::optional<RunLoop::Handle> handle;
+    bool ran = false;
+    std::thread([&] {
+        RunLoop& loop = RunLoop::current();
+        handle = loop.handle();
+        EXPECT_TRUE(handle->post([&ran] { ran = true; }));
+        while (!ran)
+            loop.runOnce();
+    }).join();
+    EXPECT_TRUE(ran);
+
+    auto held = std::make_shared<int>(0);
+    EXPECT_FALSE(handle->post([held] { ADD_FAILURE() << "ran after its loop ended"; }));
+    EXPECT_EQ(held.use_count(), 1) << "the call was let go on the posting thread";
 }
 
 TEST(LoopIdleCalls, AreDroppedWithTheirLoopWithoutRunning) {
