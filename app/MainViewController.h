@@ -7,7 +7,7 @@
 #include "TabBarController.h"
 #include "ViewControllerTransitioningDelegate.h"
 #include "ZentravoViewControllerDelegate.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
 #include <memory>
 #include <optional>
@@ -118,7 +118,7 @@ private:
     // left-edge pan added to `panView`.
     void presentWithTransition(const std::shared_ptr<ui::NavigationController>& navigation, ui::View& panView);
     void trackImpression(const std::string& type, const std::string& action);
-    // Downloads the advertisement image of `welcomeimageUrl` on a thread of `downloads_` for the
+    // Downloads the advertisement image of `welcomeimageUrl` as a task of `downloads_` for the
     // next start and stores it with the page link.
     void downloadImage(const std::optional<std::string>& pageLink);
 
@@ -132,5 +132,5 @@ private:
     std::optional<std::string> welcomeimageUrl_;
     std::shared_ptr<ui::NavigationBar> navBar_;
     std::shared_ptr<ui::PercentDrivenInteractiveTransition> interactivePopTransition_;
-    fnd::ThreadGroup downloads_;
+    fnd::TaskGroup downloads_;
 };

@@ -118,7 +118,7 @@ void MainViewController::httputilDidFinishLoading(HttpUtil& util) {
 }
 
 void MainViewController::downloadImage(const std::optional<std::string>& pageLink) {
-    downloads_.start([address = *welcomeimageUrl_, pageLink] {
+    downloads_.run([address = *welcomeimageUrl_, pageLink] {
         const auto image = ImageCacheQueue::download(address);
         if (!image) return;
         ImageCacheQueue::sharedCache().cacheImage(*image, address);

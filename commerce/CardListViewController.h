@@ -7,7 +7,7 @@
 #include "ProgressHUD.h"
 #include "TableViewController.h"
 #include "Value.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
 #include <memory>
 #include <optional>
@@ -92,5 +92,5 @@ private:
     std::shared_ptr<ui::Button> songButton_;
     std::shared_ptr<ui::Label> songCountdown_;
     std::shared_ptr<ui::Label> givenLabel_;
-    fnd::ThreadGroup downloads_;
+    fnd::TaskGroup downloads_;
 };

@@ -2,22 +2,22 @@
 
 #include "Image.h"
 #include "ImageCacheQueue.h"
-#include "Thread.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
-void CardPictureLoader::load(const std::string& address, ui::Size size, fnd::ThreadGroup& loads,
+void CardPictureLoader::load(const std::string& address, ui::Size size, fnd::TaskGroup& loads,
                              std::function<void()> show) {
-    loads.start([address, size, show = std::move(show)] {
-        if (const auto image = ImageCacheQueue::download(address)) {
-            if (const auto scaled = ImageCacheQueue::imageWithImage(*image, size))
-                ImageCacheQueue::sharedCache().cacheImage(*scaled, address);
-        }
-        fnd::Thread::performOnMain(show, true);
-    });
+    loads.run(
+        [address, size] {
+            if (const auto image = ImageCacheQueue::download(address)) {
+                if (const auto scaled = ImageCacheQueue::imageWithImage(*image, size))
+                    ImageCacheQueue::sharedCache().cacheImage(*scaled, address);
+            }
+        },
+        std::move(show));
 }
 
 std::shared_ptr<ui::ImageView> CardPictureLoader::pictureView(const std::string& address, ui::Rect frame, ui::Size size,
-                                                              fnd::ThreadGroup& loads, std::function<void()> show) {
+                                                              fnd::TaskGroup& loads, std::function<void()> show) {
     auto picture = std::make_shared<ui::ImageView>(frame);
     if (const auto cached = ImageCacheQueue::sharedCache().tryToHitImageWithKey(address)) {
         picture->setImage(cached);

@@ -8,7 +8,7 @@
 #include "ProgressHUD.h"
 #include "ProgressHUDDelegate.h"
 #include "TableViewController.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
 #include <memory>
 #include <optional>
@@ -89,5 +89,5 @@ private:
     // The person cancelled the overlay of the exchange under way: its outcome is not told.
     bool exchangeCancelled_ = false;
     std::shared_ptr<ui::Label> badgeLabel_;
-    fnd::ThreadGroup downloads_;
+    fnd::TaskGroup downloads_;
 };

@@ -8,7 +8,7 @@
 #include "Log.h"
 #include "Md5.h"
 #include "Paths.h"
-#include "ThreadGroup.h"
+#include "Task.h"
 
 ImageCacheQueue& ImageCacheQueue::sharedCache() {
     static ImageCacheQueue cache;
@@ -50,9 +50,9 @@ ui::ImagePtr ImageCacheQueue::imageWithImage(const ui::Image& image, ui::Size si
 ui::ImagePtr ImageCacheQueue::download(const std::string& address) {
     const auto util = HttpUtil::create();
     // Cancelling the exchange ends the wait below.
-    fnd::ThreadGroup::onCancel([util] { util->cancel(); });
-    if (fnd::ThreadGroup::cancelRequested()) return nullptr;
+    fnd::Task::onCancel([util] { util->cancel(); });
+    if (fnd::Task::cancelRequested()) return nullptr;
     const std::string& data = util->DoHttpRequestAndWait(fnd::URLRequest(address));
-    if (fnd::ThreadGroup::cancelRequested()) return nullptr;
+    if (fnd::Task::cancelRequested()) return nullptr;
     return ui::Image::withData(ui::Image::Bytes(data.begin(), data.end()));
 }

@@ -9,8 +9,8 @@
 // A disk cache of downloaded images in "ImageCache" under Caches: one file per key, named by the
 // lower-case hexadecimal MD5 of the key's UTF-8 text. Every lookup reads the file; a stored file is
 // never overwritten and never expires. Images are stored in their own encoding (PNG, JPEG or GIF):
-// the platform keeps images as their file bytes. Usable from any thread; downloads run on threads
-// of a fnd::ThreadGroup whose owner outlives its use of the cache.
+// the platform keeps images as their file bytes. Usable from any thread; downloads run as tasks of
+// a fnd::TaskGroup.
 class ImageCacheQueue {
 public:
     static ImageCacheQueue& sharedCache();
@@ -29,8 +29,8 @@ public:
     static ui::ImagePtr imageWithImage(const ui::Image& image, ui::Size size);
 
     // Loads the picture at `address` on the calling thread, blocking it (its run loop keeps being
-    // served); nothing when no picture came. On a thread of a fnd::ThreadGroup the load ends at
-    // once, with nothing, when the group is cancelled.
+    // served); nothing when no picture came. In a fnd::Task the load ends at once, with nothing,
+    // when the task is cancelled.
     static ui::ImagePtr download(const std::string& address);
 
 private:

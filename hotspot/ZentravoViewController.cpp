@@ -72,8 +72,7 @@ ZentravoViewController::ZentravoViewController() {
 }
 
 ZentravoViewController::~ZentravoViewController() {
-    threads_.cancelAndJoin();
-    lookups_.cancelAndJoin();
+    if (watchTimer_) watchTimer_->invalidate();
     fnd::DelayedPerform::cancelPreviousPerformRequests(this);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (timer_) timer_->invalidate();

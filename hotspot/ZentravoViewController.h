@@ -17,7 +17,7 @@
 #include "VelantraWifiDelegate.h"
 #include "ViewController.h"
 #include "ZentravoViewControllerDelegate.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
 #include <functional>
 #include <memory>
@@ -116,7 +116,7 @@ public:
     std::shared_ptr<CycleScrollView> adScrollView() const;
     const std::shared_ptr<ui::ProgressHUD>& progressHud() const { return progressHud_; }
     int disconnectTime() const { return disconnectTime_; }
-    // Whether the watch thread has started its one-second timer.
+    // Whether the one-second watch has started.
     bool isWatching() const;
     // Image downloads (home items and banners) whose threads have not ended yet.
     int pendingDownloads() const;
@@ -187,7 +187,6 @@ public:
     void reloadBannerViewIfNotLoaded() override;
 
 private:
-    struct Watch;
 
     // Set-up.
     void loadOtherView();
@@ -262,10 +261,9 @@ private:
     // Consecutive watch ticks with a portal login up, and with no login up.
     int onlineTicks_ = 0;
     int offlineTicks_ = 0;
-    std::shared_ptr<Watch> watch_;
-    // The watch thread; the home-area lookups of the account field. Both end with the screen.
-    fnd::ThreadGroup threads_;
-    fnd::ThreadGroup lookups_;
+    std::shared_ptr<fnd::Timer> watchTimer_;
+    // The home-area lookups of the account field; they end with the screen.
+    fnd::TaskGroup lookups_;
 
     fnd::Value::Array mulArray_;
     int selectIndexRow_ = -1;
@@ -283,7 +281,7 @@ private:
     bool needLoadBanners_ = true;
 
     // Image downloads (home items).
-    fnd::ThreadGroup downloads_;
+    fnd::TaskGroup downloads_;
     // The exchanges started by the screen, ended when it goes.
     std::vector<std::weak_ptr<HttpUtil>> exchanges_;
     bool roamingDelegateSet_ = false;

@@ -13,7 +13,6 @@
 #include "ProvinceMapper.h"
 #include "Screen.h"
 #include "TableView.h"
-#include "Thread.h"
 #include "Unicode.h"
 #include "VelantraWifi.h"
 
@@ -60,21 +59,13 @@ void ZentravoViewController::delayLoadCurrentConfig() {
 
 void ZentravoViewController::NameChanged() {
     std::string text = accountTextField_->text();
-    // Too short a name is looked up nowhere: no thread is started for it.
+    // Too short a name is looked up nowhere.
     if (ui::Unicode::characters(text).size() <= kLookupLength) return;
     // The password of another account goes with the edit itself: a password typed while the lookup
     // runs belongs to this account and stays.
     passwordTextField_->setText({});
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    lookups_.start([weak, text = std::move(text)] {
-        const std::optional<fnd::Value> province = ProvinceMapper::sharedManager().MapProvice(text);
-        fnd::Thread::performOnMain(
-            [weak, province] {
-                if (const auto screen = weak.lock())
-                    static_cast<ZentravoViewController&>(*screen).NameChangedOnMainThread(province);
-            },
-            true);
-    });
+    lookups_.run([text = std::move(text)] { return ProvinceMapper::sharedManager().MapProvice(text); },
+                 [this](const std::optional<fnd::Value>& province) { NameChangedOnMainThread(province); });
 }
 
 void ZentravoViewController::NameChangedOnMainThread(const std::optional<fnd::Value>& province) {

@@ -1,18 +1,14 @@
-// The connection screen's one-second watch: a thread of the screen's group keeps a repeating timer
-// whose every tick runs on the main thread while the thread waits.
+// The connection screen's one-second watch: a repeating timer on the main loop, each tick looking
+// at the login there; ticks never overlap, and a slow one delays the next.
 
 #include "ZentravoViewController.h"
 
 #include "InstanceObject.h"
 #include "ProvinceMapper.h"
 #include "RoamingManager.h"
-#include "RunLoop.h"
 #include "Thread.h"
-#include "ThreadGroup.h"
 #include "Timer.h"
 #include "VelantraWifi.h"
-
-#include <atomic>
 
 namespace {
 
@@ -24,36 +20,25 @@ constexpr int kOfflineProbeTick = 10;
 
 }  // namespace
 
-// Shared by the screen and its watch thread, which sets it while its timer runs.
-struct ZentravoViewController::Watch {
-    std::atomic<bool> ticking{false};
-};
-
 bool ZentravoViewController::isWatching() const {
-    return watch_ && watch_->ticking;
+    return watchTimer_ && watchTimer_->isValid();
 }
 
 void ZentravoViewController::startTimerThread() {
-    auto watch = std::make_shared<Watch>();
-    watch_ = watch;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    threads_.start([watch, weak] {
-        VelantraWifi::shareWifiManager().refreshWifiState();
-        fnd::RunLoop& loop = fnd::RunLoop::current();
-        fnd::ThreadGroup::onCancel([&loop] { loop.stop(); });
-        const auto timer = fnd::Timer::schedule(kTickInterval, true, [weak](fnd::Timer&) {
-            // The tick runs on the main thread; the thread waits for it, so ticks never overlap.
-            fnd::Thread::performOnMain(
-                [weak] {
-                    if (const auto screen = weak.lock()) static_cast<ZentravoViewController&>(*screen).timerEventDo();
-                },
-                true);
-        }, loop);
-        watch->ticking = true;
-        while (!fnd::ThreadGroup::cancelRequested()) loop.run();
-        timer->invalidate();
-        watch->ticking = false;
-    });
+    // The watch begins after the set-up that started it: a first refresh of the Wi-Fi state, then
+    // the timer.
+    fnd::Thread::performOnMain(
+        [weak] {
+            const auto screen = weak.lock();
+            if (!screen) return;
+            VelantraWifi::shareWifiManager().refreshWifiState();
+            static_cast<ZentravoViewController&>(*screen).watchTimer_ =
+                fnd::Timer::schedule(kTickInterval, true, [weak](fnd::Timer&) {
+                    if (const auto watched = weak.lock()) static_cast<ZentravoViewController&>(*watched).timerEventDo();
+                });
+        },
+        false);
 }
 
 void ZentravoViewController::timerEventDo() {

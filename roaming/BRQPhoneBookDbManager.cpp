@@ -11,6 +11,8 @@
 #include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
 #include "FileIdentity.h"
+#include "Task.h"
+#include "WorkerPool.h"
 
 #include <array>
 #include <charconv>
@@ -278,8 +280,20 @@ std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() 
             if (readSsidList(path, file, readAt, false, &values) == BriscaResultCode::Success) list = std::move(values);
             return list;
         };
-        // A group cancelled for the program's quit starts no thread: the caller builds.
-        if (!ssidIndexBuilders_.start([build, read] { build->run(read); })) build->run(read);
+        if (fnd::Task::isTaskThread()) {
+            // A task never waits for another task of the pool (that one may be queued behind it):
+            // a lookup made by a task builds on its own thread.
+            build->run(read);
+        } else {
+            // The build holds nothing of the manager, so it is a task of the shared pool with no
+            // owner. A task the pool drops unrun (the program's quit) still answers its waits, with
+            // no index; a pool that has quit takes no task, and the caller builds.
+            const std::shared_ptr<void> unbuilt(nullptr, [build](void*) {
+                if (!build->finished()) build->run([] { return std::optional<std::vector<std::string>>(); });
+            });
+            auto task = std::make_shared<fnd::Task>([build, read, unbuilt] { build->run(read); });
+            if (!fnd::WorkerPool::shared().submit(std::move(task))) build->run(read);
+        }
     }
     std::shared_ptr<const BRQPhoneBookSsidIndex> index =
         (started || !build->finished()) ? build->wait() : build->index();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BRQObject.h"
-#include "ThreadGroup.h"
 
 #include <memory>
 #include <mutex>
@@ -24,7 +23,7 @@ class BRQPhoneBookSsidIndexBuild;
 // The SSID index that resolves the current network's SSID (the SSID list, with its patterns
 // compiled) is read once per file and kept until the file changes: another path, device, inode,
 // size or modification time (an index read in the same clock tick as the file's last change is
-// read again). It is built on a thread of the manager's own: a phone book of a million partners
+// read again). It is built by a task of the shared worker pool: a phone book of a million partners
 // takes most of a second. A lookup that finds no index for the file now at dbPath() starts that
 // build (or joins the one under way) and waits for it serving its thread's run loop, so on the
 // main thread timers, posted calls and events go on meanwhile; a call queued on that loop before
@@ -85,6 +84,4 @@ private:
     mutable std::mutex ssidIndexMutex_;
     // The build of the last file looked up, finished or under way.
     mutable std::shared_ptr<BRQPhoneBookSsidIndexBuild> ssidIndexBuild_;
-    // Last, so that its threads are joined before the members above go.
-    mutable fnd::ThreadGroup ssidIndexBuilders_;
 };

@@ -3,7 +3,7 @@
 #include "BRQLog.h"
 #include "BRQPhoneBookSsidIndex.h"
 #include "RunLoop.h"
-#include "ThreadGroup.h"
+#include "Task.h"
 
 #include <exception>
 
@@ -14,7 +14,7 @@ void BRQPhoneBookSsidIndexBuild::run(const ListReader& read) {
     std::shared_ptr<const BRQPhoneBookSsidIndex> index;
     try {
         std::optional<std::vector<std::string>> list = read();
-        if (list && !fnd::ThreadGroup::cancelRequested())
+        if (list && !fnd::Task::cancelRequested())
             index = std::make_shared<const BRQPhoneBookSsidIndex>(std::move(*list));
     } catch (const std::exception& failure) {
         BRQ_LOG_ERROR("the SSID index of %s was not built: %s", file_.path.c_str(), failure.what());

@@ -19,7 +19,7 @@ class BRQPhoneBookSsidIndex;
 
 // One build of the SSID index for one state of the phone-book file: run() reads the SSID list and
 // builds the index on whichever thread calls it, and every thread that wait()s for it is answered
-// once it has ended. The phone-book manager runs it on a thread of its own.
+// once it has ended. The phone-book manager runs it as a task of the shared worker pool.
 class BRQPhoneBookSsidIndexBuild {
 public:
     // The distinct SSIDs in ascending order; nothing when they cannot be read.
@@ -30,7 +30,7 @@ public:
     BRQPhoneBookSsidIndexBuild(fnd::FileIdentity file, timespec readAt);
 
     // Reads the list with `read` and builds the index from it (none when `read` gives nothing or
-    // the thread's group is being cancelled), then answers every wait.
+    // the task running it is cancelled), then answers every wait.
     void run(const ListReader& read);
 
     bool finished() const;

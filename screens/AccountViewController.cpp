@@ -16,7 +16,6 @@
 #include "Settings.h"
 #include "TextFormCell.h"
 #include "TextMeasure.h"
-#include "Thread.h"
 #include "Timer.h"
 #include "Unicode.h"
 
@@ -253,17 +252,9 @@ std::shared_ptr<ui::View> AccountViewController::tableViewViewForFooterInSection
 
 void AccountViewController::NameChanged() {
     const std::string text = mUserInput_->text();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    lookups_.start([weak, text] {
-        if (ui::Unicode::characters(text).size() <= kLookupLength) return;
-        const std::optional<fnd::Value> province = ProvinceMapper::sharedManager().MapProvice(text);
-        fnd::Thread::performOnMain(
-            [weak, text, province] {
-                if (const auto screen = weak.lock())
-                    static_cast<AccountViewController&>(*screen).nameLookedUp(text, province);
-            },
-            true);
-    });
+    if (ui::Unicode::characters(text).size() <= kLookupLength) return;
+    lookups_.run([text] { return ProvinceMapper::sharedManager().MapProvice(text); },
+                 [this, text](const std::optional<fnd::Value>& province) { nameLookedUp(text, province); });
 }
 
 void AccountViewController::nameLookedUp(const std::string& text, const std::optional<fnd::Value>& province) {

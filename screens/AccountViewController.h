@@ -11,7 +11,7 @@
 #include "TableViewDelegate.h"
 #include "TextField.h"
 #include "TextFieldDelegate.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 #include "Value.h"
 
 #include <memory>
@@ -133,5 +133,5 @@ private:
     ui::LabelPtr weakpasswordTips_;
     std::shared_ptr<ui::TableView> table_;
     // The realm lookups of the account field; they end with the screen.
-    fnd::ThreadGroup lookups_;
+    fnd::TaskGroup lookups_;
 };

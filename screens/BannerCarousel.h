@@ -4,7 +4,7 @@
 #include "HttpUtilDelegate.h"
 #include "ImageView.h"
 #include "Value.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
 #include <memory>
 #include <optional>
@@ -91,5 +91,5 @@ private:
     fnd::Value::Array bannersArray_;
     std::shared_ptr<CycleScrollView> adScrollView_;
     std::vector<std::shared_ptr<ui::ImageView>> bannerViews_;
-    fnd::ThreadGroup downloads_;
+    fnd::TaskGroup downloads_;
 };

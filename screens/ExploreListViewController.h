@@ -5,7 +5,7 @@
 #include "TableViewDelegate.h"
 #include "Value.h"
 #include "ViewController.h"
-#include "ThreadGroup.h"
+#include "TaskGroup.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,7 @@ class ExploreListViewControllerDelegate;
 // item's cell only while it is on screen and otherwise waits for the next second.
 //
 // The list is given once (viewDidLoadCurrentView) and never replaced. Main thread, but for the
-// icon downloads, which run on threads of the page's group (CardPictureLoader) and hand the image
+// icon downloads, which run as tasks of the page's group (CardPictureLoader) and hand the image
 // to the main thread; they end with the page.
 class ExploreListViewController : public ui::ViewController,
                                   private ui::TableViewDataSource,
@@ -97,5 +97,5 @@ private:
     ExploreListViewControllerDelegate* delegate_ = nullptr;
     bool isTimering_ = false;
     std::unique_ptr<fnd::DispatchTimer> timer_;
-    fnd::ThreadGroup downloads_;
+    fnd::TaskGroup downloads_;
 };

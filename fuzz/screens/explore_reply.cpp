@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         screen->requestBannerAdivew();
     }
     road.finishExchanges();
-    // Pictures load on threads of their own; the screen waits for them before it goes.
+    // Pictures load as background tasks; the screen waits for them before it goes.
     const auto pending = [&screen] {
         int downloads = screen->banners() ? screen->banners()->pendingDownloads() : 0;
         for (const auto* page : {&screen->vc1(), &screen->vc2(), &screen->vc3(), &screen->vc4()})

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "RunLoop.h"
 #include "Timer.h"
 
 #include <mutex>
@@ -31,11 +32,9 @@ DispatchTimer::DispatchTimer(double interval, Handler handler, bool firstTickAtO
     state_->handler = std::move(handler);
     std::lock_guard lock(state_->mutex);
     // The callback holds the state until the timer is invalidated by cancel().
-    const bool scheduled = Dispatch::withGlobalQueue([&](RunLoop& queue) {
-        state_->timer = Timer::scheduleAt(Clock::now() + (firstTickAtOnce ? 0.0 : interval), interval, true,
-                                          [state = state_](Timer&) { state->tick(); }, queue);
-    });
-    state_->cancelled = !scheduled;
+    state_->timer = Timer::scheduleAt(Clock::now() + (firstTickAtOnce ? 0.0 : interval), interval, true,
+                                      [state = state_](Timer&) { Dispatch::async([state] { state->tick(); }); },
+                                      RunLoop::main());
 }
 
 DispatchTimer::~DispatchTimer() {

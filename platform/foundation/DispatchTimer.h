@@ -5,12 +5,13 @@
 
 namespace fnd {
 
-// A repeating timer on the global queue (Dispatch): `handler` runs there every `interval` seconds,
-// the first time at once unless `firstTickAtOnce` is false (then after one interval). It keeps
-// running until cancel() or destruction, or until the program's quit ends the global queue (a
-// timer made after that is cancelled from the start). cancel() is safe from any thread,
-// the handler included; no handler starts after cancel() has returned (one already running
-// finishes). Work the handler hands to the main queue may still arrive there after cancel().
+// A repeating timer whose `handler` runs on the global queue (Dispatch) every `interval` seconds,
+// the first time at once unless `firstTickAtOnce` is false (then after one interval): the timer
+// keeps time on the main loop and hands each tick to the global queue. It keeps running until
+// cancel() or destruction; after the program's quit the queue drops its ticks. cancel() is safe
+// from any thread, the handler included; no handler starts after cancel() has returned (one
+// already running finishes). Work the handler hands to the main queue may still arrive there after
+// cancel().
 class DispatchTimer {
 public:
     using Handler = std::function<void()>;

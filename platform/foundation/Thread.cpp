@@ -1,17 +1,17 @@
 #include "Thread.h"
 
 #include "RunLoop.h"
-#include "ThreadGroup.h"
+#include "Task.h"
 
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace fnd {
 
 void Thread::performOnMain(std::function<void()> fn, bool wait) {
-    if (ThreadGroup::performOnMainFromMember(fn, wait)) return;
     RunLoop& main = RunLoop::main();
     if (!wait) {
         main.post(std::move(fn));
@@ -21,6 +21,8 @@ void Thread::performOnMain(std::function<void()> fn, bool wait) {
         fn();
         return;
     }
+    if (Task::isTaskThread())
+        throw std::logic_error("Thread::performOnMain: a task does not wait for the main thread");
     struct Completion {
         std::mutex mutex;
         std::condition_variable done;

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "RunLoop.h"
-#include "ThreadGroup.h"
+#include "Task.h"
+#include "WorkerPool.h"
 
 namespace net {
 
@@ -15,13 +16,6 @@ namespace {
 struct AddressListFree {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
-
-// The threads of name lookups. Never destroyed: a lookup may still be started while the process
-// exits (it is refused once the quit has cancelled the group).
-fnd::ThreadGroup& lookupThreads() {
-    static fnd::ThreadGroup* const threads = std::make_unique<fnd::ThreadGroup>().release();
-    return *threads;
-}
 
 }  // namespace
 
@@ -61,16 +55,17 @@ void HostResolver::resolve(const std::string& host, std::uint16_t port, fnd::Run
         return;
     }
     auto answer = std::make_shared<Completion>(std::move(completion));
-    const bool started = lookupThreads().start([host, port, &loop, answer] {
+    auto task = std::make_shared<fnd::Task>([host, port, home = loop.handle(), answer] {
         std::string error;
         std::vector<SocketAddress> addresses = lookup(host, port, error);
         // A lookup that outlasted the quit has no one left to answer.
-        if (fnd::ThreadGroup::cancelRequested()) return;
-        loop.post([addresses = std::move(addresses), error = std::move(error), answer]() mutable {
+        if (fnd::Task::cancelRequested()) return;
+        home.post([addresses = std::move(addresses), error = std::move(error), answer]() mutable {
             (*answer)(std::move(addresses), std::move(error));
         });
     });
-    if (!started) loop.post([host, answer] { (*answer)({}, "cannot resolve \"" + host + "\": the program is quitting"); });
+    if (!fnd::WorkerPool::shared().submit(std::move(task)))
+        loop.post([host, answer] { (*answer)({}, "cannot resolve \"" + host + "\": the program is quitting"); });
 }
 
 }  // namespace net

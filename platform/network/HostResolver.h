@@ -22,11 +22,12 @@ public:
     // Resolves `host` at once, blocking the caller while a name server is asked.
     static std::vector<SocketAddress> lookup(const std::string& host, std::uint16_t port, std::string& error);
 
-    // Resolves `host` without blocking: numeric addresses at once, names on a short-lived thread of
-    // the lookups' fnd::ThreadGroup. `completion` runs on `loop` in a later pass, never inside
-    // resolve(); after the program's quit (ThreadGroup::cancelAllAndJoin) a lookup still running
-    // never answers, and a new one fails. A caller that may go away first lets the completion hold
-    // a weak reference to itself.
+    // Resolves `host` without blocking: numeric addresses at once, names as a task of the shared
+    // fnd::WorkerPool. `completion` runs on `loop` in a later pass, never inside resolve(). A lookup
+    // whose loop has ended (with its thread) by the time it returns answers no one (the completion
+    // is destroyed on the pool's worker); after the program's quit (WorkerPool::quitAll) a lookup
+    // still running never answers, and a new one fails. A caller that may go away first lets the
+    // completion hold a weak reference to itself.
     static void resolve(const std::string& host, std::uint16_t port, fnd::RunLoop& loop, Completion completion);
 };
 

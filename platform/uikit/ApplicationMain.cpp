@@ -13,8 +13,8 @@
 #include "Paths.h"
 #include "RunLoop.h"
 #include "Settings.h"
-#include "ThreadGroup.h"
 #include "Value.h"
+#include "WorkerPool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,7 +143,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
 
     // Background work ends before anything it uses goes away; what it had not delivered yet is
     // dropped.
-    const bool joined = fnd::ThreadGroup::cancelAllAndJoin();
+    const bool joined = fnd::WorkerPool::quitAll();
     application.terminate();
     application.setDelegate(nullptr);
     delegate.reset();

@@ -46,7 +46,7 @@ void AppTest::launchToTabs() {
 
 void AppTest::quit() {
     if (!delegate_) return;
-    // Image downloads run on threads of their own; let them end within this start.
+    // Image downloads run as background tasks; let them end within this start.
     if (ZentravoViewController* connection = connectionScreen()) {
         EXPECT_TRUE(spinUntil([&] { return connection->pendingDownloads() == 0; }));
     }

@@ -23,16 +23,19 @@
 #include "Reachability.h"
 #include "CaptiveNetwork.h"
 #include "TableView.h"
+#include "TaskGroup.h"
 #include "TimeCardForFreeManager.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
+#include "WorkerPool.h"
 
 #include "Answer.h"
 #include "LoopSpin.h"
 #include "TrackingServer.h"
 
-#include <filesystem>
-#include <iterator>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace explore_test {
 namespace {
@@ -145,13 +148,27 @@ INSTANTIATE_TEST_SUITE_P(Walls, OfferWallTapTest,
                                            WallCase{"AppKeyWall", fnd::Value(3), "appkeywall"}),
                          [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });
 
-// The threads of this process (on Linux, the entries of /proc/self/task).
-std::ptrdiff_t threadCount() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+// Whether every worker of the shared pool is free: as many tasks as it has workers all run at once.
+bool everyWorkerFree() {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+    std::atomic<int> met = 0;
+    fnd::TaskGroup probes;
+    for (int i = 0; i < fnd::WorkerPool::kSharedWorkers; ++i) {
+        probes.run([&] {
+            std::unique_lock lock(mutex);
+            ++count;
+            arrived.notify_all();
+            if (arrived.wait_for(lock, test_support::kWaitLimit, [&] { return count == fnd::WorkerPool::kSharedWorkers; }))
+                ++met;
+        });
+    }
+    return test_support::spinUntil([&] { return probes.pending() == 0; }) && met == fnd::WorkerPool::kSharedWorkers;
 }
 
-// A page that goes while its icons are still loading takes their downloads with it: no thread of
-// theirs is left, and what the server sends afterwards is not stored.
+// A page that goes while its icons are still loading takes their downloads with it: no worker is
+// left busy with them, and what the server sends afterwards is not stored.
 TEST_F(ExploreListTest, ClosingAPageEndsItsIconDownloads) {
     const std::vector<std::string> names = {"held1", "held2"};
     fnd::Value::Array items;
@@ -165,11 +182,10 @@ TEST_F(ExploreListTest, ClosingAPageEndsItsIconDownloads) {
     open(ExploreListViewController::Apps, items);
     ASSERT_TRUE(tracking.server().waitForRequests(names.size(), test_support::kWaitLimit));
     EXPECT_EQ(page->pendingDownloads(), 2);
-    const std::ptrdiff_t whileLoading = threadCount();
 
     show(std::make_shared<ui::ViewController>());
     page.reset();
-    EXPECT_EQ(threadCount(), whileLoading - 2);
+    EXPECT_TRUE(everyWorkerFree());
     tracking.server().release();
     for (const std::string& name : names)
         EXPECT_EQ(ImageCacheQueue::sharedCache().tryToHitImageWithKey(tracking.imageUrl(name, 70, 70)), nullptr) << name;

@@ -140,7 +140,7 @@ std::string ScreenTest::toast() {
 }
 
 void ConnectionTest::TearDown() {
-    // Image downloads run on threads of their own; let them end within this test.
+    // Image downloads run as background tasks; let them end within this test.
     if (screen_) {
         EXPECT_TRUE(spinUntil([&] { return screen_->pendingDownloads() == 0; }));
     }

@@ -11,7 +11,6 @@
 #include "PropertyList.h"
 #include "Regex.h"
 #include "Thread.h"
-#include "ThreadGroup.h"
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -431,8 +430,7 @@ TEST_F(StageTest, ABusyLoginKeepsTheStageWithoutAWord) {
 
 TEST_F(StageTest, ARefreshOnAnotherThreadTellsTheScreenOnTheMainThread) {
     bool done = false;
-    fnd::ThreadGroup threads;
-    threads.start([&] {
+    std::jthread other([&] {
         wifi->refreshWifiState();
         fnd::Thread::performOnMain([&] { done = true; }, false);
     });

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "RunLoop.h"
 
@@ -20,6 +21,19 @@ inline bool spinUntil(const std::function<bool()>& done, std::chrono::millisecon
             return false;
         }
         fnd::RunLoop::current().runOnce(0.02);
+    }
+    return true;
+}
+
+// Waits, without serving any loop, until `done` holds (made so by another thread); false when
+// `limit` ran out first.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
     }
     return true;
 }

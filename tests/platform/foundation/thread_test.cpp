@@ -1,7 +1,6 @@
 #include "Clock.h"
 #include "RunLoop.h"
 #include "Thread.h"
-#include "ThreadGroup.h"
 #include "Timer.h"
 #include "runloop_test_support.h"
 
@@ -10,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fnd {
@@ -26,13 +26,12 @@ TEST_F(LoopThreadTest, OnTheMainThreadAWaitedCallRunsAtOnceAnUnwaitedOneIsQueued
     EXPECT_EQ(order, (std::vector<std::string>{"at once", "queued"}));
 }
 
-TEST_F(LoopThreadTest, AGroupThreadHasItsOwnRunLoopAndIsNotMain) {
+TEST_F(LoopThreadTest, AnotherThreadHasItsOwnRunLoopAndIsNotMain) {
     bool reported = false;
     bool ownLoop = false;
     bool onMain = true;
     RunLoop* mainLoop = &RunLoop::main();
-    ThreadGroup threads;
-    threads.start([&, mainLoop] {
+    std::jthread other([&, mainLoop] {
         const bool mine = &RunLoop::current() != mainLoop;
         const bool isMain = Thread::isMainThread();
         Thread::performOnMain([&, mine, isMain] {
@@ -47,11 +46,10 @@ TEST_F(LoopThreadTest, AGroupThreadHasItsOwnRunLoopAndIsNotMain) {
     EXPECT_TRUE(Thread::isMainThread());
 }
 
-TEST_F(LoopThreadTest, AGroupThreadHandsACallToMainWithoutWaiting) {
+TEST_F(LoopThreadTest, AnotherThreadHandsACallToMainWithoutWaiting) {
     bool ran = false;
     bool ranOnMain = false;
-    ThreadGroup threads;
-    threads.start([&] {
+    std::jthread other([&] {
         Thread::performOnMain([&] {
             ranOnMain = Thread::isMainThread();
             ran = true;
@@ -61,12 +59,11 @@ TEST_F(LoopThreadTest, AGroupThreadHandsACallToMainWithoutWaiting) {
     EXPECT_TRUE(ranOnMain);
 }
 
-TEST_F(LoopThreadTest, AGroupThreadWaitingForMainSeesTheCallsEffect) {
+TEST_F(LoopThreadTest, AnotherThreadWaitingForMainSeesTheCallsEffect) {
     int value = 0;
     bool reported = false;
     int seenByThread = -1;
-    ThreadGroup threads;
-    threads.start([&] {
+    std::jthread other([&] {
         Thread::performOnMain([&] {
             EXPECT_TRUE(Thread::isMainThread());
             value = 42;
@@ -84,8 +81,7 @@ TEST_F(LoopThreadTest, AGroupThreadWaitingForMainSeesTheCallsEffect) {
 TEST_F(LoopThreadTest, ExceptionOfAWaitedCallReachesTheWaitingThread) {
     std::string caught;
     bool reported = false;
-    ThreadGroup threads;
-    threads.start([&] {
+    std::jthread other([&] {
         std::string message;
         try {
             Thread::performOnMain([] { throw std::runtime_error("refused on main"); }, true);
@@ -114,8 +110,7 @@ TEST_F(LoopThreadTest, WatchThreadTicksRunOnMainOncePerSecondUnderAdvance) {
         bool everyTickOnMain = true;
     };
     auto shared = std::make_shared<Shared>();
-    ThreadGroup threads;
-    threads.start([shared] {
+    std::jthread other([shared] {
         const bool offMain = !Thread::isMainThread();
         RunLoop& loop = RunLoop::current();
         auto timer = Timer::schedule(1.0, true, [shared](Timer&) {

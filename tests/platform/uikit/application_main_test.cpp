@@ -5,7 +5,8 @@
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
-#include "ThreadGroup.h"
+#include "Task.h"
+#include "WorkerPool.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -35,14 +36,13 @@ public:
 
     bool applicationDidFinishLaunchingWithOptions(ui::Application&, const fnd::Value&) override {
         if (leaveAThreadRunning_) {
-            // Kept until the process ends: the quit gives up on its thread.
-            static fnd::ThreadGroup group;
+            // A task that never ends, deaf to its cancel: the quit gives up on its worker.
             int ends[2];
             if (::pipe(ends) != 0) std::_Exit(90);
-            group.start([never = ends[0]] {
+            fnd::WorkerPool::shared().submit(std::make_shared<fnd::Task>([never = ends[0]] {
                 char byte = 0;
                 (void)::read(never, &byte, 1);
-            });
+            }));
         }
         return true;
     }
