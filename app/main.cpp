@@ -5,15 +5,9 @@
 #include "WifiUtil.h"
 #include "ZentravoAppDelegate.h"
 
-#include <malloc.h>
-
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
-    // The program's background threads (lookups, downloads) are short-lived: they share the main
-    // heap instead of each opening a malloc arena of its own that stays behind, partly used.
-    if (mallopt(M_ARENA_MAX, 1) == 0) std::fputs("tivorowifi: the heap kept its default arenas\n", stderr);
     WifiUtil::registerSSID(VelantraWifi::kHotspotSSID);
     ui::ShellHooks hooks;
     // Joining a Wi-Fi network makes it the way to the internet; leaving it leaves none. Going from
