@@ -41,9 +41,10 @@ int Pelorus_EventFd()
 int Pelorus_Dispatch()
 {
     fnd::RunLoop& loop = fnd::RunLoop::current();
-    for (int served = 0; served < kDispatchBatch; ++served) {
-        if (!loop.runOnce(0)) break;
-    }
+    int served = 0;
+    while (served < kDispatchBatch && loop.runOnce(0)) ++served;
+    // A full batch may leave sources ready that only another call serves.
+    if (served == kDispatchBatch) return 0;
     const double due = loop.secondsUntilDue();
     if (std::isinf(due)) return -1;
     const double milliseconds = std::ceil(due * 1000);

@@ -27,10 +27,14 @@
 bool Pelorus_RunUntil(const std::function<bool()>& done, double timeoutSeconds);
 
 // The descriptor to watch for reading on the calling thread: readable when engine work of this
-// thread is ready. It belongs to the engine: never read, write or close it.
+// thread is ready, and for as long as it is. Watch it level-triggered (as poll and select do); a
+// host that watches it edge-triggered (EPOLLET) hears only of new work, so it calls
+// Pelorus_Dispatch again for as long as that returns 0. It belongs to the engine: never read,
+// write or close it.
 int Pelorus_EventFd();
 
-// Does the calling thread's engine work that is ready, without waiting, and returns the
-// milliseconds after which it must be called again even if the descriptor stays quiet: 0 when
-// more is ready at once, -1 when only the descriptor can bring more.
+// Does the calling thread's engine work that is ready, without waiting, up to a batch, and returns
+// the milliseconds after which it must be called again even if the descriptor stays quiet: 0 when
+// more may be ready at once (the batch was full, or a timer is due), -1 when only the descriptor
+// can bring more.
 int Pelorus_Dispatch();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Clock.h"
@@ -488,6 +491,35 @@ TEST_F(EngineLoginTest, AHostWithItsOwnLoopGetsResultsThroughTheDescriptor)
     EXPECT_EQ("logoff:0", observer_.events.back());
     EXPECT_FALSE(gateway_.loggedIn());
     EXPECT_EQ(Pelorus_Dispatch(), -1) << "nothing left to wait for";
+}
+
+// A host watching the descriptor edge-triggered is told nothing more of sources that were ready
+// before, so a call that leaves some unserved says so.
+TEST(EngineHostLoop, ADispatchThatStopsAtItsBatchAsksToBeCalledAgainAtOnce)
+{
+    // On a loop of its own: a watch that reads one byte a turn from a pipe holding many.
+    std::thread([] {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        const std::string bytes(200, 'x');
+        ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        std::size_t read = 0;
+        fnd::RunLoop& loop = fnd::RunLoop::current();
+        const auto watch = loop.watchFd(fds[0], fnd::RunLoop::Readable, [&](unsigned) {
+            char byte = 0;
+            if (::read(fds[0], &byte, 1) == 1) ++read;
+        });
+        int answer = Pelorus_Dispatch();
+        EXPECT_LT(read, bytes.size()) << "one call served every source";
+        EXPECT_EQ(answer, 0);
+        // As such a host does: again while the answer is 0, then wait on the descriptor.
+        for (int calls = 0; answer == 0 && calls < 100; ++calls) answer = Pelorus_Dispatch();
+        EXPECT_EQ(read, bytes.size());
+        EXPECT_EQ(answer, -1) << "nothing left to wait for";
+        loop.unwatchFd(watch);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }).join();
 }
 
 TEST_F(EngineLoginTest, EachResultComesAfterTheLogLinesOfItsSteps)
