@@ -295,7 +295,8 @@ void CHttpClient::OnSocketSend()
 {
     if (!m_bExchangeRunning) return;
     if (m_RequestSendPosition >= m_RequestMessageLength) {
-        // The transport has sent the whole request: the log is written while the answer is awaited.
+        // The transport has sent the whole request: the console's lines are written while the
+        // answer is awaited.
         FlushStringLog();
         return;
     }

@@ -10,21 +10,20 @@ namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
 
-// Writes all of `bytes` to `descriptor`; false when the descriptor refuses them.
-bool writeAll(int descriptor, const std::string& bytes)
+// Writes all `length` bytes of `bytes` to `descriptor`, as far as the descriptor takes them.
+void writeAll(int descriptor, const char* bytes, std::size_t length)
 {
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
+    const char* next = bytes;
+    std::size_t left = length;
     while (left > 0) {
         const ssize_t written = ::write(descriptor, next, left);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return;
         }
         next += written;
         left -= static_cast<std::size_t>(written);
     }
-    return true;
 }
 
 }  // namespace
@@ -38,7 +37,7 @@ EngineLogFile& EngineLogFile::shared()
 EngineLogFile::~EngineLogFile()
 {
     std::lock_guard lock(mutex_);
-    flushLocked();
+    flushConsoleLocked();
     closeLocked();
 }
 
@@ -46,7 +45,6 @@ void EngineLogFile::setPath(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     if (path == path_) return;
-    flushLocked();
     closeLocked();
     path_ = path;
 }
@@ -54,46 +52,31 @@ void EngineLogFile::setPath(const std::string& path)
 void EngineLogFile::append(const char* text, std::size_t length, bool toConsole)
 {
     std::lock_guard lock(mutex_);
-    if (toConsole) console_.append(text, length);
-    if (!path_.empty()) {
-        file_.append(text, length);
-        fileTouched_ = true;
-    }
-    if (console_.size() + file_.size() >= FlushSize) flushLocked();
+    if (!path_.empty() && (descriptor_ >= 0 || openLocked())) writeAll(descriptor_, text, length);
+    if (!toConsole) return;
+    console_.append(text, length);
+    if (console_.size() >= FlushSize) flushConsoleLocked();
 }
 
 void EngineLogFile::appendConsole(const char* text, std::size_t length)
 {
     std::lock_guard lock(mutex_);
     console_.append(text, length);
-    if (console_.size() + file_.size() >= FlushSize) flushLocked();
+    if (console_.size() >= FlushSize) flushConsoleLocked();
 }
 
 void EngineLogFile::flush()
 {
     std::lock_guard lock(mutex_);
-    flushLocked();
+    flushConsoleLocked();
+    if (descriptor_ >= 0 && !holdsLocked()) closeLocked();
 }
 
-void EngineLogFile::flushLocked()
+void EngineLogFile::flushConsoleLocked()
 {
-    if (!console_.empty()) {
-        // Standard error may be closed or full; the log goes on regardless.
-        writeAll(STDERR_FILENO, console_);
-        console_.clear();
-    }
-    if (fileTouched_) writeFileLocked();
-    file_.clear();
-    fileTouched_ = false;
-}
-
-void EngineLogFile::writeFileLocked()
-{
-    if (!holdsLocked()) {
-        closeLocked();
-        if (!openLocked()) return;
-    }
-    writeAll(descriptor_, file_);
+    // Standard error may be closed or full; the log goes on regardless.
+    writeAll(STDERR_FILENO, console_.data(), console_.size());
+    console_.clear();
 }
 
 bool EngineLogFile::holdsLocked() const

@@ -81,7 +81,7 @@ bool NSWISPrEngine::Login(const std::string& ssid, const std::string& user, cons
         WakeHostLoop();
         return true;
     }
-    // The controller's lines of the refusal; a started login's lines go out with its first step.
+    // The console's lines of the refusal; a started login's go out with its first step.
     FlushStringLog();
     return false;
 }

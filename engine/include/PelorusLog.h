@@ -7,7 +7,9 @@
 // appended to that file. The lines hold logoff addresses with session tokens, so a file the
 // engine creates is owner-only (0600) whatever the umask, and an existing one is made so. The
 // engine never truncates, rotates or removes it; a file removed or moved away is created anew at
-// the path. Lines are written at the end of each step and before each result is reported.
+// the path from the next step of an exchange on. Each line is in the file by the time the engine's
+// call that logs it returns, so a crash or a kill keeps every line logged before it; standard
+// error gets the lines of each step at its end and before each result.
 //
 // `path` applies to the whole library (every engine and upgrade controller of the process) from
 // the next line on; an empty path (the default) writes no file. At most 1,023 characters are kept.

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AddStringLog.h"
-#include "EngineLogFile.h"
 #include "Paths.h"
 #include "PelorusLog.h"
 #include "TemporaryHome.h"
@@ -79,39 +79,38 @@ TEST_F(EngineLogTest, AnEmptyTextStillCreatesTheFile)
 {
     ASSERT_FALSE(std::filesystem::exists(logPath()));
     AddStringLog("", 7);
-    FlushStringLog();
     EXPECT_TRUE(std::filesystem::exists(logPath()));
     EXPECT_EQ(0u, std::filesystem::file_size(logPath()));
 }
 
-TEST_F(EngineLogTest, LinesAreWrittenByAFlushOrOnceEnoughHaveGathered)
+// A crash, an abort or a kill at any moment keeps every line logged before it.
+TEST_F(EngineLogTest, EachTextIsInTheFileWhenTheCallThatLogsItReturns)
 {
-    AddStringLog("waiting\r\n", 7);
-    EXPECT_FALSE(std::filesystem::exists(logPath()));
-    FlushStringLog();
-    EXPECT_EQ("waiting\r\n", fileText(logPath()));
-
-    const std::string line(1000, 'x');
-    std::size_t gathered = 0;
-    while (gathered < EngineLogFile::FlushSize) {
-        AddStringLog(line.c_str(), 7);
-        gathered += line.size();
+    std::string logged;
+    const std::vector<std::string> texts = {"connect ok\r\n", "\r\nGET / HTTP/1.0\r\n", "\xff not UTF-8\r\n", "",
+                                            std::string(100'000, 'x')};
+    for (const std::string& text : texts) {
+        AddStringLog(text.c_str(), 7);
+        logged += text;
+        EXPECT_EQ(logged.size(), fileText(logPath()).size());
     }
-    EXPECT_GE(fileText(logPath()).size(), EngineLogFile::FlushSize) << "a full buffer is written without a flush";
+    EXPECT_EQ(logged, fileText(logPath()));
 }
 
-TEST_F(EngineLogTest, EachFlushWritesToTheFileThePathNamesAtThatMoment)
+TEST_F(EngineLogTest, AtEachStepsEndTheFileFollowsItsPath)
 {
     AddStringLog("one\r\n", 7);
-    FlushStringLog();
     ASSERT_TRUE(std::filesystem::remove(logPath()));
+    FlushStringLog();
     AddStringLog("two\r\n", 7);
     EXPECT_EQ("two\r\n", engineLog());
 
     std::filesystem::rename(logPath(), logPath() + ".old");  // moved away, as a log rotation does
+    AddStringLog("late\r\n", 7);
+    FlushStringLog();
     AddStringLog("three\r\n", 7);
     EXPECT_EQ("three\r\n", engineLog());
-    EXPECT_EQ("two\r\n", fileText(logPath() + ".old"));
+    EXPECT_EQ("two\r\nlate\r\n", fileText(logPath() + ".old")) << "until the step ends, lines go to the open file";
 }
 
 TEST_F(EngineLogTest, TheHostNamesTheFileOrNone)
@@ -120,13 +119,11 @@ TEST_F(EngineLogTest, TheHostNamesTheFileOrNone)
     AddStringLog("before\r\n", 7);
     SetEngineLogFile(other);
     AddStringLog("after\r\n", 7);
-    FlushStringLog();
-    EXPECT_EQ("before\r\n", fileText(logPath())) << "lines gathered before the change go to the old file";
+    EXPECT_EQ("before\r\n", fileText(logPath()));
     EXPECT_EQ("after\r\n", fileText(other));
 
     SetEngineLogFile("");
     AddStringLog("nowhere\r\n", 7);
-    FlushStringLog();
     EXPECT_EQ("after\r\n", fileText(other));
     EXPECT_EQ("before\r\n", fileText(logPath()));
 }
@@ -136,9 +133,9 @@ TEST_F(EngineLogTest, TheFileIsOwnerOnlyWhateverTheUmask)
     for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0177)}) {
         SCOPED_TRACE(mask);
         std::filesystem::remove(logPath());
+        FlushStringLog();
         ScopedUmask umask(mask);
         AddStringLog("token\r\n", 7);
-        FlushStringLog();
         EXPECT_EQ(modeOf(logPath()), 0600u);
     }
 
@@ -147,12 +144,12 @@ TEST_F(EngineLogTest, TheFileIsOwnerOnlyWhateverTheUmask)
     ASSERT_EQ(::chmod(logPath().c_str(), 0644), 0);
     SetEngineLogFile(logPath());
     AddStringLog("more\r\n", 7);
-    FlushStringLog();
     EXPECT_EQ(modeOf(logPath()), 0600u);
 }
 
 TEST_F(EngineLogTest, ConsoleLinesGoToStandardErrorNeverToStandardOutput)
 {
+    FlushStringLog();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     AddStringLog("to the console\r\n", 7);
@@ -189,6 +186,7 @@ TEST_F(EngineLogTest, OnlyUtf8TextsReachTheConsole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(logPath());
+        FlushStringLog();  // a step's end: the file is created anew
         testing::internal::CaptureStderr();
         AddStringLog(c.text.c_str(), 7);
         FlushStringLog();

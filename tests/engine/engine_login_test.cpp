@@ -205,8 +205,8 @@ TEST_F(EngineLoginTest, WhileTheEngineWaitsToPollTheLogHoldsTheAnswerThatAskedFo
 {
     gateway_.setPendingPolls(2, 5);
     ASSERT_TRUE(engine_->Login("Skarvent-Free", "alice", "secret"));
-    EXPECT_TRUE(spinUntil([] { return engineLogAsWritten().find("LoginResultsURL") != std::string::npos; }))
-        << engineLogAsWritten();
+    EXPECT_TRUE(spinUntil([] { return engineLog().find("LoginResultsURL") != std::string::npos; }))
+        << engineLog();
     EXPECT_EQ(2u, gateway_.requestCount());
     fnd::Clock::advance(5);
     ASSERT_TRUE(spinUntil([&] { return gateway_.requestCount() == 3; }));

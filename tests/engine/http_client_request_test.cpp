@@ -285,8 +285,19 @@ TEST_F(HttpRequestTest, TheRequestIsInTheLogWhileItsAnswerIsAwaited)
     server.enqueue(lab::RawReply{"\r\n\r\n", 0, {}, true});
     const std::string url = base() + "/awaited";
     ASSERT_EQ(client.GetUrl(url.c_str()), 0);
-    const auto logged = [] { return engine_test::engineLogAsWritten(); };
+    const auto logged = [] { return engine_test::engineLog(); };
     EXPECT_TRUE(spinUntil([&] { return logged().find("GET /awaited HTTP/1.0") != std::string::npos; })) << logged();
+    EXPECT_FALSE(recorder.ended());
+}
+
+TEST_F(HttpRequestTest, TheAnswersHeadIsInTheLogBeforeItsBodyHasCome)
+{
+    CHttpClient client(&recorder);
+    server.enqueue(lab::RawReply{"\r\n\r\n", 0, {"HTTP/1.0 200 OK\r\nX-Gateway: held\r\n\r\n<html>"}, true});
+    const std::string url = base() + "/held";
+    ASSERT_EQ(client.GetUrl(url.c_str()), 0);
+    EXPECT_TRUE(spinUntil([] { return engine_test::engineLog().find("X-Gateway: held") != std::string::npos; }))
+        << engine_test::engineLog();
     EXPECT_FALSE(recorder.ended());
 }
 
