@@ -36,6 +36,5 @@ long ReadStream::read(std::uint8_t* buffer, std::size_t maxLength) { return core
 
 bool ReadStream::hasBytesAvailable() const { return core_->hasBytesAvailable(); }
 
-std::size_t ReadStream::heldBytes() const { return core_->heldInputBytes(); }
 
 }  // namespace net

@@ -51,11 +51,10 @@ public:
     // Copies up to `maxLength` received bytes. Returns the count; 0 at the end of the stream; -1
     // when the stream is not open or has failed, or when nothing has arrived yet (wait for
     // HasBytesAvailable).
+    // The memory the stream holds for received bytes stays within a fixed window (a few times the
+    // 64 KiB read ahead) however much the stream carries.
     long read(std::uint8_t* buffer, std::size_t maxLength);
     bool hasBytesAvailable() const;
-    // The memory the stream holds for received bytes, read or not yet read. It stays within a
-    // fixed window (a few times the 64 KiB read ahead) however much the stream carries.
-    std::size_t heldBytes() const;
 
 private:
     std::shared_ptr<TcpStreamCore> core_;

@@ -41,12 +41,14 @@ public:
 
     long read(std::uint8_t* buffer, std::size_t maxLength);
     bool hasBytesAvailable() const { return bufferedInput() > 0; }
-    // The memory held for received bytes, read or not.
-    std::size_t heldInputBytes() const { return input_.capacity(); }
     long write(const std::uint8_t* data, std::size_t length);
     bool canAcceptBytes() const;
 
 private:
+    // Tests read how much memory the core holds for received bytes.
+    friend struct TcpStreamCoreTestAccess;
+    std::size_t heldInputBytes() const { return input_.capacity(); }
+
     enum class Phase { Idle, Resolving, Connecting, Handshaking, Open, Failed, Closed };
     enum class Receive { Got, End, WouldBlock, Failed };
 

@@ -101,7 +101,7 @@ TEST_P(StreamWindow, ALongReplyIsReadThroughABoundedWindow) {
     // Read as the engine reads: at most 1023 bytes a turn, while the connection keeps topping up.
     std::size_t mostHeld = 0;
     client.afterEvent = [&](const std::string&) {
-        if (client.pair.input) mostHeld = std::max(mostHeld, client.pair.input->heldBytes());
+        if (client.core) mostHeld = std::max(mostHeld, net::TcpStreamCoreTestAccess::heldInputBytes(*client.core));
     };
 
     client.open(GetParam().host, server->port(), GetParam().tls);

@@ -1,11 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "RunLoop.h"
 #include "StreamPair.h"
+#include "TcpStreamCore.h"
+
+namespace net {
+
+// Reads what a stream pair's connection keeps private.
+struct TcpStreamCoreTestAccess {
+    // The memory held for received bytes, read or not.
+    static std::size_t heldInputBytes(const TcpStreamCore& core) { return core.heldInputBytes(); }
+};
+
+}  // namespace net
 
 namespace nettest {
 
@@ -16,6 +29,8 @@ namespace nettest {
 // is marked, so that an event delivered from inside such a call is caught.
 class StreamRecorder {
 public:
+    // The connection behind `pair`.
+    std::shared_ptr<net::TcpStreamCore> core;
     net::StreamPair pair;
     std::vector<std::string> events;
     std::string request;
@@ -25,7 +40,8 @@ public:
     std::function<void(const std::string& event)> afterEvent;
 
     void open(const std::string& host, int port, bool tls) {
-        pair = net::StreamPair::toHost(host, static_cast<std::uint16_t>(port));
+        core = std::make_shared<net::TcpStreamCore>(host, static_cast<std::uint16_t>(port));
+        pair = {std::make_unique<net::ReadStream>(core), std::make_unique<net::WriteStream>(core)};
         unsigned all = net::OpenCompleted | net::HasBytesAvailable | net::CanAcceptBytes | net::ErrorOccurred |
                        net::EndEncountered;
         pair.input->setClient(all, [this](net::ReadStream& stream, net::StreamEvent event) { onInput(stream, event); });
