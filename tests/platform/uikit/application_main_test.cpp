@@ -36,13 +36,18 @@ public:
 
     bool applicationDidFinishLaunchingWithOptions(ui::Application&, const fnd::Value&) override {
         if (leaveAThreadRunning_) {
-            // A task that never ends, deaf to its cancel: the quit gives up on its worker.
-            int ends[2];
-            if (::pipe(ends) != 0) std::_Exit(90);
-            fnd::WorkerPool::shared().submit(std::make_shared<fnd::Task>([never = ends[0]] {
+            // A task that never ends, deaf to its cancel: the quit gives up on its worker. The
+            // launch goes on once it runs (a task still queued at the quit is only dropped).
+            int never[2];
+            int running[2];
+            if (::pipe(never) != 0 || ::pipe(running) != 0) std::_Exit(90);
+            fnd::WorkerPool::shared().submit(std::make_shared<fnd::Task>([never = never[0], running = running[1]] {
+                (void)!::write(running, "r", 1);
                 char byte = 0;
                 (void)::read(never, &byte, 1);
             }));
+            char byte = 0;
+            if (::read(running[0], &byte, 1) != 1) std::_Exit(93);
         }
         return true;
     }
