@@ -63,13 +63,6 @@ std::string base64(std::string_view bytes) {
 }
 
 // The Base64 body of a PEM text: the DER bytes of the key in Base64 on one line.
-std::string pemBody(const std::string& pem) {
-    std::string body;
-    std::istringstream lines(pem);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("-----", 0) != 0) body += line;
-    return body;
-}
 
 std::string text(const json& object, const char* key) {
     const auto found = object.find(key);
@@ -418,13 +411,13 @@ void PaymentServiceFake::addSettings(DeploymentSettings& settings) const {
     Lab::describe(settings, "/payment", http_);
     settings.set("/payment/tripleDESKey", impl_->key);
     settings.set("/payment/tripleDESIV", impl_->iv);
-    settings.set("/payment/shopPrivateKey", pemBody(impl_->shopKey.material().privateKeyPem));
-    settings.set("/payment/clientPublicKey", pemBody(impl_->clientKey.material().publicKeyPem));
+    settings.set("/payment/shopPrivateKey", impl_->shopKey.privateKeyBase64());
+    settings.set("/payment/clientPublicKey", impl_->clientKey.publicKeyBase64());
     settings.set("/kits/paymentClient/installed", true);
-    settings.set("/kits/paymentClient/resultKey", pemBody(impl_->clientKey.material().privateKeyPem));
-    settings.set("/kits/paymentClient/shopPublicKey", pemBody(impl_->shopKey.material().publicKeyPem));
+    settings.set("/kits/paymentClient/resultKey", impl_->clientKey.privateKeyBase64());
+    settings.set("/kits/paymentClient/shopPublicKey", impl_->shopKey.publicKeyBase64());
     settings.set("/kits/paymentClient/storePage", "itms-apps://apps.example/payment-client");
-    settings.set("/store/receiptKey", pemBody(impl_->storeKey.material().privateKeyPem));
+    settings.set("/store/receiptKey", impl_->storeKey.privateKeyBase64());
     std::vector<std::string> products;
     {
         std::lock_guard lock(impl_->mutex);

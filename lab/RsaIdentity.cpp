@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <sstream>
+
 namespace lab {
 
 struct RsaIdentity::Impl {
@@ -37,6 +39,16 @@ const unsigned char* bytes(std::string_view text)
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
+std::string pemBody(const std::string& pem)
+{
+    std::string body;
+    std::istringstream lines(pem);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("-----", 0) != 0)
+            body += line;
+    return body;
+}
+
 } // namespace
 
 RsaIdentity::RsaIdentity(Material material)
@@ -53,6 +65,16 @@ RsaIdentity& RsaIdentity::operator=(RsaIdentity&&) noexcept = default;
 const RsaIdentity::Material& RsaIdentity::material() const
 {
     return impl_->material;
+}
+
+std::string RsaIdentity::privateKeyBase64() const
+{
+    return pemBody(impl_->material.privateKeyPem);
+}
+
+std::string RsaIdentity::publicKeyBase64() const
+{
+    return pemBody(impl_->material.publicKeyPem);
 }
 
 int RsaIdentity::blockSize() const

@@ -28,6 +28,10 @@ public:
     RsaIdentity& operator=(RsaIdentity&&) noexcept;
 
     const Material& material() const;
+    // The keys as deployment settings hold them: the Base64 lines of the PEM text, joined without
+    // its header, footer and line breaks.
+    std::string privateKeyBase64() const;
+    std::string publicKeyBase64() const;
     // Modulus size in bytes: the size of one encrypted block.
     int blockSize() const;
 

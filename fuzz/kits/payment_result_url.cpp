@@ -11,9 +11,8 @@
 
 #include "PercentEncoding.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
+#include "LabCA.h"
+#include "RsaIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,29 +24,12 @@ namespace {
 std::unique_ptr<kits::RsaDataSigner> signer;
 std::unique_ptr<kits::RsaDataVerifier> verifier;
 
-// The Base64 body of a PEM text (its lines between the header and the footer).
-std::string pemBody(BIO* bio) {
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(length));
-    const std::size_t start = pem.find('\n') + 1;
-    return pem.substr(start, pem.rfind("-----END") - start);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    EVP_PKEY* key = EVP_RSA_gen(1024);
-    BIO* privateText = BIO_new(BIO_s_mem());
-    BIO* publicText = BIO_new(BIO_s_mem());
-    if (key == nullptr || PEM_write_bio_PrivateKey(privateText, key, nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
-        PEM_write_bio_PUBKEY(publicText, key) != 1)
-        __builtin_trap();
-    signer = kits::RsaDataSigner::fromPrivateKey(pemBody(privateText));
-    verifier = kits::RsaDataVerifier::fromPublicKey(pemBody(publicText));
-    BIO_free(privateText);
-    BIO_free(publicText);
-    EVP_PKEY_free(key);
+    const lab::RsaIdentity client = lab::LabCA::shared().issueRsaIdentity("fuzz payment client", 1024);
+    signer = kits::RsaDataSigner::fromPrivateKey(client.privateKeyBase64());
+    verifier = kits::RsaDataVerifier::fromPublicKey(client.publicKeyBase64());
     if (!signer || !verifier) __builtin_trap();
     return 0;
 }

@@ -9,20 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The Base64 body of a PEM text.
-std::string pemBody(const std::string& pem) {
-    std::string body;
-    std::istringstream lines(pem);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("-----", 0) != 0) body += line;
-    return body;
-}
 
 TEST(PayOrder, ItsTextReadsBackIntoTheSameFields) {
     kits::PayOrder order{"2088", "pay@shop", "OD1001", "60分钟卡", "时长卡", "6.00", "http%3A%2F%2Fshop%2Fnotify"};
@@ -39,12 +29,12 @@ TEST(PayOrder, ItsTextReadsBackIntoTheSameFields) {
 TEST(PaymentKitSignature, SignsWithTheShopKeyAndVerifiesOnlyWithItsPublicHalf) {
     const lab::RsaIdentity shop = lab::LabCA::shared().issueRsaIdentity("kit shop", 1024);
     const lab::RsaIdentity other = lab::LabCA::shared().issueRsaIdentity("kit other", 1024);
-    const auto signer = kits::RsaDataSigner::fromPrivateKey(pemBody(shop.material().privateKeyPem));
+    const auto signer = kits::RsaDataSigner::fromPrivateKey(shop.privateKeyBase64());
     ASSERT_NE(signer, nullptr);
     const std::optional<std::string> signature = signer->signString("out_trade_no=\"OD1\"");
     ASSERT_TRUE(signature);
-    const auto verifier = kits::RsaDataVerifier::fromPublicKey(pemBody(shop.material().publicKeyPem));
-    const auto stranger = kits::RsaDataVerifier::fromPublicKey(pemBody(other.material().publicKeyPem));
+    const auto verifier = kits::RsaDataVerifier::fromPublicKey(shop.publicKeyBase64());
+    const auto stranger = kits::RsaDataVerifier::fromPublicKey(other.publicKeyBase64());
     ASSERT_NE(verifier, nullptr);
     EXPECT_TRUE(verifier->verifyString("out_trade_no=\"OD1\"", *signature));
     EXPECT_FALSE(verifier->verifyString("out_trade_no=\"OD2\"", *signature));

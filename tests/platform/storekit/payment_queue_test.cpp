@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,6 @@ namespace {
 
 using store::PaymentTransaction;
 
-std::string pemBody(const std::string& pem) {
-    std::string body;
-    std::istringstream lines(pem);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("-----", 0) != 0) body += line;
-    return body;
-}
 
 struct Recorder : store::PaymentTransactionObserver, store::ProductsRequestDelegate {
     void paymentQueueUpdatedTransactions(store::PaymentQueue&, const std::vector<PaymentTransaction>& updated) override {
@@ -61,7 +53,7 @@ protected:
     void SetUp() override {
         fnd::UserDefaults::resetStandard();
         lab::DeploymentSettings settings;
-        settings.set("/store/receiptKey", pemBody(key.material().privateKeyPem));
+        settings.set("/store/receiptKey", key.privateKeyBase64());
         settings.set("/store/products", std::vector<std::string>{"card60"});
         fnd::Settings::loadText(settings.text());
         ui::Application::sharedApplication().reset();
