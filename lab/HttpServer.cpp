@@ -116,7 +116,7 @@ struct HttpServer::Impl {
     bool stopping = false;
     bool stopped = false;
 
-    void start(std::unique_ptr<httplib::Server> created, bool isTls);
+    void start(std::unique_ptr<httplib::Server> created, bool isTls, int wantedPort);
     void serve(const httplib::Request& request, httplib::Response& response);
     Answer answerFor(const RecordedRequest& request);
     unsigned long releaseCount();
@@ -125,7 +125,7 @@ struct HttpServer::Impl {
     void endConnection(const httplib::Request& request, bool reset);
 };
 
-void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTls)
+void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTls, int wantedPort)
 {
     server = std::move(created);
     tls = isTls;
@@ -145,7 +145,8 @@ void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTl
     server->Patch(".*", handler);
     server->Delete(".*", handler);
     server->Options(".*", handler);
-    port = server->bind_to_any_port(kHost);
+    port = wantedPort == 0 ? server->bind_to_any_port(kHost)
+                           : server->bind_to_port(kHost, wantedPort) ? wantedPort : -1;
     if (port <= 0)
         throw std::runtime_error("lab: cannot bind an HTTP server on 127.0.0.1");
     listener = std::thread([this] { server->listen_after_bind(); });
@@ -228,16 +229,16 @@ void HttpServer::Impl::endConnection(const httplib::Request& request, bool reset
     ServerConnections::end(descriptor, reset);
 }
 
-HttpServer::HttpServer()
+HttpServer::HttpServer(int port)
     : impl_(std::make_unique<Impl>())
 {
-    impl_->start(std::make_unique<httplib::Server>(), false);
+    impl_->start(std::make_unique<httplib::Server>(), false, port);
 }
 
 HttpServer::HttpServer(const CertificateFiles& leaf)
     : impl_(std::make_unique<Impl>())
 {
-    impl_->start(std::make_unique<httplib::SSLServer>(leaf.certificateFile.c_str(), leaf.keyFile.c_str()), true);
+    impl_->start(std::make_unique<httplib::SSLServer>(leaf.certificateFile.c_str(), leaf.keyFile.c_str()), true, 0);
 }
 
 HttpServer::~HttpServer()

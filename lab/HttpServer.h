@@ -14,7 +14,8 @@
 
 namespace lab {
 
-// An HTTP (or HTTPS) server on 127.0.0.1 with an ephemeral port, running on threads of its own.
+// An HTTP (or HTTPS) server on 127.0.0.1, running on threads of its own: plain on an ephemeral or a
+// given port, or HTTPS on an ephemeral one.
 //
 // Requests are routed by method and raw path (without the query). Each route answers first from
 // its FIFO queue of scripted answers, then from its default handler, which may keep state (calls
@@ -26,8 +27,9 @@ class HttpServer {
 public:
     using Handler = std::function<Answer(const RecordedRequest&)>;
 
-    // Plain HTTP.
-    HttpServer();
+    // Plain HTTP on `port` (0: an ephemeral one); throws std::runtime_error when it cannot listen
+    // there.
+    explicit HttpServer(int port = 0);
     // HTTPS with the given leaf certificate (see LabCA).
     explicit HttpServer(const CertificateFiles& leaf);
     ~HttpServer();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -43,18 +44,19 @@ struct LoopbackListener::Impl {
             close(listener);
     }
 
-    void listen();
+    void listen(int wanted);
     void acceptLoop();
     // Serves waiting connections until closing and none waits.
     void work();
 };
 
-void LoopbackListener::Impl::listen()
+void LoopbackListener::Impl::listen(int wanted)
 {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(wanted));
     socklen_t length = sizeof address;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(listener, SOMAXCONN) != 0
@@ -103,11 +105,11 @@ void LoopbackListener::Impl::work()
     }
 }
 
-LoopbackListener::LoopbackListener(Accept accept)
+LoopbackListener::LoopbackListener(Accept accept, int port)
     : impl_(std::make_unique<Impl>())
 {
     impl_->accept = std::move(accept);
-    impl_->listen();
+    impl_->listen(port);
 }
 
 LoopbackListener::~LoopbackListener()

@@ -5,9 +5,9 @@
 
 namespace lab {
 
-// A TCP listener on 127.0.0.1 with an ephemeral port that serves each accepted connection on a
-// thread of its own while it lasts (threads are reused by later connections), for the lab's
-// servers that speak their protocol by hand.
+// A TCP listener on 127.0.0.1 (an ephemeral port unless one is given) that serves each accepted
+// connection on a thread of its own while it lasts (threads are reused by later connections), for
+// the lab's servers that speak their protocol by hand.
 class LoopbackListener {
 public:
     using Serve = std::function<void()>;
@@ -15,8 +15,8 @@ public:
     // descriptor; returns the work to run on the connection's thread.
     using Accept = std::function<Serve(int descriptor)>;
 
-    // Starts listening; throws std::runtime_error when it cannot.
-    explicit LoopbackListener(Accept accept);
+    // Starts listening on `port` (0: an ephemeral one); throws std::runtime_error when it cannot.
+    explicit LoopbackListener(Accept accept, int port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

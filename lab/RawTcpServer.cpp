@@ -24,8 +24,9 @@ bool replyIsDue(const RawReply& reply, const std::string& received)
 } // namespace
 
 struct RawTcpServer::Impl {
-    explicit Impl(SslCtxPtr context)
+    Impl(SslCtxPtr context, int port)
         : tls(std::move(context))
+        , listener([this](int descriptor) { return accepted(descriptor); }, port)
     {
     }
 
@@ -40,7 +41,7 @@ struct RawTcpServer::Impl {
     std::shared_ptr<WakePipe> releasing = std::make_shared<WakePipe>();
 
     // Last, so that its threads are gone before the state they use.
-    LoopbackListener listener{[this](int descriptor) { return accepted(descriptor); }};
+    LoopbackListener listener;
 
     LoopbackListener::Serve accepted(int descriptor);
     void serve(int descriptor, std::size_t index, const RawReply& reply, const std::shared_ptr<WakePipe>& release);
@@ -79,14 +80,16 @@ void RawTcpServer::Impl::serve(int descriptor, std::size_t index, const RawReply
     while (open && !replyIsDue(reply, bytes)) {
         const std::size_t before = bytes.size();
         open = connection.read(bytes) == RawConnection::ReadResult::Data;
-        appendReceived(index, bytes.substr(before));
+        if (reply.record)
+            appendReceived(index, bytes.substr(before));
     }
     if (open)
         open = connection.write(reply.parts);
     if (open && reply.hold) {
         std::string later;
         while (connection.read(later, release->waitDescriptor()) == RawConnection::ReadResult::Data) {
-            appendReceived(index, later);
+            if (reply.record)
+                appendReceived(index, later);
             later.clear();
         }
     }
@@ -109,13 +112,13 @@ void RawTcpServer::Impl::appendReceived(std::size_t index, std::string bytes)
     changed.notify_all();
 }
 
-RawTcpServer::RawTcpServer()
-    : impl_(std::make_unique<Impl>(nullptr))
+RawTcpServer::RawTcpServer(int port)
+    : impl_(std::make_unique<Impl>(nullptr, port))
 {
 }
 
 RawTcpServer::RawTcpServer(const CertificateFiles& leaf)
-    : impl_(std::make_unique<Impl>(RawConnection::serverContext(leaf, "loading the raw server's certificate")))
+    : impl_(std::make_unique<Impl>(RawConnection::serverContext(leaf, "loading the raw server's certificate"), 0))
 {
 }
 

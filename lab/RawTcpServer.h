@@ -11,13 +11,14 @@
 
 namespace lab {
 
-// A TCP listener on 127.0.0.1 with an ephemeral port (plain, or TLS with a lab leaf) for
-// clients that speak their protocol by hand. Each accepted connection takes the next scripted
+// A TCP listener on 127.0.0.1 (plain on an ephemeral or a given port, or TLS with a lab leaf on an
+// ephemeral one) for clients that speak their protocol by hand. Each accepted connection takes the next scripted
 // RawReply (then the default reply, which closes at once unless changed) and the bytes it
 // receives are recorded per connection, in the order connections were accepted.
 class RawTcpServer {
 public:
-    RawTcpServer();
+    // Plain on `port` (0: an ephemeral one); throws std::runtime_error when it cannot listen there.
+    explicit RawTcpServer(int port = 0);
     explicit RawTcpServer(const CertificateFiles& leaf);
     ~RawTcpServer();
     RawTcpServer(const RawTcpServer&) = delete;

@@ -1,11 +1,13 @@
 #include "Gzip.h"
 #include "HttpServer.h"
 #include "LoopbackClient.h"
+#include "LoopbackPort.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <future>
+#include <stdexcept>
 
 namespace {
 
@@ -45,6 +47,24 @@ TEST(HttpServer, AnswersScriptedAnswersInOrderThenTheDefaultHandler)
         EXPECT_EQ(result->body, answer.body);
     }
     EXPECT_EQ(server.requestCount(), 4u);
+}
+
+TEST(HttpServer, ListensOnTheGivenPortWhenItIsFree)
+{
+    int port = 0;
+    {
+        const test_support::LoopbackPort taken;
+        port = taken.port();
+        EXPECT_THROW(HttpServer{port}, std::runtime_error);
+    }
+    HttpServer server(port);
+    EXPECT_EQ(server.port(), port);
+    EXPECT_EQ(server.baseUrl(), "http://127.0.0.1:" + std::to_string(port));
+    server.setFallback([](const RecordedRequest&) { return Answer::make(200, "here"); });
+    auto client = clientFor(server);
+    const auto answer = client.Get("/anything");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "here");
 }
 
 TEST(HttpServer, RoutesByMethodAndPathAndAnswers404OrTheFallbackOtherwise)

@@ -1,8 +1,11 @@
 #include "LabCA.h"
 #include "LoopbackClient.h"
+#include "LoopbackPort.h"
 #include "RawTcpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -26,6 +29,38 @@ TEST(RawTcpServer, RepliesByteExactAfterTheHeadAndRecordsWhatArrived)
     EXPECT_EQ(client.readAll(), kReply);
     ASSERT_TRUE(server.waitForClosed(1, kLimit));
     EXPECT_EQ(server.received(), std::vector<std::string>{kRequest});
+}
+
+TEST(RawTcpServer, AReplyThatDoesNotRecordLeavesItsConnectionsEntryEmpty)
+{
+    RawTcpServer server;
+    RawReply unrecorded = RawReply::afterHead(kReply);
+    unrecorded.record = false;
+    server.enqueue(unrecorded);
+    server.enqueue(RawReply::afterHead(kReply));
+    for (int connection = 0; connection < 2; ++connection) {
+        LoopbackClient client(server.port());
+        client.send(kRequest);
+        EXPECT_EQ(client.readAll(), kReply);
+    }
+    ASSERT_TRUE(server.waitForClosed(2, kLimit));
+    EXPECT_EQ(server.received(), (std::vector<std::string>{"", kRequest}));
+}
+
+TEST(RawTcpServer, ListensOnTheGivenPortWhenItIsFree)
+{
+    int port = 0;
+    {
+        const test_support::LoopbackPort taken;
+        port = taken.port();
+        EXPECT_THROW(RawTcpServer{port}, std::runtime_error);
+    }
+    RawTcpServer server(port);
+    EXPECT_EQ(server.port(), port);
+    server.enqueue(RawReply::afterHead(kReply));
+    LoopbackClient client(port);
+    client.send(kRequest);
+    EXPECT_EQ(client.readAll(), kReply);
 }
 
 TEST(RawTcpServer, GivesEachConnectionTheNextScriptedReplyThenTheDefault)
