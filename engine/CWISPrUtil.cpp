@@ -407,6 +407,8 @@ bool CWISPrUtil::ProcessWisprMessage(std::string& block, int& code)
         return false;
     case CWisprMessage::ERedirect:
         if (code == 200 || code == 0) {
+            // A gateway that answers every login with its Redirect block again is a loop too.
+            if (!CountStep(m_RedirectCount)) break;
             m_LoginUrl = message.GetFieldValueString("LoginURL");
             m_AbortLoginUrl = message.GetFieldValueString("AbortLoginURL");
             m_LogoffUrl = message.GetFieldValueString("LogoffURL");

@@ -21,8 +21,10 @@ class Timer;
 // Location / Refresh / meta-refresh redirects and Proxy hops to the gateway's WISPr block,
 // posts the login form, polls a pending authentication, keeps the logoff address and logs off.
 // Every request is one step, started from the caller's run loop and carried by a fresh
-// CHttpClient. Redirects, polls and abort replies are followed at most 16 times each, a reply
-// body longer than 512 KiB fails its step, and a step that has not ended after 120 seconds fails.
+// CHttpClient. Redirects (Location, Refresh, meta refresh, Proxy hops and the login forms that
+// Redirect blocks name, counted together), polls and abort replies are followed at most 16 times
+// each, a reply body longer than 512 KiB fails its step, and a step that has not ended after 120
+// seconds fails.
 class CWISPrUtil : public IHttpWebClientObserver, public CAsyncObject {
 public:
     static constexpr int MaxFollowedSteps = 16;

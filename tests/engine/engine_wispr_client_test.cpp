@@ -325,6 +325,8 @@ TEST_F(WisprClientTest, LoopsEndAsAFailureAfter16Steps)
         {"redirects", {}, afterGet(httpReply(302, "Location: " + base() + "/again\r\n", "")), 1 + 16},
         {"proxy hops", {}, afterGet(httpReply(200, "", wisprPage("Proxy", "<NextURL>" + base() + "/p</NextURL>"))),
          1 + 16},
+        {"logins answered with the Redirect block", {afterGet(httpReply(200, "", redirect))},
+         afterPost(httpReply(200, "", redirect)), 1 + 16},
         {"polls", {afterGet(httpReply(200, "", redirect)), afterPost(httpReply(200, "", pending))},
          afterGet(httpReply(200, "", wisprPage("AuthenticationPollReply", "<ResponseCode>201</ResponseCode>"))),
          2 + 16},
