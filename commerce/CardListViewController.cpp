@@ -28,6 +28,7 @@
 #include "UserDefaults.h"
 #include "WaitView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,6 +53,13 @@ std::int64_t now() {
 // "songDate" as the 32-bit count of seconds the time-card manager stored (number or decimal text).
 std::int64_t songDate() {
     return static_cast<std::int32_t>(defaults().objectForKey("songDate").integerValue());
+}
+
+// "intervalTime", the hours from one daily card to the next as the service gave them, within a
+// century either way: the moments worked out from it stay countable.
+std::int64_t intervalHours() {
+    constexpr std::int64_t kCentury = 100LL * 366 * 24;
+    return std::clamp(defaults().int64ForKey("intervalTime"), -kCentury, kCentury);
 }
 
 std::shared_ptr<ui::Label> label(ui::Rect frame, const std::string& text, double size, ui::Color color) {
@@ -277,7 +285,7 @@ void CardListViewController::sheduleTimer() {
         return;
     }
     if (!defaults().hasKey("intervalTime")) return;
-    const std::int64_t end = songDate() + defaults().int64ForKey("intervalTime") * 3600;
+    const std::int64_t end = songDate() + intervalHours() * 3600;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     countdown_ = std::make_unique<SecondsCountdown>(
         end,
@@ -393,7 +401,7 @@ std::shared_ptr<ui::TableViewCell> CardListViewController::freeCardCell() {
     if (!defaults().hasKey("songDate")) {
         setSongState(false, std::nullopt);
     } else if (defaults().hasKey("intervalTime")) {
-        const std::int64_t interval = defaults().int64ForKey("intervalTime");
+        const std::int64_t interval = intervalHours();
         const std::int64_t hours = (now() - songDate()) / 3600;
         // An interval under twelve hours has no whole-hour steps: it counts as none until it passed.
         const std::int64_t stepHours = interval / kSongSteps;

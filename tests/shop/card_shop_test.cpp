@@ -14,6 +14,7 @@
 #include "PaymentServiceFake.h"
 
 #include <fstream>
+#include <limits>
 #include <ostream>
 
 namespace shop_test {
@@ -173,6 +174,30 @@ TEST_F(CardShopTest, AnIntervalUnderTwelveHoursStillDrawsTheRow) {
     openAndWait();
     EXPECT_EQ(songImage(), "song_animate_01.png");
     EXPECT_EQ(screen->songCountdown()->text(), "05:00:00");
+}
+
+// A stored interval too long to count in seconds (a reply may give any number) still counts down
+// to a card a century away, or, backwards, has the next card ready.
+TEST_F(CardShopTest, AnIntervalBeyondCountingIsTakenAsACentury) {
+    const struct {
+        const char* name;
+        std::int64_t hours;
+        bool given;
+        const char* countdown;
+    } cases[] = {{"longest", std::numeric_limits<std::int64_t>::max(), true, "878398:59:59"},
+                 {"most negative", std::numeric_limits<std::int64_t>::min(), false, ""}};
+    payment.setProducts("[" + product("P1", "60分钟-¥5元") + "]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDefault("songDate", static_cast<std::int64_t>(kStart) - 3600);
+        setDefault("intervalTime", c.hours);
+        openAndWait();
+        tick();
+        EXPECT_EQ(screen->isTimering(), c.given);
+        EXPECT_EQ(songImage(), c.given ? "song_animate_01.png" : "song_animate_13.png");
+        EXPECT_EQ(screen->songCountdown()->text(), c.countdown);
+        EXPECT_TRUE(spinUntil([&] { return screen->pendingDownloads() == 0; }));
+    }
 }
 
 TEST_F(CardShopTest, TheFreeCardButtonAsksForTheDailyCardAndThenCountsDown) {
