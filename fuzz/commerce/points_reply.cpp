@@ -27,18 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
     ReplyRoad& road = ReplyRoad::shared();
-    road.answer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     WiFiPointsManager& points = WiFiPointsManager::sharedManager();
     const auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
-    switch (data[0] % 4) {
-    case 0: points.registerCuid("2f6c1e0e-fuzz"); break;
-    case 1: points.getPointsFromServer("13301234567"); break;
-    case 2: points.signInTheView(*view, std::string("13301234567")); break;
-    default: points.uploadPoints(20, WiFiPointsManager::kShareReward, 1); break;
-    }
-    road.finishExchanges();
+    road.take(data, size,
+              {[&] { points.registerCuid("2f6c1e0e-fuzz"); }, [&] { points.getPointsFromServer("13301234567"); },
+               [&] { points.signInTheView(*view, std::string("13301234567")); },
+               [&] { points.uploadPoints(20, WiFiPointsManager::kShareReward, 1); }});
     road.closePopups();
     if (fnd::FileManager::exists(LoginAccountUtil::GetLoginFileName())) fnd::FileManager::remove(LoginAccountUtil::GetLoginFileName());
     LoginAccountUtil::resetCache();

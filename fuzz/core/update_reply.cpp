@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 using fuzz_support::ReplyRoad;
 
@@ -20,12 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
     ReplyRoad& road = ReplyRoad::shared();
-    road.answer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     Updater& updater = Updater::sharedManager();
-    updater.checkUpdate("ZENTRAVO.IOS", (data[0] & 1) != 0);
-    road.finishExchanges();
+    road.take(data, size, {[&] { updater.checkUpdate("ZENTRAVO.IOS", false); }, [&] { updater.checkUpdate("ZENTRAVO.IOS", true); }});
     road.spinWhile([&] { return updater.isCheckingUpdate(); });
     road.closePopups();
     return 0;

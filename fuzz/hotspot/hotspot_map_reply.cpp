@@ -8,16 +8,12 @@
 #include "ApDetailedViewController.h"
 #include "MapViewController.h"
 
-#include "Application.h"
 #include "MapView.h"
 #include "NavigationController.h"
-#include "ViewController.h"
-#include "Window.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 using fuzz_support::ReplyRoad;
 
@@ -28,14 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplyRoad& road = ReplyRoad::shared();
-    road.answer(std::string(reinterpret_cast<const char*>(data), size));
-    auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    ui::Application::sharedApplication().keyWindow()->setRootViewController(navigation);
     auto map = std::make_shared<MapViewController>();
-    navigation->pushViewController(map, false);
-    road.serveReady();
-    map->mapView()->setRegion({{31.2304, 121.4737}, {0.01, 0.01}});
-    road.finishExchanges();
+    ReplyRoad::show(map);
+    road.take(data, size, {[&] { map->mapView()->setRegion({{31.2304, 121.4737}, {0.01, 0.01}}); }});
     for (const auto& annotation : map->mapView()->annotations()) {
         if (auto pin = std::dynamic_pointer_cast<APAnnotation>(annotation)) {
             (void)pin->title();
@@ -45,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
     }
-    if (navigation->topViewController() != map.get()) navigation->popViewControllerAnimated(false);
+    ui::NavigationController& navigation = *map->navigationController();
+    if (navigation.topViewController() != map.get()) navigation.popViewControllerAnimated(false);
     road.serveReady();
     map->doList();
     road.serveReady();

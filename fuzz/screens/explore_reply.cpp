@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 using fuzz_support::ReplyRoad;
 
@@ -30,19 +29,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
     ReplyRoad& road = ReplyRoad::shared();
     road.answer("");
     auto screen = std::make_shared<ExploreViewController>();
     ui::Application::sharedApplication().keyWindow()->setRootViewController(std::make_shared<ui::NavigationController>(screen));
     road.finishExchanges();  // the request of the view's loading, answered empty
-    road.answer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
-    if ((data[0] & 1) == 0) {
-        screen->requestExplore();
-    } else {
-        screen->requestBannerAdivew();
-    }
-    road.finishExchanges();
+    road.take(data, size, {[&] { screen->requestExplore(); }, [&] { screen->requestBannerAdivew(); }});
     // Pictures load as background tasks; the screen waits for them before it goes.
     const auto pending = [&screen] {
         int downloads = screen->banners() ? screen->banners()->pendingDownloads() : 0;

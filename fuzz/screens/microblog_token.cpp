@@ -34,14 +34,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplyRoad& road = ReplyRoad::shared();
-    road.answer(std::string(reinterpret_cast<const char*>(data), size));
     Outcome outcome;
     {
         WBAuthorize authorize("2045436852", "fuzzsecret");
         authorize.setRedirectURI("https://api.weibo.example/oauth2/default.html");
         authorize.setDelegate(&outcome);
-        authorize.requestAccessTokenWithAuthorizeCode("f1e2d3c4");
-        road.finishExchanges();
+        road.take(data, size, {[&] { authorize.requestAccessTokenWithAuthorizeCode("f1e2d3c4"); }});
         if (outcome.reports > 1) __builtin_trap();
     }
     road.closePopups();

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 using fuzz_support::ReplyRoad;
 
@@ -21,11 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplyRoad& road = ReplyRoad::shared();
-    road.answer(std::string(reinterpret_cast<const char*>(data), size));
     {
         NoticeManager notices;
-        notices.requestNotices();
-        road.finishExchanges();
+        road.take(data, size, {[&] { notices.requestNotices(); }});
         if (const auto stored = NoticeManager::GetNoticeConfig()) {
             for (const fnd::Value& notice : *stored) (void)notices.isNoticeSaved(notice.get("id").stringValue());
         }

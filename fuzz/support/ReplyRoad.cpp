@@ -1,8 +1,13 @@
 #include "ReplyRoad.h"
 
+#include "OwnNetwork.h"
 #include "PrivateFolder.h"
 
+#include "AccountConfigUtil.h"
 #include "Capi.h"
+#include "HttpUtil.h"
+#include "InstanceObject.h"
+#include "LoginAccountUtil.h"
 #include "PaymentService.h"
 
 #include "Application.h"
@@ -15,10 +20,13 @@
 #include "Driver.h"
 #include "DriverError.h"
 #include "Md5.h"
+#include "NavigationController.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "URLRequest.h"
 #include "UserDefaults.h"
+#include "ViewController.h"
 #include "Window.h"
 
 #include "HttpServer.h"
@@ -28,9 +36,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <span>
-#include <sstream>
 
 namespace fuzz_support {
 
@@ -55,15 +64,6 @@ std::string ownServiceSealed(const std::string& plain) {
            std::string(cipher.value().begin(), cipher.value().end());
 }
 
-// The Base64 body of a PEM text, as the settings hold keys.
-std::string pemBody(const std::string& pem) {
-    std::string body;
-    std::istringstream lines(pem);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("-----", 0) != 0) body += line;
-    return body;
-}
-
 std::string paymentSealed(const std::string& plain) {
     const sec::Result<sec::Bytes> cipher =
         sec::Cryptor::encrypt(sec::Cryptor::Algorithm::tripleDes, bytesOf(kTripleDesKey), kTripleDesIv, bytesOf(plain));
@@ -74,10 +74,14 @@ std::string paymentSealed(const std::string& plain) {
 }  // namespace
 
 struct ReplyRoad::Impl {
+    struct Reply {
+        std::string body;
+        int status = 200;
+    };
     std::mutex mutex;
-    std::string body;
-    int status = 200;
-    lab::HttpServer server;
+    Reply common;
+    std::map<std::string, Reply> byPath;
+    lab::HttpServer server{ReplyRoad::kPort};
     ui::WindowPtr window;
 };
 
@@ -86,7 +90,10 @@ ReplyRoad& ReplyRoad::shared() {
     return road;
 }
 
-ReplyRoad::ReplyRoad() : impl_(new Impl) {
+ReplyRoad::ReplyRoad() {
+    // Before any thread starts: the server's are the first.
+    enterOwnNetwork();
+    impl_ = new Impl;
     fnd::Bundle::setMainPath(TIVORO_BUNDLE_DIR);
     fnd::Paths::setHome(privateFolder("reply_road_fuzz"));
     // Files the roads write in the container need no durability: no flush to disk, ever.
@@ -98,35 +105,57 @@ ReplyRoad::ReplyRoad() : impl_(new Impl) {
     Impl& d = *impl_;
     d.server.setFallback([&d](const lab::RecordedRequest& request) {
         std::lock_guard lock(d.mutex);
-        std::string body = d.body;
-        if (request.path == Capi::kServicePath) body = ownServiceSealed(body);
-        if (request.path.rfind(PaymentService::kPathPrefix, 0) == 0) body = paymentSealed(body);
-        return lab::Answer::make(d.status, std::move(body), "text/plain");
+        const auto own = d.byPath.find(request.path);
+        Impl::Reply reply = own != d.byPath.end() ? own->second : d.common;
+        if (request.path == Capi::kServicePath) reply.body = ownServiceSealed(reply.body);
+        if (request.path.rfind(PaymentService::kPathPrefix, 0) == 0) reply.body = paymentSealed(reply.body);
+        return lab::Answer::make(reply.status, std::move(reply.body), "text/plain");
     });
     const std::string base = d.server.baseUrl();
     const lab::RsaIdentity shopKey = lab::LabCA::shared().issueRsaIdentity("fuzz shop", 1024);
     const lab::RsaIdentity clientKey = lab::LabCA::shared().issueRsaIdentity("fuzz payment client", 1024);
-    fnd::Settings::loadText(R"({"service": {"baseUrl": ")" + base + R"("},
+    fnd::Settings::loadText(R"({"service": {"baseUrl": ")" + base + R"(", "hotline": "4008000000"},
         "payment": {"baseUrl": ")" + base + R"(", "tripleDESKey": ")" + std::string(kTripleDesKey) + R"(",
-                    "tripleDESIV": "0123456789abcdef", "shopPrivateKey": ")" + pemBody(shopKey.material().privateKeyPem) + R"(",
-                    "clientPublicKey": ")" + pemBody(clientKey.material().publicKeyPem) + R"("},
+                    "tripleDESIV": "0123456789abcdef", "shopPrivateKey": ")" + shopKey.privateKeyBase64() + R"(",
+                    "clientPublicKey": ")" + clientKey.publicKeyBase64() + R"("},
         "update": {"baseUrl": ")" + base + R"(", "host": "127.0.0.1", "downloadPageUrl": ")" + base + R"(/download"},
         "statistics": {"operator": {"baseUrl": ")" + base + R"("}, "client": {"baseUrl": ")" + base + R"("}},
-        "operator": {"hotspotDatabase": {"baseUrl": ")" + base + R"("}},
+        "operator": {"hotspotDatabase": {"baseUrl": ")" + base + R"("}, "passwordService": {"baseUrl": ")" + base + R"("},
+                     "hotline": "10000"},
+        "hotspot": {"timeCardServiceUrl": ")" + base + R"("},
         "kits": {"weibo": {"apiBaseUrl": ")" + base + R"(", "appKey": ")" + kWeiboKey + R"("},
                  "wechat": {"appId": ")" + kWeChatId + R"("}, "qq": {"appId": ")" + kQQId + R"("},
-                 "paymentClient": {"installed": true, "resultKey": ")" + pemBody(clientKey.material().privateKeyPem) + R"(",
-                                   "shopPublicKey": ")" + pemBody(shopKey.material().publicKeyPem) + R"("}},
+                 "paymentClient": {"installed": true, "resultKey": ")" + clientKey.privateKeyBase64() + R"(",
+                                   "shopPublicKey": ")" + shopKey.publicKeyBase64() + R"("}},
         "realm": {"timeCard": "card.lab.example", "defaultMobile": "cdma.lab.example"},
         "tls": {"extraCAFile": ""}})");
     d.window = ui::Window::make();
     d.window->makeKeyAndVisible();
+
+    // The server library builds statics of its own while it serves its first request, and they go
+    // at exit before whatever was registered earlier: one request served now, and the server's stop
+    // registered after it, leave no request being read against them at exit.
+    (void)HttpUtil::create()->DoHttpRequestAndWait(fnd::URLRequest(base + "/"));
+    std::atexit([] { shared().impl_->server.stop(); });
 }
 
 void ReplyRoad::answer(std::string body, int status) {
     std::lock_guard lock(impl_->mutex);
-    impl_->body = std::move(body);
-    impl_->status = status;
+    impl_->common = {std::move(body), status};
+}
+
+void ReplyRoad::answerAt(const std::string& path, std::string body, int status) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->byPath[path] = {std::move(body), status};
+}
+
+void ReplyRoad::take(const std::uint8_t* data, std::size_t size, std::initializer_list<Request> requests) {
+    const bool picks = requests.size() > 1;
+    if (picks && size == 0) return;
+    const std::size_t skipped = picks ? 1 : 0;
+    answer(std::string(reinterpret_cast<const char*>(data) + skipped, size - skipped));
+    requests.begin()[picks ? data[0] % requests.size() : 0]();
+    finishExchanges();
 }
 
 void ReplyRoad::finishExchanges() {
@@ -135,6 +164,35 @@ void ReplyRoad::finishExchanges() {
     // A reply may start further exchanges (pictures, a retry): they are served too.
     for (serveReady(); transfers.activeTransfers() != 0 && std::chrono::steady_clock::now() < deadline; serveReady())
         fnd::RunLoop::current().runOnce(0.01);
+}
+
+void ReplyRoad::show(std::shared_ptr<ui::ViewController> screen) {
+    auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    ui::Application::sharedApplication().keyWindow()->setRootViewController(navigation);
+    navigation->pushViewController(std::move(screen), false);
+    serveReady();
+}
+
+void ReplyRoad::draw() {
+    ui::Driver driver;
+    (void)driver.screen();
+    driver.settle();
+}
+
+void ReplyRoad::forgetStoredState() {
+    // Files only: folders the program made once (the picture cache's, say) are not made again.
+    for (const std::string& folder :
+         {fnd::Paths::documents(), fnd::Paths::preferences(), fnd::Paths::caches(), fnd::Paths::applicationSupport()}) {
+        std::error_code error;
+        for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+            if (!entry->is_directory()) std::filesystem::remove(entry->path(), error);
+        if (error) std::abort();
+    }
+    fnd::UserDefaults::resetStandard();
+    AccountConfigUtil::resetCache();
+    LoginAccountUtil::resetCache();
+    InstanceObject::setBindPhoneString(std::nullopt);
 }
 
 void ReplyRoad::closePopups() {
