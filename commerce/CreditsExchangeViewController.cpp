@@ -141,7 +141,7 @@ void CreditsExchangeViewController::tapExchange(int row) {
     selectRow_ = row;
     const fnd::Value& good = goodList_[static_cast<std::size_t>(row)];
     const auto price = good["points"].integerValue();
-    if (numberofCredits_ - price < 0) {
+    if (price > numberofCredits_) {
         showAlert("您的时长豆不足");
         return;
     }

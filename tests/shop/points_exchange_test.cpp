@@ -96,6 +96,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BalanceCase{"OneShort", 99, "您的时长豆不足"}),
     [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
 
+// Prices at the ends of the range a reply may give are compared with the balance as they are: the
+// most negative one is no dearer than any other negative price.
+TEST_F(PointsExchangeTest, ExtremePricesAreComparedWithTheBalanceAsTheyAre) {
+    const struct {
+        const char* name;
+        const char* price;
+        const char* message;
+    } cases[] = {{"largest", "9223372036854775807", "您的时长豆不足"},
+                 {"most negative", "-9223372036854775808", "您想以-9223372036854775808个时长豆兑换一张60分钟时长卡吗?"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string goods = std::string(R"({"result": 0, "goodList": [{"cardId": "601", "img": "", "useTime": 60, )") +
+                                  R"("validTime": "30天", "rechargeCount": 1, "points": )" + c.price + "}]}";
+        ownService.handle("point.good", [goods](const lab::OwnServiceFake::Envelope&) { return goods; });
+        open(100);
+        driver.tap("#exchange-0");
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(alert()->message(), c.message);
+        driver.pressAlertButton(0);
+        settle();
+    }
+}
+
 TEST_F(PointsExchangeTest, AnExchangeStoresTheCardAndTheNewBalance) {
     shop.setBalance(300);
     const int* refreshes = countPosts("refreashPoints");
