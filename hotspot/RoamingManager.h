@@ -39,7 +39,7 @@ class Reachability;
 // "engine.downloadLimit" (bytes an upgrade download may bring), and the engine's
 // "engine.rulesKeyTable" and "engine.probeUrl", handed to it when it is made. The engine logs to
 // "WISPr_Engine.log" in Documents.
-class RoamingManager : private WISPrEngineObserver {
+class RoamingManager final : private WISPrEngineObserver {
 public:
     // The path state of the current SSID.
     enum Path : int {

@@ -28,7 +28,6 @@ constexpr int kAccountsSection = 0;
 constexpr const char* kUserName = "CFG_UserName";
 constexpr const char* kPassword = "CFG_Password";
 constexpr const char* kCity = "CFG_City";
-constexpr const char* kGift = "BOOL_Unmodifi";
 constexpr const char* kTimeLeft = "CFG_LEFTTIME";
 constexpr const char* kTimeLeftDate = "CFG_lefttime_date";
 constexpr const char* kExpiry = "CFG_EXPIRETIME";
