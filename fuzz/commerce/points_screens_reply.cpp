@@ -49,11 +49,6 @@ void pressConfirmation(const std::string& button) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ReplyRoad::shared();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplyRoad& road = ReplyRoad::shared();
     std::shared_ptr<CreditsExchangeViewController> goods;

@@ -35,11 +35,6 @@ constexpr const char* kTimeCard = "CH123456789";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ReplyRoad::shared();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplyRoad& road = ReplyRoad::shared();
     std::shared_ptr<CardListViewController> list;

@@ -17,11 +17,6 @@
 
 using fuzz_support::ReplyRoad;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ReplyRoad::shared();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplyRoad& road = ReplyRoad::shared();
     auto map = std::make_shared<MapViewController>();

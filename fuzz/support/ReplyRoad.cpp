@@ -222,3 +222,10 @@ void ReplyRoad::serveFor(double seconds) { fnd::RunLoop::current().runOnce(secon
 std::string ReplyRoad::document(const std::string& name) { return fnd::Paths::documentPath(name); }
 
 }  // namespace fuzz_support
+
+// The start of a target that uses the road and needs nothing more at its start; one that does
+// defines its own, which makes the road first.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_support::ReplyRoad::shared();
+    return 0;
+}

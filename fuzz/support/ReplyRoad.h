@@ -38,7 +38,7 @@ public:
     static constexpr const char* kQQId = "100424468";
 
     // Made on the first call, which must come from LLVMFuzzerInitialize (while the process has
-    // one thread).
+    // one thread). A target that defines no LLVMFuzzerInitialize of its own gets one that makes it.
     static ReplyRoad& shared();
 
     // The answer to every request from now on: `body` (sealed as above) with `status`.
