@@ -1,4 +1,3 @@
-#include <cstdio>
 // The readers of the own service's replies on the way into the program, each reached through its
 // screen's own request over HTTP to a loopback server that answers with the input sealed as the
 // service seals it:
@@ -90,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    driver.tap("提交");
                }});
     ReplyRoad::draw();
-    if (getenv("FUZZ_SHOW")) fprintf(stderr, "=====\n%s\n", ui::Driver().screen().c_str());
     road.closePopups();
     root.reset();
     connection.reset();

@@ -5,7 +5,7 @@
 //   1 "roamingstate.plist" (the roaming login, read by a new roaming manager)
 //   2 the roaming library's session file, then written back and read again
 //   3 the SSID cache of the phone book (the identity of the phone book it stands for is the one
-//     kPhoneBook gives)
+//     phoneBook() gives)
 //   4 the user defaults' settings file, whose values held under cache keys move to their files
 //   5... the user defaults' cache files, one per key ContentCaches keeps apart, each read as the
 //     program reads its key
@@ -27,7 +27,6 @@
 
 #include "CaptiveNetwork.h"
 #include "FileIdentity.h"
-#include "FileManager.h"
 #include "Paths.h"
 #include "PrivateFolder.h"
 #include "UserDefaults.h"

@@ -27,10 +27,12 @@ namespace fuzz_support {
 // reply to the own service is sealed as the service seals it (AES under the stamp's MD5), one to
 // the payment service as that one does (Base64 of 3DES); every other reply goes as it is. Files
 // written in the container are never flushed to disk (every flush is left out): they need no
-// durability, and a flush per input would slow the fuzzer down to a crawl.
+// durability, and a flush per input would slow the fuzzer down to a crawl. The server stops at
+// exit, before the statics of the library it runs on go, so no request is read against them.
 class ReplyRoad {
 public:
     static constexpr double kNow = 1'700'000'000.0;
+    // The server's port: in the process's own network no other program listens on it.
     static constexpr int kPort = 80;
     // The social kits' application ids in the settings (the schemes of their answers).
     static constexpr const char* kWeChatId = "wx5f1e0c2d7a9b3e41";
