@@ -10,22 +10,13 @@
 #include "BRQLoginTemplate.h"
 #include "BRQNumberText.h"
 #include "BRQUrlText.h"
+#include "InputPieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t nul = input.find('\0', start);
-        if (nul == std::string_view::npos) break;
-        pieces.emplace_back(input.substr(start, nul - start));
-        start = nul + 1;
-    }
-    pieces.emplace_back(input.substr(start));
-    while (pieces.size() < 3) pieces.emplace_back();
-    const std::string& first = pieces[0];
-    const std::string& second = pieces[1];
+    const std::vector<std::string_view> pieces = fuzz_support::piecesAtNul(data, size, 3);
+    const std::string first(pieces[0]);
+    const std::string second(pieces[1]);
 
     std::size_t seen = BRQUrlText::absolute(first, second).size();
     seen += BRQUrlText::parses(first) ? 1 : 0;
@@ -41,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Values are copied, never read as placeholders: the filled body holds each value's
     // encoded form and no more placeholders than the template had.
-    const std::string filled = BRQLoginTemplate::fill(second, {pieces[2], first});
+    const std::string filled = BRQLoginTemplate::fill(second, {std::string(pieces[2]), first});
     seen += filled.size();
     return seen == SIZE_MAX ? 1 : 0;
 }

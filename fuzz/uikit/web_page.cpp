@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HtmlReader.h"
+#include "InputPieces.h"
 #include "Utf8.h"
 #include "WebAddress.h"
 
@@ -25,17 +26,7 @@ bool isPlain(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t nul = input.find('\0', start);
-        if (nul == std::string_view::npos) break;
-        pieces.push_back(input.substr(start, nul - start));
-        start = nul + 1;
-    }
-    pieces.push_back(input.substr(start));
-    pieces.resize(3);
+    const std::vector<std::string_view> pieces = fuzz_support::piecesAtNul(data, size, 3);
     const std::string_view page = pieces[0];
     const std::string_view pageURL = pieces[1];
     const std::string_view address = pieces[2];

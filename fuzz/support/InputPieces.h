@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace fuzz_support {
+
+// A fuzz input read as `count` texts: the bytes up to its first NUL, up to its second, and so on;
+// the last piece runs to the end, and pieces the input lacks are empty.
+inline std::vector<std::string_view> piecesAtNul(const std::uint8_t* data, std::size_t size, std::size_t count) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (pieces.size() + 1 < count) {
+        const std::size_t nul = input.find('\0', start);
+        if (nul == std::string_view::npos) break;
+        pieces.push_back(input.substr(start, nul - start));
+        start = nul + 1;
+    }
+    pieces.push_back(input.substr(start));
+    pieces.resize(count);
+    return pieces;
+}
+
+}  // namespace fuzz_support
