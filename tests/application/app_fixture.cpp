@@ -51,6 +51,7 @@ void AppTest::quit() {
         EXPECT_TRUE(spinUntil([&] { return connection->pendingDownloads() == 0; }));
     }
     EXPECT_TRUE(spinUntil([&] { return root().pendingDownloads() == 0; }));
+    EXPECT_TRUE(awaitExchanges());
     ui::Application& application = ui::Application::sharedApplication();
     application.resignActive();
     delegate_->window()->setRootViewController(nullptr);

@@ -34,7 +34,8 @@ protected:
     // Launches with the stored version equal to the bundle's (no guide) and waits until the
     // connection tab has made its first requests.
     void launchToTabs();
-    // Ends the running start: the window, the delegate and the root controller go.
+    // Ends the running start once its downloads and exchanges have ended: the window, the delegate
+    // and the root controller go.
     void quit();
 
     ZentravoAppDelegate& delegate() { return *delegate_; }

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CaptiveNetwork.h"
 #include "Clock.h"
+#include "CurlMulti.h"
 #include "Device.h"
 #include "ImageCacheQueue.h"
 #include "InstanceObject.h"
@@ -101,12 +102,17 @@ void ScreenTest::TearDown() {
     RoamingManager& roaming = RoamingManager::shardInstance();
     if (roaming.connected()) roaming.resetVelantraRoamingState();
     roaming.releaseObject();
+    EXPECT_TRUE(awaitExchanges());
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
     net::CaptiveNetwork::shared().clearSSIDOverride();
     std::error_code ignored;
     std::filesystem::remove_all(ImageCacheQueue::sharedCache().diskCachePath(), ignored);
     fnd::Clock::useRealTime();
+}
+
+bool ScreenTest::awaitExchanges() {
+    return spinUntil([] { return fnd::CurlMulti::current().activeTransfers() == 0; });
 }
 
 bool ScreenTest::spinUntil(const std::function<bool()>& condition, double limit) {

@@ -48,6 +48,11 @@ protected:
 
     // Spins the main loop (real time) until `condition` holds; false after `limit` seconds.
     static bool spinUntil(const std::function<bool()>& condition, double limit = test_support::kWaitLimitSeconds);
+    // Spins the main loop until the exchanges started on it have ended, answered by the lab's fakes
+    // while they are still up; false after the wait limit. An exchange left running past the end
+    // of a test (or of a start) would end in the next one, and its answer or failure would reach
+    // the shared instances there.
+    static bool awaitExchanges();
     // Serves what is due on the main loop without moving time.
     void settle() { driver.settle(); }
     // Shows `root` as the window's root screen.
