@@ -16,6 +16,7 @@
 #include "ProgressHUD.h"
 #include "UserDefaults.h"
 
+#include "LabCA.h"
 #include "OwnServiceFake.h"
 #include "PointsLedger.h"
 
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -321,7 +323,10 @@ TEST_F(PointsTest, ARequestThatCannotBeSealedLeavesNoBusyFlagNorOverlay) {
             if (!service.envelopes().empty()) wrong.push_back("something was sent");
             for (const auto& what : wrong) std::fprintf(stderr, "%s\n", what.c_str());
             std::fflush(stderr);
-            // At once: the lab's servers still run in this process.
+            // At once: the lab's servers still run in this process. No destructor runs, so the
+            // folders this process made (its home, the lab's certificates) are removed first.
+            std::filesystem::remove_all(home.root());
+            std::filesystem::remove_all(lab::LabCA::shared().folder());
             std::_Exit(wrong.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

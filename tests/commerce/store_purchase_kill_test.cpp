@@ -24,7 +24,6 @@
 #include "ChildTest.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,7 +51,6 @@ protected:
     void SetUp() override {
         const char* shared = std::getenv(kHomeVariable);
         if (shared == nullptr) GTEST_SKIP() << "runs only as the child of the kill test";
-        std::filesystem::remove_all(home.root());  // the child never reaches its own teardown
         fnd::Paths::setHome(shared);
         CommerceTest::SetUp();
         std::ifstream file(std::string(shared) + "/" + kSettingsFile);

@@ -21,7 +21,6 @@
 #include "LabCA.h"
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 
 namespace explore_test {
@@ -51,7 +50,7 @@ void ExploreTest::SetUp() {
     InstanceObject::setBindPhoneString(std::nullopt);
     InstanceObject::setFlagInt(0);
     InstanceObject::setRegisterFlagInt(-1);
-    std::filesystem::create_directories(ImageCacheQueue::sharedCache().diskCachePath());
+    imageCache_.emplace(ImageCacheQueue::sharedCache().diskCachePath());
 
     ui::Application::sharedApplication().reset();
     ui::Device::currentDevice().reset();
@@ -78,8 +77,7 @@ void ExploreTest::TearDown() {
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
     net::CaptiveNetwork::shared().clearSSIDOverride();
-    std::error_code ignored;
-    std::filesystem::remove_all(ImageCacheQueue::sharedCache().diskCachePath(), ignored);
+    imageCache_.reset();
     fnd::Clock::useRealTime();
 }
 

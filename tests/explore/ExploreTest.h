@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopSpin.h"
+#include "MadeFolder.h"
 #include "TemporaryHome.h"
 
 #include "DeploymentSettings.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace explore_test {
@@ -49,6 +51,10 @@ protected:
     lab::OwnServiceFake ownService;
     ui::WindowPtr window;
     ui::Driver driver;
+
+private:
+    // The shared image cache's folder, made afresh for each test.
+    std::optional<test_support::MadeFolder> imageCache_;
 };
 
 }  // namespace explore_test

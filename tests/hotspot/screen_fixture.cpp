@@ -27,7 +27,6 @@
 #include "LabCA.h"
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 
 namespace screen_test {
@@ -66,7 +65,7 @@ void ScreenTest::SetUp() {
     kits::KitStarts::clear();
     kits::OfferWallCalls::clear();
     InstanceObject::setBindPhoneString(std::nullopt);
-    std::filesystem::create_directories(ImageCacheQueue::sharedCache().diskCachePath());
+    imageCache_.emplace(ImageCacheQueue::sharedCache().diskCachePath());
 
     ui::Application::sharedApplication().reset();
     ui::Device::currentDevice().reset();
@@ -106,8 +105,7 @@ void ScreenTest::TearDown() {
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
     net::CaptiveNetwork::shared().clearSSIDOverride();
-    std::error_code ignored;
-    std::filesystem::remove_all(ImageCacheQueue::sharedCache().diskCachePath(), ignored);
+    imageCache_.reset();
     fnd::Clock::useRealTime();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopSpin.h"
+#include "MadeFolder.h"
 #include "TestHome.h"
 
 #include "AdGetHandler.h"
@@ -77,6 +78,10 @@ protected:
 
     ui::WindowPtr window;
     ui::Driver driver;
+
+private:
+    // The shared image cache's folder, made afresh for each test.
+    std::optional<test_support::MadeFolder> imageCache_;
 };
 
 // The connection screen inside a navigation controller, its watch thread running.

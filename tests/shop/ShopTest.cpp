@@ -26,7 +26,6 @@
 #include "LabCA.h"
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 
 namespace shop_test {
@@ -58,7 +57,7 @@ void ShopTest::SetUp() {
     LoginAccountUtil::resetCache();
     ProvinceMapper::FreeInstance();
     InstanceObject::setBindPhoneString(std::nullopt);
-    std::filesystem::create_directories(ImageCacheQueue::sharedCache().diskCachePath());
+    imageCache_.emplace(ImageCacheQueue::sharedCache().diskCachePath());
 
     ui::Application::sharedApplication().reset();
     ui::Device::currentDevice().reset();
@@ -94,8 +93,7 @@ void ShopTest::TearDown() {
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
     net::CaptiveNetwork::shared().clearSSIDOverride();
-    std::error_code ignored;
-    std::filesystem::remove_all(ImageCacheQueue::sharedCache().diskCachePath(), ignored);
+    imageCache_.reset();
     fnd::Clock::useRealTime();
 }
 

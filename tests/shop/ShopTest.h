@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopSpin.h"
+#include "MadeFolder.h"
 #include "TemporaryHome.h"
 
 #include "AnswerDroppingProxy.h"
@@ -79,6 +80,8 @@ protected:
 
 private:
     std::vector<std::shared_ptr<int>> counters_;
+    // The shared image cache's folder, made afresh for each test.
+    std::optional<test_support::MadeFolder> imageCache_;
 };
 
 }  // namespace shop_test

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -47,7 +46,6 @@ protected:
         if (shared == nullptr) GTEST_SKIP() << "runs only as the child of the kill test";
         ShopTest::SetUp();
         fnd::Settings::overlay(std::string(shared) + "/paymentService-settings.json");
-        std::filesystem::remove_all(home.root());  // the child never reaches its own teardown
         fnd::Paths::setHome(shared);
         fnd::UserDefaults::resetStandard();
         AccountConfigUtil::resetCache();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -21,14 +24,23 @@ namespace test_support {
 // One test of this test binary run as a child process, for a test that kills a process at a chosen
 // moment and looks at what it left. The child runs with `variable`=`value` added to the
 // environment (the child's fixture skips the test without it) and writes its output to `logFile`.
-// The destructor kills (SIGKILL) and reaps a child still running.
+// Its temporary folders (its own home, the lab's certificates) go to a fresh $TMPDIR of its own,
+// since a child killed with SIGKILL cannot remove them. The destructor kills (SIGKILL) and reaps a
+// child still running, then removes that folder.
 class ChildTest {
 public:
     ChildTest(const std::string& test, const std::string& variable, const std::string& value, std::string logFile)
         : logFile_(std::move(logFile))
     {
-        std::vector<std::string> environment{variable + "=" + value};
-        for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+        std::string folder = (std::filesystem::temp_directory_path() / "tivoro-child-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp of " << folder;
+            return;
+        }
+        temporaryFolder_ = folder;
+        std::vector<std::string> environment{variable + "=" + value, "TMPDIR=" + folder};
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string_view(*entry).rfind("TMPDIR=", 0) != 0) environment.emplace_back(*entry);
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -47,6 +59,8 @@ public:
     ~ChildTest()
     {
         if (running()) kill();
+        std::error_code ignored;
+        if (!temporaryFolder_.empty()) std::filesystem::remove_all(temporaryFolder_, ignored);
     }
     ChildTest(const ChildTest&) = delete;
     ChildTest& operator=(const ChildTest&) = delete;
@@ -79,6 +93,7 @@ private:
     bool running() const { return started() && !reaped_; }
 
     std::string logFile_;
+    std::string temporaryFolder_;
     pid_t pid_ = -1;
     int status_ = 0;
     bool reaped_ = false;
