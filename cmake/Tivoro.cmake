@@ -36,14 +36,30 @@ function(tivoro_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TIVORO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              TIVORO_BUNDLE_DIR="${TIVORO_BUNDLE_DIR}")
-  # The time-out only ends a hung test; sanitized code runs two to three times slower.
-  if(TIVORO_SANITIZE)
-    set(timeout 300)
-  else()
-    set(timeout 120)
-  endif()
+  tivoro_test_timeout(timeout)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${timeout})
+endfunction()
+
+# tivoro_test_timeout(VARIABLE): the seconds after which CTest ends a test. The time-out only ends
+# a hung test; sanitized code runs two to three times slower.
+function(tivoro_test_timeout variable)
+  if(TIVORO_SANITIZE)
+    set(${variable} 300 PARENT_SCOPE)
+  else()
+    set(${variable} 120 PARENT_SCOPE)
+  endif()
+endfunction()
+
+# tivoro_leaves_nothing_test(NAME STATUS status TEXT text COMMAND program [argument ...]): a CTest
+# test that runs the command in a $TMPDIR of its own and passes when it ends with `status`, its
+# output holds `text` and it left that folder empty (tests/support/leaves_nothing.sh).
+function(tivoro_leaves_nothing_test name)
+  cmake_parse_arguments(ARG "" "STATUS;TEXT" "COMMAND" ${ARGN})
+  add_test(NAME ${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/leaves_nothing.sh ${ARG_STATUS} "${ARG_TEXT}" ${ARG_COMMAND})
+  tivoro_test_timeout(timeout)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # Adds every subfolder of the current folder (recursively, one level at a time) that has a

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a bench in a $TMPDIR of its own and checks that it ends with the expected status (not a
-# signal), that its output holds the expected text, and that it leaves that folder empty.
+# Runs a program (a bench, a test executable) in a $TMPDIR of its own and checks that it ends with
+# the expected status (not a signal), that its output holds the expected text, and that it leaves
+# that folder empty. tivoro_leaves_nothing_test (cmake/Tivoro.cmake) registers it with CTest.
 # Usage: leaves_nothing.sh EXPECTED_STATUS EXPECTED_TEXT PROGRAM [ARGUMENT...]
 set -uo pipefail
 expected=$1
