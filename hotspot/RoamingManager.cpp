@@ -16,6 +16,7 @@
 #include "PropertyList.h"
 #include "Reachability.h"
 #include "Settings.h"
+#include "TaskGroup.h"
 #include "Thread.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
@@ -68,9 +69,11 @@ void RoamingManager::initialObjects() {
     InitializeBriscaObject();
     InitializePelorusObject();
     DiscoveryNetwork();
-    // Only now can the saved login be matched with a roaming SSID. It is taken up after what the
-    // main loop holds already: a report queued before the set-up (the hotspot login's "offline"
-    // as the screen registers with it) must not end a login it never knew.
+    // The saved login can be matched with a roaming SSID only once the library's patterns are
+    // known: it is taken up as they arrive. It is taken up after what the main loop holds already:
+    // a report queued before the set-up (the hotspot login's "offline" as the screen registers
+    // with it) must not end a login it never knew.
+    if (ssidListPending_) return;
     fnd::Thread::performOnMain(
         [this, alive = std::weak_ptr<const bool>(alive_)] {
             if (alive.lock()) restoreSavedLogin();
@@ -119,12 +122,29 @@ void RoamingManager::InitializeBriscaObject() {
         if (library.setOptionWithNSString(file.option, fnd::Paths::documentPath(name)) != 0) return;
     }
     if (library.moduleInit() != 0) return;
-    std::vector<std::string> ssids;
-    if (library.getSupportedSSID(&ssids) == 0) {
+    // A book of many partners is read for a large part of a second: not on the main thread.
+    ssidListRead_ = std::make_unique<fnd::TaskGroup>();
+    ssidListPending_ = true;
+    ssidListRead_->run(
+        [read = library.supportedSSIDRead()] {
+            std::vector<std::string> ssids;
+            return read(&ssids) == 0 ? std::optional(std::move(ssids)) : std::nullopt;
+        },
+        [this](std::optional<std::vector<std::string>> ssids) { supportedSSIDsArrived(std::move(ssids)); });
+    debug("InitializeBrisca...");
+}
+
+void RoamingManager::supportedSSIDsArrived(std::optional<std::vector<std::string>> ssids) {
+    ssidListPending_ = false;
+    if (ssids) {
         std::lock_guard lock(mutex_);
         supportSSIDArray_ = std::move(ssids);
     }
-    debug("InitializeBrisca...");
+    // What was classified without the patterns is classified again.
+    DiscoveryNetwork();
+    restoreSavedLogin();
+    VelantraWifi& wifi = VelantraWifi::shareWifiManager();
+    if (wifi.delegate() != nullptr && currentSSIDisRoaming()) wifi.refreshWifiState();
 }
 
 void RoamingManager::InitializePelorusObject() {
@@ -172,6 +192,10 @@ void RoamingManager::setPhonebook(const std::string& rulesPath) {
 }
 
 void RoamingManager::releaseObject() {
+    // A read under way is left to end on its worker, its list dropped.
+    if (ssidListRead_) ssidListRead_->cancel(0);
+    ssidListRead_.reset();
+    ssidListPending_ = false;
     if (m_pReachability) m_pReachability->stopNotifier();
     m_pReachability.reset();
     BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();

@@ -16,6 +16,10 @@ class CUpgradeController;
 class NSWISPrEngine;
 class RoamingManagerDelegate;
 
+namespace fnd {
+class TaskGroup;
+}
+
 namespace net {
 class Reachability;
 }
@@ -32,7 +36,9 @@ class Reachability;
 // may call shardInstance(), connected() and isRoamingWISPrSSID() at any time, also while the main
 // thread runs initialObjects(); those read only guarded values (the login time, the phone book's
 // patterns, the engine's rules). Library logins and logoffs and the balance request block the
-// main thread until they end. The engine's results arrive later on the main run loop.
+// main thread until they end. The engine's results arrive later on the main run loop. The set-up
+// reads the phone book's SSID patterns as a task of the worker pool (a book of a million partners
+// takes a large part of a second), and the list reaches the manager on the main loop.
 //
 // Deployment settings: "engine.profileId" (the profile id given to the engine and its upgrade
 // controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey",
@@ -72,14 +78,23 @@ public:
 
     // Sets up the roaming library, then the engine with its upgrade controller and the local Wi-Fi
     // watch, and classifies the current SSID. A second call first releases what the first one
-    // made. A login saved by an earlier run on the current roaming SSID is taken up on the main
-    // loop after the calls already queued there (not within this call); it then counts as
-    // logged in, and the delegate hears it as after a login.
+    // made. The roaming library's SSID patterns are read off the main thread and arrive on the main
+    // loop in a later pass, after the calls already queued there (never within this call). Until
+    // they have arrived the library knows no SSID, as before the set-up: the SSID tests answer for
+    // the engine alone and the path state is classified on that. Their arrival classifies the
+    // current SSID again, takes up a login saved by an earlier run on the current roaming SSID (it
+    // then counts as logged in, and the delegate hears it as after a login), and, on a roaming
+    // SSID, has the hotspot login refresh its Wi-Fi state, so that the connection screen offers
+    // the partner's network. When the library's set-up fails there is no list to wait for: the
+    // saved login is taken up on the main loop after the calls already queued there.
     void initialObjects();
     // Whether initialObjects() has set the manager up (and releaseObject() has not undone it).
     bool objectsInitialized() const;
-    // Releases the library's module, the engine, the upgrade controller and the Wi-Fi watch; SSID
-    // tests answer false afterwards until initialObjects() runs again.
+    // Whether the SSID patterns the last set-up reads have yet to arrive.
+    bool supportedSSIDsPending() const { return ssidListPending_; }
+    // Releases the library's module, the engine, the upgrade controller and the Wi-Fi watch, and
+    // drops a list of SSID patterns still to arrive; SSID tests answer false afterwards until
+    // initialObjects() runs again.
     void releaseObject();
 
     // The SSID of the Wi-Fi interface; when none can be read, the last one read (nothing at first).
@@ -131,6 +146,7 @@ public:
 private:
     void restoreSavedLogin();
     void InitializeBriscaObject();
+    void supportedSSIDsArrived(std::optional<std::vector<std::string>> ssids);
     void InitializePelorusObject();
     void setPhonebook(const std::string& rulesPath);
     bool InstallUpgradePackage(const std::string& path, int checkType);
@@ -168,6 +184,10 @@ private:
     std::optional<std::string> m_CurrentSSID;
     std::optional<std::vector<std::string>> supportSSIDArray_;
     std::unique_ptr<NSWISPrEngine> m_pWISPrEngine;
+
+    // The read of the SSID patterns that the last set-up started.
+    std::unique_ptr<fnd::TaskGroup> ssidListRead_;
+    bool ssidListPending_ = false;
 
     std::unique_ptr<net::Reachability> m_pReachability;
     std::unique_ptr<CUpgradeController> m_pUpgradeController;

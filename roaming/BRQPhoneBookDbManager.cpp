@@ -130,19 +130,20 @@ int readDistinctValues(const std::string& path, const std::string& field, std::v
     return collectTexts(*statement, values);
 }
 
-// The phone book's SSID list: from the SSID cache while it stands for `file`, the identity of the
-// book at `path` now (taken after `readAt`), else from the book. With `keep`, a list read from the
-// book is put in the cache.
-int readSsidList(const std::string& path, const std::optional<fnd::FileIdentity>& file, const timespec& readAt,
-                 bool keep, std::vector<std::string>* values) {
+// The phone book's SSID list: from `cache` while it stands for `file`, the identity of the book at
+// `path` now (taken after `readAt`), else from the book. With `keep`, a list read from the book is
+// put in the cache.
+int readSsidList(const std::string& path, const BRQPhoneBookSsidCache& cache,
+                 const std::optional<fnd::FileIdentity>& file, const timespec& readAt, bool keep,
+                 std::vector<std::string>* values) {
     if (file) {
-        if (std::optional<std::vector<std::string>> kept = BRQPhoneBookSsidCache().load(*file)) {
+        if (std::optional<std::vector<std::string>> kept = cache.load(*file)) {
             *values = std::move(*kept);
             return BriscaResultCode::Success;
         }
     }
     const int result = readDistinctValues(path, "SSID", values);
-    if (result == BriscaResultCode::Success && file && keep) BRQPhoneBookSsidCache().store(*file, readAt, *values);
+    if (result == BriscaResultCode::Success && file && keep) cache.store(*file, readAt, *values);
     return result;
 }
 
@@ -273,11 +274,13 @@ std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() 
     if (started) {
         // The list comes from the cache while it stands for the file; one read from the book is
         // not put there (the launch's own read of the list keeps it).
-        BRQPhoneBookSsidIndexBuild::ListReader read = [path = dbPath_, file = *identity, readAt] {
+        BRQPhoneBookSsidIndexBuild::ListReader read = [path = dbPath_, cache = BRQPhoneBookSsidCache(),
+                                                       file = *identity, readAt] {
             BRQ_LOG_DEBUG("***get all values from roamingpb.dat, the field = %s", "SSID");
             std::optional<std::vector<std::string>> list;
             std::vector<std::string> values;
-            if (readSsidList(path, file, readAt, false, &values) == BriscaResultCode::Success) list = std::move(values);
+            if (readSsidList(path, cache, file, readAt, false, &values) == BriscaResultCode::Success)
+                list = std::move(values);
             return list;
         };
         if (fnd::Task::isTaskThread()) {
@@ -302,15 +305,23 @@ std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() 
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field) const {
+    if (field == "SSID") return ssidListRead()(values);
     BRQ_LOG_DEBUG("***get all values from roamingpb.dat, the field = %s", field.c_str());
     if (values == nullptr || field.empty()) return BriscaResultCode::PhoneBookQueryFailed;
     if (!isQueryColumn(field)) {
         BRQ_LOG_DEBUG("prepare failed");
         return BriscaResultCode::PhoneBookQueryFailed;
     }
-    if (field != "SSID") return readDistinctValues(dbPath_, field, values);
-    const timespec readAt = fnd::FileIdentity::coarseNow();
-    return readSsidList(dbPath_, fnd::FileIdentity::of(dbPath_), readAt, true, values);
+    return readDistinctValues(dbPath_, field, values);
+}
+
+BRQPhoneBookDbManager::SsidListRead BRQPhoneBookDbManager::ssidListRead() const {
+    return [path = dbPath_, cache = BRQPhoneBookSsidCache()](std::vector<std::string>* values) {
+        BRQ_LOG_DEBUG("***get all values from roamingpb.dat, the field = %s", "SSID");
+        if (values == nullptr) return BriscaResultCode::PhoneBookQueryFailed;
+        const timespec readAt = fnd::FileIdentity::coarseNow();
+        return readSsidList(path, cache, fnd::FileIdentity::of(path), readAt, true, values);
+    };
 }
 
 int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const std::string& field,

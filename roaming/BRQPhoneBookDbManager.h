@@ -2,6 +2,7 @@
 
 #include "BRQObject.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,11 @@ public:
     // The distinct values of the column, ascending. The "SSID" list read from a file is kept in
     // the SSID cache and answered from there while it stands for the file now at dbPath_.
     int getAllValues(std::vector<std::string>* values, const std::string& field) const;
+    // getAllValues for "SSID" as a call of its own, bound to the file now at dbPath() and the SSID
+    // cache of the container now: it may run on any thread and at any time, touches nothing of the
+    // manager, and reads those files when it runs.
+    using SsidListRead = std::function<int(std::vector<std::string>* values)>;
+    SsidListRead ssidListRead() const;
     // The distinct non-null values of the column over the rows whose key column equals the value.
     int getAllValues(std::vector<std::string>* values, const std::string& field, const std::string& keyField,
                      const std::string& value) const;

@@ -234,7 +234,25 @@ int BriscaWifiRoaming::valueListByKey(std::vector<std::string>* values, const ch
 }
 
 int BriscaWifiRoaming::getSupportedSSID(std::vector<std::string>* ssids) {
-    return valueList(ssids, "SSID");
+    return supportedSSIDRead()(ssids);
+}
+
+BriscaWifiRoaming::SupportedSSIDRead BriscaWifiRoaming::supportedSSIDRead() const {
+    if (!initialized_) {
+        return [](std::vector<std::string>*) {
+            BRQ_LOG_DEBUG("Library uninitialized");
+            return BriscaResultCode::NotInitialized;
+        };
+    }
+    return [read = BRQPhoneBookDbManager::sharedInstance().ssidListRead()](std::vector<std::string>* ssids) {
+        if (ssids == nullptr) {
+            BRQ_LOG_DEBUG("the parameter is invalid!");
+            return BriscaResultCode::InvalidParameters;
+        }
+        const int result = read(ssids);
+        if (result != BriscaResultCode::Success) BRQ_LOG_DEBUG("failed at file:%s:line:%d", __FILE__, __LINE__);
+        return result;
+    };
 }
 
 int BriscaWifiRoaming::getRegionList(std::vector<std::string>* regions) {

@@ -2,6 +2,7 @@
 
 #include "BRQWISPr.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -69,6 +70,11 @@ public:
     int getLoginCollectedInfo(fnd::Value* dictionary);
 
     int getSupportedSSID(std::vector<std::string>* ssids);
+    // getSupportedSSID as a call of its own for another thread: made now, it reads the phone book
+    // in use now whenever and wherever it runs, and touches nothing of the library, so a release
+    // or a new set-up meanwhile does not reach it. Made before moduleInit, it answers 1033.
+    using SupportedSSIDRead = std::function<int(std::vector<std::string>* ssids)>;
+    SupportedSSIDRead supportedSSIDRead() const;
     int getRegionList(std::vector<std::string>* regions);
     int getOperatorList(std::vector<std::string>* operators);
     int getSSIDByRegionName(std::vector<std::string>* ssids, const std::string& region);

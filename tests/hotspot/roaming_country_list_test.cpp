@@ -145,8 +145,9 @@ TEST_F(CountryListTest, WithRoamingOffAPartnerSSIDCannotBeDialled) {
 }
 
 // Roaming was off when the connection screen set up: turning it on sets the roaming manager up, so
-// the partner network is offered and dialled without a restart; turning it off again ends the
-// roaming login and stops offering the network, both without waiting for a tick.
+// the partner network is offered (once the phone book's SSID patterns have arrived) and dialled
+// without a restart; turning it off again ends the roaming login and stops offering the network,
+// both without waiting for a tick.
 TEST_F(CountryListTest, TheSwitchTakesEffectOnTheConnectionScreenAtOnce) {
     RoamingManager& manager = RoamingManager::shardInstance();
     writeRoamingDatabases();
@@ -159,7 +160,7 @@ TEST_F(CountryListTest, TheSwitchTakesEffectOnTheConnectionScreenAtOnce) {
     ASSERT_FALSE(list_->roamingSwitch()->isOn());
     driver.tap("#roamingSwitch");
     driver.pressAlertButton("确定");
-    settle();
+    waitForPatterns(manager);
     EXPECT_TRUE(manager.isRoamingWISPrSSID(kLibrarySSID));
     EXPECT_EQ(manager.state(), RoamingManager::PathLibrary);
     EXPECT_TRUE(screen().dialButton()->isEnabled());

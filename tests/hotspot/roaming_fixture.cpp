@@ -70,8 +70,18 @@ void RoamingTest::writeRoamingDatabases(const std::vector<std::string>& partnerS
 void RoamingTest::openOn(const std::string& ssid, const std::string& account) {
     setSSID(ssid);
     open();
-    settle();
+    waitForPatterns(RoamingManager::shardInstance());
     enterAccount(account, kPassword);
+}
+
+void RoamingTest::waitForPatterns(const RoamingManager& manager) {
+    ASSERT_TRUE(spinUntil([&] { return !manager.supportedSSIDsPending(); }));
+    settle();
+}
+
+void RoamingTest::setUpAndWait(RoamingManager& manager) {
+    manager.initialObjects();
+    waitForPatterns(manager);
 }
 
 void RoamingTest::dial() {
@@ -88,7 +98,7 @@ void RoamingTest::restartWithSavedLogin() {
     manager.releaseObject();
     ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
     open();
-    settle();
+    waitForPatterns(manager);
 }
 
 std::vector<std::string> RoamingTest::alerts() {

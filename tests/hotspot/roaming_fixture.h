@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+class RoamingManager;
+
 namespace screen_test {
 
 // The connection screen abroad: a partner gateway (the roaming library's path) and a WISPr gateway
 // (the engine's path, through the engine's probe address), a phone book and configuration store in
 // Documents whose partners for kLibrarySSID and kBothSSID are the partner gateway, and the bundle's
 // rules file, which knows kEngineSSID and kBothSSID. The device joins an SSID before the screen
-// opens, so that the manager's set-up classifies it.
+// opens, so that the manager's set-up classifies it; opening waits until the set-up's SSID
+// patterns have arrived.
 class RoamingTest : public ConnectionTest {
 protected:
     static constexpr const char* kLibrarySSID = "Harbour-WiFi";
@@ -36,6 +39,11 @@ protected:
     void writeRoamingDatabases(const std::vector<std::string>& partnerSSIDs = {kLibrarySSID, kBothSSID});
     // Joins `ssid`, opens the screen and types the mobile account.
     void openOn(const std::string& ssid, const std::string& account = kMobile);
+    // Serves the main loop until the SSID patterns that `manager`'s last set-up reads have arrived,
+    // then what their arrival queued.
+    void waitForPatterns(const RoamingManager& manager);
+    // initialObjects() on `manager`, then waitForPatterns().
+    void setUpAndWait(RoamingManager& manager);
     // Taps the dial button and serves what it queued.
     void dial();
     // A new process after a roaming login was saved: no login in memory, the state file as the last

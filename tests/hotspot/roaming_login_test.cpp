@@ -1,8 +1,10 @@
 // Roaming logins and logoffs from the connection screen abroad, by path: the roaming library, the
 // engine, and the library first with the engine after a library failure.
 
+#include "HeldFileRead.h"
 #include "roaming_fixture.h"
 
+#include "BRQPhoneBookSsidCache.h"
 #include "Clock.h"
 #include "FileAccesses.h"
 #include "FileManager.h"
@@ -55,6 +57,24 @@ protected:
         return ops;
     }
 };
+
+// A launch on a partner's SSID: the first screen is up and served while the phone book's SSID
+// patterns are still read; once they arrive the screen offers the partner's network, without
+// waiting for a tick of its watch.
+TEST_F(RoamingLoginTest, ALaunchOnAPartnerSSIDOffersItsNetworkOnceThePatternsArrive) {
+    HeldFileRead held(BRQPhoneBookSsidCache().path());
+    setSSID(kLibrarySSID);
+    open();
+    EXPECT_TRUE(manager().supportedSSIDsPending());
+    EXPECT_FALSE(screen().dialButton()->isEnabled());
+    EXPECT_EQ(screen().statusLabel()->text(), "当前已连接到Harbour-WiFi网络");
+
+    held.release();
+    waitForPatterns(manager());
+    EXPECT_TRUE(screen().dialButton()->isEnabled());
+    EXPECT_EQ(screen().statusLabel()->text(), "您已连接到合作伙伴Harbour-WiFi的WiFi，请点击上网!");
+    EXPECT_EQ(manager().state(), RoamingManager::PathLibrary);
+}
 
 TEST_F(RoamingLoginTest, LibraryPathLogsOnAndOffAtThePartnerGateway) {
     openOn(kLibrarySSID);
@@ -224,7 +244,7 @@ TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
     EXPECT_EQ(restarted.username(), kMobile);
     restarted.initialObjects();
     EXPECT_FALSE(restarted.connected());
-    settle();
+    waitForPatterns(restarted);
     EXPECT_TRUE(restarted.connected());
     EXPECT_EQ(restarted.connectTime(), 5);
 
@@ -247,8 +267,7 @@ TEST_F(RoamingLoginTest, ARestoredEngineLoginIsEndedAtItsSavedLogoffAddress) {
     // A new process: its engine ran no login, the saved address still ends this one.
     manager().releaseObject();
     RoamingManager restarted;
-    restarted.initialObjects();
-    settle();
+    setUpAndWait(restarted);
     ASSERT_TRUE(restarted.connected());
     restarted.logoff();
     ASSERT_TRUE(spinUntil([&] { return !restarted.connected(); }));
@@ -264,8 +283,7 @@ TEST_F(RoamingLoginTest, ASavedLoginIsNotRestoredAwayFromRoaming) {
 
     setSSID("Elsewhere");
     RoamingManager restarted;
-    restarted.initialObjects();
-    settle();
+    setUpAndWait(restarted);
     EXPECT_FALSE(restarted.connected());
     EXPECT_EQ(restarted.username(), kMobile);
 }
@@ -305,8 +323,7 @@ TEST_F(RoamingLoginTest, AStartReadsTheSavedLoginOnceAndTakesItUpOnceSetUp) {
     test_support::FileAccesses accesses;
     RoamingManager restarted;
     EXPECT_EQ(restarted.username(), kMobile);
-    restarted.initialObjects();
-    settle();
+    setUpAndWait(restarted);
     EXPECT_TRUE(restarted.connected());
     EXPECT_EQ(restarted.connectTime(), 5);
     EXPECT_EQ(accesses.readsOf(stateFile), 1);
@@ -320,8 +337,7 @@ TEST_F(RoamingLoginTest, ASavedLoginTimeThatIsNoPastMomentIsNotRestored) {
             stateFile, fnd::Value::dictionary({{"UserName", kMobile}, {"LastDate", lastDate}})));
         setSSID(kLibrarySSID);
         RoamingManager restarted;
-        restarted.initialObjects();
-        settle();
+        setUpAndWait(restarted);
         EXPECT_FALSE(restarted.connected());
         EXPECT_EQ(restarted.getLoginTimeString(), "00 : 00 : 00");
     }

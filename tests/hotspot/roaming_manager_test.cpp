@@ -1,8 +1,11 @@
-// The roaming manager on its own: phone-book patterns, path classification, refusals, the second
-// tap that logs off, the state file and the delegate's first reports.
+// The roaming manager on its own: phone-book patterns and their read off the main thread, path
+// classification, refusals, the second tap that logs off, the state file and the delegate's first
+// reports.
 
+#include "HeldFileRead.h"
 #include "roaming_fixture.h"
 
+#include "BRQPhoneBookSsidCache.h"
 #include "FileManager.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -14,6 +17,11 @@
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace screen_test {
 namespace {
@@ -39,6 +47,9 @@ public:
 
 class RoamingManagerTest : public RoamingTest {
 protected:
+    // Real seconds a test serves the main loop to see that nothing arrives.
+    static constexpr double kNothingArrivesWait = 0.2;
+
     void TearDown() override {
         roaming_.reset();
         RoamingTest::TearDown();
@@ -48,7 +59,7 @@ protected:
         setSSID(ssid);
         roaming_ = std::make_unique<RoamingManager>();
         roaming_->setDelegate(&recorder_);
-        roaming_->initialObjects();
+        setUpAndWait(*roaming_);
         return *roaming_;
     }
 
@@ -83,6 +94,73 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"CaseMatters", "Lantern.*", "LANTERN", false},
                       PatternCase{"EmptySSID", "Lantern", "", false}),
     [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
+
+// The set-up reads the phone book's SSID patterns off the main thread. While that read is held,
+// initialObjects() has returned and the main loop goes on; the library knows no SSID, as before the
+// set-up, so the path is classified by the engine alone, and a login saved on the library's SSID
+// waits. The patterns' arrival classifies the SSID again and takes the saved login up.
+TEST_F(RoamingManagerTest, TheSetUpReturnsWhileThePatternsAreReadAndTheirArrivalClassifiesAgain) {
+    writeRoamingDatabases();
+    ASSERT_TRUE(fnd::PropertyList::writeFile(
+        fnd::Paths::documentPath(RoamingManager::kStateFileName),
+        fnd::Value::dictionary({{"UserName", kMobile}, {"LastDate", static_cast<std::int64_t>(kStart) - 5}})));
+    HeldFileRead held(BRQPhoneBookSsidCache().path());
+    setSSID(kLibrarySSID);
+    roaming_ = std::make_unique<RoamingManager>();
+    roaming_->setDelegate(&recorder_);
+    roaming_->initialObjects();
+    settle();
+
+    EXPECT_TRUE(roaming_->supportedSSIDsPending());
+    EXPECT_FALSE(roaming_->isBriscaWISPrSSID(kLibrarySSID));
+    EXPECT_FALSE(roaming_->currentSSIDisRoaming());
+    EXPECT_TRUE(roaming_->isRoamingWISPrSSID(kEngineSSID));
+    EXPECT_EQ(roaming_->state(), RoamingManager::PathNone);
+    EXPECT_FALSE(roaming_->connected());
+    EXPECT_THAT(recorder_.events, ElementsAre("debug:InitializeBrisca...", "debug:InitializePelorusObject..."));
+
+    held.release();
+    waitForPatterns(*roaming_);
+    EXPECT_TRUE(roaming_->currentSSIDisRoaming());
+    EXPECT_EQ(roaming_->state(), RoamingManager::PathLibrary);
+    EXPECT_TRUE(roaming_->connected());
+    EXPECT_EQ(roaming_->connectTime(), 5);
+    EXPECT_THAT(recorder_.events, ElementsAre("debug:InitializeBrisca...", "debug:InitializePelorusObject...",
+                                              "wifi:11", "login:1", "face:disconnect"));
+}
+
+// A release while the patterns are still read drops them: the read ends on its worker, and its
+// list never reaches the released manager.
+TEST_F(RoamingManagerTest, AReleaseDropsThePatternsStillToArrive) {
+    writeRoamingDatabases();
+    const std::string cache = BRQPhoneBookSsidCache().path();
+    std::optional<HeldFileRead> held(std::in_place, cache);
+    setSSID(kLibrarySSID);
+    roaming_ = std::make_unique<RoamingManager>();
+    roaming_->initialObjects();
+    roaming_->releaseObject();
+    EXPECT_FALSE(roaming_->supportedSSIDsPending());
+
+    held.reset();
+    // The read has ended once it has put the list it read from the book in the cache.
+    ASSERT_TRUE(spinUntil([&] {
+        std::error_code error;
+        return std::filesystem::is_regular_file(cache, error) && std::filesystem::file_size(cache, error) > 0;
+    }));
+    EXPECT_FALSE(spinUntil([&] { return roaming_->isBriscaWISPrSSID(kLibrarySSID); }, kNothingArrivesWait));
+    EXPECT_FALSE(roaming_->supportedSSIDsPending());
+}
+
+// A phone book whose SSID list cannot be read leaves the library knowing no SSID; the set-up still
+// ends its wait for the list, and the engine's SSIDs are classified as ever.
+TEST_F(RoamingManagerTest, AnUnreadablePhoneBookEndsTheWaitWithNoPatterns) {
+    writeRoamingDatabases();
+    std::ofstream(fnd::Paths::documentPath("roamingpb.dat"), std::ios::trunc) << "not a phone book";
+    RoamingManager& roaming = start(kBothSSID);
+    EXPECT_FALSE(roaming.supportedSSIDsPending());
+    EXPECT_FALSE(roaming.isBriscaWISPrSSID(kBothSSID));
+    EXPECT_EQ(roaming.state(), RoamingManager::PathEngine);
+}
 
 TEST_F(RoamingManagerTest, BeforeSetUpNoSSIDIsARoamingSSID) {
     writeRoamingDatabases();

@@ -2,12 +2,14 @@
 // library facts and log export.
 
 #include "BRQConfigDbManager.h"
+#include "BRQPhoneBookSsidCache.h"
 #include "BriscaHotspotInfo.h"
 #include "BriscaPhoneBookInfo.h"
 #include "BriscaResultCode.h"
 #include "BriscaSDKInfo.h"
 #include "DateFormat.h"
 #include "FileManager.h"
+#include "Paths.h"
 #include "Value.h"
 #include "wispr_lab_fixture.h"
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -115,6 +118,40 @@ TEST_F(FacadeOptionsTest, OperationsNeedTheInitialisedLibrary) {
     }
     fnd::Value dictionary;
     EXPECT_EQ(roaming_.getLoginCollectedInfo(&dictionary), -1);
+}
+
+// The supported-SSID read made for another thread reads the phone book that was in use when it was
+// made, and keeps its list in that container's SSID cache: a release and a set-up with another
+// book and another home meanwhile do not reach it. Made before the set-up it answers as
+// getSupportedSSID does there.
+TEST_F(FacadeOptionsTest, ASupportedSSIDReadKeepsToTheBookInUseWhenItWasMade) {
+    std::vector<std::string> values;
+    EXPECT_EQ(roaming_.supportedSSIDRead()(&values), BriscaResultCode::NotInitialized);
+    initialise();
+    const BriscaWifiRoaming::SupportedSSIDRead read = roaming_.supportedSSIDRead();
+    const std::string cache = BRQPhoneBookSsidCache().path();
+
+    ASSERT_EQ(roaming_.moduleRelease(), 0);
+    fnd::Paths::setHome(home_.path("elsewhere"));
+    phoneBook_ = seed::PhoneBookBuilder();
+    phoneBook_.addPartner(hotspot("Sakura-Free", "Japan", "3"));
+    std::string error;
+    ASSERT_TRUE(phoneBook_.write(home_.path("other.dat"), &error)) << error;
+    ASSERT_EQ(roaming_.setOptionWithNSString(BriscaWifiRoaming::OptionLogFilePath, home_.path("roaming.log")), 0);
+    ASSERT_EQ(roaming_.setOptionWithNSString(BriscaWifiRoaming::OptionPhoneBookFilePath, home_.path("other.dat")), 0);
+    ASSERT_EQ(roaming_.setOptionWithNSString(BriscaWifiRoaming::OptionConfigFilePath, home_.path("roamingcfg.dat")), 0);
+    ASSERT_EQ(roaming_.moduleInit(), 0);
+
+    int result = -1;
+    std::thread([&] { result = read(&values); }).join();
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(values, ElementsAre(kSSID));
+    EXPECT_TRUE(std::filesystem::exists(cache));
+    EXPECT_FALSE(std::filesystem::exists(BRQPhoneBookSsidCache().path()));
+    EXPECT_EQ(read(nullptr), BriscaResultCode::InvalidParameters);
+    ASSERT_EQ(roaming_.getSupportedSSID(&values), 0);
+    EXPECT_THAT(values, ElementsAre("Sakura-Free"));
+    fnd::Paths::setHome(home_.root());
 }
 
 TEST_F(FacadeOptionsTest, PhoneBookQueries) {
