@@ -21,6 +21,8 @@
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kMarker = ".*";
@@ -139,6 +141,7 @@ void RoamingManager::supportedSSIDsArrived(std::optional<std::vector<std::string
     if (ssids) {
         std::lock_guard lock(mutex_);
         supportSSIDArray_ = std::move(ssids);
+        lastPatternCheck_.reset();
     }
     // What was classified without the patterns is classified again.
     DiscoveryNetwork();
@@ -206,6 +209,7 @@ void RoamingManager::releaseObject() {
         std::lock_guard lock(mutex_);
         engine = std::move(m_pWISPrEngine);
         supportSSIDArray_.reset();
+        lastPatternCheck_.reset();
     }
     engineLoginPending_ = false;
 }
@@ -226,11 +230,15 @@ bool RoamingManager::isBriscaWISPrSSID(std::string_view ssid) const {
     if (ssid.empty()) return false;
     std::lock_guard lock(mutex_);
     if (!supportSSIDArray_) return false;
-    for (const std::string& pattern : *supportSSIDArray_) {
+    if (lastPatternCheck_ && lastPatternCheck_->first == ssid) return lastPatternCheck_->second;
+    ++patternScans_;
+    const auto partOfSSID = [ssid](const std::string& pattern) {
         const std::string_view text = patternText(pattern);
-        if (!text.empty() && ssid.find(text) != std::string_view::npos) return true;
-    }
-    return false;
+        return !text.empty() && ssid.find(text) != std::string_view::npos;
+    };
+    const bool known = std::any_of(supportSSIDArray_->begin(), supportSSIDArray_->end(), partOfSSID);
+    lastPatternCheck_.emplace(std::string(ssid), known);
+    return known;
 }
 
 bool RoamingManager::engineKnows(const std::string& ssid) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CUpgradeController;
@@ -100,6 +101,8 @@ public:
     // The SSID of the Wi-Fi interface; when none can be read, the last one read (nothing at first).
     std::optional<std::string> GetCurrentSSID();
     // Whether a phone-book pattern (".*" cut off its end, then off its start) is part of `ssid`.
+    // The answer for the SSID last checked is kept with the patterns it was found in: asked again
+    // for that SSID, the manager does not go through the patterns again.
     bool isBriscaWISPrSSID(std::string_view ssid) const;
     // Whether the phone book or the engine's rules know `ssid`. Safe from any thread.
     bool isRoamingWISPrSSID(std::string_view ssid) const;
@@ -179,10 +182,16 @@ private:
     void OnLogoff(int code) override;
     void OnError(int code) override;
 
+    // Tests count the passes through the patterns.
+    friend struct RoamingManagerTestAccess;
+
     // Read by the watch thread while the main thread sets up: guarded by mutex_.
     mutable std::mutex mutex_;
     std::optional<std::string> m_CurrentSSID;
     std::optional<std::vector<std::string>> supportSSIDArray_;
+    // The SSID last checked against supportSSIDArray_ and the answer; dropped with the patterns.
+    mutable std::optional<std::pair<std::string, bool>> lastPatternCheck_;
+    mutable std::uint64_t patternScans_ = 0;
     std::unique_ptr<NSWISPrEngine> m_pWISPrEngine;
 
     // The read of the SSID patterns that the last set-up started.

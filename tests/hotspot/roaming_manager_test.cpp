@@ -23,6 +23,14 @@
 #include <fstream>
 #include <optional>
 
+// Reads how often the manager went through the phone-book patterns.
+struct RoamingManagerTestAccess {
+    static std::uint64_t patternScans(const RoamingManager& manager) {
+        std::lock_guard lock(manager.mutex_);
+        return manager.patternScans_;
+    }
+};
+
 namespace screen_test {
 namespace {
 
@@ -160,6 +168,38 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookEndsTheWaitWithNoPatterns) {
     EXPECT_FALSE(roaming.supportedSSIDsPending());
     EXPECT_FALSE(roaming.isBriscaWISPrSSID(kBothSSID));
     EXPECT_EQ(roaming.state(), RoamingManager::PathEngine);
+}
+
+// The SSID last checked keeps its answer while the patterns stay: the watch's ticks, the Wi-Fi
+// refreshes and the dial ask about the same SSID again and again. Another SSID is checked against
+// the patterns; a new set-up's patterns are checked afresh.
+TEST_F(RoamingManagerTest, ARepeatedCheckOfTheSameSSIDDoesNotGoThroughThePatternsAgain) {
+    writeRoamingDatabases();
+    RoamingManager& roaming = start(kLibrarySSID);
+    const struct {
+        const char* ssid;
+        bool roaming;
+        std::uint64_t scans;  // new passes through the patterns
+    } checks[] = {
+        {kLibrarySSID, true, 0},  // checked as the patterns arrived
+        {kLibrarySSID, true, 0},
+        {"Elsewhere", false, 1},
+        {"Elsewhere", false, 0},
+        {kLibrarySSID, true, 1},
+    };
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.ssid);
+        setSSID(check.ssid);
+        const std::uint64_t before = RoamingManagerTestAccess::patternScans(roaming);
+        EXPECT_EQ(roaming.currentSSIDisRoaming(), check.roaming);
+        EXPECT_EQ(RoamingManagerTestAccess::patternScans(roaming) - before, check.scans);
+    }
+
+    // The partner left the phone book: the answer kept for its SSID goes with the old patterns.
+    writeRoamingDatabases({kBothSSID});
+    setUpAndWait(roaming);
+    EXPECT_FALSE(roaming.currentSSIDisRoaming());
+    EXPECT_TRUE(roaming.isBriscaWISPrSSID(kBothSSID));
 }
 
 TEST_F(RoamingManagerTest, BeforeSetUpNoSSIDIsARoamingSSID) {
