@@ -67,6 +67,7 @@ void RoamingManager::initialObjects() {
     if (const std::string stateFile = fnd::Paths::documentPath(kStateFileName); stateFile != stateFile_) {
         stateFile_ = stateFile;
         savedState_.reset();
+        savedLoginWaits_ = true;
     }
     InitializeBriscaObject();
     InitializePelorusObject();
@@ -89,7 +90,10 @@ bool RoamingManager::objectsInitialized() const {
 }
 
 void RoamingManager::restoreSavedLogin() {
-    if (connected() || !objectsInitialized()) return;
+    if (!objectsInitialized()) return;
+    // A login made since supersedes the saved one.
+    savedLoginWaits_ = false;
+    if (connected()) return;
     loadState();
     // Taken up: a later set-up reads the file again.
     savedState_.reset();
@@ -297,6 +301,9 @@ void RoamingManager::loadState() {
 }
 
 bool RoamingManager::saveState() {
+    // A quit before the set-up has looked at the saved login must not write it away: the next
+    // start could not take it up (nor end it at the gateway, which still holds the session).
+    if (!connected() && savedLoginWaits_) return true;
     fnd::Value state = fnd::Value::dictionary();
     if (connected()) {
         if (logoffUrl_) state.set("OffURL", *logoffUrl_);

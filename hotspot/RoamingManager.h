@@ -136,7 +136,9 @@ public:
     void resetVelantraRoamingState();
     // Writes "roamingstate.plist" (owner-only, atomically; an empty dictionary while not
     // connected) and the time-card base under the user default "timeBase". False when the file
-    // could not be written.
+    // could not be written. While not connected before a set-up has taken up the login an earlier
+    // run saved (a quit during the start), nothing is written: the saved login stays for the set-up
+    // of the next start.
     bool saveState();
     // Takes up the saved state: the reading kept since the manager last read the file, or a new
     // one. The reading is kept until a set-up has taken up the saved login or the manager writes
@@ -212,6 +214,9 @@ private:
     // What the state file held when last read (null when it was missing or unreadable), until a
     // set-up has taken it up or the manager writes the file; nothing when it is to be read again.
     std::optional<fnd::Value> savedState_;
+    // Whether the state file's saved login still waits for a set-up to take it up (or find it
+    // gone): from the making of the manager, and anew for a state file at another path.
+    bool savedLoginWaits_ = true;
     std::optional<std::string> logoffUrl_;
     std::atomic<std::int64_t> loginTime_{0};
     int timecardLeft_ = 0;

@@ -254,6 +254,46 @@ TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
     EXPECT_FALSE(partner.loggedIn());
 }
 
+// A start that ends before its set-up has taken up the saved login (a quit during the splash, say)
+// leaves the saved login for the next start: before any set-up, and while the patterns are read.
+TEST_F(RoamingLoginTest, AQuitBeforeTheSetUpTookUpTheSavedLoginKeepsItForTheNextStart) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick(5);
+    manager().releaseObject();
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const fnd::Value saved = fnd::PropertyList::readFile(stateFile).value_or(fnd::Value());
+    ASSERT_TRUE(saved.contains("LastDate"));
+
+    for (const bool setUpStarted : {false, true}) {
+        SCOPED_TRACE(setUpStarted ? "the patterns still read" : "no set-up yet");
+        {
+            // The patterns' read waits at the SSID cache until the manager is gone.
+            const std::string cache = BRQPhoneBookSsidCache().path();
+            if (fnd::FileManager::exists(cache)) {
+                ASSERT_TRUE(fnd::FileManager::remove(cache));
+            }
+            HeldFileRead held(cache);
+            RoamingManager quitting;
+            if (setUpStarted) {
+                quitting.initialObjects();
+                ASSERT_TRUE(quitting.supportedSSIDsPending());
+            }
+            EXPECT_TRUE(quitting.saveState());
+        }
+        EXPECT_EQ(fnd::PropertyList::readFile(stateFile).value_or(fnd::Value()), saved);
+    }
+
+    RoamingManager restarted;
+    restarted.initialObjects();
+    waitForPatterns(restarted);
+    EXPECT_TRUE(restarted.connected());
+    EXPECT_EQ(restarted.connectTime(), 5);
+    restarted.logoff();
+    EXPECT_FALSE(partner.loggedIn());
+}
+
 TEST_F(RoamingLoginTest, ARestoredEngineLoginIsEndedAtItsSavedLogoffAddress) {
     openOn(kEngineSSID);
     driver.tap("#dial");
