@@ -282,12 +282,16 @@ void RoamingManager::DiscoveryNetwork() {
 
 // State file.
 
-void RoamingManager::loadState() {
+const fnd::Value& RoamingManager::savedState() {
     if (!savedState_) {
         savedState_ = fnd::FileManager::exists(stateFile_) ? fnd::PropertyList::readFile(stateFile_).value_or(fnd::Value())
                                                             : fnd::Value();
     }
-    const fnd::Value& saved = *savedState_;
+    return *savedState_;
+}
+
+void RoamingManager::loadState() {
+    const fnd::Value& saved = savedState();
     if (!saved.isDictionary()) return;
     if (saved.get("UserName").isString()) username_ = saved.get("UserName").string();
     if (!saved.contains("LastDate") || !currentSSIDisRoaming()) return;
@@ -301,9 +305,9 @@ void RoamingManager::loadState() {
 }
 
 bool RoamingManager::saveState() {
-    // A quit before the set-up has looked at the saved login must not write it away: the next
-    // start could not take it up (nor end it at the gateway, which still holds the session).
-    if (!connected() && savedLoginWaits_) return true;
+    // A quit before the set-up has looked at a saved login must not write it away: the next start
+    // could not take it up (nor end it at the gateway, which still holds the session).
+    if (!connected() && savedLoginWaits_ && savedState().isDictionary() && savedState().contains("LastDate")) return true;
     fnd::Value state = fnd::Value::dictionary();
     if (connected()) {
         if (logoffUrl_) state.set("OffURL", *logoffUrl_);

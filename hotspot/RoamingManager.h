@@ -136,7 +136,7 @@ public:
     void resetVelantraRoamingState();
     // Writes "roamingstate.plist" (owner-only, atomically; an empty dictionary while not
     // connected) and the time-card base under the user default "timeBase". False when the file
-    // could not be written. While not connected before a set-up has taken up the login an earlier
+    // could not be written. While not connected before a set-up has taken up a login an earlier
     // run saved (a quit during the start), nothing is written: the saved login stays for the set-up
     // of the next start.
     bool saveState();
@@ -150,6 +150,8 @@ public:
 
 private:
     void restoreSavedLogin();
+    // What the state file held: the reading kept, or a new one kept from now.
+    const fnd::Value& savedState();
     void InitializeBriscaObject();
     void supportedSSIDsArrived(std::optional<std::vector<std::string>> ssids);
     void InitializePelorusObject();

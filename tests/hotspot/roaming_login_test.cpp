@@ -294,6 +294,17 @@ TEST_F(RoamingLoginTest, AQuitBeforeTheSetUpTookUpTheSavedLoginKeepsItForTheNext
     EXPECT_FALSE(partner.loggedIn());
 }
 
+// Without a saved login there is nothing to keep: the quit writes its state as at any other time.
+TEST_F(RoamingLoginTest, AQuitBeforeTheSetUpWritesTheStateWhenNoLoginWasSaved) {
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    if (fnd::FileManager::exists(stateFile)) {
+        ASSERT_TRUE(fnd::FileManager::remove(stateFile));
+    }
+    RoamingManager quitting;
+    EXPECT_TRUE(quitting.saveState());
+    EXPECT_EQ(fnd::PropertyList::readFile(stateFile).value_or(fnd::Value()), fnd::Value::dictionary());
+}
+
 TEST_F(RoamingLoginTest, ARestoredEngineLoginIsEndedAtItsSavedLogoffAddress) {
     openOn(kEngineSSID);
     driver.tap("#dial");
