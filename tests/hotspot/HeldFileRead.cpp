@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace screen_test {
@@ -38,6 +39,28 @@ void HeldFileRead::release() {
         releaseLocked();
     }
     released_.notify_all();
+}
+
+bool HeldFileRead::awaitReader() const {
+    int writingEnd;
+    struct stat pipe {};
+    {
+        std::lock_guard lock(mutex_);
+        writingEnd = writingEnd_;
+        if (writingEnd < 0 || ::fstat(writingEnd, &pipe) != 0) return false;
+    }
+    // Every descriptor this process holds on the pipe but the writing end is a reader's.
+    const auto readerOpen = [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            struct stat file {};
+            if (entry.path().filename() != std::to_string(writingEnd) && ::stat(entry.path().c_str(), &file) == 0 &&
+                file.st_dev == pipe.st_dev && file.st_ino == pipe.st_ino)
+                return true;
+        }
+        return false;
+    };
+    return test_support::waitUntil(readerOpen);
 }
 
 void HeldFileRead::releaseLocked() {

@@ -22,12 +22,15 @@ public:
     HeldFileRead& operator=(const HeldFileRead&) = delete;
 
     void release();
+    // Waits (up to the tests' limit) until a reader in this process has the file open, held in
+    // the pipe; false when none came.
+    bool awaitReader() const;
 
 private:
     void releaseLocked();
 
     const std::string path_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable released_;
     int writingEnd_ = -1;
     std::thread limit_;

@@ -146,6 +146,7 @@ TEST_F(RoamingManagerTest, AReleaseDropsThePatternsStillToArrive) {
     setSSID(kLibrarySSID);
     roaming_ = std::make_unique<RoamingManager>();
     roaming_->initialObjects();
+    ASSERT_TRUE(held->awaitReader());
     roaming_->releaseObject();
     EXPECT_FALSE(roaming_->supportedSSIDsPending());
 
