@@ -217,7 +217,8 @@ private:
     // set-up has taken it up or the manager writes the file; nothing when it is to be read again.
     std::optional<fnd::Value> savedState_;
     // Whether the state file's saved login still waits for a set-up to take it up (or find it
-    // gone): from the making of the manager, and anew for a state file at another path.
+    // gone): from the making of the manager, and anew for a state file at another path, until a
+    // set-up looked at it or a login of this run succeeded.
     bool savedLoginWaits_ = true;
     std::optional<std::string> logoffUrl_;
     std::atomic<std::int64_t> loginTime_{0};

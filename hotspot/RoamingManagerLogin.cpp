@@ -103,6 +103,8 @@ void RoamingManager::engineLoginFailed() {
 
 void RoamingManager::loginSucceeded(const std::string& user, int path) {
     loginTime_ = static_cast<std::int64_t>(fnd::Clock::now());
+    // This login supersedes the one an earlier run saved: what the file holds from now on is ours.
+    savedLoginWaits_ = false;
     username_ = user.substr(0, user.find('@'));
     timecardLeft_ = 0;
     if (delegate_ != nullptr) delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOnline);

@@ -19,6 +19,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 namespace screen_test {
 namespace {
 
@@ -292,6 +294,31 @@ TEST_F(RoamingLoginTest, AQuitBeforeTheSetUpTookUpTheSavedLoginKeepsItForTheNext
     EXPECT_EQ(restarted.connectTime(), 5);
     restarted.logoff();
     EXPECT_FALSE(partner.loggedIn());
+}
+
+// A login of this run supersedes the saved one: once it has ended, before the patterns arrived, the
+// file says so and their arrival takes up no login.
+TEST_F(RoamingLoginTest, ALoginEndedBeforeThePatternsArriveStaysEnded) {
+    std::optional<HeldFileRead> held(std::in_place, BRQPhoneBookSsidCache().path());
+    setSSID(kEngineSSID);
+    open();
+    ASSERT_TRUE(manager().supportedSSIDsPending());
+    ASSERT_EQ(manager().state(), RoamingManager::PathEngine);
+    enterAccount(kMobile, kPassword);
+    dial();
+    waitForEngine(true);
+    closeAlerts();
+    dial();
+    waitForEngine(false);
+    closeAlerts();
+    ASSERT_TRUE(manager().supportedSSIDsPending());
+
+    held.reset();
+    waitForPatterns(manager());
+    EXPECT_FALSE(manager().connected());
+    EXPECT_FALSE(wispr.loggedIn());
+    EXPECT_EQ(fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName)).value_or(fnd::Value()),
+              fnd::Value::dictionary());
 }
 
 // Without a saved login there is nothing to keep: the quit writes its state as at any other time.
