@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace lab {
 
@@ -40,6 +41,7 @@ struct WisprGateway::Impl {
     std::vector<WisprGatewayRequest> recorded;
     std::map<std::string, std::deque<std::vector<std::string>>> scripted;
     std::map<std::string, std::string> accounts;
+    std::set<std::string> heldPaths;
     ProbeStyle probeStyle = ProbeStyle::WisprPage;
     bool loginOverTls = false;
     int pendingPolls = 0;
@@ -71,11 +73,12 @@ struct WisprGateway::Impl {
 std::vector<std::string> WisprGateway::Impl::answer(const WisprGatewayRequest& request)
 {
     const std::string device = network->deviceOf(request.request);
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     recorded.push_back(request);
     changed.notify_all();
 
     const std::string& path = request.request.path;
+    changed.wait(lock, [&] { return heldPaths.count(path) == 0; });
     auto queue = scripted.find(path);
     if (queue != scripted.end() && !queue->second.empty()) {
         std::vector<std::string> parts = std::move(queue->second.front());
@@ -276,6 +279,19 @@ void WisprGateway::enqueue(const std::string& path, const std::string& response)
     enqueue(path, std::vector<std::string>{response});
 }
 
+void WisprGateway::holdAnswers(const std::string& path)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->heldPaths.insert(path);
+}
+
+void WisprGateway::releaseHeldAnswers()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->heldPaths.clear();
+    impl_->changed.notify_all();
+}
+
 std::vector<WisprGatewayRequest> WisprGateway::requests() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -296,6 +312,7 @@ bool WisprGateway::waitForRequests(std::size_t count, std::chrono::milliseconds 
 
 void WisprGateway::stop()
 {
+    releaseHeldAnswers();
     impl_->plain->stop();
     impl_->secure->stop();
 }

@@ -72,12 +72,18 @@ public:
     // record each over TLS); no parts closes the connection unanswered.
     void enqueue(const std::string& path, std::vector<std::string> parts);
     void enqueue(const std::string& path, const std::string& response);
+    // Requests for `path` (the target without its query) are recorded at once but wait for their
+    // answer until releaseHeldAnswers() or stop(): a test sees the client between its request and
+    // the answer.
+    void holdAnswers(const std::string& path);
+    void releaseHeldAnswers();
 
     std::vector<WisprGatewayRequest> requests() const;
     std::size_t requestCount() const;
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
 
-    // Stops both listeners; returns once all their threads are done. Called by the destructor.
+    // Releases the held answers and stops both listeners; returns once all their threads are done.
+    // Called by the destructor.
     void stop();
 
 private:
