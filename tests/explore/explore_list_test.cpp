@@ -3,6 +3,8 @@
 
 #include "ExploreTest.h"
 
+#include "FreeWorkers.h"
+
 #include "PointsLedger.h"
 #include "TimeCardOperations.h"
 
@@ -23,19 +25,13 @@
 #include "Reachability.h"
 #include "CaptiveNetwork.h"
 #include "TableView.h"
-#include "TaskGroup.h"
 #include "TimeCardForFreeManager.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
-#include "WorkerPool.h"
 
 #include "Answer.h"
 #include "LoopSpin.h"
 #include "TrackingServer.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace explore_test {
 namespace {
@@ -148,25 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Walls, OfferWallTapTest,
                                            WallCase{"AppKeyWall", fnd::Value(3), "appkeywall"}),
                          [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });
 
-// Whether every worker of the shared pool is free: as many tasks as it has workers all run at once.
-bool everyWorkerFree() {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    int count = 0;
-    std::atomic<int> met = 0;
-    fnd::TaskGroup probes;
-    for (int i = 0; i < fnd::WorkerPool::kSharedWorkers; ++i) {
-        probes.run([&] {
-            std::unique_lock lock(mutex);
-            ++count;
-            arrived.notify_all();
-            if (arrived.wait_for(lock, test_support::kWaitLimit, [&] { return count == fnd::WorkerPool::kSharedWorkers; }))
-                ++met;
-        });
-    }
-    return test_support::spinUntil([&] { return probes.pending() == 0; }) && met == fnd::WorkerPool::kSharedWorkers;
-}
-
 // A page that goes while its icons are still loading takes their downloads with it: no worker is
 // left busy with them, and what the server sends afterwards is not stored.
 TEST_F(ExploreListTest, ClosingAPageEndsItsIconDownloads) {
@@ -185,7 +162,7 @@ TEST_F(ExploreListTest, ClosingAPageEndsItsIconDownloads) {
 
     show(std::make_shared<ui::ViewController>());
     page.reset();
-    EXPECT_TRUE(everyWorkerFree());
+    EXPECT_TRUE(test_support::everyWorkerFree());
     tracking.server().release();
     for (const std::string& name : names)
         EXPECT_EQ(ImageCacheQueue::sharedCache().tryToHitImageWithKey(tracking.imageUrl(name, 70, 70)), nullptr) << name;
