@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "MainViewController.h"
+#include "RoamingManager.h"
 #include "ZentravoAppDelegate.h"
 #include "ZentravoViewController.h"
 
@@ -46,7 +47,10 @@ void AppTest::launchToTabs() {
 
 void AppTest::quit() {
     if (!delegate_) return;
-    // Image downloads run as background tasks; let them end within this start.
+    // The roaming set-up reads the phone book's patterns on a worker, and image downloads run as
+    // background tasks: let them end within this start, so that none writes into the next start's
+    // files or into a home the test removes.
+    EXPECT_TRUE(spinUntil([] { return !RoamingManager::shardInstance().supportedSSIDsPending(); }));
     if (ZentravoViewController* connection = connectionScreen()) {
         EXPECT_TRUE(spinUntil([&] { return connection->pendingDownloads() == 0; }));
     }

@@ -1,6 +1,7 @@
 // Roaming logins and logoffs from the connection screen abroad, by path: the roaming library, the
 // engine, and the library first with the engine after a library failure.
 
+#include "FreeWorkers.h"
 #include "HeldFileRead.h"
 #include "roaming_fixture.h"
 
@@ -134,8 +135,16 @@ TEST_F(RoamingLoginTest, EnginePathIsOnlineOnlyOnceTheEngineReportsItsLogin) {
     openOn(kEngineSSID);
     ASSERT_EQ(manager().state(), RoamingManager::PathEngine);
 
+    // The gateway holds its login answer: the engine has sent the login and waits for the answer.
+    wispr.holdAnswers(lab::WisprGateway::kLoginPath);
     driver.tap("#dial");
+    ASSERT_TRUE(spinUntil([&] {
+        const std::vector<lab::WisprGatewayRequest> requests = wispr.requests();
+        return !requests.empty() && requests.back().request.path == lab::WisprGateway::kLoginPath;
+    }));
+    settle();
     EXPECT_FALSE(manager().connected());
+    wispr.releaseHeldAnswers();
     waitForEngine(true);
     EXPECT_TRUE(wispr.loggedIn());
     EXPECT_EQ(wispr.loggedInUser(), std::string("NH/") + kMobileLogin + "@nordhavn");
@@ -284,6 +293,9 @@ TEST_F(RoamingLoginTest, AQuitBeforeTheSetUpTookUpTheSavedLoginKeepsItForTheNext
             }
             EXPECT_TRUE(quitting.saveState());
         }
+        // The release left the read under way on its worker (reading the book, writing the cache):
+        // it ends before the next start reads them.
+        ASSERT_TRUE(test_support::everyWorkerFree());
         EXPECT_EQ(fnd::PropertyList::readFile(stateFile).value_or(fnd::Value()), saved);
     }
 

@@ -2,6 +2,7 @@
 // classification, refusals, the second tap that logs off, the state file and the delegate's first
 // reports.
 
+#include "FreeWorkers.h"
 #include "HeldFileRead.h"
 #include "roaming_fixture.h"
 
@@ -55,9 +56,6 @@ public:
 
 class RoamingManagerTest : public RoamingTest {
 protected:
-    // Real seconds a test serves the main loop to see that nothing arrives.
-    static constexpr double kNothingArrivesWait = 0.2;
-
     void TearDown() override {
         roaming_.reset();
         RoamingTest::TearDown();
@@ -151,12 +149,15 @@ TEST_F(RoamingManagerTest, AReleaseDropsThePatternsStillToArrive) {
     EXPECT_FALSE(roaming_->supportedSSIDsPending());
 
     held.reset();
-    // The read has ended once it has put the list it read from the book in the cache.
+    // The read goes on to put the list it read from the book in the cache, and ends.
     ASSERT_TRUE(spinUntil([&] {
         std::error_code error;
         return std::filesystem::is_regular_file(cache, error) && std::filesystem::file_size(cache, error) > 0;
     }));
-    EXPECT_FALSE(spinUntil([&] { return roaming_->isBriscaWISPrSSID(kLibrarySSID); }, kNothingArrivesWait));
+    ASSERT_TRUE(test_support::everyWorkerFree());
+    // Whatever it handed to the main loop is served by now.
+    test_support::serveReady();
+    EXPECT_FALSE(roaming_->isBriscaWISPrSSID(kLibrarySSID));
     EXPECT_FALSE(roaming_->supportedSSIDsPending());
 }
 

@@ -1,5 +1,7 @@
 #include "screen_fixture.h"
 
+#include "FreeWorkers.h"
+
 #include "AccountConfigUtil.h"
 #include "Application.h"
 #include "CaptiveNetwork.h"
@@ -97,10 +99,13 @@ void ScreenTest::TearDown() {
         wifi.setUsername(std::nullopt);
         wifi.setLogoffUrl(std::nullopt);
     }
-    // And the shared roaming manager: forget its login and release what its set-up made.
+    // And the shared roaming manager: forget its login and release what its set-up made. A release
+    // leaves a read of the phone book's patterns under way (or one an earlier release left) to end on
+    // its worker, which then writes the book's SSID cache: let it end before the home goes.
     RoamingManager& roaming = RoamingManager::shardInstance();
     if (roaming.connected()) roaming.resetVelantraRoamingState();
     roaming.releaseObject();
+    EXPECT_TRUE(test_support::everyWorkerFree());
     EXPECT_TRUE(awaitExchanges());
     ui::Application::sharedApplication().reset();
     net::Reachability::setStatusOverride(std::nullopt);
