@@ -1,7 +1,7 @@
+#include "FreedPort.h"
 #include "Gzip.h"
 #include "HttpServer.h"
 #include "LoopbackClient.h"
-#include "LoopbackPort.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -52,12 +52,12 @@ TEST(HttpServer, AnswersScriptedAnswersInOrderThenTheDefaultHandler)
 TEST(HttpServer, ListensOnTheGivenPortWhenItIsFree)
 {
     int port = 0;
-    {
-        const test_support::LoopbackPort taken;
-        port = taken.port();
-        EXPECT_THROW(HttpServer{port}, std::runtime_error);
-    }
-    HttpServer server(port);
+    const auto listening = test_support::serverOnAFreedPort<HttpServer>([&port](int taken) {
+        port = taken;
+        EXPECT_THROW(HttpServer{taken}, std::runtime_error);
+    });
+    ASSERT_NE(listening, nullptr);
+    HttpServer& server = *listening;
     EXPECT_EQ(server.port(), port);
     EXPECT_EQ(server.baseUrl(), "http://127.0.0.1:" + std::to_string(port));
     server.setFallback([](const RecordedRequest&) { return Answer::make(200, "here"); });

@@ -1,6 +1,6 @@
+#include "FreedPort.h"
 #include "LabCA.h"
 #include "LoopbackClient.h"
-#include "LoopbackPort.h"
 #include "RawTcpServer.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +50,12 @@ TEST(RawTcpServer, AReplyThatDoesNotRecordLeavesItsConnectionsEntryEmpty)
 TEST(RawTcpServer, ListensOnTheGivenPortWhenItIsFree)
 {
     int port = 0;
-    {
-        const test_support::LoopbackPort taken;
-        port = taken.port();
-        EXPECT_THROW(RawTcpServer{port}, std::runtime_error);
-    }
-    RawTcpServer server(port);
+    const auto listening = test_support::serverOnAFreedPort<RawTcpServer>([&port](int taken) {
+        port = taken;
+        EXPECT_THROW(RawTcpServer{taken}, std::runtime_error);
+    });
+    ASSERT_NE(listening, nullptr);
+    RawTcpServer& server = *listening;
     EXPECT_EQ(server.port(), port);
     server.enqueue(RawReply::afterHead(kReply));
     LoopbackClient client(port);
