@@ -9,6 +9,8 @@
 // The container root lives under $TMPDIR (the context line names its file system) and is removed
 // when the bench ends, a failed run included. --wait_limit_seconds=S bounds how long a screen may
 // take to show its data (30 by default); a road whose screen does not show it in time fails.
+// --hold_points_history has the lab hold back every points history answer, so that the points
+// history road fails however fast the lab is (a failed run's own check).
 
 #include "AccountConfigUtil.h"
 #include "CreditDetailViewController.h"
@@ -57,6 +59,7 @@ constexpr int kLargest = 100'000;
 constexpr double kWarmUpSeconds = 0.1;
 constexpr double kDefaultWaitLimitSeconds = 30;
 constexpr std::string_view kWaitLimitFlag = "--wait_limit_seconds=";
+constexpr std::string_view kHoldPointsHistoryFlag = "--hold_points_history";
 
 fnd::Value::Array accounts(int count) {
     fnd::Value::Array list;
@@ -121,6 +124,12 @@ public:
 
     const std::string& home() const { return folder_.path(); }
     lab::PointsDetailHandler& history() { return history_; }
+    // The lab holds back every points history answer from now on (until it stops).
+    void holdPointsHistory() { holdPointsHistory_ = true; }
+    // The next points history request is answered, or held back after holdPointsHistory().
+    void preparePointsHistoryAnswer() {
+        if (holdPointsHistory_) ownService_.holdNext(lab::PointsDetailHandler::kOperation);
+    }
 
     // Pushes `screen` over a plain root screen, serves what its loading started until `ready`
     // holds, then takes it down again, shown or not. False when it never got ready.
@@ -145,6 +154,7 @@ private:
     lab::OwnServiceFake ownService_;
     lab::PointsDetailHandler history_;
     double waitLimit_;
+    bool holdPointsHistory_ = false;
     ui::WindowPtr window_;
     ui::Driver driver_;
 };
@@ -203,6 +213,7 @@ void openPointsHistory(benchmark::State& state, int count) {
     world().history().setEntries(ledger(count));
     world().history().setPoints(count * 5);
     for (auto _ : state) {
+        world().preparePointsHistoryAnswer();
         auto screen = std::make_shared<CreditDetailViewController>();
         screen->setUserId("13301234567");
         if (!world().open(screen, [&] { return !screen->headerText().empty(); })) {
@@ -224,14 +235,21 @@ double takeWaitLimit(std::vector<char*>& arguments) {
     return limit;
 }
 
+// Whether the command line gives `flag` (taken out of it).
+bool takeFlag(std::vector<char*>& arguments, std::string_view flag) {
+    return std::erase_if(arguments, [&](const char* argument) { return std::string_view(argument) == flag; }) > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
     const double waitLimit = takeWaitLimit(arguments);
+    const bool holdPointsHistory = takeFlag(arguments, kHoldPointsHistoryFlag);
     try {
         World made(waitLimit);
         theWorld = &made;
+        if (holdPointsHistory) made.holdPointsHistory();
         benchmark::AddCustomContext("container", made.home());
         benchmark::AddCustomContext("goal", "SaveAccountList 10k / 1k and 100k / 10k at most 11x each");
         const struct {
