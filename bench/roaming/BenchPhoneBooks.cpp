@@ -13,11 +13,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// The coarse clock ticks every few milliseconds: a second without a tick is a broken clock.
+constexpr std::chrono::seconds kCoarseTickLimit{1};
 
 // Writes a phone book of `partners` partners at `path`.
 void writePhoneBook(const std::string& path, int partners) {
@@ -76,8 +81,13 @@ void touch(const std::string& path) {
 }
 
 bool leaveListInCache(const std::string& path) {
-    const auto file = fnd::FileIdentity::of(path);
-    while (file && !file->changedBefore(fnd::FileIdentity::coarseNow())) {
+    if (const auto file = fnd::FileIdentity::of(path)) {
+        const auto limit = std::chrono::steady_clock::now() + kCoarseTickLimit;
+        while (!file->changedBefore(fnd::FileIdentity::coarseNow())) {
+            if (std::chrono::steady_clock::now() >= limit)
+                throw std::runtime_error("the coarse clock did not pass the last change of " + path + " within a second");
+            std::this_thread::yield();
+        }
     }
     std::vector<std::string> values;
     return BRQPhoneBookDbManager::sharedInstance().getAllValues(&values, "SSID") == BriscaResultCode::Success;

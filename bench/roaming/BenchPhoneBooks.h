@@ -37,5 +37,6 @@ void touch(const std::string& path);
 
 // Waits until the book at `path` last changed before now, then reads its SSID list through the
 // phone book in use, which keeps it in the SSID cache: what a launch finds that the launch before
-// left. False when the list could not be read.
+// left. False when the list could not be read; throws std::runtime_error when the coarse clock
+// does not pass the book's last change within a second (it ticks every few milliseconds).
 bool leaveListInCache(const std::string& path);

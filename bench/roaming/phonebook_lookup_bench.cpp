@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -139,20 +140,25 @@ void firstLookupAfterLaunch(benchmark::State& state, int partners, const benchfl
         state.SkipWithError("the SSID list was not read");
         return;
     }
+    // Each run writes its figures afresh: a run that writes none finds no figures of the run before.
     const std::string figures = phoneBooks->folder() + "/first-lookup.txt";
     double longestStall = 0;
+    bool failed = false;
     for (auto _ : state) {
+        std::remove(figures.c_str());
         const benchfloor::ChildRun run = runner.run({self, kFirstLookupFlag, phoneBooks->home(partners), book, figures});
         FirstLookup lookup;
         std::ifstream(figures) >> lookup.seconds >> lookup.stallMilliseconds;
         if (run.exitStatus != 0 || lookup.seconds <= 0) {
             state.SkipWithError("the first lookup of a new program failed");
-            return;
+            failed = true;
+            break;
         }
         state.SetIterationTime(lookup.seconds);
         longestStall = std::max(longestStall, lookup.stallMilliseconds);
     }
-    report(state, partners, longestStall);
+    std::remove(figures.c_str());
+    if (!failed) report(state, partners, longestStall);
 }
 
 void firstLookupAfterChange(benchmark::State& state, int partners) {
@@ -182,7 +188,13 @@ int firstLookupInThisProgram(const std::string& home, const std::string& book, c
     const int partners = book.find(std::to_string(kManyPartners)) != std::string::npos ? kManyPartners : kPartners;
     const FirstLookup lookup = timeFirstLookup(partners);
     if (!lookup.found) return 1;
-    std::ofstream(figures) << lookup.seconds << " " << lookup.stallMilliseconds << "\n";
+    std::ofstream out(figures);
+    out << lookup.seconds << " " << lookup.stallMilliseconds << "\n";
+    out.close();
+    if (!out) {
+        std::cerr << "phonebook_lookup_bench: the figures were not written to " << figures << "\n";
+        return 1;
+    }
     return 0;
 }
 
