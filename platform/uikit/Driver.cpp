@@ -919,10 +919,17 @@ void Driver::swipeFromLeftEdge(const std::vector<double>& fractions) {
     }
 }
 
-void Driver::advance(double seconds) {
+void Driver::advance(double seconds) { advanceUntil(seconds, nullptr); }
+
+bool Driver::advanceUntilShown(const std::string& text, double seconds) {
+    return advanceUntil(seconds, [&] { return screen().find(text) != std::string::npos; });
+}
+
+bool Driver::advanceUntil(double seconds, const std::function<bool()>& done) {
     fnd::RunLoop& loop = fnd::RunLoop::current();
     const double end = fnd::Clock::now() + seconds;
     settle();
+    if (done && done()) return true;
     for (double now = fnd::Clock::now(); now < end; now = fnd::Clock::now()) {
         if (fnd::Clock::isVirtual()) {
             // Straight on to the next timer of this loop; work the last drawing handed over takes a
@@ -932,7 +939,9 @@ void Driver::advance(double seconds) {
             loop.runOnce(end - now);
         }
         settle();
+        if (done && done()) return true;
     }
+    return !done;
 }
 
 void Driver::finishAnimations(double limit) {

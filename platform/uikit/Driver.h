@@ -2,6 +2,7 @@
 
 #include "ScreenElement.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ public:
     // wait (with virtual time a frame, 1/60 s, later), and so does whatever that work makes due
     // before the wait ends.
     void advance(double seconds);
+    // Moves time on as advance() does, but only until the drawn screen shows `text`: true as soon
+    // as it does, false when it still does not after `seconds`.
+    bool advanceUntilShown(const std::string& text, double seconds);
     // Serves every timer and call already due on the current run loop, without moving time.
     void settle();
     // Lets the view animations under way end, as a person waits for the screen to come to rest
@@ -84,6 +88,8 @@ public:
     void finishAnimations(double limit);
 
 private:
+    // advance() that stops once `done` (when given) holds; whether it held (true without one).
+    bool advanceUntil(double seconds, const std::function<bool()>& done);
     ScreenElement resolve(const std::string& query) const;
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;

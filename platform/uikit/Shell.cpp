@@ -74,6 +74,9 @@ const std::vector<double> kDefaultSwipe{0.05, 0.4, 0.7};
 // The longest a command waits for the animations it started before the screen is printed.
 constexpr double kRestLimit = 1.0;
 
+// The longest "wait for TEXT" waits: generous, as an exchange on a loaded machine can take seconds.
+constexpr double kShowLimit = 30.0;
+
 }  // namespace
 
 Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(hooks)) {
@@ -103,6 +106,8 @@ void Shell::help() {
             "  swipe [F1 F2 ...]         swipe from the left screen edge through those fractions of\n"
             "                            the width (default 0.05 0.4 0.7)\n"
             "  wait SECONDS              let the time pass\n"
+            "  wait for TEXT             let the time pass until the screen shows TEXT (30 seconds\n"
+            "                            at most)\n"
             "  ssid NAME | none          join a Wi-Fi network, or none\n"
             "  open URL [FROM]           the application FROM (an identifier; an unknown one when\n"
             "                            absent) opens URL in this one\n"
@@ -190,6 +195,15 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
             throw DriverError("scroll needs a number of pages, not \"" + first + "\"");
         }
         driver_.scroll(static_cast<int>(*pages), target);
+    } else if (command == "wait" && firstWord(rest).first == "for") {
+        const std::string text = firstWord(rest).second;
+        if (text.empty()) {
+            throw DriverError("wait for needs a text to wait for");
+        }
+        if (!driver_.advanceUntilShown(text, kShowLimit)) {
+            throw DriverError("\"" + text + "\" did not show within " + std::to_string(static_cast<int>(kShowLimit)) +
+                              " seconds");
+        }
     } else if (command == "wait") {
         std::optional<double> seconds = real(rest);
         if (!seconds) {

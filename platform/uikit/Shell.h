@@ -14,15 +14,17 @@ namespace ui {
 //   tap TEXT | #id | @tag     type TEXT              type FIELD = TEXT      return
 //   row N [SECTION]           delete N [SECTION]     alert BUTTON           back
 //   tab N | NAME              scroll N [VIEW]        pull [VIEW]            swipe [F1 F2 ...]
-//   wait SECONDS              ssid NAME | none       open URL               push JSON
-//   resign                    activate               screen                 help
-//   quit
+//   wait SECONDS              wait for TEXT          ssid NAME | none       open URL
+//   push JSON                 resign                 activate               screen
+//   help                      quit
 //
 // Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
 // command that cannot be done says why on a line starting with "! " and changes nothing. The screen
 // printed after a command is the one at rest: the view animations the command started (a page
-// sliding in) end first, for a second at most; `wait` moves time on by its own amount only. Whatever
-// the application opens outside itself (Application::openedOutside) is printed as its own line the
+// sliding in) end first, for a second at most; `wait` moves time on by its own amount only, and
+// `wait for` until the screen shows its text, which waits out an exchange or background work of
+// unknown length (a line "! ..." when the text did not show within 30 seconds). Whatever the
+// application opens outside itself (Application::openedOutside) is printed as its own line the
 // moment it opens, while the shell lives.
 class Shell {
 public:
