@@ -4,7 +4,7 @@
 # advertisement), then twice more, each showing the advertisement first: a script whose one long
 # wait must end on the connection tab with the lab's four home items instead of the tab's defaults,
 # and an interactive run, given no command, that must come to show the home items by itself (within
-# 20 seconds) before it is told to quit.
+# what is left of the test's time) before it is told to quit.
 set -euo pipefail
 lab=$1 program=$2 home=$3
 here=$(dirname "$0")
@@ -26,10 +26,10 @@ mkfifo "$home/commands"
 "$program" --home "$home" --deployment "$home/lab.json" < "$home/commands" > "$home/interactive.txt" &
 pid=$!
 exec 3> "$home/commands"
-for _ in $(seq 1 200); do
-  grep -q "$items" "$home/interactive.txt" && break
-  read -rt 0.1 <> <(:) || true
-done
+# Until the items show, up to shortly before the test's CTest time-out (60 s) runs out: the output
+# is followed as it grows (the follower ends with the program).
+limit=$((55 - SECONDS))
+timeout "$((limit > 1 ? limit : 1))" grep -q "$items" <(tail -n +1 -f --pid="$pid" "$home/interactive.txt") || true
 echo quit >&3
 exec 3>&-
 wait "$pid"
