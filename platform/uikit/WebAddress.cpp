@@ -6,12 +6,15 @@
 namespace ui {
 
 std::string WebAddress::scheme(std::string_view url) {
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos) {
-        return {};
-    }
-    auto slash = url.find('/');
-    if (slash != std::string_view::npos && slash < colon) {
+    // ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"; any other character before the ':' makes the
+    // address relative ("search?q=a:b", "a/b:c").
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isSchemeCharacter = [&](char c) {
+        return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    };
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !isAlpha(url[0]) ||
+        !std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeCharacter)) {
         return {};
     }
     std::string scheme(url.substr(0, colon));
@@ -41,8 +44,11 @@ std::string WebAddress::resolve(std::string_view url, std::string_view base) {
     if (!url.empty() && url[0] == '/') {
         return std::string(base.substr(0, pathStart)) + std::string(url);
     }
+    if (!url.empty() && url[0] == '#') {
+        return std::string(base.substr(0, base.find('#'))) + std::string(url);
+    }
     std::string_view withoutExtras = base.substr(0, base.find_first_of("?#"));
-    if (!url.empty() && (url[0] == '?' || url[0] == '#')) {
+    if (!url.empty() && url[0] == '?') {
         return std::string(withoutExtras) + std::string(url);
     }
     auto lastSlash = withoutExtras.rfind('/');

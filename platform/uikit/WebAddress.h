@@ -10,14 +10,15 @@ namespace ui {
 // the addresses given.
 class WebAddress {
 public:
-    // The scheme in lower case: the text before the first ':', or "" when there is no ':' or a '/'
-    // comes before it (a relative path).
+    // The scheme in lower case: the text before the first ':' when it is a letter followed by
+    // letters, digits, '+', '-' or '.'; otherwise "" (a relative address, such as "a/b:c" or
+    // "search?q=a:b").
     static std::string scheme(std::string_view url);
 
     // `url` made absolute against `base`: an address with a scheme stays as it is, and so does every
     // address when `base` has no scheme; "//host/..." takes base's scheme, "/path" base's scheme and
-    // host, "?query" and "#fragment" base's path, and any other text replaces base's last path
-    // segment.
+    // host, "?query" base's path, "#fragment" base's path and query, and any other text replaces
+    // base's last path segment.
     static std::string resolve(std::string_view url, std::string_view base);
 };
 

@@ -198,11 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"SchemeRelative", "//cdn.example/a.js", kPageURL, "http://cdn.example/a.js"},
                       ResolveCase{"HostRelative", "/b?q=1", "http://portal.example/act/index.html?x=1", "http://portal.example/b?q=1"},
                       ResolveCase{"Query", "?page=2", "http://portal.example/act/list?page=1#top", "http://portal.example/act/list?page=2"},
-                      ResolveCase{"Fragment", "#end", "http://portal.example/act/list?page=1", "http://portal.example/act/list#end"},
+                      ResolveCase{"FragmentKeepsTheQuery", "#end", "http://portal.example/act/list?page=1", "http://portal.example/act/list?page=1#end"},
+                      ResolveCase{"FragmentReplacesAFragment", "#end", "http://portal.example/act/list?page=1#top", "http://portal.example/act/list?page=1#end"},
+                      ResolveCase{"FragmentHoldingAColon", "#a:b", kPageURL, "http://portal.example/act/index.html#a:b"},
                       ResolveCase{"Sibling", "next.html", "http://portal.example/act/index.html?a=/b", "http://portal.example/act/next.html"},
                       ResolveCase{"BaseWithoutPath", "next.html", "http://portal.example", "http://portal.example/next.html"},
                       ResolveCase{"BaseWithoutScheme", "next.html", "index.html", "next.html"},
-                      ResolveCase{"ColonAfterASlashIsAPath", "a/b:c", "http://portal.example/act/", "http://portal.example/act/a/b:c"}),
+                      ResolveCase{"ColonAfterASlashIsAPath", "a/b:c", "http://portal.example/act/", "http://portal.example/act/a/b:c"},
+                      ResolveCase{"ColonInTheQueryIsAPath", "search?q=a:b", kPageURL, "http://portal.example/act/search?q=a:b"},
+                      ResolveCase{"ColonAfterADigitFirstIsAPath", "1x:y", kPageURL, "http://portal.example/act/1x:y"},
+                      ResolveCase{"ColonFirstIsAPath", ":x", kPageURL, "http://portal.example/act/:x"},
+                      ResolveCase{"SchemeWithDigitsAndSigns", "svn+ssh.v2-x://h/p", kPageURL, "svn+ssh.v2-x://h/p"}),
     [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
