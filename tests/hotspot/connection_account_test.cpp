@@ -154,6 +154,33 @@ TEST_F(AccountFieldsTest, APasswordTypedBeforeTheLookupAnswersIsKept) {
     EXPECT_TRUE(VelantraWifi::shareWifiManager().connected());
 }
 
+// A lookup answers on a later turn of the main loop; by then the field may hold another text, and
+// the answer for the text it replaced changes nothing.
+TEST_F(AccountFieldsTest, TheAnswerForATextTheFieldNoLongerHoldsIsDropped) {
+    open();
+    settle();
+    // No turn of the main loop between the edits: the answer comes after both.
+    screen().accountTextField()->replaceAllText("13912345678");
+    screen().accountTextField()->replaceAllText("1391234567");
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
+    EXPECT_FALSE(screen().userLocation());
+    EXPECT_EQ(screen().locationLabel()->text(), "");
+}
+
+TEST_F(AccountFieldsTest, AnAccountPickedWhileALookupRunsKeepsItsOwnHomeArea) {
+    storeList({fnd::Value::dictionary({{"CFG_UserName", kTimeCard}, {"CFG_City", "qg"}, {"CFG_Password", "card77x"}})});
+    open();
+    settle();
+    driver.tap("#accountList");
+    screen().accountTextField()->replaceAllText("13912345678");
+    driver.selectRow(0);
+    ASSERT_EQ(screen().accountTextField()->text(), kTimeCard);
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
+    EXPECT_EQ(screen().userLocation(), "qg");
+    EXPECT_EQ(screen().locationLabel()->text(), nameOf("qg"));
+    EXPECT_TRUE(screen().passwordBtn()->isHidden());
+}
+
 TEST_F(AccountFieldsTest, ShortTextsNeverEmptyThePassword) {
     open();
     settle();
@@ -170,6 +197,15 @@ TEST_F(AccountFieldsTest, ATimeCardTypedInLowerCaseIsUpperCasedWhenEditingEnds) 
     driver.typeInto("#account", "ch123456789");
     driver.pressReturn();
     EXPECT_EQ(screen().accountTextField()->text(), "CH123456789");
+
+    // The lookup's answer for the lower-case text still counts when editing ended before it came.
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
+    screen().accountTextField()->becomeFirstResponder();
+    screen().accountTextField()->replaceAllText("ch987654321");
+    driver.pressReturn();
+    ASSERT_TRUE(spinUntil([&] { return screen().pendingLookups() == 0; }));
+    EXPECT_EQ(screen().accountTextField()->text(), "CH987654321");
+    EXPECT_EQ(screen().userLocation(), "qg");
 }
 
 TEST_F(AccountFieldsTest, TheHomeAreaPickerSetsTheProvince) {
