@@ -121,9 +121,12 @@ void CardListViewController::viewDidLoad() {
         if (isTimering()) return;
         fnd::DelayedPerform::performAfterDelay(this, "sheduleTimer", 1, [this] { sheduleTimer(); });
     });
+    // The end of a purchase or of a recovery: the overlay and the network indicator the recovery
+    // button put up go.
     center.addObserver(this, "stopPurchase", nullptr, [this](const fnd::Notification&) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         fnd::Dispatch::asyncMain([weak] {
+            networkIndicator(false);
             if (const auto screen = weak.lock()) static_cast<CardListViewController&>(*screen).removeOverlay();
         });
     });

@@ -253,9 +253,11 @@ TEST_P(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNe
     driver.pressAlertButton("恢复(1)");
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("recoverNum"), 0);
     EXPECT_EQ(screen->recoverNum(), 0);
-    // The recovery asks for the card again and ends with "stopPurchase", which takes the overlay away.
+    // The recovery asks for the card again and ends with "stopPurchase", which takes the overlay and
+    // the network indicator away.
     ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
     EXPECT_EQ(recoveryRequests(), 1);
+    EXPECT_FALSE(ui::Application::sharedApplication().isNetworkActivityIndicatorVisible());
     while (alert() != nullptr) driver.pressAlertButton(0);
 
     // The next list drops a record that is still there, without asking.
