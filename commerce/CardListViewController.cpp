@@ -224,13 +224,18 @@ void CardListViewController::showCardList(const fnd::Value::Array& list) {
 
 // Recovering a purchase that was paid for but not delivered.
 
-// The purchase to recover is an App Store one ("renewReceipt") or a payment-client order.
+// The purchase to recover is an App Store one ("renewReceipt") or a payment-client order. One
+// whose attempts are used up is dropped; a payment-client order kept beside it is offered then.
 void CardListViewController::loadLastTransation() {
-    const auto renew = FileUtil::GetRenewTransationConfig();
-    if (!renew || (!renew->contains("renewReceipt") && !renew->contains(TimeCardForFreeManager::kRenewStandbyKey))) return;
+    const auto recoverable = [](const std::optional<fnd::Value>& renew) {
+        return renew && (renew->contains("renewReceipt") || renew->contains(TimeCardForFreeManager::kRenewStandbyKey));
+    };
+    std::optional<fnd::Value> renew = FileUtil::GetRenewTransationConfig();
+    if (!recoverable(renew)) return;
     if (recoverNum_ == 0) {
         dropRenewRecord();
-        return;
+        renew = FileUtil::GetRenewTransationConfig();
+        if (!recoverable(renew)) return;
     }
     ui::AlertViewDelegate* listener = this;
     auto prompt = std::make_shared<ui::AlertView>(
@@ -243,8 +248,7 @@ void CardListViewController::loadLastTransation() {
 void CardListViewController::dropRenewRecord() {
     recoverNum_ = kRecoverAttempts;
     defaults().removeObjectForKey("recoverNum");
-    if (!FileUtil::saveRenewTransationConfig(fnd::Value::dictionary()))
-        fnd::Log::warning("card shop: the recovery record was not cleared");
+    TimeCardForFreeManager::removeRenewReceipt();
 }
 
 void CardListViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& alertView, int buttonIndex) {

@@ -113,6 +113,12 @@ void TimeCardForFreeManager::copyLastReceipt() {
         if (!last->contains(from)) return;
         renew.set(to, (*last)[from]);
     }
+    // A payment-client order kept for recovery stays, beside the receipt.
+    const fnd::Value kept = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    if (kept.contains(kRenewClientOrderKey))
+        renew.set(kRenewClientOrderKey, kept[kRenewClientOrderKey]);
+    else if (kept.contains(kRenewStandbyKey) && !kept.contains("renewReceipt"))
+        renew.set(kRenewClientOrderKey, kept);
     if (!FileUtil::saveRenewTransationConfig(renew)) {
         fnd::Log::error("time cards: the purchase could not be kept for recovery");
         return;
@@ -120,7 +126,11 @@ void TimeCardForFreeManager::copyLastReceipt() {
     removeReceipt();
 }
 
-void TimeCardForFreeManager::removeRenewReceipt() { FileUtil::saveRenewTransationConfig(fnd::Value::dictionary()); }
+void TimeCardForFreeManager::removeRenewReceipt() {
+    const fnd::Value kept = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    const fnd::Value next = kept[kRenewClientOrderKey].isDictionary() ? kept[kRenewClientOrderKey] : fnd::Value::dictionary();
+    if (!FileUtil::saveRenewTransationConfig(next)) fnd::Log::error("time cards: the purchase to recover could not be dropped");
+}
 
 void TimeCardForFreeManager::setAlipayOrderAwaited(bool awaited) {
     std::optional<fnd::Value> record = FileUtil::GetLastTransationConfig();
@@ -142,9 +152,16 @@ bool TimeCardForFreeManager::copyLastAlipayOrder() {
     // A recovery asks for the card with the phone and the order; the parameters mark the road.
     for (const char* needed : {"lastPhoneNum", "lastOrderId", "laststandbyDic"})
         if (!last->contains(needed)) return false;
-    fnd::Value renew = fnd::Value::dictionary();
+    fnd::Value order = fnd::Value::dictionary();
     for (const auto& [from, to] : kCopied)
-        if (last->contains(from)) renew.set(to, (*last)[from]);
+        if (last->contains(from)) order.set(to, (*last)[from]);
+    // A kept App Store receipt is the only copy of a paid purchase (the store transaction was
+    // finished once it was kept): the order goes beside it.
+    fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    if (renew.contains("renewReceipt"))
+        renew.set(kRenewClientOrderKey, std::move(order));
+    else
+        renew = std::move(order);
     if (!FileUtil::saveRenewTransationConfig(renew)) {
         fnd::Log::error("time cards: the payment-client order could not be kept for recovery");
         return false;

@@ -33,6 +33,9 @@ class TimeCardForFreeManagerDelegate;
 // ("last…" keys) and the one to recover ("renew…" keys); removeStandby, removeReceipt,
 // copyLastReceipt, copyLastAlipayOrder and removeRenewReceipt keep them. The purchase to recover
 // is one purchase: an App Store one holds "renewReceipt", a payment-client one kRenewStandbyKey.
+// Neither kind replaces the other: a payment-client order kept while an App Store receipt waits
+// (or a receipt kept while an order waits) is held beside the receipt, under kRenewClientOrderKey,
+// and becomes the purchase to recover once the receipt's is recovered or dropped.
 //
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
@@ -56,6 +59,9 @@ public:
     static constexpr const char* kAlipayAwaitedKey = "lastAlipayAwaited";
     // In the purchase to recover: the order parameters ("laststandbyDic") of a payment-client order.
     static constexpr const char* kRenewStandbyKey = "renewstandbyDic";
+    // In the purchase to recover when it holds an App Store receipt: a payment-client order kept
+    // beside it, its own "renew…" record.
+    static constexpr const char* kRenewClientOrderKey = "renewAlipayOrder";
 
     static TimeCardForFreeManager& sharedManager();
 
@@ -94,13 +100,17 @@ public:
     // Purchase-record upkeep.
     static void removeStandby();
     static void removeReceipt();
+    // Keeps the App Store purchase in progress as the purchase to recover (replacing an earlier
+    // receipt; a kept payment-client order goes beside it) and drops it from the purchase in
+    // progress. Nothing without a whole purchase.
     static void copyLastReceipt();
+    // Drops the purchase to recover; a payment-client order kept beside it takes its place.
     static void removeRenewReceipt();
     // Marks the order of the purchase in progress as awaited from the payment client, or not.
     static void setAlipayOrderAwaited(bool awaited);
     // When the purchase in progress is an awaited payment-client order: saves it as the purchase to
-    // recover (replacing any earlier one, as copyLastReceipt does), drops it from the purchase in
-    // progress ("lastPhoneNum" stays) and answers true. Otherwise changes nothing.
+    // recover (replacing an earlier payment-client order; beside a kept receipt), drops it from the
+    // purchase in progress ("lastPhoneNum" stays) and answers true. Otherwise changes nothing.
     static bool copyLastAlipayOrder();
 
     // How many daily and movie/song cards were asked for since start.

@@ -356,7 +356,8 @@ TEST_F(TimeCardTest, AClientOrderThatIsNoLongerInProgressIsNotFetched) {
 }
 
 // Which purchase in progress becomes the purchase to recover: only an order the payment client has
-// and the application awaits, which then replaces any earlier purchase to recover.
+// and the application awaits; a kept App Store receipt stays the purchase to recover, with the
+// order beside it.
 TEST_F(TimeCardTest, OnlyAnAwaitedClientOrderIsKeptForRecovery) {
     const fnd::Value appStoreRenew = fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("r", 1)}, {"renewOrderId", "OD1"}});
     const fnd::Value standby = fnd::Value::dictionary({{"out_trade_no", "OD7"}});
@@ -396,15 +397,75 @@ TEST_F(TimeCardTest, OnlyAnAwaitedClientOrderIsKeptForRecovery) {
             EXPECT_EQ(lastRecord(), c.last);
             continue;
         }
-        EXPECT_EQ(renewRecord(), fnd::Value::dictionary({{"renewPhoneNum", kPhone},
-                                                         {"renewOrderId", "OD7"},
-                                                         {"renewProductId", kProduct},
-                                                         {"renewTransationId", "t-7"},
-                                                         {"renewcardType", "6"},
-                                                         {TimeCardForFreeManager::kRenewStandbyKey, standby}}));
+        fnd::Value expected = appStoreRenew;
+        expected.set(TimeCardForFreeManager::kRenewClientOrderKey,
+                     fnd::Value::dictionary({{"renewPhoneNum", kPhone},
+                                             {"renewOrderId", "OD7"},
+                                             {"renewProductId", kProduct},
+                                             {"renewTransationId", "t-7"},
+                                             {"renewcardType", "6"},
+                                             {TimeCardForFreeManager::kRenewStandbyKey, standby}}));
+        EXPECT_EQ(renewRecord(), expected);
         EXPECT_EQ(lastRecord(), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
     }
 }
+
+struct KeptPurchasesCase {
+    const char* name;
+    bool receiptFirst;  // the App Store receipt was kept before the payment-client order
+};
+
+void PrintTo(const KeptPurchasesCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptPurchasesTest : public TimeCardTest, public ::testing::WithParamInterface<KeptPurchasesCase> {};
+
+// A kept App Store receipt is the only copy of a paid purchase (the store transaction is finished)
+// and a kept payment-client order may have been paid at the shop: whichever is kept first, neither
+// replaces the other. The receipt is recovered first, then the order.
+TEST_P(KeptPurchasesTest, AReceiptAndAClientOrderAreBothRecovered) {
+    const auto keepReceipt = [&] {
+        pendingPurchase();
+        payment.setReceiptCheck([](const std::string&, const std::string&) { return false; });
+        manager().getCardByIAP(false, kReceipt);
+        payment.setReceiptCheck([](const std::string& receipt, const std::string&) { return receipt == kReceipt; });
+    };
+    std::string order;
+    const auto keepClientOrder = [&] {
+        order = awaitedClientOrder();
+        EXPECT_TRUE(TimeCardForFreeManager::copyLastAlipayOrder());
+    };
+    if (GetParam().receiptFirst) {
+        keepReceipt();
+        keepClientOrder();
+    } else {
+        keepClientOrder();
+        keepReceipt();
+    }
+    closeAlerts();
+    const fnd::Value kept = renewRecord();
+    EXPECT_TRUE(kept.contains("renewReceipt"));
+    EXPECT_EQ(kept[TimeCardForFreeManager::kRenewClientOrderKey]["renewOrderId"], fnd::Value(order));
+
+    manager().getCardByIAP(true, kReceipt);
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+    closeAlerts();
+    const fnd::Value next = renewRecord();
+    EXPECT_EQ(next["renewOrderId"], fnd::Value(order));
+    EXPECT_TRUE(next.contains(TimeCardForFreeManager::kRenewStandbyKey));
+    EXPECT_FALSE(next.contains("renewReceipt"));
+
+    payment.markPaid(order);
+    manager().recoverCardByAlipay();
+    ASSERT_EQ(payment.cardsIssued().size(), 2u);
+    EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
+    EXPECT_EQ(accountList().size(), 2u);
+    EXPECT_EQ(renewRecord(), fnd::Value::dictionary());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, KeptPurchasesTest,
+                         ::testing::Values(KeptPurchasesCase{"ReceiptThenClientOrder", true},
+                                           KeptPurchasesCase{"ClientOrderThenReceipt", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ClientRecoveryCase {
     const char* name;

@@ -305,6 +305,45 @@ TEST_P(CardShopRecoveryTest, FiveAttemptsAreOfferedWhenNoneWereCounted) {
     EXPECT_EQ(alert()->buttonTitleAtIndex(1), "跳过");
 }
 
+// A payment-client order kept beside an App Store receipt is offered once the receipt's recovery is
+// given up: at once when its attempts are used up, at the next list when it is skipped.
+TEST_F(CardShopTest, AClientOrderKeptBesideAReceiptIsOfferedOnceTheReceiptIsGivenUp) {
+    payment.setProducts("[" + product("P1", "60分钟-¥5元") + "]");
+    const fnd::Value order = fnd::Value::dictionary(
+        {{"renewPhoneNum", "13301234567"},
+         {"renewOrderId", "OD9999"},
+         {TimeCardForFreeManager::kRenewStandbyKey, fnd::Value::dictionary({{"out_trade_no", "OD9999"}})}});
+    fnd::Value both = fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("rcpt", 4)},
+                                              {"renewPhoneNum", "13301234567"},
+                                              {"renewOrderId", "o-1"},
+                                              {"renewTransationId", "t-1"}});
+    both.set(TimeCardForFreeManager::kRenewClientOrderKey, order);
+
+    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(both));
+    setDefault("recoverNum", 0);
+    openAndWait();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(5)");
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), order);
+    driver.pressAlertButton("恢复(5)");
+    ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message().rfind("购买失败(404),错误原因:订单未支付", 0), 0u) << alert()->message();
+    driver.pressAlertButton("确定");
+
+    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(both));
+    screen.reset();
+    openAndWait();
+    ASSERT_NE(alert(), nullptr);
+    driver.pressAlertButton("跳过");
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), order);
+    screen.reset();
+    openAndWait();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(5)");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Purchases, CardShopRecoveryTest,
     ::testing::Values(RecoveryCase{"AppStoreReceipt",
