@@ -271,11 +271,10 @@ std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() 
         BRQ_LOG_DEBUG("get ssid list error");
         return nullptr;
     }
-    if (started) {
-        // The list comes from the cache while it stands for the file; one read from the book is
-        // not put there (the launch's own read of the list keeps it).
-        BRQPhoneBookSsidIndexBuild::ListReader read = [path = dbPath_, cache = BRQPhoneBookSsidCache(),
-                                                       file = *identity, readAt] {
+    // The list comes from the cache while it stands for the file; one read from the book is not put
+    // there (the launch's own read of the list keeps it).
+    const auto reader = [&]() -> BRQPhoneBookSsidIndexBuild::ListReader {
+        return [path = dbPath_, cache = BRQPhoneBookSsidCache(), file = *identity, readAt] {
             BRQ_LOG_DEBUG("***get all values from roamingpb.dat, the field = %s", "SSID");
             std::optional<std::vector<std::string>> list;
             std::vector<std::string> values;
@@ -283,20 +282,22 @@ std::shared_ptr<const BRQPhoneBookSsidIndex> BRQPhoneBookDbManager::ssidIndex() 
                 list = std::move(values);
             return list;
         };
-        if (fnd::Task::isTaskThread()) {
-            // A task never waits for another task of the pool (that one may be queued behind it):
-            // a lookup made by a task builds on its own thread.
-            build->run(read);
-        } else {
-            // The build holds nothing of the manager, so it is a task of the shared pool with no
-            // owner. A task the pool drops unrun (the program's quit) still answers its waits, with
-            // no index; a pool that has quit takes no task, and the caller builds.
-            const std::shared_ptr<void> unbuilt(nullptr, [build](void*) {
-                if (!build->finished()) build->run([] { return std::optional<std::vector<std::string>>(); });
-            });
-            auto task = std::make_shared<fnd::Task>([build, read, unbuilt] { build->run(read); });
-            if (!fnd::WorkerPool::shared().submit(std::move(task))) build->run(read);
-        }
+    };
+    if (fnd::Task::isTaskThread()) {
+        // A task never waits for a task of the pool that has not begun (it may be queued behind
+        // this one, behind every worker): a lookup made by a task builds on its own thread, also
+        // when it finds a build queued by another thread, unless a worker runs that build already.
+        if (!build->finished()) build->run(reader());
+    } else if (started) {
+        // The build holds nothing of the manager, so it is a task of the shared pool with no
+        // owner. A task the pool drops unrun (the program's quit) still answers its waits, with
+        // no index; a pool that has quit takes no task, and the caller builds.
+        BRQPhoneBookSsidIndexBuild::ListReader read = reader();
+        const std::shared_ptr<void> unbuilt(nullptr, [build](void*) {
+            if (!build->finished()) build->run([] { return std::optional<std::vector<std::string>>(); });
+        });
+        auto task = std::make_shared<fnd::Task>([build, read, unbuilt] { build->run(read); });
+        if (!fnd::WorkerPool::shared().submit(std::move(task))) build->run(read);
     }
     std::shared_ptr<const BRQPhoneBookSsidIndex> index =
         (started || !build->finished()) ? build->wait() : build->index();

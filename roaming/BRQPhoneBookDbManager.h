@@ -28,8 +28,9 @@ class BRQPhoneBookSsidIndexBuild;
 // takes most of a second. A lookup that finds no index for the file now at dbPath() starts that
 // build (or joins the one under way) and waits for it serving its thread's run loop, so on the
 // main thread timers, posted calls and events go on meanwhile; a call queued on that loop before
-// the lookup runs before the lookup answers. The answer is the one the file gives when the build
-// reads it.
+// the lookup runs before the lookup answers. A lookup made by a task of the pool never waits for a
+// build no worker has begun (queued, it may wait behind that task): it builds on its own thread.
+// The answer is the one the file gives when the build reads it.
 //
 // Results come back through the out-parameter, written only on success. Codes: 0 success, 1000 no
 // row matched, 1003 query failed, 1028 invalid argument.

@@ -11,6 +11,11 @@ BRQPhoneBookSsidIndexBuild::BRQPhoneBookSsidIndexBuild(fnd::FileIdentity file, t
     : file_(std::move(file)), readAt_(readAt) {}
 
 void BRQPhoneBookSsidIndexBuild::run(const ListReader& read) {
+    {
+        std::lock_guard lock(mutex_);
+        if (begun_) return;
+        begun_ = true;
+    }
     std::shared_ptr<const BRQPhoneBookSsidIndex> index;
     try {
         std::optional<std::vector<std::string>> list = read();

@@ -18,8 +18,9 @@ class RunLoop;
 class BRQPhoneBookSsidIndex;
 
 // One build of the SSID index for one state of the phone-book file: run() reads the SSID list and
-// builds the index on whichever thread calls it, and every thread that wait()s for it is answered
-// once it has ended. The phone-book manager runs it as a task of the shared worker pool.
+// builds the index on whichever thread calls it first, and every thread that wait()s for it is
+// answered once it has ended. The phone-book manager runs it as a task of the shared worker pool,
+// or on a task's own thread when that task looks up before a worker has begun the build.
 class BRQPhoneBookSsidIndexBuild {
 public:
     // The distinct SSIDs in ascending order; nothing when they cannot be read.
@@ -30,7 +31,8 @@ public:
     BRQPhoneBookSsidIndexBuild(fnd::FileIdentity file, timespec readAt);
 
     // Reads the list with `read` and builds the index from it (none when `read` gives nothing or
-    // the task running it is cancelled), then answers every wait.
+    // the task running it is cancelled), then answers every wait. Nothing when another call has
+    // begun the build already.
     void run(const ListReader& read);
 
     bool finished() const;
@@ -54,6 +56,7 @@ private:
     const fnd::FileIdentity file_;
     const timespec readAt_;
     mutable std::mutex mutex_;
+    bool begun_ = false;
     bool finished_ = false;
     std::shared_ptr<const BRQPhoneBookSsidIndex> index_;
     std::vector<Waiter> waiters_;

@@ -1,12 +1,17 @@
 #include "BRQPhoneBookDbRecord.h"
 #include "BriscaResultCode.h"
 #include "FileClock.h"
+#include "LoopSpin.h"
 #include "PhoneBookFile.h"
 #include "RunLoop.h"
+#include "Task.h"
+#include "WorkerPool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -145,6 +150,45 @@ TEST_F(PhoneBookLookupTest, FirstLookupsFromSeveralThreadsAtOnceAllGetTheAnswer)
     EXPECT_EQ(phoneBook().fuzzyMatch("LANTERN-5g"), "Lan.*");
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(answered, 4);
+}
+
+// The main thread's first lookup queues the index build while every worker of the pool is busy;
+// one of them, a task, looks up too. It never waits for the queued build (four such lookups would
+// hold every worker): it builds on its own thread and answers while the others still hold theirs.
+TEST_F(PhoneBookLookupTest, ALookupFromATaskBuildsTheIndexThatWaitsForAWorker) {
+    std::atomic<int> busy{0};
+    std::atomic<bool> lookUp{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> answered{false};
+    std::optional<std::string> fromTask;
+    std::vector<std::shared_ptr<fnd::Task>> tasks;
+    for (int i = 1; i < fnd::WorkerPool::kSharedWorkers; ++i) {
+        tasks.push_back(std::make_shared<fnd::Task>([&] {
+            ++busy;
+            test_support::waitUntil([&] { return release.load(); });
+        }));
+    }
+    tasks.push_back(std::make_shared<fnd::Task>([&] {
+        ++busy;
+        test_support::waitUntil([&] { return lookUp.load(); });
+        fromTask = phoneBook().fuzzyMatch("cafe-NET");
+        answered = true;
+    }));
+    for (const auto& task : tasks) ASSERT_TRUE(fnd::WorkerPool::shared().submit(task));
+    ASSERT_TRUE(test_support::waitUntil([&] { return busy == fnd::WorkerPool::kSharedWorkers; }));
+
+    // Runs while the main thread's lookup waits for the build it queued.
+    bool answeredWhileHeld = false;
+    fnd::RunLoop::current().post([&] {
+        lookUp = true;
+        answeredWhileHeld = test_support::waitUntil([&] { return answered.load(); });
+        release = true;
+    });
+    EXPECT_EQ(phoneBook().fuzzyMatch("LANTERN-5g"), "Lan.*");
+    EXPECT_TRUE(answeredWhileHeld);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kWaitLimit;
+    for (const auto& task : tasks) ASSERT_TRUE(task->waitUntilEnded(deadline));
+    EXPECT_EQ(fromTask, "Cafe-Net");
 }
 
 class PhoneBookRowsTest : public roaming_test::PhoneBookFile {};
