@@ -5,7 +5,8 @@
 
 namespace {
 
-// Read by the watch thread's first refresh as well as the main thread, hence atomic.
+// Set and read on the main thread; atomic (the bound phone under a mutex) so that a read from a
+// task of the worker pool stays safe.
 std::atomic<std::int32_t> roamingDisable{-1};
 std::atomic<std::int32_t> registerFlag{-1};
 std::atomic<std::int32_t> refreash{-1};

@@ -33,13 +33,13 @@ class Reachability;
 // "roamingstate.plist" in Documents, counts down a time card from the operator's balance service,
 // sends the login and logout usage reports and tells the connection screen through its delegate.
 //
-// Threads: everything runs on the main thread, except that the connection screen's watch thread
-// may call shardInstance(), connected() and isRoamingWISPrSSID() at any time, also while the main
-// thread runs initialObjects(); those read only guarded values (the login time, the phone book's
-// patterns, the engine's rules). Library logins and logoffs and the balance request block the
-// main thread until they end. The engine's results arrive later on the main run loop. The set-up
-// reads the phone book's SSID patterns as a task of the worker pool (a book of a million partners
-// takes a large part of a second), and the list reaches the manager on the main loop.
+// Threads: everything runs on the main thread, the connection screen's one-second watch too (a
+// timer of the main loop). shardInstance(), connected() and isRoamingWISPrSSID() read only guarded
+// values (the login time, the phone book's patterns, the engine's rules), so they stay safe to call
+// from another thread. Library logins and logoffs and the balance request block the main thread
+// until they end. The engine's results arrive later on the main run loop. The set-up reads the
+// phone book's SSID patterns as a task of the worker pool (a book of a million partners takes a
+// large part of a second), and the list reaches the manager on the main loop.
 //
 // Deployment settings: "engine.profileId" (the profile id given to the engine and its upgrade
 // controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey",
@@ -189,7 +189,8 @@ private:
     // Tests count the passes through the patterns.
     friend struct RoamingManagerTestAccess;
 
-    // Read by the watch thread while the main thread sets up: guarded by mutex_.
+    // Guarded by mutex_, so that the reads of the class comment are safe from any thread; set on the
+    // main thread, by the set-up, the release and the arrival of the patterns' read.
     mutable std::mutex mutex_;
     std::optional<std::string> m_CurrentSSID;
     std::optional<std::vector<std::string>> supportSSIDArray_;

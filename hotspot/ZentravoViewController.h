@@ -46,8 +46,9 @@ class VelantraWifi;
 // The connection tab "连接": the account and password fields with the stored-account drop-down and
 // the home-area picker, the dial button that logs the device on to or off the operator's hotspot,
 // the status strip, the dynamic-password button, the home items and the banner carousel. It sets
-// up the shared hotspot login (as its delegate) and watches the login once a second from a
-// thread of its own whose ticks run on the main thread. Its threads end with it.
+// up the shared hotspot login (as its delegate) and watches the login once a second with a timer
+// of the main loop. Its home-area lookups and image downloads are tasks of the shared worker pool
+// in groups it owns: they are cancelled with it, and a result that comes later is dropped.
 //
 // The five delegate callbacks of status text, Wi-Fi state, login state, dial-button face and
 // dial-button enabling are handed to the main thread without waiting; the others run on the main
@@ -118,7 +119,8 @@ public:
     int disconnectTime() const { return disconnectTime_; }
     // Whether the one-second watch has started.
     bool isWatching() const;
-    // Image downloads (home items and banners) whose threads have not ended yet.
+    // Image downloads (home items and banners) whose tasks have not ended yet, or whose pictures
+    // have not been handed to the screen.
     int pendingDownloads() const;
     // Home-area lookups of the account field whose answers have not been applied yet.
     int pendingLookups() const { return lookups_.pending(); }

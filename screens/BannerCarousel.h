@@ -21,9 +21,10 @@ class HttpUtil;
 
 // The banner advertising a screen shows in place of its placeholder tile: the banners of the own
 // service's "ad.get", the last good list kept in a user default for a failed request, a carousel of
-// their images (downloaded into the image cache on short threads), a tap that opens the banner's
-// page or address, and the impression and click tracking addresses. The carousel is built at most
-// once; impressions go out once per build.
+// their images (downloaded into the image cache as tasks of the carousel's group on the shared
+// worker pool, cancelled with the carousel), a tap that opens the banner's page or address, and the
+// impression and click tracking addresses. The carousel is built at most once; impressions go out
+// once per build.
 //
 // The owning screen keeps the carousel in a shared pointer (the downloads hold it weakly) and gives
 // the view that holds the placeholder; a tapped page is pushed on the screen's navigation controller.
