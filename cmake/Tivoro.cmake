@@ -8,6 +8,9 @@
 # engine).
 function(tivoro_library name)
   cmake_parse_arguments(ARG "FOR_SPEED" "" "SOURCES;EXCLUDING;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_SOURCES AND ARG_EXCLUDING)
+    message(FATAL_ERROR "tivoro_library(${name}): SOURCES and EXCLUDING exclude each other")
+  endif()
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   else()

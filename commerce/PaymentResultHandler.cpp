@@ -2,8 +2,6 @@
 
 #include "TimeCardForFreeManager.h"
 
-#include "FileUtil.h"
-
 #include "PaymentClient.h"
 #include "RsaDataVerifier.h"
 
@@ -51,7 +49,7 @@ PaymentResultHandler& PaymentResultHandler::shared() {
 bool PaymentResultHandler::parseURL(const std::string& url, const std::string& sourceApplication) {
     const std::optional<kits::PaymentResult> result = kits::PaymentClient::shared().resultOf(url, sourceApplication);
     if (!result) return false;
-    const std::string orderId = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary())["lastOrderId"].stringValue();
+    const std::string orderId = TimeCardForFreeManager::orderInProgress();
     if (const std::optional<std::string> named = orderNamedIn(result->resultString); named && *named != orderId) {
         fnd::Log::info("payment result: the answer for order " + *named + ", which is not the purchase in progress, is passed over");
         return true;

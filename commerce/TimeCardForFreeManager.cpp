@@ -87,6 +87,10 @@ TimeCardForFreeManager::~TimeCardForFreeManager() {
 
 // Purchase records.
 
+std::string TimeCardForFreeManager::orderInProgress() {
+    return FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary())["lastOrderId"].stringValue();
+}
+
 void TimeCardForFreeManager::removeStandby() {
     post("stopPurchase");
     fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
@@ -325,7 +329,7 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
 }
 
 void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
-    if (FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary())["lastOrderId"].stringValue() != orderId) {
+    if (orderInProgress() != orderId) {
         // The application waits for it no more: a newer order took its place and kept it for recovery.
         fnd::Log::info("time cards: payment-client order " + orderId + " is no longer the purchase in progress");
         return;

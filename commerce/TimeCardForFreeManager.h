@@ -98,6 +98,8 @@ public:
     void getCardByMovieSong(const std::optional<std::string>& url);
 
     // Purchase-record upkeep.
+    // The order of the purchase in progress ("lastOrderId"); empty when there is none.
+    static std::string orderInProgress();
     static void removeStandby();
     static void removeReceipt();
     // Keeps the App Store purchase in progress as the purchase to recover (replacing an earlier

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kFileName = "roamingpb-ssids.plist";
 // The list's key: one data object, each SSID as its length (LEB128) and its bytes. A data object
 // keeps any byte of an SSID (a string would be cut at a NUL and lose bytes that are not UTF-8),
-// and is read and written in one piece whatever the length of the list. A file of an earlier
+// and is read and written as one object whatever the length of the list. A file of an earlier
 // layout lacks the key and is read again from the phone book.
 constexpr const char* kListKey = "ssidList";
 

@@ -8,7 +8,7 @@
 namespace fuzz_support {
 
 // A fuzz input read as `count` texts: the bytes up to its first NUL, up to its second, and so on;
-// the last piece runs to the end, and pieces the input lacks are empty.
+// the last text runs to the end, and texts the input lacks are empty.
 inline std::vector<std::string_view> piecesAtNul(const std::uint8_t* data, std::size_t size, std::size_t count) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> pieces;
