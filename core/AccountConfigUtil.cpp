@@ -147,7 +147,9 @@ fnd::Value AccountConfigUtil::accountRecord(const std::string& userName, const s
 
 bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
     if (!isRecord(record, "the current account stays as it was")) return false;
-    const bool written = write(record, GetDataFileName());
+    // A current account already stored as it is is not written again.
+    const std::string path = GetDataFileName();
+    const bool written = readRecord(path) == record || write(record, path);
     updateConfigDic();
     return written;
 }

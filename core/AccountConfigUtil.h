@@ -34,8 +34,8 @@ public:
     // Replaces the stored account list with `list`. False when the file could not be written.
     static bool SaveAccountList(const fnd::Value::Array& list);
     // Makes `record` (an empty one: none) the current account and reloads the cache; the caller
-    // posts "accountConfig". False, with nothing written, when `record` is no dictionary; false
-    // when the file could not be written.
+    // posts "accountConfig". The file is written only when it holds another record. False, with
+    // nothing written, when `record` is no dictionary; false when the file could not be written.
     static bool SaveCurrentAccount(const fnd::Value& record);
 
     // A login account record: "CFG_UserName", the home area ("CFG_City") that the province map gives

@@ -220,8 +220,6 @@ private:
     void requestDailyCard();
 
     // Account parts.
-    void storeCurrentAccount(const fnd::Value& record) const;
-
     void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;
     void textFieldDidBeginEditing(ui::TextField& textField) override;

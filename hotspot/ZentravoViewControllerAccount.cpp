@@ -174,7 +174,7 @@ void ZentravoViewController::popoverListViewDidSelectIndexPath(ui::PopoverListVi
         picked->setBackgroundColor(kPickedRow);
     }
     selectIndexRow_ = indexPath.row;
-    storeCurrentAccount(mulArray_.at(static_cast<std::size_t>(indexPath.row)));
+    AccountConfigUtil::SaveCurrentAccount(mulArray_.at(static_cast<std::size_t>(indexPath.row)));
     loadCurrentConfig();
 }
 

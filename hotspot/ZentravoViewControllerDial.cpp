@@ -6,7 +6,6 @@
 #include "AccountConfigUtil.h"
 #include "DelayedPerform.h"
 #include "InstanceObject.h"
-#include "KeyedArchive.h"
 #include "Log.h"
 #include "RoamingManager.h"
 #include "Settings.h"
@@ -50,7 +49,7 @@ void ZentravoViewController::DailClicked() {
         {{"CFG_UserName", account}, {"CFG_City", *userLocation_}, {"CFG_Password", password}});
     if (!AccountConfigUtil::SaveAccountMutiplePlist(record, -1))
         fnd::Log::warning("connection screen: the account list could not be written");
-    storeCurrentAccount(record);
+    AccountConfigUtil::SaveCurrentAccount(record);
 
     const auto current = AccountConfigUtil::GetConfig();
     const std::string userName =
@@ -68,13 +67,3 @@ void ZentravoViewController::DailClicked() {
     }
 }
 
-void ZentravoViewController::storeCurrentAccount(const fnd::Value& record) const {
-    std::string error;
-    // The current account already stored as it is (the first account of the list is stored with
-    // it) is not written again.
-    const std::string path = AccountConfigUtil::GetDataFileName();
-    if (fnd::KeyedArchive::unarchiveObjectWithFile(path) != record &&
-        !fnd::KeyedArchive::archiveRootObject(record, path, &error))
-        fnd::Log::warning("connection screen: the current account was not written: " + error);
-    AccountConfigUtil::updateConfigDic();
-}

@@ -229,6 +229,23 @@ TEST_F(AccountStoreTest, OnlyARecordIsSavedAsAnAccount) {
     EXPECT_EQ(AccountConfigUtil::GetConfig(), fnd::Value::dictionary());
 }
 
+// The current account's file is replaced (a new file renamed over it) only when it holds another
+// record.
+TEST_F(AccountStoreTest, TheCurrentAccountIsWrittenOnlyWhenItChanges) {
+    const auto inode = [] {
+        struct stat status {};
+        return ::stat(AccountConfigUtil::GetDataFileName().c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+    };
+    ASSERT_TRUE(AccountConfigUtil::SaveCurrentAccount(account("a", "pw-a")));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t{0});
+    EXPECT_TRUE(AccountConfigUtil::SaveCurrentAccount(account("a", "pw-a")));
+    EXPECT_EQ(inode(), first);
+    EXPECT_TRUE(AccountConfigUtil::SaveCurrentAccount(account("a", "pw-b")));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(AccountConfigUtil::GetPasswordFromConfig(*AccountConfigUtil::GetConfig()), "pw-b");
+}
+
 // The reader takes whatever the program writes: a list of 40,000 accounts with their cached figures
 // reads back whole (the list is well past the tens of thousands where a fixed expansion cap refused
 // it; a larger one only takes the writer longer).
