@@ -160,8 +160,6 @@ TEST_F(LoginRoadTest, WholeRoadFromProbeToLogoff) {
     EXPECT_TRUE(recorder.allOnMainThread);
 }
 
-// What the login keeps under the container (the state file with the phone number and logoff
-// address, the account store, the keychain, the defaults) is for the owner only, folders included.
 // The login's reading of the interface serves its saves and its reports a second later; a reset
 // of the login before then leaves no reading behind.
 TEST_F(LoginRoadTest, ALoginResetBeforeItsReportsLeavesTheInterfaceToBeReadAfresh) {
@@ -177,6 +175,8 @@ TEST_F(LoginRoadTest, ALoginResetBeforeItsReportsLeavesTheInterfaceToBeReadAfres
     EXPECT_EQ(reads.lists(), 2);
 }
 
+// What the login keeps under the container (the state file with the phone number and logoff
+// address, the account store, the keychain, the defaults) is for the owner only, folders included.
 TEST_F(LoginRoadTest, EveryFileUnderTheHomeAfterALoginIsOwnerOnly) {
     login();
     ASSERT_TRUE(wifi->connected());

@@ -133,6 +133,11 @@ TEST_F(FacadeOptionsTest, ASupportedSSIDReadKeepsToTheBookInUseWhenItWasMade) {
 
     ASSERT_EQ(roaming_.moduleRelease(), 0);
     fnd::Paths::setHome(home_.path("elsewhere"));
+    // Back at the test's home however the test ends, for the tests after it in this process.
+    struct HomeBack {
+        std::string root;
+        ~HomeBack() { fnd::Paths::setHome(root); }
+    } const homeBack{home_.root()};
     phoneBook_ = seed::PhoneBookBuilder();
     phoneBook_.addPartner(hotspot("Sakura-Free", "Japan", "3"));
     std::string error;
@@ -151,7 +156,6 @@ TEST_F(FacadeOptionsTest, ASupportedSSIDReadKeepsToTheBookInUseWhenItWasMade) {
     EXPECT_EQ(read(nullptr), BriscaResultCode::InvalidParameters);
     ASSERT_EQ(roaming_.getSupportedSSID(&values), 0);
     EXPECT_THAT(values, ElementsAre("Sakura-Free"));
-    fnd::Paths::setHome(home_.root());
 }
 
 TEST_F(FacadeOptionsTest, PhoneBookQueries) {
