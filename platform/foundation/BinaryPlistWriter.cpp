@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "PlistInputCheck.h"
 #include "Utf8.h"
 
 namespace fnd {
@@ -136,7 +137,7 @@ std::string_view BinaryPlistWriter::encodingOf(const Object& object) const {
     return std::string_view(scalarBytes_).substr(object.begin, object.length);
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin) {
+BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin, std::uint64_t textBytes) {
     const Ref ref = narrow(objects_.size());
     objects_.push_back({narrow(begin), narrow(scalarBytes_.size() - begin), kind});
     if (kind == Kind::Unshared) return ref;
@@ -145,25 +146,35 @@ BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin
     const Ref shared = shared_.findOrAdd(hash, ref, [&](Ref other) {
         return objects_[other].kind == kind && encodingOf(objects_[other]) == encoding;
     });
-    if (shared != ref) {
-        objects_.pop_back();
-        scalarBytes_.resize(begin);
+    if (shared == ref) return ref;
+    if (textBytes > plistnode::kBytesPerByte) {
+        if (textBytes > plistnode::kBytesBeyond - longTextBytesShared_) {
+            // Written again, and left out of the look for equal ones.
+            objects_.back().kind = Kind::Unshared;
+            return ref;
+        }
+        longTextBytesShared_ += textBytes;
     }
+    objects_.pop_back();
+    scalarBytes_.resize(begin);
     return shared;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addText(Kind kind, std::string_view text) {
     text = text.substr(0, text.find('\0'));
     const std::size_t begin = scalarBytes_.size();
+    std::uint64_t textBytes = 0;
     if (isAscii(text)) {
         appendMarker(scalarBytes_, kAscii, text.size());
         scalarBytes_ += text;
+        textBytes = text.size();
     } else {
         const std::u16string units = utf16Of(text);
         appendMarker(scalarBytes_, kUtf16, units.size());
         for (const char16_t unit : units) appendBigEndian(scalarBytes_, unit, 2);
+        textBytes = plistnode::kUtf8BytesPerUnit * units.size();
     }
-    return endScalar(kind, begin);
+    return endScalar(kind, begin, textBytes);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addString(std::string_view text) { return addText(Kind::String, text); }
@@ -294,6 +305,7 @@ std::string BinaryPlistWriter::finish(Ref top) {
     putBigEndian(trailer, tableOffset, 8);
 
     shared_.clear();
+    longTextBytesShared_ = 0;
     objects_.clear();
     scalarBytes_.clear();
     references_.clear();

@@ -17,10 +17,13 @@ namespace fnd {
 // with the given top object.
 //
 // Equal strings, equal keys, and equal numbers, booleans and dates are written once and shared;
-// keys are not shared with strings, and data and containers are never shared. Keyed-archive
+// keys are not shared with strings, and data and containers are never shared. A text of more than
+// plistnode::kBytesPerByte bytes (as readers count them: PlistInputCheck.h) is shared only while
+// its further places add up to no more than plistnode::kBytesBeyond bytes over the file, and
+// written again after that, so that readers take every file written whole. Keyed-archive
 // references (UIDs) are shared by the caller, which adds each once and uses its object wherever the
-// reference stands. With objects added in the order of a depth-first walk this is the layout
-// libplist writes, byte for byte.
+// reference stands. With objects added in the order of a depth-first walk, and no more long texts
+// repeated than that, this is the layout libplist writes, byte for byte.
 //
 // Text is UTF-8: a string of ASCII characters is written as ASCII, any other as UTF-16 (big-endian,
 // with surrogate pairs), a byte that is not part of valid UTF-8 as U+FFFD. A string is cut at its
@@ -38,8 +41,9 @@ public:
     BinaryPlistWriter& operator=(const BinaryPlistWriter&) = delete;
 
     Ref addString(std::string_view text);
-    // A string that differs, as written (cut at NUL, bad bytes replaced), from every other string
-    // added before or after: written without a look for an equal one, and never found by one.
+    // A string written without a look for an equal one, and never found by one: for a string that
+    // differs, as written (cut at NUL, bad bytes replaced), from every other string added before or
+    // after (then laid out as addString() would), or one that must not be shared.
     Ref addDistinctString(std::string_view text);
     Ref addKey(std::string_view text);
     // Integers are signed 64-bit; the shortest of 1, 2, 4 or 8 bytes that holds the bits is used.
@@ -74,8 +78,8 @@ private:
     std::string_view encodingOf(const Object& object) const;
     std::size_t sizeInFile(const Object& object, unsigned referenceWidth) const;
     // Ends the scalar whose encoding was appended to scalarBytes_ from `begin` on: the object of an
-    // equal one added before, or a new object.
-    Ref endScalar(Kind kind, std::size_t begin);
+    // equal one added before, or a new object. `textBytes`: what readers count for a text.
+    Ref endScalar(Kind kind, std::size_t begin, std::uint64_t textBytes = 0);
     Ref addText(Kind kind, std::string_view text);
     void fill(Ref container, Kind kind, std::span<const Ref> first, std::span<const Ref> second);
 
@@ -85,6 +89,8 @@ private:
     std::vector<std::uint32_t> references_;
     // The objects to share, by their kind and encoding.
     UniqueIndex shared_;
+    // What the further places of long texts shared so far add up to.
+    std::uint64_t longTextBytesShared_ = 0;
 };
 
 }  // namespace fnd

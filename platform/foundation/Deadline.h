@@ -5,7 +5,8 @@
 namespace fnd {
 
 // The moment `seconds` of real time from now on the steady clock: now for no time (or no number),
-// the clock's last moment for a wait of a year or more (an infinite one).
+// the clock's last moment for a wait of 3.0e7 seconds (about 347 days) or more, an infinite one
+// included.
 inline std::chrono::steady_clock::time_point deadlineIn(double seconds) {
     using Clock = std::chrono::steady_clock;
     constexpr double kForeverSeconds = 3.0e7;

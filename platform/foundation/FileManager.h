@@ -56,8 +56,9 @@ public:
     // hexadecimal digits in the same folder, flushes its data to disk, renames it over `path` and
     // flushes the folder, which makes the rename durable (inside a FlushGroup the folder's flush is
     // left to the group). A failed write or flush of the data fails the call and leaves the old
-    // file. The new file has mode 0600, whatever the mode of the file it replaces. The folder must
-    // exist.
+    // file. A failed flush of the folder fails the call too, but the new file is in place by then:
+    // readers find it, and only a power loss may still bring the old one back. The new file has
+    // mode 0600, whatever the mode of the file it replaces. The folder must exist.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                 std::string* error = nullptr);
@@ -75,8 +76,10 @@ public:
     static std::size_t removeStaleTemporaries(const std::string& folder, int depth, std::string* error = nullptr);
 
     // For tests: `watcher` is called on the calling thread with each file readFile or readBytes
-    // opens (there or not) and each folder removeStaleTemporaries or contentsOfDirectory lists,
-    // before it is looked at. An empty watcher ends the watching.
+    // opens (there or not) and each folder removeStaleTemporaries or contentsOfDirectory lists:
+    // before it is looked at, except the folder given to removeStaleTemporaries, which is told once
+    // its listing has been opened (and not at all when it is missing). An empty watcher ends the
+    // watching.
     enum class Access { Read, List };
     using AccessWatcher = std::function<void(Access access, const std::string& path)>;
     static void watchForTesting(AccessWatcher watcher);

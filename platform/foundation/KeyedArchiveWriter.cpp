@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "PlistInputCheck.h"
 #include "PlistNode.h"
 #include "Utf8.h"
 
@@ -40,17 +41,15 @@ bool namedByTheArchive(std::string_view text) {
     return false;
 }
 
-// What copies of a container share: its array or dictionary; nothing for other values.
-const void* contentsOf(const Value& value) {
-    if (value.isArray()) return &value.arrayItems();
-    if (value.isDictionary()) return &value.dictionaryItems();
-    return nullptr;
+// The most bytes a reader counts for `text` once read: itself, or three bytes for each byte that
+// is not UTF-8 (each becomes U+FFFD).
+std::uint64_t bytesAsRead(std::string_view text) {
+    return Utf8::isValid(text) ? text.size() : plistnode::kUtf8BytesPerUnit * text.size();
 }
 
 }  // namespace
 
 std::optional<std::string> KeyedArchiveWriter::archive(const Value& root, std::string* error) {
-    objects_.clear();
     objects_[reserve()] = Entry::ofText("$null");
     const std::optional<Uid> rootUid = add(root, 0);
     if (!rootUid) {
@@ -104,8 +103,12 @@ Ref KeyedArchiveWriter::write(BinaryPlistWriter& out, const Entry& entry) {
     switch (entry.kind) {
     case Entry::Kind::Text:
         // Each text is an entry of its own, so none needs looking for among those written before,
-        // unless it is written as another is or as the archive's own names are.
-        if (textsWrittenAsTheyAre_ && !namedByTheArchive(entry.text())) return out.addDistinctString(entry.text());
+        // unless it is written as another is or as the archive's own names are. A long text is
+        // never shared there: readers count it in full in each entry that holds it (addString()
+        // writes one again once referring to it again would pass what they allow).
+        if ((textsWrittenAsTheyAre_ && !namedByTheArchive(entry.text())) ||
+            bytesAsRead(entry.text()) > plistnode::kBytesPerByte)
+            return out.addDistinctString(entry.text());
         return out.addString(entry.text());
     case Entry::Kind::Scalar: {
         const Value& value = entry.value();
@@ -206,11 +209,18 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::addString(std::string_view s) {
     const auto next = static_cast<Uid>(objects_.size());
     const auto uid = static_cast<Uid>(strings_.findOrAdd(std::hash<std::string_view>{}(s), next,
                                                          [&](UniqueIndex::Item other) { return objects_[other].text() == s; }));
-    if (uid == next) {
-        objects_[reserve()] = Entry::ofText(s);
-        if (s.find('\0') != std::string_view::npos || !Utf8::isValid(s)) textsWrittenAsTheyAre_ = false;
+    if (uid != next) {
+        const std::uint64_t bytes = bytesAsRead(s);
+        if (bytes <= plistnode::kBytesPerByte) return uid;
+        if (bytes <= plistnode::kBytesBeyond - longTextBytesShared_) {
+            longTextBytesShared_ += bytes;
+            return uid;
+        }
     }
-    return uid;
+    const Uid added = reserve();
+    objects_[added] = Entry::ofText(s);
+    if (s.find('\0') != std::string_view::npos || !Utf8::isValid(s)) textsWrittenAsTheyAre_ = false;
+    return added;
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::classReference(Class kind) {
@@ -248,16 +258,8 @@ bool KeyedArchiveWriter::addMembers(const Value& value, int depth, Entry& entry)
 }
 
 std::optional<KeyedArchiveWriter::Uid> KeyedArchiveWriter::addInstance(const Value& value, int depth) {
-    const auto uid = static_cast<Uid>(objects_.size());
-    if (const void* contents = contentsOf(value)) {
-        const auto shared = static_cast<Uid>(containers_.findOrAdd(std::hash<const void*>{}(contents), uid, [&](UniqueIndex::Item other) {
-            return contentsOf(objects_[other].value()) == contents;
-        }));
-        if (shared != uid) return shared;
-    }
-    // The entry points at its value from the start: the index above may look at it while its
-    // members are laid out.
-    objects_[reserve()].item = &value;
+    // Before its members: a container comes before them in "$objects".
+    const Uid uid = reserve();
     Entry instance;
     instance.item = &value;
     switch (value.type()) {

@@ -32,6 +32,13 @@ private:
     // a class, or the description of a class. Texts and values point into the archived root (or
     // at literals), which outlives the writing; the references of a container lie in uids_. An
     // entry owns nothing, so the list of them grows as plain bytes.
+    //
+    // Every place of the value gets an entry of its own but a text's: the entry of an equal text is
+    // referred to again, within what readers allow (plistnode::ExpansionBudget: texts of at most
+    // plistnode::kBytesPerByte bytes in any number of places, longer ones while their further
+    // places add up to no more than plistnode::kBytesBeyond bytes). An array or dictionary that
+    // several places of the value share (a read archive's may) is written out in each place, as
+    // readers count it in each, so that every archive written is read back.
     struct Entry {
         enum class Kind : std::uint8_t { Text, Scalar, Date, Array, Dictionary, Null, Class };
         // Text: the characters, `size` of them; Scalar and instances: the Value; Class: what the
@@ -49,6 +56,7 @@ private:
     };
 
     std::optional<Uid> add(const Value& value, int depth);
+    // The entry of an equal text, within what readers allow (see Entry), or a new one.
     Uid addString(std::string_view s);
     std::optional<Uid> addInstance(const Value& value, int depth);
     // Adds the members (and for a dictionary, first its keys) of a container to pending_, then
@@ -70,17 +78,15 @@ private:
     std::vector<Uid> uids_;
     // The references of the containers being laid out, innermost last.
     std::vector<Uid> pending_;
-    // The text entries, by their text.
+    // The first text entry of each text, by its text.
     UniqueIndex strings_;
-    // Whether every text entry is valid UTF-8 without a NUL character, so that no two are written
-    // alike.
+    // What the further places of long texts referred to again add up to.
+    std::uint64_t longTextBytesShared_ = 0;
+    // Whether every text entry is valid UTF-8 without a NUL character, so that no two entries of
+    // different texts are written alike.
     bool textsWrittenAsTheyAre_ = true;
     // By class: the entry describing it (0 while none is).
     std::array<Uid, 4> classes_{};
-    // Arrays and dictionaries already laid out, by the address of their shared contents: a Value
-    // that several places share (as a read archive's are) is written once and referred to from
-    // each place, never copied into each.
-    UniqueIndex containers_;
     // While writing: the property-list references of a container, and by entry the object of a
     // reference to it once written.
     std::vector<BinaryPlistWriter::Ref> refs_;

@@ -8,6 +8,7 @@
 
 #include "Clock.h"
 #include "DateFormat.h"
+#include "Task.h"
 
 namespace fnd {
 
@@ -17,8 +18,12 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The one log of the process.
+// The one log of the process, which from its start also tells what ended a task's work.
 struct Sink {
+    Sink() {
+        Task::reportFailuresTo([](std::string_view message) { Log::error(message); });
+    }
+
     std::mutex mutex;
     Log::Level level = Log::Level::Info;
     std::unique_ptr<std::FILE, FileCloser> file;  // null: standard error

@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
-// What a file may stand for, per byte it holds and beyond that.
-constexpr std::uint64_t kObjectsPerByte = 2;
-constexpr std::uint64_t kObjectsBeyond = 4096;
-constexpr std::uint64_t kBytesPerByte = 64;
-constexpr std::uint64_t kBytesBeyond = std::uint64_t(16) << 20;
-// A UTF-16 unit of a binary list becomes at most three bytes of UTF-8.
-constexpr std::uint64_t kUtf8BytesPerUnit = 3;
 
 std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
@@ -73,13 +66,16 @@ private:
         return References{start, count * perEntry};
     }
 
-    // The bytes of text or data libplist builds for the object at `offset` itself.
-    std::uint64_t ownBytes(std::size_t offset) const {
+    // The bytes of text or data libplist builds for the object at `offset` itself; nothing when
+    // they would not fit in the file.
+    std::optional<std::uint64_t> ownBytes(std::size_t offset) const {
         const std::uint8_t type = static_cast<std::uint8_t>(bytes_[offset]) >> 4;
         if (type != 0x4 && type != 0x5 && type != 0x6) return 0;
         const auto counted = countAt(offset);
-        if (!counted) return 0;
-        return type == 0x6 ? kUtf8BytesPerUnit * counted->first : counted->first;
+        if (!counted) return std::nullopt;
+        const auto [count, start] = *counted;
+        if (!fits(start, count, type == 0x6 ? 2 : 1)) return std::nullopt;
+        return type == 0x6 ? kUtf8BytesPerUnit * count : count;
     }
 
     // Whether the tree libplist builds from the top object stays within the budget: each object's
@@ -101,9 +97,10 @@ private:
             const std::optional<std::size_t> offset = offsetOf(object);
             if (!offset) return false;
             const std::optional<References> references = referencesOf(*offset);
-            if (!references) return false;
+            const std::optional<std::uint64_t> bytes = ownBytes(*offset);
+            if (!references || !bytes) return false;
             state[object] = Count::Counting;
-            stack.push_back(Frame{object, *references, 0, Expansion{1, ownBytes(*offset)}});
+            stack.push_back(Frame{object, *references, 0, Expansion{1, *bytes}});
             return true;
         };
         if (top >= count_ || !open(top)) return false;
@@ -130,6 +127,9 @@ private:
             if (!stack.empty()) {
                 stack.back().total += total;
                 if (!budget_.allows(stack.back().total)) return refuse(budget_.refusal());
+            } else if (!budget_.allows(total)) {
+                // The top object, a leaf or not.
+                return refuse(budget_.refusal());
             }
         }
         return true;
@@ -166,15 +166,17 @@ private:
         return type == 0x5 || type == 0x6;
     }
 
-    // Whether the object at `offset` is well formed: strings without NUL characters, dictionaries
-    // with keys that are strings. What these checks read adds up to no more than the file (objects
-    // do not overlap in a file a writer made), so that they cost no more than the file is long.
+    // Whether the object at `offset` is well formed: data and strings within the file, strings
+    // without NUL characters, dictionaries with keys that are strings. What these checks read adds
+    // up to no more than the file (objects do not overlap in a file a writer made), so that they
+    // cost no more than the file is long.
     bool objectAcceptable(std::size_t offset) {
         const std::uint8_t type = static_cast<std::uint8_t>(bytes_[offset]) >> 4;
-        if (type != 0x5 && type != 0x6 && type != 0xd) return true;
+        if (type != 0x4 && type != 0x5 && type != 0x6 && type != 0xd) return true;
         const auto counted = countAt(offset);
         if (!counted) return false;
         const auto [count, start] = *counted;
+        if (type == 0x4) return fits(start, count, 1);
         const std::size_t width = type == 0x5 ? 1 : type == 0x6 ? 2 : 2 * std::size_t(referenceSize_);
         if (!fits(start, count, width)) return false;
         scanned_ += count * width;

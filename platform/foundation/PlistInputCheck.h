@@ -11,14 +11,29 @@
 // Value for everything), so a small file can stand for an exponentially large tree. What a file may
 // stand for is bounded by its own bytes: 2 objects per byte plus 4096, and 64 bytes of text and data
 // per byte plus 16 MiB. A file whose writer shares no arrays or dictionaries stands for at most one
-// object per byte (every object and reference takes at least one), so no such file comes near it.
+// object per byte (every object and reference takes at least one), so no such file comes near the
+// first bound. Its texts stay within the second when the writer shares a text of at most
+// kBytesPerByte bytes (as counted here) in any number of places, since each place takes a byte of
+// the file at least, and a longer text in further places only while those places add up to no
+// more than kBytesBeyond bytes: what the writers of this layer do (BinaryPlistWriter,
+// KeyedArchiveWriter), so that every file they write is read.
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace fnd::plistnode {
+
+// What a file may stand for, per byte it holds and beyond that (ExpansionBudget).
+inline constexpr std::uint64_t kObjectsPerByte = 2;
+inline constexpr std::uint64_t kObjectsBeyond = 4096;
+inline constexpr std::uint64_t kBytesPerByte = 64;
+inline constexpr std::uint64_t kBytesBeyond = std::uint64_t(16) << 20;
+// A text's bytes are counted as built: its characters for ASCII, 3 per UTF-16 unit for the rest
+// of a binary list's texts (the most UTF-8 takes for one), the UTF-8 bytes of a Value's text.
+inline constexpr std::uint64_t kUtf8BytesPerUnit = 3;
 
 // What a part of a file stands for once copied into each place that refers to it.
 struct Expansion {
@@ -26,10 +41,17 @@ struct Expansion {
     // Text and data, in bytes as built (UTF-8 for text).
     std::uint64_t bytes = 0;
 
+    // Sums stop at the largest number instead of wrapping around, so that a sum past any budget
+    // stays past it.
     Expansion& operator+=(const Expansion& other) {
-        objects += other.objects;
-        bytes += other.bytes;
+        objects = saturatingSum(objects, other.objects);
+        bytes = saturatingSum(bytes, other.bytes);
         return *this;
+    }
+
+    static std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+        return a > kMost - b ? kMost : a + b;
     }
 };
 

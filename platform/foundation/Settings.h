@@ -16,8 +16,11 @@ public:
 
 // Deployment settings: a JSON object of hosts, ports, keys and numbers. The shared instance reads
 // "deployment.json" from the bundle unless load() named another file (the --deployment option).
-// Keys may be dotted paths into nested objects ("service.host"). Once the shared instance exists,
-// the TLS clients' extra CA file is the one it names under "tls.extraCAFile" (TlsTrust).
+// Keys may be dotted paths into nested objects ("service.host"). The shared instance, made by the
+// first shared(), load(), loadText() or overlay(), names the TLS clients' extra CA file under
+// "tls.extraCAFile" from then on (TlsTrust's shared source): a TLS client set up before it exists
+// trusts the system store alone. The program makes it at its start (ui::ApplicationMain reads the
+// device settings before anything connects); a host of the engine alone never does.
 class Settings {
 public:
     static Settings& shared();

@@ -2,6 +2,10 @@
 
 #include "RunLoop.h"
 
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace fnd {
@@ -10,6 +14,16 @@ namespace {
 
 // The task the calling thread runs, on a worker.
 thread_local Task* runningTask = nullptr;
+
+std::atomic<Task::FailureReporter> failureReporter{nullptr};
+
+void reportFailure(const std::string& message) {
+    if (const Task::FailureReporter reporter = failureReporter.load()) {
+        reporter(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 }  // namespace
 
@@ -77,6 +91,10 @@ void Task::onCancel(std::function<void()> handler) {
     handler();
 }
 
+void Task::reportFailuresTo(FailureReporter reporter) {
+    failureReporter.store(reporter);
+}
+
 void Task::run(RunLoop& loop) {
     std::function<void()> work;
     {
@@ -89,7 +107,16 @@ void Task::run(RunLoop& loop) {
     }
     Task* const outer = runningTask;
     runningTask = this;
-    work();
+    // An exception ends the work, and the task with it. It goes no further than the report: above
+    // this there is only the worker's thread, which it would end (std::terminate) with the task
+    // still running.
+    try {
+        work();
+    } catch (const std::exception& error) {
+        reportFailure(std::string("a task ended by an exception: ") + error.what());
+    } catch (...) {
+        reportFailure("a task ended by an unknown exception");
+    }
     runningTask = outer;
     // What the work and its handlers hold is let go before the task counts as ended.
     work = nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace fnd {
@@ -12,10 +13,12 @@ namespace fnd {
 class RunLoop;
 struct WorkerPoolState;
 
-// One piece of work for a WorkerPool, and its cancellation. A task is handed to a pool
+// One unit of work for a WorkerPool, and its cancellation. A task is handed to a pool
 // (WorkerPool::submit), runs once on one of its workers and ends; or it ends without running:
 // cancelled before it began, or refused or dropped by a pool that has quit. Its work is destroyed
-// as it ends, on the thread that ends it, so what the work holds is let go then.
+// as it ends, on the thread that ends it, so what the work holds is let go then. A work that
+// throws ends the task all the same: the exception is told (reportFailuresTo(), the program's log)
+// and goes no further, so the worker goes on with its next task.
 //
 // cancel() may come from any thread at any time:
 // - a task that has not begun never runs;
@@ -45,6 +48,12 @@ public:
     // cancelRequested() is false and `handler` is dropped.
     static bool cancelRequested();
     static void onCancel(std::function<void()> handler);
+
+    // Where the exception that ended a task's work is told, as a line of text: standard error
+    // until a reporter is set. The program's log (fnd::Log) sets itself when it is first used; the
+    // engine's runtime alone has none. Any thread.
+    using FailureReporter = void (*)(std::string_view message);
+    static void reportFailuresTo(FailureReporter reporter);
 
 private:
     friend struct WorkerPoolState;

@@ -12,13 +12,14 @@ namespace fnd {
 
 // Which certificates a TLS client trusts: the system store plus the extra CA file that the source
 // set with setExtraCAFileSource() names (none set, or an empty name: the system store only). The
-// shared deployment settings set the shared trust's source to their "tls.extraCAFile" (Settings);
-// a host of the engine alone sets none. The system store is OpenSSL's default file and certificate
-// folders ($SSL_CERT_FILE, $SSL_CERT_DIR); where the folders name certificates by subject hash, its
-// authorities are looked up there, and the file is read, only as chains need them rather than all
-// read at once. Every TLS client of the platform (URL loading, the engine's streams) sets its
-// peers' checks up here; none accepts a certificate that does not chain to these authorities or
-// does not name the host.
+// shared deployment settings set the shared trust's source to their "tls.extraCAFile" when they
+// are made (the first use of Settings::shared(), at the program's start): a client set up before
+// that trusts the system store only. A host of the engine alone sets none. The system store is
+// OpenSSL's default file and certificate folders ($SSL_CERT_FILE, $SSL_CERT_DIR); where the
+// folders name certificates by subject hash, its authorities are looked up there, and the file is
+// read, only as chains need them rather than all read at once. Every TLS client of the platform
+// (URL loading, the engine's streams) sets its peers' checks up here; none accepts a certificate
+// that does not chain to these authorities or does not name the host.
 class TlsTrust {
 public:
     static TlsTrust& shared();

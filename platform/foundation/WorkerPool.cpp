@@ -27,7 +27,12 @@ struct WorkerPoolState {
         // The task it runs, or is about to.
         std::shared_ptr<Task> task;
         bool idle = false;
+        // Set once its loop exists and never cleared, so that a submit waiting for the worker to
+        // start sees it even when a quit has ended the worker since.
+        bool started = false;
         bool ended = false;
+        // Submits waiting for it to start: the worker is not erased (joined) while one is.
+        int awaited = 0;
         std::atomic<bool> stopping{false};
     };
 
@@ -35,8 +40,9 @@ struct WorkerPoolState {
 
     const int maxWorkers;
     std::mutex mutex;
-    // Signalled when a worker's loop exists, and when a worker ends.
+    // Signalled when a worker's loop exists.
     std::condition_variable workerStarted;
+    // Signalled when a worker ends, and when a submit stops waiting for a worker to start.
     std::condition_variable workerEnded;
     std::deque<std::shared_ptr<Task>> queue;
     std::list<Worker> workers;
@@ -47,7 +53,7 @@ struct WorkerPoolState {
     void serve(Worker& worker);
     void startQuit();
     // Waits until `deadline` (for ever at its largest value) for the workers to end, and joins those
-    // that did; true when all did.
+    // that did and that no submit waits for; true when all did.
     bool joinWorkers(std::chrono::steady_clock::time_point deadline);
 };
 
@@ -71,6 +77,19 @@ Registry& registry() {
     return *instance;
 }
 
+std::mutex startWatcherMutex;
+WorkerPool::StartWatcher startWatcher;
+
+void noteStart() {
+    WorkerPool::StartWatcher watcher;
+    {
+        std::lock_guard lock(startWatcherMutex);
+        watcher = startWatcher;
+    }
+    if (watcher)
+        watcher();
+}
+
 }  // namespace
 
 bool WorkerPoolState::submit(const std::shared_ptr<Task>& task) {
@@ -85,11 +104,15 @@ bool WorkerPoolState::submit(const std::shared_ptr<Task>& task) {
             throw;
         }
         // Once the worker's loop exists, what is posted to it counts as work of the process
-        // (Clock::advance waits for it).
-        workerStarted.wait(lock, [&] { return worker->loop != nullptr; });
+        // (Clock::advance waits for it). A quit may come while this waits: the worker then ends
+        // without serving anything, and the quit's join waits until this has let go of it.
+        ++worker->awaited;
+        workerStarted.wait(lock, [&] { return worker->started; });
+        --worker->awaited;
     }
     if (quit) {
         lock.unlock();
+        workerEnded.notify_all();
         task->drop();
         return false;
     }
@@ -104,11 +127,13 @@ bool WorkerPoolState::submit(const std::shared_ptr<Task>& task) {
 }
 
 void WorkerPoolState::workerMain(Worker& worker) {
+    noteStart();
     workingFor = this;
     RunLoop& loop = RunLoop::current();
     {
         std::lock_guard lock(mutex);
         worker.loop = &loop;
+        worker.started = true;
     }
     workerStarted.notify_all();
     while (!worker.stopping)
@@ -167,9 +192,8 @@ bool WorkerPoolState::joinWorkers(Deadline deadline) {
     bool allEnded = false;
     {
         std::unique_lock lock(mutex);
-        const auto allDone = [this] {
-            return std::all_of(workers.begin(), workers.end(), [](const Worker& worker) { return worker.ended; });
-        };
+        const auto joinable = [](const Worker& worker) { return worker.ended && worker.awaited == 0; };
+        const auto allDone = [this, &joinable] { return std::all_of(workers.begin(), workers.end(), joinable); };
         if (deadline == Deadline::max()) {
             workerEnded.wait(lock, allDone);
             allEnded = true;
@@ -177,7 +201,7 @@ bool WorkerPoolState::joinWorkers(Deadline deadline) {
             allEnded = workerEnded.wait_until(lock, deadline, allDone);
         }
         for (auto worker = workers.begin(); worker != workers.end();) {
-            if (worker->ended) {
+            if (joinable(*worker)) {
                 ended.push_back(std::move(worker->thread));
                 worker = workers.erase(worker);
             } else {
@@ -245,6 +269,11 @@ bool WorkerPool::quitAll(double seconds) {
     for (const auto& pool : pools)
         allEnded = pool->joinWorkers(deadline) && allEnded;
     return allEnded;
+}
+
+void WorkerPool::watchStartsForTesting(StartWatcher watcher) {
+    std::lock_guard lock(startWatcherMutex);
+    startWatcher = std::move(watcher);
 }
 
 }  // namespace fnd

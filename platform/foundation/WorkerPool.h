@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace fnd {
@@ -46,6 +47,12 @@ public:
     // quit() for every pool of the process, waiting up to `seconds` in all; pools made after it
     // refuse every task. True when every worker has ended.
     static bool quitAll(double seconds = kQuitWait);
+
+    // For tests: `watcher` is called on the thread of every worker a pool starts, before the
+    // worker's run loop exists (the submit that started it waits meanwhile). An empty watcher ends
+    // the watching.
+    using StartWatcher = std::function<void()>;
+    static void watchStartsForTesting(StartWatcher watcher);
 
 private:
     std::shared_ptr<WorkerPoolState> state_;

@@ -54,18 +54,36 @@ void HostResolver::resolve(const std::string& host, std::uint16_t port, fnd::Run
         loop.post([numeric, completion = std::move(completion)] { completion({numeric}, {}); });
         return;
     }
+    // A task never waits for another task of its pool, which may be queued behind it: a task's
+    // lookup blocks its own thread instead.
+    if (fnd::Task::isTaskThread()) {
+        std::string error;
+        std::vector<SocketAddress> addresses = lookup(host, port, error);
+        loop.post([addresses = std::move(addresses), error = std::move(error),
+                   completion = std::move(completion)]() mutable {
+            completion(std::move(addresses), std::move(error));
+        });
+        return;
+    }
+    // Kept here too for a lookup the pool refuses. The task hands its share to the loop, so that
+    // the completion is let go on the loop's thread whether it runs or not.
     auto answer = std::make_shared<Completion>(std::move(completion));
-    auto task = std::make_shared<fnd::Task>([host, port, home = loop.handle(), answer] {
+    auto task = std::make_shared<fnd::Task>([host, port, home = loop.handle(), answer]() mutable {
         std::string error;
         std::vector<SocketAddress> addresses = lookup(host, port, error);
         // A lookup that outlasted the quit has no one left to answer.
-        if (fnd::Task::cancelRequested()) return;
-        home.post([addresses = std::move(addresses), error = std::move(error), answer]() mutable {
+        if (fnd::Task::cancelRequested()) {
+            home.post([answer = std::move(answer)] {});
+            return;
+        }
+        home.post([addresses = std::move(addresses), error = std::move(error), answer = std::move(answer)]() mutable {
             (*answer)(std::move(addresses), std::move(error));
         });
     });
     if (!fnd::WorkerPool::shared().submit(std::move(task)))
-        loop.post([host, answer] { (*answer)({}, "cannot resolve \"" + host + "\": the program is quitting"); });
+        loop.post([host, answer = std::move(answer)] {
+            (*answer)({}, "cannot resolve \"" + host + "\": the program is quitting");
+        });
 }
 
 }  // namespace net

@@ -1,21 +1,30 @@
 #include "InterfaceStep.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "InterfaceList.h"
+#include "Log.h"
 #include "WirelessLink.h"
 
 namespace net {
 
-// What one step has read so far.
+// What one step has read so far, while the links stay as they were when it read.
 struct InterfaceStep::Facts {
+    // The count of link changes the reading belongs to.
+    std::uint64_t changes = 0;
     std::shared_ptr<const InterfaceList> list;
     std::map<std::string, std::optional<NetworkInfo>> networks;
 };
 
 namespace {
+
+// Link changes so far: a step's reading taken before the last one is dropped.
+std::atomic<std::uint64_t> linkChanges{0};
 
 std::mutex watcherMutex;
 InterfaceStep::ReadWatcher readWatcher;
@@ -37,12 +46,31 @@ std::vector<std::shared_ptr<InterfaceStep::Facts>>& InterfaceStep::openSteps() {
 }
 
 InterfaceStep::Facts* InterfaceStep::answeringStep() {
-    return openSteps().empty() ? nullptr : openSteps().back().get();
+    if (openSteps().empty()) return nullptr;
+    Facts* step = openSteps().back().get();
+    // Read before the system is, so that a change during a reading drops it too.
+    const std::uint64_t changes = linkChanges.load();
+    if (step->changes != changes) {
+        step->changes = changes;
+        step->list = nullptr;
+        step->networks.clear();
+    }
+    return step;
 }
 
-InterfaceStep::InterfaceStep() : facts_(std::make_shared<Facts>()) { openSteps().push_back(facts_); }
+InterfaceStep::InterfaceStep() : facts_(std::make_shared<Facts>()), openedOn_(std::this_thread::get_id()) {
+    facts_->changes = linkChanges.load();
+    openSteps().push_back(facts_);
+}
 
-InterfaceStep::~InterfaceStep() { std::erase(openSteps(), facts_); }
+InterfaceStep::~InterfaceStep() {
+    if (openedOn_ != std::this_thread::get_id()) {
+        // Its thread would answer from it for ever.
+        fnd::Log::error("InterfaceStep: a step closed on another thread than the one that opened it");
+        std::abort();
+    }
+    std::erase(openSteps(), facts_);
+}
 
 std::shared_ptr<const InterfaceList> InterfaceStep::interfaceList() {
     Facts* step = answeringStep();
@@ -63,6 +91,8 @@ std::optional<NetworkInfo> InterfaceStep::wirelessNetwork(const std::string& dev
     if (step != nullptr) step->networks.emplace(device, network);
     return network;
 }
+
+void InterfaceStep::linksChanged() { ++linkChanges; }
 
 void InterfaceStep::watchReadsForTesting(ReadWatcher watcher) {
     std::lock_guard lock(watcherMutex);

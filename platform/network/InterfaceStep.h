@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetworkInfo.h"
@@ -21,10 +22,11 @@ class InterfaceList;
 //
 // A step that opens reads afresh, since the network or the addresses may have changed since the
 // step before; when it closes, the step opened before it on the thread (if still open) answers
-// again from its own reading. Without an open step, every question reads the system. Questions
-// asked on other threads never see the step. The overrides that tests and the demo set (the SSID,
-// the reachability, the facts) are no reading of the system: they answer at once, also inside a
-// step.
+// again from its own reading. When the links change (linksChanged(), which Reachability's watch
+// calls), every open step, on every thread, drops what it has read: its next question reads the
+// system again. Without an open step, every question reads the system. Questions asked on other
+// threads never see the step. The overrides that tests and the demo set (the SSID, the
+// reachability, the facts) are no reading of the system: they answer at once, also inside a step.
 //
 // A step opens and closes on one thread: on the stack around a step done in one call, or held by
 // the object that carries a step over turns of the run loop. Everything the thread does while a
@@ -33,7 +35,8 @@ class InterfaceStep {
 public:
     // Opens a step on the calling thread.
     InterfaceStep();
-    // Closes it; must run on the thread that opened it.
+    // Closes it. Closing it on another thread than the one that opened it is a fault of the
+    // program: it is logged and the process aborts.
     ~InterfaceStep();
     InterfaceStep(const InterfaceStep&) = delete;
     InterfaceStep& operator=(const InterfaceStep&) = delete;
@@ -42,6 +45,9 @@ public:
     // associated with, from the open step's reading (read now the first time) or read now.
     static std::shared_ptr<const InterfaceList> interfaceList();
     static std::optional<NetworkInfo> wirelessNetwork(const std::string& device);
+
+    // The links or addresses changed: the readings of every open step are dropped. Any thread.
+    static void linksChanged();
 
     // For tests: `watcher` is called on the reading thread each time the system is read, with what
     // is read. An empty watcher ends the watching.
@@ -57,6 +63,7 @@ private:
     static Facts* answeringStep();
 
     std::shared_ptr<Facts> facts_;
+    std::thread::id openedOn_;
 };
 
 }  // namespace net

@@ -139,8 +139,9 @@ bool Reachability::startNotifier(ChangeHandler handler, std::string& error) {
     std::unique_ptr<RouteMonitor> monitor = RouteMonitor::start(
         fnd::RunLoop::current(),
         [weak] {
-            // The links changed: they are read afresh, also while a step of the thread is open.
-            const InterfaceStep change;
+            // The links changed: every open step reads them afresh, here and on any other thread,
+            // so that the handler and whatever else asks later hear what it hears.
+            InterfaceStep::linksChanged();
             if (auto impl = weak.lock()) {
                 impl->refresh();
             }

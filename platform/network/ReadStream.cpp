@@ -36,5 +36,4 @@ long ReadStream::read(std::uint8_t* buffer, std::size_t maxLength) { return core
 
 bool ReadStream::hasBytesAvailable() const { return core_->hasBytesAvailable(); }
 
-
 }  // namespace net

@@ -243,8 +243,7 @@ TEST_F(LoopRunLoopTest, AnIdleCallFromAnotherThreadWakesTheLoopThatWaits) {
     loop.post([&] {
         // Inside a served call the loop counts as idle only while it waits in a nested runOnce().
         poster = std::jthread([&] {
-            while (!loop.idle())
-                std::this_thread::yield();
+            EXPECT_TRUE(test_support::waitUntil([&] { return loop.idle(); }));
             loop.postWhenIdle([&] { ran = true; });
         });
         // Ends the wait, without serving anything, should nothing else end it.

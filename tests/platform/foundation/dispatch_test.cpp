@@ -4,12 +4,16 @@
 #include "RunLoop.h"
 #include "Thread.h"
 #include "runloop_test_support.h"
+#include "task_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace fnd {
@@ -120,6 +124,97 @@ TEST_F(LoopDispatchTest, DestroyingTheTimerCancelsIt) {
     }
     Clock::advance(5);
     EXPECT_EQ(*ticks, 2);
+}
+
+// Work on the global queue that throws (a wait for the main thread, which the queue refuses) is
+// logged; the queue and the timer's ticks go on.
+TEST_F(LoopDispatchTest, WorkThatThrowsIsLoggedAndTheQueueGoesOn) {
+    const testing::LogCapture log;
+    bool after = false;
+    Dispatch::async([] { Thread::performOnMain([] {}, true); });
+    Dispatch::async([&] { Dispatch::asyncMain([&] { after = true; }); });
+    ASSERT_TRUE(spinMainUntil([&] { return after; }));
+
+    std::atomic<int> ticks{0};
+    DispatchTimer timer(1.0, [&] {
+        ++ticks;
+        Thread::performOnMain([] {}, true);
+    }, false);
+    Clock::advance(3);
+    EXPECT_EQ(ticks, 3);
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("a task does not wait for the main thread"), std::string::npos) << logged;
+}
+
+// A handler held on the global queue until the test lets it go.
+struct HeldHandler {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    bool released = false;
+    std::atomic<bool> returned{false};
+
+    void operator()() {
+        std::unique_lock lock(mutex);
+        ++calls;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        returned = true;
+    }
+    int callCount() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// Real time: the handler runs while the main loop keeps the timer's time.
+class RealTimeDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main();
+        ASSERT_TRUE(RunLoop::isMainThread());
+        Clock::useRealTime();
+    }
+};
+
+TEST_F(RealTimeDispatchTest, CancelWaitsForAHandlerRunningOnTheQueue) {
+    HeldHandler held;
+    DispatchTimer timer(1000.0, [&] { held(); });
+    ASSERT_TRUE(test_support::spinUntil([&] { return held.callCount() == 1; }));
+    std::atomic<bool> cancelReturned{false};
+    std::atomic<bool> handlerReturnedFirst{false};
+    std::thread canceller([&] {
+        timer.cancel();
+        handlerReturnedFirst = held.returned.load();
+        cancelReturned = true;
+    });
+    EXPECT_FALSE(test_support::waitUntil([&] { return cancelReturned.load(); }, std::chrono::milliseconds(100)))
+        << "cancel() returned while the handler ran";
+    held.release();
+    canceller.join();
+    EXPECT_TRUE(handlerReturnedFirst);
+}
+
+TEST_F(RealTimeDispatchTest, TicksThatComeWhileTheHandlerRunsAreLeftOut) {
+    HeldHandler held;
+    DispatchTimer timer(0.01, [&] { held(); });
+    ASSERT_TRUE(test_support::spinUntil([&] { return held.callCount() == 1; }));
+    // About twenty intervals pass on the main loop while the first handler runs.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    test_support::spinUntil([&] { return std::chrono::steady_clock::now() >= end; });
+    held.release();
+    // Whatever the timer handed to the queue has run once this has (the main loop, which keeps
+    // the timer's time, is not served meanwhile).
+    std::atomic<bool> drained{false};
+    Dispatch::async([&] { drained = true; });
+    ASSERT_TRUE(test_support::waitUntil([&] { return drained.load(); }));
+    EXPECT_EQ(held.callCount(), 1);
+    timer.cancel();
 }
 
 }  // namespace

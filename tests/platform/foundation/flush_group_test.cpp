@@ -2,6 +2,7 @@
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
+#include "LoopSpin.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -159,22 +161,38 @@ TEST_F(FlushGroupTest, AFolderThatCannotBeFlushedIsReportedByTheWait) {
 }
 
 // A burst of steps rewriting the same files is gathered into one batch (their folder flushed once),
-// which a wait has flushed at once. A stall of the machine longer than the gathering time may split
-// the burst, hence the small margin.
+// which a wait has flushed at once. However long the burst takes: should the gathering time run out
+// during it, the folder's flush waits for the burst's end here, so the rest of the burst is
+// gathered into a second batch at most.
 TEST_F(FlushGroupTest, ABurstOfStepsIsGatheredIntoOneBatch) {
     std::string error;
     ASSERT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
-    const FlushWatch watch;
+    std::atomic<bool> burstOver = false;
+    // The files' data needs no flush here (only their count is looked at).
+    const FlushWatch watch({}, [&](DiskFlush::Kind kind, const std::string&) {
+        if (kind == DiskFlush::Kind::FileData) return DiskFlush::kLeaveOut;
+        EXPECT_TRUE(test_support::waitUntil([&] { return burstOver.load(); }));
+        return 0;
+    });
+    // Also when the burst fails half-way: no flush is left waiting on this test.
+    struct EndOfBurst {
+        std::atomic<bool>& over;
+        ~EndOfBurst() {
+            over = true;
+            FlushGroup::waitForFlushes();
+        }
+    } endOfBurst{burstOver};
     constexpr int kSteps = 40;
     for (int step = 0; step < kSteps; ++step) {
         FlushGroup group;
         for (const auto& [name, contents] : kFiles)
             ASSERT_TRUE(FileManager::writeAtomically(path(name), contents.first + std::to_string(step)));
     }
+    burstOver = true;
     EXPECT_TRUE(FlushGroup::waitForFlushes(&error)) << error;
     const std::vector<FlushWatch::Flush> folders = watch.flushes(DiskFlush::Kind::Folder);
     EXPECT_GE(folders.size(), 1u);
-    EXPECT_LE(folders.size(), 3u);
+    EXPECT_LE(folders.size(), 2u);
     for (const FlushWatch::Flush& folder : folders) EXPECT_EQ(folder.path, root_);
     EXPECT_EQ(watch.flushes(DiskFlush::Kind::FileData).size(), kSteps * kFiles.size());
     for (const auto& [name, contents] : kFiles)

@@ -222,32 +222,73 @@ TEST(KeyedArchive, SharedMembersThatExpandPastTheBudgetAreRefused) {
     }
 }
 
-TEST(KeyedArchive, SharedMembersAreWrittenOnceAndStayShared) {
-    // The account list is read and written back: a read archive's shared members must not be
-    // copied into each place on the way out.
-    std::optional<Value> value = KeyedArchive::unarchiveObject(sharedArrays(10));
+// A read archive's members shared within the budget are written out in each place they stand,
+// as readers count them in each place: the archive written reads back as the value, and writing
+// that again gives the same file.
+TEST(KeyedArchive, SharedMembersAreWrittenInEachPlace) {
+    const std::optional<Value> value = KeyedArchive::unarchiveObject(sharedArrays(10));
     ASSERT_TRUE(value);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        const std::optional<std::string> bytes = KeyedArchive::archivedData(*value);
-        ASSERT_TRUE(bytes);
-        EXPECT_LT(bytes->size(), 1024u);
-        value = KeyedArchive::unarchiveObject(*bytes);
-        ASSERT_TRUE(value);
-        Value level = *value;
-        for (int i = 0; i < 10; ++i) {
-            ASSERT_EQ(level.size(), 2u);
-            level = level[i % 2];
-        }
-        EXPECT_EQ(level, Value("leaf"));
-    }
+    std::string error;
+    const std::optional<std::string> bytes = KeyedArchive::archivedData(*value, &error);
+    ASSERT_TRUE(bytes) << error;
+    const std::optional<Value> back = KeyedArchive::unarchiveObject(*bytes, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, *value);
+    EXPECT_EQ(KeyedArchive::archivedData(*back), bytes);
 
-    // A value built in memory shares the same way; separate but equal members stay separate.
+    // A value built in memory the same way.
     Value shared = Value::array({"x"});
     const Value both = Value::array({shared, shared, Value::array({"x"})});
-    const std::optional<std::string> bytes = KeyedArchive::archivedData(both);
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(KeyedArchive::unarchiveObject(*bytes), both);
+    const std::optional<std::string> written = KeyedArchive::archivedData(both);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(KeyedArchive::unarchiveObject(*written), both);
+}
+
+// Values whose copies share their contents (a Value's containers are shared by its copies) or
+// repeat one long text: every archive written reads back whole, within the reader's budget.
+TEST(KeyedArchive, EveryArchiveWrittenReadsBack) {
+    const Value record = Value::dictionary({{"CFG_UserName", "13800138000"}, {"CFG_Password", "pw"},
+                                            {"CFG_City", "440000"}, {"CFG_LEFTTIME", 3600},
+                                            {"CFG_EXPIRETIME", 1735660800}, {"checked", true},
+                                            {"ratio", 0.75}, {"token", Value(Value::Bytes{0, 1})},
+                                            {"updated", Value::date(1388534400)}, {"note", Value()}});
+    const std::string longText(16 * 1024, 't');
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"one 10-entry dictionary in 1,000 places", Value(Value::Array(1000, record))},
+        {"one 10-entry dictionary in 10,000 places", Value(Value::Array(10'000, record))},
+        {"a list of 100 such dictionaries in 100 places", Value(Value::Array(100, Value(Value::Array(100, record))))},
+        {"a text of 16 KiB in 2,000 places", Value(Value::Array(2000, Value(longText)))},
+        {"a text of 16 KiB under 2,000 keys",
+         [&] {
+             Value::Dictionary entries;
+             for (int i = 0; i < 2000; ++i) entries.emplace("key" + std::to_string(i), longText);
+             return Value(std::move(entries));
+         }()},
+        {"a key of 8 KiB in 4,000 dictionaries",
+         Value(Value::Array(4000, Value::dictionary({{std::string(8 * 1024, 'k'), 1}})))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::optional<std::string> bytes = KeyedArchive::archivedData(c.value, &error);
+        ASSERT_TRUE(bytes) << error;
+        const std::optional<Value> back = KeyedArchive::unarchiveObject(*bytes, &error);
+        EXPECT_TRUE(back && *back == c.value) << error;
+    }
+    // Long texts written alike (a byte that is not UTF-8 comes back as U+FFFD) in many places.
+    Value::Array written;
+    Value::Array read;
+    for (int i = 0; i < 2000; ++i) {
+        written.emplace_back(longText + std::string(1, static_cast<char>(0x80 + i % 64)));
+        read.emplace_back(longText + "\xef\xbf\xbd");
+    }
+    std::string error;
+    const std::optional<std::string> bytes = KeyedArchive::archivedData(Value(std::move(written)), &error);
+    ASSERT_TRUE(bytes) << error;
+    EXPECT_EQ(KeyedArchive::unarchiveObject(*bytes, &error), Value(std::move(read))) << error;
 }
 
 class KeyedArchiveFileTest : public testing::Test {

@@ -277,6 +277,15 @@ std::string overlappingDictionaries() {
     return binaryList(objects, named, 1);
 }
 
+// A data object whose count says it holds about 2^64 bytes, which the file does not: alone as the
+// top object, or in an array after a text, where the two sizes added would wrap around to a small
+// number.
+std::string forgedData(bool afterAText) {
+    const std::string data = "\x4f\x13" + bigEndian(~std::uint64_t(0) - 1, 8);
+    if (!afterAText) return binaryList({data}, {0}, 1);
+    return binaryList({"\xa2\x01\x02", "\x53" "abc", data}, {0, 1, 2}, 1);
+}
+
 // Writers share equal texts and numbers (libplist and ours do): such lists are read whole.
 TEST(PropertyList, ListsThatShareAsWritersDoAreRead) {
     const struct {
@@ -285,6 +294,10 @@ TEST(PropertyList, ListsThatShareAsWritersDoAreRead) {
     } cases[] = {
         {"a text of 1 KiB in 2000 places", Value(Value::Array(2000, Value(std::string(1024, 't'))))},
         {"one number in 100,000 places", Value(Value::Array(100'000, Value(7)))},
+        // Shared only as far as readers allow, then written again.
+        {"a text of 16 KiB in 2000 places", Value(Value::Array(2000, Value(std::string(16 * 1024, 't'))))},
+        {"a key of 8 KiB in 4000 dictionaries",
+         Value(Value::Array(4000, Value::dictionary({{std::string(8 * 1024, 'k'), 1}})))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +332,8 @@ TEST(PropertyList, ObjectsSharedOrOverlappingPastTheBoundReadAsNothing) {
         {"a text of 64 KiB in 4096 places", sharedText(4096, 64 * 1024), "shared objects expand"},
         {"dictionaries that overlap", overlappingDictionaries(), "overlap"},
         {"a cycle", sharedArrays(3, true), "cycle"},
+        {"a data object of 2^64 bytes", forgedData(false), "damaged"},
+        {"a data object of 2^64 bytes after a text", forgedData(true), "damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

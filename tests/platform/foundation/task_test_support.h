@@ -1,11 +1,17 @@
 #pragma once
 
+#include "FileManager.h"
+#include "Log.h"
 #include "RunLoop.h"
 #include "Task.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <string>
 
 namespace fnd::testing {
 
@@ -21,5 +27,33 @@ inline std::function<void()> spinUntilCancelled(std::promise<void>& started, std
         sawCancel = Task::cancelRequested();
     };
 }
+
+// Sends the log to a file of its own while it lives (standard error again after).
+class LogCapture {
+public:
+    LogCapture()
+        : path_((std::filesystem::temp_directory_path() /
+                 ("tivoro-log-" + std::to_string(::getpid()) + "-" + std::to_string(++made()) + ".txt"))
+                    .string()) {
+        Log::setFile(path_);
+    }
+    ~LogCapture() {
+        Log::useStandardError();
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // What was logged so far.
+    std::string text() const { return FileManager::readFile(path_).value_or(""); }
+
+private:
+    static int& made() {
+        static int count = 0;
+        return count;
+    }
+    std::string path_;
+};
 
 }  // namespace fnd::testing

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,30 @@ TEST(WorkerPoolTest, TheCancelHandlersOfATaskThatHasEndedAreLetGoUnrun) {
     EXPECT_EQ(held.use_count(), 1);
 }
 
+// A work that throws ends its task, which counts as ended for those waiting for it; the worker
+// logs the error and goes on with the next task.
+TEST(WorkerPoolTest, AWorkThatThrowsEndsItsTaskAndIsLogged) {
+    const testing::LogCapture log;
+    WorkerPool pool(1);
+    auto held = std::make_shared<int>(0);
+    auto throwing = std::make_shared<Task>([held] { throw std::runtime_error("the lookup broke"); });
+    auto odd = std::make_shared<Task>([] { throw 7; });
+    std::atomic<bool> nextRan = false;
+    auto next = std::make_shared<Task>([&] { nextRan = true; });
+    pool.submit(throwing);
+    pool.submit(odd);
+    pool.submit(next);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    EXPECT_TRUE(throwing->waitUntilEnded(deadline));
+    EXPECT_TRUE(odd->waitUntilEnded(deadline));
+    EXPECT_TRUE(next->waitUntilEnded(deadline));
+    EXPECT_TRUE(nextRan);
+    EXPECT_EQ(held.use_count(), 1) << "the work is let go";
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("the lookup broke"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("unknown exception"), std::string::npos) << logged;
+}
+
 TEST(WorkerPoolTest, QuittingDropsQueuedTasksCancelsRunningOnesJoinsAndRefusesMore) {
     WorkerPool pool(1);
     std::promise<void> started;
@@ -166,6 +191,81 @@ TEST(WorkerPoolTest, AWorkerThatDoesNotEndInTimeIsLeftRunningAndJoinedLater) {
     EXPECT_TRUE(ended) << "the pool's destructor joined the worker";
 }
 
+// Ends the watching of worker starts when it goes.
+struct StartWatch {
+    explicit StartWatch(WorkerPool::StartWatcher watcher) { WorkerPool::watchStartsForTesting(std::move(watcher)); }
+    ~StartWatch() { WorkerPool::watchStartsForTesting({}); }
+    StartWatch(const StartWatch&) = delete;
+    StartWatch& operator=(const StartWatch&) = delete;
+};
+
+// A submit that starts a worker waits for the worker's loop. A quit that comes meanwhile reaches
+// the new worker before it serves anything, so the worker ends at once: the submit still returns,
+// refusing its task, and the quit joins the worker without leaving the submit holding it.
+TEST(WorkerPoolTest, AQuitWhileASubmitStartsAWorkerRefusesTheTaskAndJoinsTheWorker) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> quitBegun = false;
+        std::atomic<bool> workerStarting = false;
+        std::atomic<bool> submitted = false;
+        std::atomic<bool> took = true;
+        auto refused = std::make_shared<Task>([] { ADD_FAILURE() << "a task ran after the quit"; });
+        WorkerPool pool(2);
+        // The first worker runs a task until the quit's cancel reaches it.
+        std::promise<void> started;
+        pool.submit(std::make_shared<Task>([&] {
+            bool cancelled = false;
+            Task::onCancel([&] {
+                cancelled = true;
+                quitBegun = true;
+            });
+            started.set_value();
+            while (!cancelled)
+                RunLoop::current().runOnce();
+        }));
+        started.get_future().wait();
+        // The second worker makes its loop only once the quit has begun.
+        const StartWatch watch([&] {
+            workerStarting = true;
+            EXPECT_TRUE(test_support::waitUntil([&] { return quitBegun.load(); }));
+        });
+        std::thread submitter([&] {
+            took = pool.submit(refused);
+            submitted = true;
+        });
+        ASSERT_TRUE(test_support::waitUntil([&] { return workerStarting.load(); }));
+        EXPECT_TRUE(pool.quit(test_support::kWaitLimitSeconds));
+        if (!test_support::waitUntil([&] { return submitted.load(); }, std::chrono::seconds(10))) {
+            submitter.detach();
+            FAIL() << "the submit still waits for a worker that has ended";
+        }
+        submitter.join();
+        EXPECT_FALSE(took);
+        EXPECT_TRUE(refused->hasEnded());
+    }
+}
+
+// Submits from several threads, each of which may start a worker, race the quit.
+TEST(WorkerPoolTest, SubmitsRacingTheQuitEachEndTheirTask) {
+    for (int round = 0; round < 200; ++round) {
+        WorkerPool pool(4);
+        std::vector<std::shared_ptr<Task>> tasks;
+        for (int i = 0; i < 8; ++i)
+            tasks.push_back(std::make_shared<Task>([] {}));
+        std::vector<std::thread> submitters;
+        for (int i = 0; i < 4; ++i)
+            submitters.emplace_back([&pool, &tasks, i] {
+                pool.submit(tasks[2 * i]);
+                pool.submit(tasks[2 * i + 1]);
+            });
+        EXPECT_TRUE(pool.quit(test_support::kWaitLimitSeconds));
+        for (std::thread& submitter : submitters)
+            submitter.join();
+        for (const auto& task : tasks)
+            EXPECT_TRUE(task->waitUntilEnded(std::chrono::steady_clock::now() + kWaitLimit));
+    }
+}
+
 // The quit is one-way for the whole process, so it is played in a process of its own.
 TEST(WorkerPoolQuitTest, TheQuitEndsEveryPoolAndTheGlobalQueueAndAcceptsNothingAfter) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -194,6 +294,41 @@ TEST(WorkerPoolQuitTest, TheQuitEndsEveryPoolAndTheGlobalQueueAndAcceptsNothingA
             Dispatch::async([&] { ++ran; });
             const bool allCancelled = sharedCancelled && ownCancelled && queueCancelled;
             std::exit(joined && allCancelled && !laterTook && !sharedTook && ran == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The program's quit, coming while a submit to the shared pool starts a worker.
+TEST(WorkerPoolQuitTest, TheQuitWhileASubmitStartsASharedWorkerRefusesTheTask) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> quitBegun = false;
+            std::atomic<bool> workerStarting = false;
+            std::promise<void> started;
+            WorkerPool::shared().submit(std::make_shared<Task>([&] {
+                bool cancelled = false;
+                Task::onCancel([&] {
+                    cancelled = true;
+                    quitBegun = true;
+                });
+                started.set_value();
+                while (!cancelled)
+                    RunLoop::current().runOnce();
+            }));
+            started.get_future().wait();
+            WorkerPool::watchStartsForTesting([&] {
+                workerStarting = true;
+                test_support::waitUntil([&] { return quitBegun.load(); });
+            });
+            std::atomic<int> took = -1;
+            std::thread submitter([&] { took = WorkerPool::shared().submit(std::make_shared<Task>([] {})) ? 1 : 0; });
+            test_support::waitUntil([&] { return workerStarting.load(); });
+            const bool joined = WorkerPool::quitAll(test_support::kWaitLimitSeconds);
+            if (!test_support::waitUntil([&] { return took >= 0; }, std::chrono::seconds(10)))
+                std::_Exit(2);
+            submitter.join();
+            std::exit(joined && took == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

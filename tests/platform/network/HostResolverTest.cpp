@@ -6,15 +6,21 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "LoopSpin.h"
+#include "Task.h"
+#include "WorkerPool.h"
 
 namespace {
 
@@ -134,6 +140,98 @@ TEST(HostResolver, ALookupThatOutlivesItsThreadAnswersNoOne) {
     slowNameServer.release();
     // The completion is let go once the lookup has returned.
     EXPECT_TRUE(test_support::waitUntil([&] { return held.use_count() == 1; }));
+}
+
+// Records the thread that lets it go.
+struct Release {
+    std::atomic<std::thread::id>* on;
+    explicit Release(std::atomic<std::thread::id>& where) : on(&where) {}
+    ~Release() { *on = std::this_thread::get_id(); }
+};
+
+TEST(HostResolver, TheCompletionIsLetGoOnItsLoop) {
+    fnd::RunLoop::main();
+    for (int i = 0; i < 50; ++i) {
+        std::atomic<std::thread::id> releasedOn;
+        bool answered = false;
+        {
+            auto release = std::make_shared<Release>(releasedOn);
+            net::HostResolver::resolve("localhost", 80, fnd::RunLoop::current(),
+                                       [release, &answered](std::vector<net::SocketAddress>, std::string) {
+                                           answered = true;
+                                       });
+        }
+        ASSERT_TRUE(test_support::spinUntil([&] { return answered && releasedOn.load() != std::thread::id(); }));
+        EXPECT_EQ(releasedOn.load(), std::this_thread::get_id()) << "lookup " << i;
+    }
+}
+
+// Tasks on every worker of the shared pool, each waiting by spinning its loop for a lookup of its
+// own (as a task that opens a stream by name does): the lookups cannot wait for a worker.
+TEST(HostResolver, TasksOnEveryWorkerOfThePoolAreAnsweredOnTheirOwnLoops) {
+    constexpr int kTasks = fnd::WorkerPool::kSharedWorkers;
+    std::atomic<int> begun = 0;
+    std::atomic<int> answered = 0;
+    std::atomic<int> insideCall = 0;
+    std::vector<std::shared_ptr<fnd::Task>> tasks;
+    for (int i = 0; i < kTasks; ++i) {
+        tasks.push_back(std::make_shared<fnd::Task>([&] {
+            ++begun;
+            // Every worker busy before any lookup.
+            if (!test_support::waitUntil([&] { return begun == kTasks; })) return;
+            // Shared with the completion, which may come after the task gave up on it.
+            struct Lookup {
+                bool resolving = true;
+                std::optional<std::thread::id> answeredOn;
+            };
+            auto lookup = std::make_shared<Lookup>();
+            net::HostResolver::resolve("localhost", 80, fnd::RunLoop::current(),
+                                       [lookup, &insideCall](std::vector<net::SocketAddress> addresses,
+                                                             std::string error) {
+                                           if (lookup->resolving) ++insideCall;
+                                           EXPECT_EQ(error, "");
+                                           EXPECT_FALSE(addresses.empty());
+                                           lookup->answeredOn = std::this_thread::get_id();
+                                       });
+            lookup->resolving = false;
+            if (test_support::spinUntil([&] { return lookup->answeredOn.has_value(); }, std::chrono::seconds(10)) &&
+                *lookup->answeredOn == std::this_thread::get_id())
+                ++answered;
+        }));
+        ASSERT_TRUE(fnd::WorkerPool::shared().submit(tasks.back()));
+    }
+    for (const auto& task : tasks)
+        EXPECT_TRUE(task->waitUntilEnded(std::chrono::steady_clock::now() + test_support::kWaitLimit));
+    EXPECT_EQ(begun, kTasks);
+    EXPECT_EQ(answered, kTasks);
+    EXPECT_EQ(insideCall, 0);
+}
+
+// The program's quit (one-way for the process, so played in a process of its own) comes while a
+// lookup waits for its name server: the lookup never answers, and its completion is let go on its
+// loop.
+TEST(HostResolverQuitTest, ALookupThatOutlastsTheQuitLetsItsCompletionGoOnItsLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fnd::RunLoop::main();
+            std::atomic<std::thread::id> releasedOn;
+            std::atomic<bool> answered = false;
+            {
+                auto release = std::make_shared<Release>(releasedOn);
+                net::HostResolver::resolve(std::string(kSlowHost), 80, fnd::RunLoop::current(),
+                                           [release, &answered](std::vector<net::SocketAddress>, std::string) {
+                                           answered = true;
+                                       });
+            }
+            if (!slowNameServer.waitUntilAsked()) std::_Exit(2);
+            // The worker waits for the name server: the quit does not wait for it long.
+            fnd::WorkerPool::quitAll(0.05);
+            slowNameServer.release();
+            if (!test_support::spinUntil([&] { return releasedOn.load() != std::thread::id(); })) std::_Exit(3);
+            std::exit(!answered && releasedOn.load() == std::this_thread::get_id() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -129,6 +131,36 @@ TEST_F(InterfaceStepTest, OverridesAnswerInsideAStepAtOnceAndReadNothing) {
     net::Interfaces::setFactsOverride(std::nullopt);
     askEverythingTwice();
     EXPECT_EQ(reads.lists() + reads.networks(), 0);
+}
+
+// A step answers on the thread that opened it: closed on another, it would stay open there for ever.
+TEST_F(InterfaceStepTest, AStepClosedOnAnotherThreadIsAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto step = std::make_unique<net::InterfaceStep>();
+            std::thread([&step] { step.reset(); }).join();
+        },
+        "closed on another thread");
+}
+
+// Steps open on any thread drop their readings at a change of the links; their next questions
+// read afresh.
+TEST_F(InterfaceStepTest, AChangeOfTheLinksDropsTheReadingOfEveryOpenStep) {
+    const net::InterfaceStep outer;
+    const std::uint32_t atOuter = received();
+    std::optional<net::InterfaceStep> inner(std::in_place);
+    const std::uint32_t atInner = received();
+    InterfaceReads reads;
+    sendThroughLoopback();
+    std::thread([] { net::InterfaceStep::linksChanged(); }).join();
+    EXPECT_NE(received(), atInner);
+    EXPECT_EQ(reads.lists(), 1);
+    EXPECT_NE(received(), atInner);
+    EXPECT_EQ(reads.lists(), 1) << "read once after the change";
+    inner.reset();
+    EXPECT_NE(received(), atOuter) << "the step outside read afresh too";
+    EXPECT_EQ(reads.lists(), 2);
 }
 
 }  // namespace

@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "InterfaceStep.h"
 #include "LoopSpin.h"
 #include "RunLoop.h"
 #include "Settings.h"
@@ -109,6 +121,65 @@ TEST_F(ReachabilityTest, NothingIsToldAfterStopNotifier) {
     ASSERT_TRUE(test_support::spinUntil([&] { return other.told.size() == 1; }));
     test_support::serveReady();
     EXPECT_TRUE(internet.told.empty());
+}
+
+// Moves the calling thread into a network namespace of its own, where loopback is down until
+// brought up: as root, or else in a user namespace of its own (a process of one thread only).
+bool enterOwnNetwork() {
+    return ::unshare(CLONE_NEWNET) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
+}
+
+// Whether this process may make one, tried in a child.
+bool ownNetworkPossible() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(enterOwnNetwork() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Brings loopback up, which the kernel tells route watchers (the link, then its address).
+bool bringLoopbackUp() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    ::close(fd);
+    return up;
+}
+
+// A step held over turns of the main loop (a login's) while the links change, in a network
+// namespace of its own where loopback stands for the Wi-Fi link and is down until brought up: the
+// exit status of the process that plays it, 0 when the handler, and everything asked under the
+// step after it, hear the links as they are now.
+int stepsHeldOpenHearTheChange() {
+    if (!enterOwnNetwork()) return 2;
+    net::Reachability::setStatusOverride(std::nullopt);
+    fnd::Settings::loadText(R"({"network": {"wifiInterface": "lo"}})");
+    const auto local = net::Reachability::forLocalWiFi();
+    const net::InterfaceStep held;
+    const Status before = local->currentStatus();
+    std::vector<std::pair<Status, Status>> told;  // what the handler is told, and what it asks
+    std::string error;
+    if (!local->startNotifier([&](Status status) { told.emplace_back(status, local->currentStatus()); }, error))
+        return 3;
+    if (!bringLoopbackUp()) return 4;
+    if (!test_support::spinUntil([&] { return !told.empty(); })) return 5;
+    const Status after = local->currentStatus();
+    local->stopNotifier();
+    std::fprintf(stderr, "before %d, told %d, asked in the handler %d, after %d\n", static_cast<int>(before),
+                 static_cast<int>(told.front().first), static_cast<int>(told.front().second), static_cast<int>(after));
+    const bool heard = before == Status::NotReachable && told.front().first == Status::ViaWiFi &&
+                       told.front().second == Status::ViaWiFi && after == Status::ViaWiFi;
+    return heard ? 0 : 1;
+}
+
+TEST_F(ReachabilityTest, AChangeOfTheLinksReachesTheStepsHeldOpen) {
+    if (!ownNetworkPossible()) GTEST_SKIP() << "this process may not have a network namespace of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(stepsHeldOpenHearTheChange()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
