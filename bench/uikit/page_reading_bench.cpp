@@ -13,15 +13,15 @@ namespace {
 
 constexpr const char* kPageURL = "http://portal.example/act/index.html";
 
-std::string page(const std::string& piece, std::size_t bytes) {
+std::string page(const std::string& chunk, std::size_t bytes) {
     std::string out;
-    while (out.size() < bytes) out += piece;
+    while (out.size() < bytes) out += chunk;
     out.resize(bytes);
     return out;
 }
 
-void links(benchmark::State& state, const std::string& piece) {
-    const std::string html = page(piece, std::size_t(state.range(0)));
+void links(benchmark::State& state, const std::string& chunk) {
+    const std::string html = page(chunk, std::size_t(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(ui::HtmlReader::links(html, kPageURL));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
     state.SetComplexityN(state.range(0));
