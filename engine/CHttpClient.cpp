@@ -301,9 +301,7 @@ void CHttpClient::OnSocketSend()
         return;
     }
     if (m_RequestSendPosition == 0) {
-        AddStringLog("\r\n", kDumpLevel);
-        AddStringLog(maskSecrets(m_RequestMessage).c_str(), kDumpLevel);
-        AddStringLog("\r\n", kDumpLevel);
+        AddStringLog(("\r\n" + maskSecrets(m_RequestMessage) + "\r\n").c_str(), kDumpLevel);
     }
     const int piece = std::min(m_RequestMessageLength - m_RequestSendPosition, static_cast<int>(ESendChunkSize));
     const int position = m_RequestSendPosition;
@@ -333,9 +331,7 @@ void CHttpClient::OnSocketReceive(const char* bytes, unsigned int count)
     }
     const std::string& block = m_ResponseParser.GetHeaderBlock();
     ParserHeaders(block);
-    AddStringLog("Get HTTP Headers\r\n", kLogLevel);
-    AddStringLog(block.c_str(), kLogLevel);
-    AddStringLog("-------HTTP Header--------\r\n", kLogLevel);
+    AddStringLog(("Get HTTP Headers\r\n" + std::string(block.c_str()) + "-------HTTP Header--------\r\n").c_str(), kLogLevel);
     m_ReceiveHeaderOK = 1;
     if (!m_bExchangeRunning || m_Observer == nullptr) return;
     const int bodyLength = static_cast<int>(count) - bodyOffset;

@@ -217,15 +217,11 @@ void CProtocolImpl::OnRun()
     headers->Insert("User-Agent", "PelorusConnection");
     const std::string& body = m_pHttpAction->Data;
     if (m_HttpRequest->PostUrl(url.c_str(), body.data(), static_cast<int>(body.size())) != 0) {
-        AddStringLog("request could not start:", kLogLevel);
-        AddStringLog(url.c_str(), kLogLevel);
-        AddStringLog("\r\n", kLogLevel);
+        AddStringLog(("request could not start:" + url + "\r\n").c_str(), kLogLevel);
         Report(-1);
         return;
     }
-    AddStringLog("request:", kLogLevel);
-    AddStringLog(url.c_str(), kLogLevel);
-    AddStringLog("\r\n", kLogLevel);
+    AddStringLog(("request:" + url + "\r\n").c_str(), kLogLevel);
 }
 
 void CProtocolImpl::RequestBegin()
@@ -258,8 +254,8 @@ int CProtocolImpl::ReceiveNotify(const char* bytes, int offset, int length)
 int CProtocolImpl::ReadReply()
 {
     const int status = m_HttpRequest->GetHttpCode();
-    AddStringLog(m_HttpBody.c_str(), kDumpLevel);
-    AddStringLog("\r\n", kDumpLevel);
+    // The body as far as its first NUL, as the log takes texts.
+    AddStringLog((std::string(m_HttpBody.c_str()) + "\r\n").c_str(), kDumpLevel);
     if (status != 200) {
         AddConsoleLog("Http Error Code:" + std::to_string(status) + "\r\n");
         // A status that does not read as a positive number must not pass for success.
