@@ -65,8 +65,8 @@ private:
 class ApplicationMainTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tivoro-main-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "tivoro-main-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         std::ofstream(root_ + "/quit.script") << "quit\n";
     }
