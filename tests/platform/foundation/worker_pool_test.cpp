@@ -213,16 +213,7 @@ TEST(WorkerPoolTest, AQuitWhileASubmitStartsAWorkerRefusesTheTaskAndJoinsTheWork
         WorkerPool pool(2);
         // The first worker runs a task until the quit's cancel reaches it.
         std::promise<void> started;
-        pool.submit(std::make_shared<Task>([&] {
-            bool cancelled = false;
-            Task::onCancel([&] {
-                cancelled = true;
-                quitBegun = true;
-            });
-            started.set_value();
-            while (!cancelled)
-                RunLoop::current().runOnce();
-        }));
+        pool.submit(std::make_shared<Task>(spinUntilCancelled(started, quitBegun)));
         started.get_future().wait();
         // The second worker makes its loop only once the quit has begun.
         const StartWatch watch([&] {
@@ -306,16 +297,7 @@ TEST(WorkerPoolQuitTest, TheQuitWhileASubmitStartsASharedWorkerRefusesTheTask) {
             std::atomic<bool> quitBegun = false;
             std::atomic<bool> workerStarting = false;
             std::promise<void> started;
-            WorkerPool::shared().submit(std::make_shared<Task>([&] {
-                bool cancelled = false;
-                Task::onCancel([&] {
-                    cancelled = true;
-                    quitBegun = true;
-                });
-                started.set_value();
-                while (!cancelled)
-                    RunLoop::current().runOnce();
-            }));
+            WorkerPool::shared().submit(std::make_shared<Task>(spinUntilCancelled(started, quitBegun)));
             started.get_future().wait();
             WorkerPool::watchStartsForTesting([&] {
                 workerStarting = true;
