@@ -128,7 +128,7 @@ void RoamingManager::InitializeBriscaObject() {
         if (library.setOptionWithNSString(file.option, fnd::Paths::documentPath(name)) != 0) return;
     }
     if (library.moduleInit() != 0) return;
-    // A book of many partners is read for a large part of a second: not on the main thread.
+    // A book of many partners is read for a good fraction of a second: not on the main thread.
     ssidListRead_ = std::make_unique<fnd::TaskGroup>();
     ssidListPending_ = true;
     ssidListRead_->run(

@@ -39,7 +39,7 @@ class Reachability;
 // from another thread. Library logins and logoffs and the balance request block the main thread
 // until they end. The engine's results arrive later on the main run loop. The set-up reads the
 // phone book's SSID patterns as a task of the worker pool (a book of a million partners takes a
-// large part of a second), and the list reaches the manager on the main loop.
+// good fraction of a second), and the list reaches the manager on the main loop.
 //
 // Deployment settings: "engine.profileId" (the profile id given to the engine and its upgrade
 // controller, "NN-<phone-book id>-NNNNNNNNNNNN-IOS-NN"), "engine.managementDigestKey",

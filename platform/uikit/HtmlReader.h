@@ -8,7 +8,7 @@
 namespace ui {
 
 // What a web view shows of a page without an HTML engine, read from the page's text: its title, its
-// links and the plain text of a part of it. Tags are found by their ASCII delimiters, names match
+// links and the plain text of a stretch of it. Tags are found by their ASCII delimiters, names match
 // in any case, nothing is decoded. Every reader takes time linear in the text it is given (times
 // the length of an attribute's name); the texts it returns are stretches of that text with white
 // space and tags taken out, so valid UTF-8 gives valid UTF-8.
