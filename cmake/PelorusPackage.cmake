@@ -1,7 +1,7 @@
 # The engine as a package a host program links: the install component "pelorus" holds
 #   include/pelorus/           the public headers (engine/include), nothing else
 #   lib/libpelorus.a           with the platform's runtime below it (net_runtime and
-#                              fnd_runtime, the part of the platform layer the engine runs
+#                              fnd_runtime, the share of the platform layer the engine runs
 #                              on), installed as libpelorus-network.a and libpelorus-foundation.a
 #   lib/pkgconfig/pelorus.pc   every library a host links, in one line:
 #                                c++ host.cpp $(pkg-config --cflags --libs pelorus)

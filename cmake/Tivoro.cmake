@@ -1,7 +1,7 @@
 # tivoro_library(NAME [FOR_SPEED] [SOURCES ... | EXCLUDING ...] [DEPS ...] [PRIVATE_DEPS ...]): a
 # static library made of every source file in the current folder, or of the SOURCES named, or of
 # every one but those EXCLUDING names (file names in the folder: a folder split in two libraries
-# names one part's files once and gives them to both calls). It builds for size (-Os): most of the
+# names one half's files once and gives them to both calls). It builds for size (-Os): most of the
 # program's code runs at a person's pace, and at -Os it is a third smaller than at -O2, so a launch
 # and a session bring fewer of its pages into memory. FOR_SPEED keeps the build type's
 # optimisation, for code whose speed is measured against the bare exchanges it makes (the WISPr

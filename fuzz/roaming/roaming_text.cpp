@@ -1,6 +1,6 @@
 // The roaming library's readers of text a gateway or the phone book supplies: addresses (made
 // absolute, checked, escaped, their query and form parameters), numbers, and the login-body
-// template. The input is split at its first two NUL bytes into the pieces each reader takes.
+// template. The input is split at its first two NUL bytes into the fields each reader takes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,13 +10,13 @@
 #include "BRQLoginTemplate.h"
 #include "BRQNumberText.h"
 #include "BRQUrlText.h"
-#include "InputPieces.h"
+#include "InputFields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<std::string_view> pieces = fuzz_support::piecesAtNul(data, size, 3);
-    const std::string first(pieces[0]);
-    const std::string second(pieces[1]);
+    const std::vector<std::string_view> fields = fuzz_support::fieldsAtNul(data, size, 3);
+    const std::string first(fields[0]);
+    const std::string second(fields[1]);
 
     std::size_t seen = BRQUrlText::absolute(first, second).size();
     seen += BRQUrlText::parses(first) ? 1 : 0;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Values are copied, never read as placeholders: the filled body holds each value's
     // encoded form and no more placeholders than the template had.
-    const std::string filled = BRQLoginTemplate::fill(second, {std::string(pieces[2]), first});
+    const std::string filled = BRQLoginTemplate::fill(second, {std::string(fields[2]), first});
     seen += filled.size();
     return seen == SIZE_MAX ? 1 : 0;
 }

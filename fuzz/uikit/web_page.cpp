@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "HtmlReader.h"
-#include "InputPieces.h"
+#include "InputFields.h"
 #include "Utf8.h"
 #include "WebAddress.h"
 
@@ -26,10 +26,10 @@ bool isPlain(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<std::string_view> pieces = fuzz_support::piecesAtNul(data, size, 3);
-    const std::string_view page = pieces[0];
-    const std::string_view pageURL = pieces[1];
-    const std::string_view address = pieces[2];
+    const std::vector<std::string_view> fields = fuzz_support::fieldsAtNul(data, size, 3);
+    const std::string_view page = fields[0];
+    const std::string_view pageURL = fields[1];
+    const std::string_view address = fields[2];
     const bool validPage = fnd::Utf8::isValid(page);
 
     const std::string title = ui::HtmlReader::title(page);
