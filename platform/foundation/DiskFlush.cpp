@@ -1,29 +1,24 @@
 #include "DiskFlush.h"
 
+#include "TestingWatch.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 namespace fnd {
 
 namespace {
 
-std::mutex watcherMutex;
-std::shared_ptr<const DiskFlush::Watcher> watcher;
+TestingWatch<int(DiskFlush::Kind, int)> flushWatch;
 
-// The watcher's answer for this flush: 0 to go on, kLeaveOut to leave it out, else the cause to
+// The watch's answer for this flush: 0 to go on, kLeaveOut to leave it out, else the cause to
 // fail with.
 int watch(DiskFlush::Kind kind, int fd) {
-    std::shared_ptr<const DiskFlush::Watcher> current;
-    {
-        std::lock_guard lock(watcherMutex);
-        current = watcher;
-    }
-    return current ? (*current)(kind, fd) : 0;
+    const auto watch = flushWatch.current();
+    return watch ? (*watch)(kind, fd) : 0;
 }
 
 }  // namespace
@@ -52,9 +47,6 @@ bool DiskFlush::folder(const std::string& path) {
     return cause == 0;
 }
 
-void DiskFlush::watchForTesting(Watcher next) {
-    std::lock_guard lock(watcherMutex);
-    watcher = next ? std::make_shared<const Watcher>(std::move(next)) : nullptr;
-}
+void DiskFlush::watchForTesting(Watcher watcher) { flushWatch.set(std::move(watcher)); }
 
 }  // namespace fnd

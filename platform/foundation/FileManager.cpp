@@ -2,6 +2,7 @@
 
 #include "DiskFlush.h"
 #include "FlushGroup.h"
+#include "TestingWatch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -124,23 +124,10 @@ bool copyOwnerOnly(const fs::path& from, const fs::path& to, std::string* error)
     return ok ? true : fail(error, "Cannot copy to", to.string(), std::strerror(cause));
 }
 
-std::mutex& accessWatcherMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-FileManager::AccessWatcher& accessWatcher() {
-    static FileManager::AccessWatcher watcher;
-    return watcher;
-}
+TestingWatch<void(FileManager::Access, const std::string&)> accessWatch;
 
 void noteAccess(FileManager::Access access, const std::string& path) {
-    FileManager::AccessWatcher watcher;
-    {
-        std::lock_guard lock(accessWatcherMutex());
-        watcher = accessWatcher();
-    }
-    if (watcher) watcher(access, path);
+    if (const auto watch = accessWatch.current()) (*watch)(access, path);
 }
 
 // How a replaced file is made durable: its data flushed before the rename and its folder after it,
@@ -433,8 +420,7 @@ std::size_t FileManager::removeStaleTemporaries(const std::string& folder, int d
 }
 
 void FileManager::watchForTesting(AccessWatcher watcher) {
-    std::lock_guard lock(accessWatcherMutex());
-    accessWatcher() = std::move(watcher);
+    accessWatch.set(std::move(watcher));
 }
 
 }  // namespace fnd

@@ -3,6 +3,7 @@
 #include "Deadline.h"
 #include "RunLoop.h"
 #include "Task.h"
+#include "TestingWatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,17 +78,10 @@ Registry& registry() {
     return *instance;
 }
 
-std::mutex startWatcherMutex;
-WorkerPool::StartWatcher startWatcher;
+TestingWatch<void()> startWatch;
 
 void noteStart() {
-    WorkerPool::StartWatcher watcher;
-    {
-        std::lock_guard lock(startWatcherMutex);
-        watcher = startWatcher;
-    }
-    if (watcher)
-        watcher();
+    if (const auto watch = startWatch.current()) (*watch)();
 }
 
 }  // namespace
@@ -272,8 +266,7 @@ bool WorkerPool::quitAll(double seconds) {
 }
 
 void WorkerPool::watchStartsForTesting(StartWatcher watcher) {
-    std::lock_guard lock(startWatcherMutex);
-    startWatcher = std::move(watcher);
+    startWatch.set(std::move(watcher));
 }
 
 }  // namespace fnd

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "InterfaceList.h"
 #include "Log.h"
+#include "TestingWatch.h"
 #include "WirelessLink.h"
 
 namespace net {
@@ -26,16 +26,10 @@ namespace {
 // Link changes so far: a step's reading taken before the last one is dropped.
 std::atomic<std::uint64_t> linkChanges{0};
 
-std::mutex watcherMutex;
-InterfaceStep::ReadWatcher readWatcher;
+fnd::TestingWatch<void(InterfaceStep::Reading)> readWatch;
 
 void noteReading(InterfaceStep::Reading reading) {
-    InterfaceStep::ReadWatcher watcher;
-    {
-        std::lock_guard lock(watcherMutex);
-        watcher = readWatcher;
-    }
-    if (watcher) watcher(reading);
+    if (const auto watch = readWatch.current()) (*watch)(reading);
 }
 
 }  // namespace
@@ -95,8 +89,7 @@ std::optional<NetworkInfo> InterfaceStep::wirelessNetwork(const std::string& dev
 void InterfaceStep::linksChanged() { ++linkChanges; }
 
 void InterfaceStep::watchReadsForTesting(ReadWatcher watcher) {
-    std::lock_guard lock(watcherMutex);
-    readWatcher = std::move(watcher);
+    readWatch.set(std::move(watcher));
 }
 
 }  // namespace net
