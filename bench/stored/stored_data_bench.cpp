@@ -3,8 +3,11 @@
 // entries, the save and the points history at 100,000 as well. A cost that grows with the data in
 // proportion stays within about 10x from one size to the next, ten times larger; the end of the run
 // prints each larger / smaller ratio. The save's goal is at most 11x for both steps (the context
-// lines say it). Each size is run once before it is timed, so that setting the data up (the lab's
-// first reply of a size, the heap growing to it) is not taken for what the road costs.
+// lines say it). IndexAccountListTexts does the least any save of the list does: it walks the list
+// the save gets and looks each text up in the index the writer finds equal texts with, and writes
+// nothing; its ratios show how this machine's caches and memory alone grow the cost of that walk.
+// Each size is run once before it is timed, so that setting the data up (the lab's first reply of a
+// size, the heap growing to it) is not taken for what the road costs.
 //
 // The container root lives under $TMPDIR (the context line names its file system) and is removed
 // when the bench ends, a failed run included. --wait_limit_seconds=S bounds how long a screen may
@@ -33,6 +36,8 @@
 #include "LabCA.h"
 #include "OwnServiceFake.h"
 #include "PointsDetailHandler.h"
+
+#include "UniqueIndex.h"
 
 #include "FloorRatio.h"
 #include "TemporaryFolder.h"
@@ -181,6 +186,28 @@ void saveAccountList(benchmark::State& state, int count) {
     state.counters["accounts"] = count;
 }
 
+void indexAccountListTexts(benchmark::State& state, int count) {
+    fnd::Value::Array list = accounts(count);
+    list.erase(list.begin() + count / 2);
+    for (auto _ : state) {
+        fnd::UniqueIndex index;
+        std::vector<std::string_view> texts;
+        const auto find = [&](std::string_view text) {
+            const std::size_t next = texts.size();
+            const auto found = index.findOrAdd(std::hash<std::string_view>{}(text), next,
+                                               [&](fnd::UniqueIndex::Item other) { return texts[other] == text; });
+            if (found == next) texts.push_back(text);
+        };
+        for (const fnd::Value& account : list) {
+            for (const auto& [key, value] : account.dictionaryItems()) {
+                find(key);
+                if (value.isString()) find(value.string());
+            }
+        }
+        benchmark::DoNotOptimize(texts.data());
+    }
+}
+
 void openAccountList(benchmark::State& state, int count) {
     if (!AccountConfigUtil::SaveAccountList(accounts(count))) {
         state.SkipWithError("the account list was not written");
@@ -258,6 +285,7 @@ int main(int argc, char** argv) {
             std::vector<std::pair<const char*, int>> sizes;
         } roads[] = {
             {"SaveAccountList", saveAccountList, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
+            {"IndexAccountListTexts", indexAccountListTexts, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},
             {"OpenAccountList", openAccountList, {{"1k", kSmall}, {"10k", kLarge}}},
             {"OpenNotices", openNotices, {{"1k", kSmall}, {"10k", kLarge}}},
             {"OpenPointsHistory", openPointsHistory, {{"1k", kSmall}, {"10k", kLarge}, {"100k", kLargest}}},

@@ -1,8 +1,9 @@
 #pragma once
 
-// Private to the property-list writers: finds, among the items added before, the one equal to a
-// new item, so that equal items are written once. The items live with the caller, numbered from 0;
-// the index keeps only their numbers and hashes and asks the caller whether two are equal.
+// The property-list writers' look for equal items (the stored-data bench times it alone, as the
+// least a save does): finds, among the items added before, the one equal to a new item, so that
+// equal items are written once. The items live with the caller, numbered from 0; the index keeps
+// only their numbers and hashes and asks the caller whether two are equal.
 //
 // Open addressing with linear probing in a table of a power-of-two size, at most half full, of
 // eight bytes a slot: a look costs one hash and, mostly, one slot of the table. Items are numbered
