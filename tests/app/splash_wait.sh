@@ -23,7 +23,10 @@ grep -q "$items" <<< "$after_wait" && ! grep -q 'default_' <<< "$after_wait" ||
   fail "after the wait the connection tab still shows its defaults:" "$home/out.txt"
 
 mkfifo "$home/commands"
-"$program" --home "$home" --deployment "$home/lab.json" < "$home/commands" > "$home/interactive.txt" &
+# Made before the program starts: its own redirection opens the file only once the fifo below has a
+# writer, which may be after the follower looks for the file.
+: > "$home/interactive.txt"
+"$program" --home "$home" --deployment "$home/lab.json" < "$home/commands" >> "$home/interactive.txt" &
 pid=$!
 exec 3> "$home/commands"
 # Until the items show, up to shortly before the test's CTest time-out (60 s) runs out: the output
