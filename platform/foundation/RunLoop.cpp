@@ -144,6 +144,14 @@ struct RunLoop::Impl {
 
     bool dueTimerLocked() const { return !timers.empty() && timers.begin()->first.fireDate <= Clock::now(); }
 
+    // Takes `fd` out of the epoll set. A descriptor closed while watched has left the set by
+    // itself, and its number may since name nothing (EBADF), a descriptor the set does not hold
+    // (ENOENT) or one epoll cannot watch, such as a file another thread has opened (EPERM).
+    void disarm(int fd) const {
+        if (epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr) != 0 && errno != EBADF && errno != ENOENT && errno != EPERM)
+            throw systemError("epoll_ctl(DEL)");
+    }
+
     // Adds, changes or removes the epoll registration of a watch to match its events. The
     // registration stays armed between events (level-triggered), so serving an event costs no
     // system call of its own; only a change of the watched events does.
@@ -155,8 +163,7 @@ struct RunLoop::Impl {
         if (wanted == watch.armed)
             return;
         if (wanted == 0) {
-            if (epoll_ctl(epollFd, EPOLL_CTL_DEL, watch.fd, nullptr) != 0)
-                throw systemError("epoll_ctl(DEL)");
+            disarm(watch.fd);
             watch.armed = 0;
             return;
         }
@@ -559,10 +566,7 @@ void RunLoop::unwatchFd(WatchId id) {
         removed = std::move(found->second);
         impl_->watches.erase(found);
         impl_->watchedFds.erase(removed->fd);
-        // A closed fd has already left the epoll set by itself.
-        if (removed->armed != 0 && epoll_ctl(impl_->epollFd, EPOLL_CTL_DEL, removed->fd, nullptr) != 0 &&
-            errno != EBADF && errno != ENOENT)
-            throw systemError("epoll_ctl(DEL)");
+        if (removed->armed != 0) impl_->disarm(removed->fd);
     }
 }
 

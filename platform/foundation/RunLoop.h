@@ -82,7 +82,8 @@ public:
     // happened. Unwatching (also from inside the callback) stops every later call.
     // One watch per fd at a time (std::system_error otherwise). Errors and hang-ups are reported
     // whenever `events` is not 0; a watch with no events is not polled at all. Unwatch an fd
-    // before closing it.
+    // before closing it; one closed first (libcurl closes the socket of a failed connection attempt
+    // before it says so) is unwatched all the same, whatever its number names by then.
     WatchId watchFd(int fd, unsigned events, FdCallback cb);
     void updateFd(WatchId id, unsigned events);
     void unwatchFd(WatchId id);

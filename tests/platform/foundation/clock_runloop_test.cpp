@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -379,6 +381,63 @@ TEST_F(LoopFdTest, AWatchOfHangupsAloneIsToldOfAClosedPeer) {
     EXPECT_TRUE(loop.runOnce(0));
     EXPECT_TRUE(seen & RunLoop::Hangup);
     loop.unwatchFd(id);
+}
+
+// Gives `fd` the number `number` (the lowest free one is often that number already).
+int moveTo(int fd, int number) {
+    if (fd == number) return fd;
+    const int moved = dup2(fd, number);
+    close(fd);
+    return moved;
+}
+
+// libcurl closes the socket of a failed connection attempt before it asks for the watch to go, and
+// another thread may have reused the number by then.
+TEST_F(LoopFdTest, AWatchWhoseFdWasClosedFirstEndsWhateverItsNumberNamesByThen) {
+    const std::string file = ::testing::TempDir() + "loop-fd-reused";
+    const struct {
+        const char* name;
+        // Gives the number the watched fd had something else to name, or nothing; the fd it opened.
+        int (*reuse)(int number, const std::string& file);
+    } reuses[] = {
+        {"nothing", [](int, const std::string&) { return -1; }},
+        {"a pipe the loop does not watch",
+         [](int number, const std::string&) {
+             int other[2];
+             if (pipe2(other, O_CLOEXEC) != 0) return -1;
+             close(other[1]);
+             return moveTo(other[0], number);
+         }},
+        {"a regular file",
+         [](int number, const std::string& path) {
+             const int opened = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             return opened < 0 ? -1 : moveTo(opened, number);
+         }},
+    };
+    for (const auto& reuse : reuses) {
+        for (const bool eventsFirst : {false, true}) {
+            SCOPED_TRACE(std::string("the number names ") + reuse.name +
+                         (eventsFirst ? ", the watch's events dropped first" : ""));
+            int watched[2];
+            ASSERT_EQ(pipe2(watched, O_NONBLOCK | O_CLOEXEC), 0);
+            const auto id = loop.watchFd(watched[0], RunLoop::Readable, [](unsigned) { ADD_FAILURE(); });
+            close(watched[0]);
+            const int reused = reuse.reuse(watched[0], file);
+            ASSERT_EQ(reused, std::string_view(reuse.name) == "nothing" ? -1 : watched[0]);
+            if (eventsFirst) {
+                EXPECT_NO_THROW(loop.updateFd(id, 0));
+            }
+            EXPECT_NO_THROW(loop.unwatchFd(id));
+            // The loop goes on serving its other watches.
+            const auto again = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned) { EXPECT_TRUE(readByte()); });
+            writeByte();
+            EXPECT_TRUE(loop.runOnce(0));
+            loop.unwatchFd(again);
+            if (reused >= 0) close(reused);
+            close(watched[1]);
+        }
+    }
+    std::remove(file.c_str());
 }
 
 TEST_F(LoopFdTest, SecondWatchOfOneFdIsRefused) {
