@@ -147,13 +147,10 @@ BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin
         return objects_[other].kind == kind && encodingOf(objects_[other]) == encoding;
     });
     if (shared == ref) return ref;
-    if (textBytes > plistnode::kBytesPerByte) {
-        if (textBytes > plistnode::kBytesBeyond - longTextBytesShared_) {
-            // Written again, and left out of the look for equal ones.
-            objects_.back().kind = Kind::Unshared;
-            return ref;
-        }
-        longTextBytesShared_ += textBytes;
+    if (!repeatedTexts_.allowAnother(textBytes)) {
+        // Written again, and left out of the look for equal ones.
+        objects_.back().kind = Kind::Unshared;
+        return ref;
     }
     objects_.pop_back();
     scalarBytes_.resize(begin);
@@ -305,7 +302,7 @@ std::string BinaryPlistWriter::finish(Ref top) {
     putBigEndian(trailer, tableOffset, 8);
 
     shared_.clear();
-    longTextBytesShared_ = 0;
+    repeatedTexts_ = {};
     objects_.clear();
     scalarBytes_.clear();
     references_.clear();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PlistInputCheck.h"
 #include "UniqueIndex.h"
 
 namespace fnd {
@@ -89,8 +90,8 @@ private:
     std::vector<std::uint32_t> references_;
     // The objects to share, by their kind and encoding.
     UniqueIndex shared_;
-    // What the further places of long texts shared so far add up to.
-    std::uint64_t longTextBytesShared_ = 0;
+    // What the texts shared so far allow.
+    plistnode::RepeatedTexts repeatedTexts_;
 };
 
 }  // namespace fnd

@@ -209,14 +209,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::addString(std::string_view s) {
     const auto next = static_cast<Uid>(objects_.size());
     const auto uid = static_cast<Uid>(strings_.findOrAdd(std::hash<std::string_view>{}(s), next,
                                                          [&](UniqueIndex::Item other) { return objects_[other].text() == s; }));
-    if (uid != next) {
-        const std::uint64_t bytes = bytesAsRead(s);
-        if (bytes <= plistnode::kBytesPerByte) return uid;
-        if (bytes <= plistnode::kBytesBeyond - longTextBytesShared_) {
-            longTextBytesShared_ += bytes;
-            return uid;
-        }
-    }
+    if (uid != next && repeatedTexts_.allowAnother(bytesAsRead(s))) return uid;
     const Uid added = reserve();
     objects_[added] = Entry::ofText(s);
     if (s.find('\0') != std::string_view::npos || !Utf8::isValid(s)) textsWrittenAsTheyAre_ = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BinaryPlistWriter.h"
+#include "PlistInputCheck.h"
 #include "UniqueIndex.h"
 #include "Value.h"
 
@@ -80,8 +81,8 @@ private:
     std::vector<Uid> pending_;
     // The first text entry of each text, by its text.
     UniqueIndex strings_;
-    // What the further places of long texts referred to again add up to.
-    std::uint64_t longTextBytesShared_ = 0;
+    // What the texts referred to again so far allow.
+    plistnode::RepeatedTexts repeatedTexts_;
     // Whether every text entry is valid UTF-8 without a NUL character, so that no two entries of
     // different texts are written alike.
     bool textsWrittenAsTheyAre_ = true;

@@ -70,6 +70,25 @@ private:
     Expansion most_;
 };
 
+// How a writer refers again to a text it wrote before, so that what it writes stays within the
+// budget: a text of at most kBytesPerByte bytes (as readers count them) in any number of places, a
+// longer one while its further places, with those of every other long text, add up to no more than
+// kBytesBeyond bytes. A text refused is written again in full.
+class RepeatedTexts {
+public:
+    // Whether one more place may refer to a text of `bytes` bytes written before; counted if so.
+    bool allowAnother(std::uint64_t bytes) {
+        if (bytes <= kBytesPerByte) return true;
+        if (bytes > kBytesBeyond - longBytes_) return false;
+        longBytes_ += bytes;
+        return true;
+    }
+
+private:
+    // What the further places of long texts add up to (never past kBytesBeyond).
+    std::uint64_t longBytes_ = 0;
+};
+
 // False when a binary list has a dictionary key that is not a string object, a string object with
 // a NUL character, or an object or reference outside the file; or when an XML list holds a NUL
 // byte or a character reference to NUL. Also false when a binary list's top object stands for more
