@@ -168,15 +168,19 @@ World* theWorld = nullptr;
 
 World& world() { return *theWorld; }
 
+// What the save roads save: the list without its middle account.
+fnd::Value::Array afterOneDeletion(fnd::Value::Array list) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2));
+    return list;
+}
+
 void saveAccountList(benchmark::State& state, int count) {
     const fnd::Value::Array list = accounts(count);
     if (!AccountConfigUtil::SaveAccountList(list)) {
         state.SkipWithError("the account list was not written");
         return;
     }
-    // One deletion: the list without its middle account.
-    fnd::Value::Array shorter = list;
-    shorter.erase(shorter.begin() + count / 2);
+    const fnd::Value::Array shorter = afterOneDeletion(list);
     for (auto _ : state) {
         if (!AccountConfigUtil::SaveAccountList(shorter)) {
             state.SkipWithError("the account list was not written");
@@ -187,8 +191,7 @@ void saveAccountList(benchmark::State& state, int count) {
 }
 
 void indexAccountListTexts(benchmark::State& state, int count) {
-    fnd::Value::Array list = accounts(count);
-    list.erase(list.begin() + count / 2);
+    const fnd::Value::Array list = afterOneDeletion(accounts(count));
     for (auto _ : state) {
         fnd::UniqueIndex index;
         std::vector<std::string_view> texts;
