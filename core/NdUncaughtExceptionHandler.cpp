@@ -1,6 +1,7 @@
 #include "NdUncaughtExceptionHandler.h"
 
 #include "FileManager.h"
+#include "FlushGroup.h"
 #include "Log.h"
 #include "Paths.h"
 
@@ -48,6 +49,11 @@ std::vector<std::string> callStackSymbols() {
         if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath("CashLog.txt"), text, &error)) {
             fnd::Log::error("crash log not written: " + error);
         }
+    }
+    // What the program wrote before the crash reaches the disk before the process goes.
+    std::string flushFailure;
+    if (!fnd::FlushGroup::waitForFlushes(&flushFailure)) {
+        fnd::Log::error("crash: " + flushFailure);
     }
     std::abort();
 }

@@ -5,7 +5,8 @@
 
 // Leaves a report of the last crash in "CashLog.txt" in Documents: when an exception is not caught
 // anywhere, its name (the exception's type), reason (what()) and the call stack at the throw are
-// written over the previous report, then the process aborts.
+// written over the previous report; once every durable write made so far is on disk
+// (fnd::FlushGroup), the process aborts.
 class NdUncaughtExceptionHandler {
 public:
     NdUncaughtExceptionHandler() = delete;

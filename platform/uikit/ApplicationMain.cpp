@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ApplicationDelegate.h"
 #include "Device.h"
+#include "QuitSignals.h"
 #include "Screen.h"
 #include "Shell.h"
 #include "URLPageLoader.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -129,6 +131,8 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         return 2;
     }
 
+    // Ctrl-C, a kill or the end of the person's session quits as "quit" does, from the launch on.
+    QuitSignals quitSignals;
     fnd::RunLoop::main();
     Application& application = Application::sharedApplication();
     application.setWebPageLoader(URLPageLoader::make());
@@ -137,9 +141,14 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     application.launch(launchOptions);
 
     Shell shell(std::cout, std::move(hooks));
+    shell.quitOnSignals(quitSignals);
     int status = options->firstScreen ? shell.showFirstScreen()
                  : options->script        ? shell.runScript(script)
                                           : shell.runInteractive(STDIN_FILENO);
+    if (const int signal = quitSignals.received()) {
+        std::cerr << "tivorowifi: " << ::strsignal(signal) << ": quitting (a second one ends the program at once)\n";
+        status = 128 + signal;
+    }
 
     // Background work ends before anything it uses goes away; what it had not delivered yet is
     // dropped.
@@ -152,7 +161,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     std::string flushFailure;
     if (!fnd::FlushGroup::waitForFlushes(&flushFailure)) {
         std::cerr << "tivorowifi: " << flushFailure << "\n";
-        if (status == 0) status = 1;
+        status = 1;
     }
     if (!joined) {
         // A thread that did not end in time must not meet the process's statics being destroyed.

@@ -18,9 +18,11 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // tapping the notification), makes the application delegate, launches the application, runs the
 // shell on the main run loop and terminates the application when the shell ends. Before it
 // returns, or ends the process when background work did not end in time, every write made durable
-// by a FlushGroup is on disk. Returns the exit status: 0; 1 when such a write could not be made
-// durable (the cause is printed on standard error); 2 for bad options, a payload that is not a JSON
-// object, or unreadable settings or scripts.
+// by a FlushGroup is on disk. SIGINT, SIGTERM and SIGHUP end the shell as "quit" does and the
+// program takes the same road out; a second one ends the process at once (QuitSignals). Returns the
+// exit status: 0; 128 + the signal's number after a quit signal; 1 when such a write could not be
+// made durable (the cause is printed on standard error); 2 for bad options, a payload that is not a
+// JSON object, or unreadable settings or scripts.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 

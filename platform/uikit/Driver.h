@@ -80,6 +80,8 @@ public:
     // Moves time on as advance() does, but only until the drawn screen shows `text`: true as soon
     // as it does, false when it still does not after `seconds`.
     bool advanceUntilShown(const std::string& text, double seconds);
+    // advance() that stops once `done` (when given) holds; whether it held (true without one).
+    bool advanceUntil(double seconds, const std::function<bool()>& done);
     // Serves every timer and call already due on the current run loop, without moving time.
     void settle();
     // Lets the view animations under way end, as a person waits for the screen to come to rest
@@ -88,8 +90,6 @@ public:
     void finishAnimations(double limit);
 
 private:
-    // advance() that stops once `done` (when given) holds; whether it held (true without one).
-    bool advanceUntil(double seconds, const std::function<bool()>& done);
     ScreenElement resolve(const std::string& query) const;
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DriverError.h"
+#include "QuitSignals.h"
 
 #include "Clock.h"
 #include "Json.h"
@@ -83,7 +84,12 @@ Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(
     Application::sharedApplication().setOutsideOpeningObserver([this](const std::string& line) { out_ << line << "\n"; });
 }
 
-Shell::~Shell() { Application::sharedApplication().setOutsideOpeningObserver(nullptr); }
+Shell::~Shell() {
+    if (quitSignalWatch_) {
+        fnd::RunLoop::current().unwatchFd(*quitSignalWatch_);
+    }
+    Application::sharedApplication().setOutsideOpeningObserver(nullptr);
+}
 
 void Shell::printScreen() {
     lastScreen_ = driver_.screen();
@@ -118,7 +124,23 @@ void Shell::help() {
             "  quit                      leave\n";
 }
 
+void Shell::quitOnSignals(const QuitSignals& signals) {
+    quitSignals_ = &signals;
+    // The watch only wakes the loop: whether a signal came is read from `signals` itself, so one
+    // that came before the watch counts as well.
+    quitSignalWatch_ = fnd::RunLoop::current().watchFd(signals.fd(), fnd::RunLoop::Readable, [fd = signals.fd()](unsigned) {
+        char bytes[16];
+        while (::read(fd, bytes, sizeof bytes) > 0) {
+        }
+    });
+}
+
+bool Shell::quitSignalled() const { return quitSignals_ != nullptr && quitSignals_->received() != 0; }
+
 bool Shell::execute(const std::string& line) {
+    if (quitSignalled()) {
+        return false;
+    }
     std::string text = trim(line);
     if (text.empty() || text[0] == '#') {
         return true;
@@ -139,7 +161,7 @@ bool Shell::execute(const std::string& line) {
     } catch (const std::exception& error) {
         out_ << "! " << command << " failed: " << error.what() << "\n";
     }
-    return true;
+    return !quitSignalled();
 }
 
 void Shell::dispatch(const std::string& command, const std::string& rest) {
@@ -200,7 +222,12 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         if (text.empty()) {
             throw DriverError("wait for needs a text to wait for");
         }
-        if (!driver_.advanceUntilShown(text, kShowLimit)) {
+        bool shown = false;
+        driver_.advanceUntil(kShowLimit, [&] {
+            shown = driver_.screen().find(text) != std::string::npos;
+            return shown || quitSignalled();
+        });
+        if (!shown && !quitSignalled()) {
             throw DriverError("\"" + text + "\" did not show within " + std::to_string(static_cast<int>(kShowLimit)) +
                               " seconds");
         }
@@ -209,7 +236,7 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         if (!seconds) {
             throw DriverError("wait needs a number of seconds");
         }
-        driver_.advance(*seconds);
+        driver_.advanceUntil(*seconds, [this] { return quitSignalled(); });
     } else if (command == "ssid") {
         needs("a network name or none");
         if (!hooks_.ssid) {
@@ -323,7 +350,7 @@ int Shell::runInteractive(int fd) {
     });
     driver_.finishAnimations(kRestLimit);
     printScreen();
-    while (running) {
+    while (running && !quitSignalled()) {
         loop.runOnce(fnd::RunLoop::kForever);
         // The screen is drawn after every pass, also while no command comes, so that work waiting
         // for the drawing goes on.

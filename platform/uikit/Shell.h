@@ -3,10 +3,14 @@
 #include "Driver.h"
 #include "ShellHooks.h"
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace ui {
+
+class QuitSignals;
 
 // The command shell of the application: a person (or a script) drives the screens through the
 // driver, one command per line, and sees the screen as text after each command.
@@ -33,14 +37,19 @@ public:
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Runs one command line; false once "quit" was given.
+    // From now on a quit signal (QuitSignals) ends the shell as "quit" does: a wait under way stops
+    // at once, a command under way finishes, and no further command runs. `signals` outlives the
+    // shell.
+    void quitOnSignals(const QuitSignals& signals);
+
+    // Runs one command line; false once "quit" was given or a quit signal came.
     bool execute(const std::string& line);
     // Runs the commands of `in` in order, echoing each ("> command") and printing the screen after
-    // it; stops at "quit" or the end. Returns the exit status (0).
+    // it; stops at "quit", a quit signal or the end. Returns the exit status (0).
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
-    // changes. Ends at "quit" or the end of input.
+    // changes. Ends at "quit", a quit signal or the end of input.
     int runInteractive(int fd);
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
@@ -51,11 +60,14 @@ public:
 private:
     void dispatch(const std::string& command, const std::string& rest);
     void help();
+    bool quitSignalled() const;
 
     std::ostream& out_;
     ShellHooks hooks_;
     Driver driver_;
     std::string lastScreen_;
+    const QuitSignals* quitSignals_ = nullptr;
+    std::optional<std::uint64_t> quitSignalWatch_;
 };
 
 }  // namespace ui

@@ -4,10 +4,14 @@
 #include "DataTestHome.h"
 
 #include "FileManager.h"
+#include "FlushGroup.h"
+#include "FlushWatch.h"
 #include "Paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <stdexcept>
@@ -58,6 +62,41 @@ TEST_F(CrashLogTest, ASecondCrashReplacesTheFirstReport) {
 TEST_F(CrashLogTest, WithoutTheHandlerNoReportIsLeft) {
     EXPECT_EXIT(std::thread([] { throw std::logic_error("too early"); }).join(), ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_FALSE(fnd::FileManager::exists(home.documents("CashLog.txt")));
+}
+
+// What the program wrote before the crash is on disk before the process goes: the folder flush a
+// step's flush group handed over is done before the abort, not dropped with the process.
+TEST_F(CrashLogTest, AnUncaughtExceptionWaitsForTheWritesToReachTheDisk) {
+    const std::string folder = home.root() + "/written";
+    ASSERT_TRUE(fnd::FileManager::createDirectories(folder));
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(told[0]);
+        const test_support::FlushWatch watch({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+            if (kind == fnd::DiskFlush::Kind::Folder && path == folder) (void)!::write(told[1], "f", 1);
+            return 0;
+        });
+        {
+            fnd::FlushGroup step;
+            if (!fnd::FileManager::writeAtomically(folder + "/record", "written before the crash")) std::_Exit(90);
+        }
+        crashWith(std::runtime_error("after the write"));
+    }
+    ::close(told[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string flushes;
+    char byte = 0;
+    while (::read(told[0], &byte, 1) == 1) flushes += byte;
+    ::close(told[0]);
+
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_EQ(flushes, "f");
+    EXPECT_NE(report().find("after the write"), std::string::npos);
 }
 
 TEST(CrashLogReportTest, JoinsTheSymbolsOneFramePerLine) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +147,167 @@ TEST_F(ApplicationMainTest, TheLastWritesAreFlushedOnEveryRoadOut) {
             EXPECT_NE(printed.find("did not end in time"), std::string::npos) << printed;
         }
     }
+}
+
+// Tells the test on `told` when the launch is done ("l") and when the quit road begins ("t"),
+// writes a file in a flush group at the quit and, when asked, holds the quit road for ever.
+class SignalledDelegate : public ui::ApplicationDelegate {
+public:
+    SignalledDelegate(std::string path, int told, bool holdTheQuit)
+        : path_(std::move(path)), told_(told), holdTheQuit_(holdTheQuit) {}
+
+    bool applicationDidFinishLaunchingWithOptions(ui::Application&, const fnd::Value&) override {
+        (void)!::write(told_, "l", 1);
+        return true;
+    }
+
+    void applicationWillTerminate(ui::Application&) override {
+        (void)!::write(told_, "t", 1);
+        {
+            fnd::FlushGroup durable;
+            if (!fnd::FileManager::writeAtomically(path_, "saved at quit")) std::_Exit(91);
+        }
+        while (holdTheQuit_) ::pause();
+    }
+
+private:
+    std::string path_;
+    int told_;
+    bool holdTheQuit_;
+};
+
+// A program run in a child process on `commands` (its standard input, or a script when given),
+// with a SignalledDelegate; each flush of the saved file's folder is told as "f".
+class SignalledProgram {
+public:
+    SignalledProgram(const std::string& root, const std::string& name, const std::string& script, bool holdTheQuit)
+        : saved_(root + "/saved-" + name), errors_(root + "/errors-" + name) {
+        int told[2];
+        int commands[2];
+        if (::pipe(told) != 0 || ::pipe(commands) != 0) throw std::runtime_error("pipe");
+        child_ = ::fork();
+        if (child_ < 0) throw std::runtime_error("fork");
+        if (child_ == 0) {
+            ::close(told[0]);
+            ::close(commands[1]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            const int log = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (quiet < 0 || log < 0 || ::dup2(quiet, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
+                ::dup2(commands[0], STDIN_FILENO) < 0)
+                ::_exit(92);
+            const test_support::FlushWatch watch({}, [saved = saved_, to = told[1]](fnd::DiskFlush::Kind kind,
+                                                                                   const std::string& path) {
+                if (kind == fnd::DiskFlush::Kind::Folder && path == fs::path(saved).parent_path()) (void)!::write(to, "f", 1);
+                return 0;
+            });
+            std::vector<std::string> arguments = {"tivorowifi", "--home", root + "/home-" + name};
+            if (!script.empty()) {
+                std::ofstream(root + "/" + name + ".script") << script;
+                arguments.insert(arguments.end(), {"--script", root + "/" + name + ".script"});
+            }
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            const int status = ui::ApplicationMain(static_cast<int>(argv.size() - 1), argv.data(), [&] {
+                return std::make_unique<SignalledDelegate>(saved_, told[1], holdTheQuit);
+            });
+            std::exit(status);
+        }
+        ::close(told[1]);
+        ::close(commands[0]);
+        told_ = told[0];
+        commands_ = commands[1];
+    }
+    ~SignalledProgram() {
+        if (child_ > 0 && !reaped_) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, &status_, 0);
+        }
+        ::close(told_);
+        ::close(commands_);
+    }
+
+    // The next thing the program tells, or 0 once it ended or told nothing within 60 seconds.
+    char next() {
+        pollfd ready{told_, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&ready, 1, 60'000) != 1 || ::read(told_, &byte, 1) != 1) return 0;
+        return byte;
+    }
+    // Whether it tells `wanted` before it ends, whatever else it tells meanwhile.
+    bool tells(char wanted) {
+        for (char byte = next(); byte != 0; byte = next())
+            if (byte == wanted) return true;
+        return false;
+    }
+    void signal(int number) const { ::kill(child_, number); }
+    // Everything it still tells until it ends (60 seconds at most), then its wait status.
+    std::pair<std::string, int> end() {
+        std::string told;
+        for (char byte = next(); byte != 0; byte = next()) told += byte;
+        if (::waitpid(child_, &status_, WNOHANG) != child_) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, &status_, 0);
+        }
+        reaped_ = true;
+        return {told, status_};
+    }
+    const std::string& saved() const { return saved_; }
+    std::string errors() const { return fnd::FileManager::readFile(errors_).value_or(""); }
+
+private:
+    std::string saved_;
+    std::string errors_;
+    pid_t child_ = -1;
+    int told_ = -1;
+    int commands_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+};
+
+// Ctrl-C, a kill and the end of the person's session each quit as "quit" does, whether the shell
+// waits for the person's commands or a script waits out its time: the quit work runs, its file is
+// written and its folder flushed, and the exit status says which signal ended the program.
+TEST_F(ApplicationMainTest, AQuitSignalTakesTheQuitRoad) {
+    struct Case {
+        const char* name;
+        int signal;
+        const char* script;  // empty: the shell reads the person's commands
+    };
+    const Case cases[] = {
+        {"Ctrl-C at the prompt", SIGINT, ""},
+        {"a kill at the prompt", SIGTERM, ""},
+        {"the end of the session at the prompt", SIGHUP, ""},
+        {"a kill during a script's long wait", SIGTERM, "wait 3600\nwait for a text that never shows\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignalledProgram program(root_, std::to_string(&c - cases), c.script, false);
+        ASSERT_TRUE(program.tells('l')) << "the launch ends";
+        program.signal(c.signal);
+        const auto [told, status] = program.end();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+        EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+        EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
+        EXPECT_NE(program.errors().find(std::string(::strsignal(c.signal)) + ": quitting"), std::string::npos)
+            << program.errors();
+    }
+}
+
+// A second quit signal ends the program at once, also while the quit road is held up.
+TEST_F(ApplicationMainTest, ASecondQuitSignalEndsTheProgramAtOnce) {
+    SignalledProgram program(root_, "held", "", true);
+    ASSERT_TRUE(program.tells('l'));
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.tells('t')) << "the quit road begins";
+    program.signal(SIGINT);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
 }  // namespace
