@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountNumberLookup.h"
 #include "AlertViewDelegate.h"
 #include "Button.h"
 #include "CityViewControllerDelegate.h"
@@ -123,7 +124,7 @@ public:
     // have not been handed to the screen.
     int pendingDownloads() const;
     // Home-area lookups of the account field whose answers have not been applied yet.
-    int pendingLookups() const { return lookups_.pending(); }
+    int pendingLookups() const { return numberLookup_.pending(); }
 
     // Dial button (tag 1).
     void DailClicked();
@@ -263,7 +264,7 @@ private:
     int offlineTicks_ = 0;
     std::shared_ptr<fnd::Timer> watchTimer_;
     // The home-area lookups of the account field; they end with the screen.
-    fnd::TaskGroup lookups_;
+    AccountNumberLookup numberLookup_{[this](const std::optional<fnd::Value>& province) { NameChangedOnMainThread(province); }};
 
     fnd::Value::Array mulArray_;
     int selectIndexRow_ = -1;

@@ -13,15 +13,12 @@
 #include "ProvinceMapper.h"
 #include "Screen.h"
 #include "TableView.h"
-#include "Unicode.h"
 #include "VelantraWifi.h"
 
 #include <cctype>
-#include <strings.h>
 
 namespace {
 
-constexpr std::size_t kLookupLength = 10;
 constexpr double kConfigReloadDelay = 0.5;
 constexpr double kListHeight = 232;
 constexpr double kRowHeight = 50;
@@ -59,19 +56,7 @@ void ZentravoViewController::delayLoadCurrentConfig() {
 }
 
 void ZentravoViewController::NameChanged() {
-    const std::string text = accountTextField_->text();
-    // Too short a name is looked up nowhere.
-    if (ui::Unicode::characters(text).size() <= kLookupLength) return;
-    // The password of another account goes with the edit itself: a password typed while the lookup
-    // runs belongs to this account and stays.
-    passwordTextField_->setText({});
-    lookups_.run([text] { return ProvinceMapper::sharedManager().MapProvice(text); },
-                 [this, text](const std::optional<fnd::Value>& province) {
-                     // Lookups end in any order: only the one for the text now in the field counts
-                     // (a later edit, or an account picked from the drop-down, replaced the text of
-                     // the others). The end of the edit upper-cases a time card, the same account.
-                     if (strcasecmp(text.c_str(), accountTextField_->text().c_str()) == 0) NameChangedOnMainThread(province);
-                 });
+    numberLookup_.edited(accountTextField_, *passwordTextField_);
 }
 
 void ZentravoViewController::NameChangedOnMainThread(const std::optional<fnd::Value>& province) {

@@ -17,13 +17,11 @@
 #include "TextFormCell.h"
 #include "TextMeasure.h"
 #include "Timer.h"
-#include "Unicode.h"
 
 #include <cctype>
 
 namespace {
 
-constexpr std::size_t kLookupLength = 10;
 constexpr int kNameRow = 0;
 constexpr int kPasswordRow = 1;
 constexpr double kTipShift = 50;
@@ -251,15 +249,12 @@ std::shared_ptr<ui::View> AccountViewController::tableViewViewForFooterInSection
 // Fields.
 
 void AccountViewController::NameChanged() {
-    const std::string text = mUserInput_->text();
-    if (ui::Unicode::characters(text).size() <= kLookupLength) return;
-    lookups_.run([text] { return ProvinceMapper::sharedManager().MapProvice(text); },
-                 [this, text](const std::optional<fnd::Value>& province) { nameLookedUp(text, province); });
+    // The password field is emptied with a looked-up edit, the weak-password tip about it with it.
+    if (numberLookup_.edited(mUserInput_, *mPassInput_)) hideWeakPasswordTip();
 }
 
-void AccountViewController::nameLookedUp(const std::string& text, const std::optional<fnd::Value>& province) {
-    // Lookups end in any order: only the one for the text now in the field counts.
-    if (text != mUserInput_->text()) return;
+void AccountViewController::nameLookedUp(const std::optional<fnd::Value>& province) {
+    const std::string text = mUserInput_->text();
     if (province) {
         mUserLocation_ = (*province)["sid"].asString();
         locationCell_->detailTextLabel()->setText(mUserLocation_ ? provinceName(*mUserLocation_) : std::string());
@@ -274,8 +269,6 @@ void AccountViewController::nameLookedUp(const std::string& text, const std::opt
         passwordBtn_->setHidden(false);
         passwordBtn_->setEnabled(false);
     }
-    mPassInput_->setText({});
-    hideWeakPasswordTip();
 }
 
 void AccountViewController::NameEditEnd() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountNumberLookup.h"
 #include "BaseViewController.h"
 #include "Button.h"
 #include "CityViewControllerDelegate.h"
@@ -11,7 +12,6 @@
 #include "TableViewDelegate.h"
 #include "TextField.h"
 #include "TextFieldDelegate.h"
-#include "TaskGroup.h"
 #include "Value.h"
 
 #include <memory>
@@ -27,9 +27,8 @@ class Timer;
 
 // The account editor: user name, password and home area of a login account, added to the account
 // list (mode 2) or replacing an entry of it (mode 1). The home area follows the typed number through
-// the province map (looked up as a task of the shared worker pool, only the answer for the text
-// the field holds applied)
-// or is chosen in the home-area picker. For the operator's mobile numbers "获取密码" asks for an SMS
+// the province map (AccountNumberLookup: a looked-up edit empties the password field, the answer
+// leaves a password typed meanwhile alone) or is chosen in the home-area picker. For the operator's mobile numbers "获取密码" asks for an SMS
 // password and counts 15 seconds before it can be used again. Weak passwords are refused. The record
 // saved holds exactly "CFG_UserName", "CFG_City" and "CFG_Password"; it is stored through the
 // account store, never logged.
@@ -69,6 +68,8 @@ public:
     // The inline weak-password tip (below system version 7 only).
     const ui::LabelPtr& weakpasswordTips() const { return weakpasswordTips_; }
     int count() const { return count_; }
+    // Home-area lookups of the name field whose answers have not been applied yet.
+    int pendingLookups() const { return numberLookup_.pending(); }
     // The password field's text.
     std::string GetPassword() const;
 
@@ -97,8 +98,8 @@ private:
     void showGetPasswordAlert(const std::string& message) override;
     void cancelTimer() override;
 
-    // Applies the province lookup of `text` (the name field's text when it was asked).
-    void nameLookedUp(const std::string& text, const std::optional<fnd::Value>& province);
+    // Applies the province lookup of the name field's text.
+    void nameLookedUp(const std::optional<fnd::Value>& province);
     void drawLocationRow(ui::TableViewCell& cell);
     void setLocationFixed(bool fixed);
     void timerFireMethod();
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<::GetPassword> gp_;
     ui::LabelPtr weakpasswordTips_;
     std::shared_ptr<ui::TableView> table_;
-    // The realm lookups of the account field; they end with the screen.
-    fnd::TaskGroup lookups_;
+    // The home-area lookups of the name field; they end with the screen.
+    AccountNumberLookup numberLookup_{
+        [this](const std::optional<fnd::Value>& province) { nameLookedUp(province); }};
 };

@@ -42,14 +42,11 @@ protected:
         editor->setDefaultLocation(std::move(location));
         push(editor);
     }
-    // Types `account` and waits for the home-area lookup that a text of more than 10 characters
-    // starts (it empties the password field).
+    // Types `account` and waits for the home-area lookups that its edits of more than 10 characters
+    // start.
     void typeAccount(const std::string& account) {
-        editor->passInput()->setText("unanswered");
         driver.typeInto("#account", account);
-        if (account.size() > 10) {
-            ASSERT_TRUE(spinUntil([&] { return editor->passInput()->text().empty(); }));
-        }
+        ASSERT_TRUE(spinUntil([&] { return editor->pendingLookups() == 0; }));
     }
     std::string locationText() { return editor->locationCell()->detailTextLabel()->text(); }
     bool locationFixed() {
@@ -212,8 +209,10 @@ class AccountEditorTypingTest : public AccountEditorTest, public ::testing::With
 
 TEST_P(AccountEditorTypingTest, AnElevenCharacterNameSetsTheAreaAndTheButtonAndEmptiesThePassword) {
     open(AccountViewController::kModeAdd);
-    typeAccount(GetParam().account);
-    EXPECT_EQ(editor->passInput()->text(), "");
+    driver.typeInto("#password", "typed first");
+    driver.typeInto("#account", GetParam().account);
+    EXPECT_EQ(editor->passInput()->text(), "") << "the edit itself empties the password";
+    ASSERT_TRUE(spinUntil([&] { return editor->pendingLookups() == 0; }));
     EXPECT_EQ(editor->userLocation(), GetParam().homeArea);
     EXPECT_EQ(locationText(), nameOf(GetParam().homeArea));
     EXPECT_EQ(locationFixed(), GetParam().fixed);
@@ -226,6 +225,24 @@ INSTANTIATE_TEST_SUITE_P(Accounts, AccountEditorTypingTest,
                                            Typed{"OtherMobile", "13912345678", "zx", false, true, false},
                                            Typed{"TimeCard", "CH123456789", "qg", true, false, false}),
                          [](const ::testing::TestParamInfo<Typed>& info) { return std::string(info.param.name); });
+
+// The lookup's answer is applied once the main loop turns; the person may have typed the password
+// by then, and it stays and is saved.
+TEST_F(AccountEditorTest, APasswordTypedBeforeTheLookupAnswersIsKept) {
+    open(AccountViewController::kModeAdd);
+    // No turn of the main loop between the two edits: the answer comes after both.
+    editor->userInput()->replaceAllText(kMobile);
+    editor->passInput()->replaceAllText(kPassword);
+    ASSERT_TRUE(spinUntil([&] { return editor->pendingLookups() == 0; }));
+    EXPECT_EQ(editor->userLocation(), "bj");
+    EXPECT_EQ(editor->passInput()->text(), kPassword);
+
+    driver.tap("存储");
+    EXPECT_EQ(calls, std::vector<std::string>{"saved"});
+    const auto list = AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array{});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], record(kMobile, "bj", kPassword));
+}
 
 TEST_F(AccountEditorTest, TenCharactersNeverStartALookup) {
     open(AccountViewController::kModeAdd);
@@ -251,12 +268,9 @@ TEST_F(AccountEditorTest, OnlyTheLookupOfTheTextNowInTheFieldIsApplied) {
     open(AccountViewController::kModeAdd);
     typeAccount(kMobile);
     // Every keystroke of the time card starts a lookup of its own; they may end in any order.
-    editor->passInput()->setText("unanswered");
     driver.typeInto("#account", kTimeCard);
-    ASSERT_TRUE(spinUntil([&] { return editor->userLocation() == std::optional<std::string>("qg"); }));
+    ASSERT_TRUE(spinUntil([&] { return editor->pendingLookups() == 0; }));
     // Lookups of texts the field no longer holds (the mobile number's prefixes) change nothing.
-    editor->NameChanged();
-    ASSERT_TRUE(spinUntil([&] { return editor->passInput()->text().empty(); }));
     EXPECT_EQ(editor->userLocation(), "qg");
     EXPECT_TRUE(editor->passwordBtn()->isHidden());
 }
