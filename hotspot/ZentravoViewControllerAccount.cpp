@@ -39,7 +39,15 @@ void ZentravoViewController::loadCurrentConfig() {
     accountTextField_->setText(name);
     passwordTextField_->setText(current ? AccountConfigUtil::GetPasswordFromConfig(*current).value_or(std::string())
                                         : std::string());
-    if (name.empty()) return;
+    if (name.empty()) {
+        // No current account (none yet, or it was just deleted): nothing of another account stays,
+        // the fields look as at a start without one.
+        userLocation_.reset();
+        locationLabel_->setText({});
+        passwordBtn_->setHidden(false);
+        passwordBtn_->setEnabled(!timer_);
+        return;
+    }
     std::optional<std::string> city = AccountConfigUtil::GetLocationFromConfig(*current);
     if (!city) {
         if (const auto province = ProvinceMapper::sharedManager().MapProvice(name)) city = (*province)["sid"].asString();

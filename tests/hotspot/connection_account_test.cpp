@@ -105,6 +105,59 @@ TEST_F(AccountFieldsTest, ALoginFoundOpenAlreadyKeepsTheCurrentAccountInTheField
     EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
 }
 
+struct DeletedAccount {
+    const char* name;
+    bool loggedOn;
+};
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const DeletedAccount& c, std::ostream* os) { *os << c.name; }
+
+class DeletedAccountTest : public AccountFieldsTest, public ::testing::WithParamInterface<DeletedAccount> {};
+
+// The account list deletes the current account: an empty record becomes the current account,
+// "accountConfig" is posted and, while the account is logged on, the logoff follows. The fields
+// then keep nothing of the deleted account (its home area would go with the next number typed) and
+// look as at a start without an account, the dynamic-password button shown.
+TEST_P(DeletedAccountTest, LeavesNothingOfItInTheFields) {
+    open();
+    settle();
+    setAccount(kMobile, "sh", kPassword);
+    fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    fnd::Clock::advance(0.5);
+    ASSERT_EQ(screen().userLocation(), "sh");
+    if (GetParam().loggedOn) {
+        dialAndWait();
+        ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+        ASSERT_TRUE(screen().passwordBtn()->isHidden());
+    }
+
+    ASSERT_TRUE(AccountConfigUtil::SaveCurrentAccount(fnd::Value::dictionary()));
+    fnd::NotificationCenter::defaultCenter().post("accountConfig");
+    fnd::Clock::advance(0.5);
+    if (GetParam().loggedOn) {
+        VelantraWifi::shareWifiManager().doLogoutAsyn();
+        ASSERT_TRUE(spinUntil([] { return !VelantraWifi::shareWifiManager().isActived(); }));
+        settle();
+        ASSERT_FALSE(VelantraWifi::shareWifiManager().connected());
+    }
+    EXPECT_EQ(screen().accountTextField()->text(), "");
+    EXPECT_EQ(screen().passwordTextField()->text(), "");
+    EXPECT_FALSE(screen().userLocation());
+    EXPECT_EQ(screen().locationLabel()->text(), "");
+    EXPECT_FALSE(screen().passwordBtn()->isHidden());
+    EXPECT_TRUE(screen().passwordBtn()->isEnabled());
+
+    // A short number typed next takes no home area from the deleted account.
+    enterAccount("88888888", kPassword);
+    driver.tap("#dial");
+    EXPECT_EQ(toast(), "请选择您帐号的开户地");
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, DeletedAccountTest,
+                         ::testing::Values(DeletedAccount{"LoggedOff", false}, DeletedAccount{"LoggedOn", true}),
+                         [](const ::testing::TestParamInfo<DeletedAccount>& info) { return std::string(info.param.name); });
+
 struct TypedAccount {
     const char* name;
     const char* account;
