@@ -75,7 +75,10 @@ void ZentravoViewController::NameChangedOnMainThread(const std::optional<fnd::Va
         locationLabel_->setText(userLocation_ ? provinceName(*userLocation_) : std::string());
         applyPasswordButtonRule(accountTextField_->text());
     } else if (userLocation_) {
+        // The name of the area cleared goes with it: the label would show a home area the dial
+        // then asks for.
         userLocation_.reset();
+        locationLabel_->setText({});
         passwordBtn_->setEnabled(false);
     }
 }

@@ -234,6 +234,26 @@ TEST_F(AccountFieldsTest, AnAccountPickedWhileALookupRunsKeepsItsOwnHomeArea) {
     EXPECT_TRUE(screen().passwordBtn()->isHidden());
 }
 
+// A text of ten characters or fewer is looked up nowhere and keeps the home area (one chosen by
+// hand stays for a short fixed-line number typed after it); a longer one that the map does not know
+// clears it, its name with it, and the dial asks for one.
+TEST_F(AccountFieldsTest, ALongTextTheMapDoesNotKnowClearsTheHomeAreaAndItsName) {
+    open();
+    settle();
+    enterAccount("13912345678", kPassword);
+    ASSERT_EQ(screen().userLocation(), "zx");
+    enterAccount("W1234", kPassword);
+    EXPECT_EQ(screen().userLocation(), "zx");
+    EXPECT_EQ(screen().locationLabel()->text(), nameOf("zx"));
+
+    enterAccount("W1234567890", kPassword);
+    EXPECT_FALSE(screen().userLocation());
+    EXPECT_EQ(screen().locationLabel()->text(), "");
+    EXPECT_FALSE(screen().passwordBtn()->isEnabled());
+    driver.tap("#dial");
+    EXPECT_EQ(toast(), "请选择您帐号的开户地");
+}
+
 TEST_F(AccountFieldsTest, ShortTextsNeverEmptyThePassword) {
     open();
     settle();
