@@ -149,6 +149,9 @@ int VelantraWifi::checkWifiReady(int stage) {
         if (isHotspotName(*ssid)) {
             wifiStage_ = kStageReady;
             wifiState(kWifiOnHotspot);
+            // A login restored at the start is up already: the dial would log it off, so the
+            // strip keeps the login's own text instead of the invitation to log on.
+            if (connected()) return kStageReady;
             statusMessage(kHotspotReadyText);
             statusView(kStatusBusy);
             return kStageReady;

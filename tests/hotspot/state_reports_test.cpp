@@ -116,6 +116,21 @@ TEST_F(StateTest, ARestartRestoresTheLoginOnlyOnTheHotspot) {
     }
 }
 
+// The watch's first stage check after a restart finds the hotspot with the login restored: the dial
+// button is usable (it logs off), and the strip is not asked to invite a logon.
+TEST_F(StateTest, TheFirstStageCheckOfARestoredLoginInvitesNoLogon) {
+    writeState(fnd::Value::dictionary({{"OffURL", gateway.logoffUrl() + "?session=9"},
+                                       {"UserName", kMobile},
+                                       {"LastDate", static_cast<std::int64_t>(kStart) - 300}}));
+    setSSID("Velantra");
+    start();
+    ASSERT_TRUE(wifi->connected());
+    recorder.clear();
+    wifi->refreshWifiState();
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"wifi:11"});
+    EXPECT_EQ(wifi->checkWifiReady(4), -1) << "the stage is ready";
+}
+
 TEST_F(StateTest, AStateFileThatIsNoPropertyListRestoresNothing) {
     std::ofstream(statePath()) << "not a property list";
     start();
