@@ -135,8 +135,8 @@ void CardListViewController::viewDidLoad() {
     }
 
     // Orders are made from this screen, the process's one card shop, once it is loaded: an order the
-    // payment client still has was left by an earlier process before its card came, and the
-    // recovery offer after the list takes it.
+    // payment client still has was left by an earlier process before its card came, and is kept
+    // for the check after the list.
     TimeCardForFreeManager::copyLastAlipayOrder();
     httputil_ = HttpUtil::create();
     if (!defaults().hasKey("PayType")) defaults().setInteger("PayType", 1);
@@ -224,18 +224,17 @@ void CardListViewController::showCardList(const fnd::Value::Array& list) {
 
 // Recovering a purchase that was paid for but not delivered.
 
-// The purchase to recover is an App Store one ("renewReceipt") or a payment-client order. One
-// whose attempts are used up is dropped; a payment-client order kept beside it is offered then.
+// The purchase to recover is an App Store one ("renewReceipt") or a payment-client order. Nothing
+// proves such an order was paid: the shop is asked about it first, in silence, and its card comes
+// when it was. A receipt is offered for recovery; one whose attempts are used up is dropped.
 void CardListViewController::loadLastTransation() {
-    const auto recoverable = [](const std::optional<fnd::Value>& renew) {
-        return renew && (renew->contains("renewReceipt") || renew->contains(TimeCardForFreeManager::kRenewStandbyKey));
-    };
-    std::optional<fnd::Value> renew = FileUtil::GetRenewTransationConfig();
-    if (!recoverable(renew)) return;
+    TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
+    manager.setDelegate(nullptr);
+    manager.checkKeptClientOrder();
+    if (!FileUtil::GetRenewTransationConfig().value_or(fnd::Value()).contains("renewReceipt")) return;
     if (recoverNum_ == 0) {
         dropRenewRecord();
-        renew = FileUtil::GetRenewTransationConfig();
-        if (!recoverable(renew)) return;
+        return;
     }
     ui::AlertViewDelegate* listener = this;
     auto prompt = std::make_shared<ui::AlertView>(
@@ -261,14 +260,7 @@ void CardListViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& a
     defaults().setInteger("recoverNum", recoverNum_);
     showOverlay("正在申请购买...");
     networkIndicator(true);
-    const auto renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
-    if (renew.contains("renewReceipt") || !renew.contains(TimeCardForFreeManager::kRenewStandbyKey)) {
-        CBStore::sharedInstance().recoverContent();
-        return;
-    }
-    TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
-    manager.setDelegate(nullptr);
-    manager.recoverCardByAlipay();
+    CBStore::sharedInstance().recoverContent();
 }
 
 // The daily free card.

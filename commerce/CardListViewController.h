@@ -19,8 +19,9 @@ class SecondsCountdown;
 // The third tab "获取": the time cards for sale on the payment service ("GetCardsForTivoroIOSService",
 // shown in the reverse of the reply's order) below a first row that offers the daily free card and
 // counts down to the next one. A chosen card goes to the purchase confirmation. An empty shop asks
-// again each time it comes on screen; after every list it offers to recover a purchase that was paid
-// for but never delivered, in the App Store or through the payment client.
+// again each time it comes on screen; after every list it asks the payment service, in silence, for
+// the card of a payment-client order kept for recovery, then offers to recover an App Store
+// purchase that was paid for but never delivered.
 class CardListViewController : public ui::TableViewController,
                                private HttpUtilDelegate,
                                private ui::AlertViewDelegate {

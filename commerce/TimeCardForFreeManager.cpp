@@ -260,7 +260,8 @@ TimeCardForFreeManager::CardOutcome TimeCardForFreeManager::judgeCardReply(const
     if (result != kCardIssued)
         return {false,
                 "购买失败(" + std::to_string(result) + "),错误原因:" + card["errorDescription"].stringValue() + ",详情可联系客服" + number,
-                {}};
+                {},
+                result};
     return {true, {}, card};
 }
 
@@ -359,23 +360,45 @@ void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
     post("successDownload");
 }
 
-void TimeCardForFreeManager::recoverCardByAlipay() {
-    post("startDownload");
+void TimeCardForFreeManager::checkKeptClientOrder() {
     const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
-    if (!renew.contains("renewPhoneNum") || !renew.contains("renewOrderId")) {
-        alert("恢复交易异常");
-        removeRenewReceipt();
-    } else if (const std::optional<std::string> token = tokenWithRetries(); !token) {
-        alert(noTokenText());
-    } else {
-        const CardOutcome outcome =
-            judgeCardReply(clientCardRequest(*token, renew["renewPhoneNum"].stringValue(), renew["renewOrderId"].stringValue()));
-        if (outcome.issued)
-            deliverRecoveredCard(outcome.card);
-        else
-            alert(outcome.failureText);
+    const fnd::Value& order = renew.contains("renewReceipt") ? renew[kRenewClientOrderKey] : renew;
+    if (!order.isDictionary() || !order.contains(kRenewStandbyKey)) return;
+    const std::string orderId = order["renewOrderId"].stringValue();
+    const std::string phone = order["renewPhoneNum"].stringValue();
+    if (orderId.empty() || phone.empty()) {
+        fnd::Log::warning("time cards: a payment-client order kept without its number or phone is dropped");
+        dropKeptClientOrder(orderId);
+        return;
     }
-    post("stopPurchase");
+    const std::optional<std::string> token = tokenWithRetries();
+    const CardOutcome outcome = token ? judgeCardReply(clientCardRequest(*token, phone, orderId)) : CardOutcome{};
+    if (outcome.issued) {
+        fnd::Log::info("time cards: the card of kept payment-client order " + orderId + " was issued");
+        dropKeptClientOrder(orderId);
+        deliverPaidCard(outcome.card);
+    } else if (outcome.refusal == kOrderUnpaid) {
+        fnd::Log::info("time cards: kept payment-client order " + orderId + " was not paid and is dropped");
+        dropKeptClientOrder(orderId);
+    } else {
+        fnd::Log::info("time cards: kept payment-client order " + orderId + " got no answer and stays");
+    }
+}
+
+void TimeCardForFreeManager::dropKeptClientOrder(const std::string& orderId) {
+    fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    const auto names = [&](const fnd::Value& order) {
+        return order.isDictionary() && order.contains(kRenewStandbyKey) && order["renewOrderId"].stringValue() == orderId;
+    };
+    if (renew.contains("renewReceipt")) {
+        if (!names(renew[kRenewClientOrderKey])) return;
+        renew.remove(kRenewClientOrderKey);
+    } else if (names(renew)) {
+        renew = fnd::Value::dictionary();
+    } else {
+        return;
+    }
+    if (!FileUtil::saveRenewTransationConfig(renew)) fnd::Log::error("time cards: the kept payment-client order could not be dropped");
 }
 
 // The free ten-minute card.

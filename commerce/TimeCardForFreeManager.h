@@ -4,6 +4,7 @@
 #include "ServiceReply.h"
 #include "TipsViewDelegate.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +19,12 @@ class HttpUtil;
 class TimeCardForFreeManagerDelegate;
 
 // Turns payments and gifts into time-card accounts, on these roads:
-//   getCardByIAP        an App Store receipt (fresh purchase, or recovery of a kept one): blocking
-//   getCardByAlipay     an order the payment client reported paid: blocking, retried twice 5 s apart
-//   recoverCardByAlipay a payment-client order kept for recovery: blocking, one attempt
-//   getTokenFromServer  the free ten-minute card of the purchase screen (its delegate hears)
-//   getCardBySong       the daily free card ("beginSong" / "endSong", a tips box)
-//   getCardByMovieSong  the movie/song card of a free-zone page ("autoLogin" or "getcardfailed")
+//   getCardByIAP          an App Store receipt (fresh purchase, or recovery of a kept one): blocking
+//   getCardByAlipay       an order the payment client reported paid: blocking, retried twice 5 s apart
+//   checkKeptClientOrder  a payment-client order kept for recovery, asked about in silence: blocking
+//   getTokenFromServer    the free ten-minute card of the purchase screen (its delegate hears)
+//   getCardBySong         the daily free card ("beginSong" / "endSong", a tips box)
+//   getCardByMovieSong    the movie/song card of a free-zone page ("autoLogin" or "getcardfailed")
 // Paid and daily cards come from the payment service (PaymentService), the movie/song card from the
 // own service ("temp.card"). Paid cards are added to the account list (row -1) and announced with
 // the alert "保存帐号" and "successDownload"; failures show an alert naming the customer-service
@@ -40,8 +41,10 @@ class TimeCardForFreeManagerDelegate;
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
 // awaited order whose card the application no longer fetches (the process ended, the fetch gave
-// up, a newer order took its place) may be paid at the shop: copyLastAlipayOrder makes it the
-// purchase to recover, which the card shop offers as it offers an App Store one.
+// up, a newer order took its place) may have been paid at the shop, or never: copyLastAlipayOrder
+// keeps it for recovery, and checkKeptClientOrder asks the shop about it without a word to the
+// person, who hears of it only when its card comes. Only an App Store receipt is offered for
+// recovery (the card shop's prompt).
 //
 // Callers set the delegate before they ask: the purchase screen sets itself, every other caller
 // sets it to null. Main thread only; the blocking roads spin the main run loop meanwhile.
@@ -62,6 +65,8 @@ public:
     // In the purchase to recover when it holds an App Store receipt: a payment-client order kept
     // beside it, its own "renew…" record.
     static constexpr const char* kRenewClientOrderKey = "renewAlipayOrder";
+    // The card services' refusal of an order the shop has no payment for ("订单未支付").
+    static constexpr int kOrderUnpaid = 404;
 
     static TimeCardForFreeManager& sharedManager();
 
@@ -78,10 +83,13 @@ public:
     // ("lastPhoneNum", "lastOrderId"); nothing for an order that no longer is. A fetch that gives
     // up keeps the order for recovery (copyLastAlipayOrder).
     void getCardByAlipay(const std::string& orderId);
-    // The card of the payment-client order kept for recovery: "startDownload", the card or the
-    // failure's alert (the record stays for the next attempt), "stopPurchase". A record without
-    // phone or order shows "恢复交易异常" and is dropped.
-    void recoverCardByAlipay();
+    // Asks the shop, in silence, for the card of the payment-client order kept for recovery (on its
+    // own or beside an App Store receipt). A card the shop issues is stored and shown as after a
+    // purchase (the alert "保存帐号") and the order goes; an order the shop refuses as not paid
+    // (kOrderUnpaid) goes without a word, and so does a record that names no order; without an
+    // answer about the order (no token, a failed exchange, another reply) it stays for the next
+    // check. Blocking.
+    void checkKeptClientOrder();
     // A token, with one blocking "AuthenService"; nothing when the reply has none.
     std::optional<std::string> getTokenSycn();
     // The raw reply bodies of the blocking card requests; nothing at once without a token.
@@ -129,10 +137,14 @@ private:
         bool issued = false;
         std::string failureText;
         fnd::Value card;
+        // The "result" of a readable refusal; 0 for any other outcome.
+        std::int64_t refusal = 0;
     };
     CardOutcome judgeCardReply(const std::optional<std::string>& body) const;
     void deliverPaidCard(const fnd::Value& card);
     void deliverRecoveredCard(const fnd::Value& card);
+    // Drops the payment-client order `orderId` from the purchase to recover, where it still is.
+    static void dropKeptClientOrder(const std::string& orderId);
     std::optional<std::string> tokenWithRetries();
     std::optional<std::string> blockingCardRequest(const std::string& service, const fnd::Value& members);
     std::optional<std::string> clientCardRequest(const std::string& token, const std::string& phone, const std::string& orderId);

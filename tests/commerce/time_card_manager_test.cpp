@@ -321,7 +321,7 @@ TEST_F(TimeCardTest, AnUnpaidClientOrderIsAskedThreeTimesFiveSecondsApartThenKep
     EXPECT_EQ(alertMessages(), Strings{std::string("购买失败(404),错误原因:订单未支付,详情可联系客服") + kHotline});
     EXPECT_EQ(log.posted(), (Strings{"startPurchase", "startPurchase", "startPurchase", "stopPurchase"}));
     EXPECT_EQ(lastRecord(), fnd::Value::dictionary({{"lastPhoneNum", kPhone}}));
-    // The shop may record the payment later: the card shop offers to recover the order.
+    // The shop may record the payment later: the order is kept for the shop to be asked again.
     const fnd::Value renew = renewRecord();
     EXPECT_EQ(renew["renewOrderId"], fnd::Value(order));
     EXPECT_EQ(renew["renewPhoneNum"], fnd::Value(kPhone));
@@ -455,7 +455,7 @@ TEST_P(KeptPurchasesTest, AReceiptAndAClientOrderAreBothRecovered) {
     EXPECT_FALSE(next.contains("renewReceipt"));
 
     payment.markPaid(order);
-    manager().recoverCardByAlipay();
+    manager().checkKeptClientOrder();
     ASSERT_EQ(payment.cardsIssued().size(), 2u);
     EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
     EXPECT_EQ(accountList().size(), 2u);
@@ -467,68 +467,105 @@ INSTANTIATE_TEST_SUITE_P(Orders, KeptPurchasesTest,
                                            KeptPurchasesCase{"ClientOrderThenReceipt", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct ClientRecoveryCase {
+struct ClientCheckCase {
     const char* name;
     bool paid;            // the shop recorded the payment
+    const char* refusal;  // the shop's card reply, when it is not left to the lab ("" none)
     bool tokens;          // the service gives tokens
     bool recordWhole;     // the recovery record names phone and order
-    const char* told;     // the start of the alert
     std::size_t asked;    // card requests sent
-    bool recordDropped;
+    bool orderDropped;
     bool cardArrives;
 };
 
-void PrintTo(const ClientRecoveryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClientCheckCase& c, std::ostream* os) { *os << c.name; }
 
-class ClientRecoveryTest : public TimeCardTest, public ::testing::WithParamInterface<ClientRecoveryCase> {};
-
-// The recovery of a payment-client order asks the shop once for its card: a paid order's card
-// arrives as after a purchase and the record goes; a failure is told and keeps the record for the
-// next attempt; a record without its order is dropped.
-TEST_P(ClientRecoveryTest, AsksTheShopOnceForTheCard) {
-    const ClientRecoveryCase& c = GetParam();
-    const std::string order = awaitedClientOrder();
-    ASSERT_TRUE(TimeCardForFreeManager::copyLastAlipayOrder());
-    if (!c.recordWhole) {
-        fnd::Value renew = renewRecord();
-        renew.remove("renewOrderId");
-        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(renew));
+class ClientCheckTest : public TimeCardTest, public ::testing::WithParamInterface<ClientCheckCase> {
+protected:
+    // Keeps an awaited payment-client order for recovery, alone or beside a kept App Store
+    // receipt, as the given case has it.
+    std::string keepOrder(bool besideReceipt) {
+        if (besideReceipt) {
+            EXPECT_TRUE(FileUtil::saveRenewTransationConfig(fnd::Value::dictionary(
+                {{"renewReceipt", fnd::Value::data(kReceipt, 12)}, {"renewPhoneNum", kPhone}, {"renewOrderId", "OD1"}, {"renewTransationId", "t-1"}})));
+        }
+        const std::string order = awaitedClientOrder();
+        EXPECT_TRUE(TimeCardForFreeManager::copyLastAlipayOrder());
+        const ClientCheckCase& c = GetParam();
+        if (!c.recordWhole) {
+            fnd::Value renew = renewRecord();
+            if (besideReceipt) {
+                fnd::Value kept = renew[TimeCardForFreeManager::kRenewClientOrderKey];
+                kept.remove("renewOrderId");
+                renew.set(TimeCardForFreeManager::kRenewClientOrderKey, kept);
+            } else {
+                renew.remove("renewOrderId");
+            }
+            EXPECT_TRUE(FileUtil::saveRenewTransationConfig(renew));
+        }
+        if (c.paid) payment.markPaid(order);
+        if (*c.refusal) payment.answerNext("GetCardForClientService", c.refusal);
+        if (!c.tokens)
+            for (int i = 0; i < 3; ++i) payment.answerNext("AuthenService", R"({"result": 500})");
+        fnd::UserDefaults::standardUserDefaults().setObject("recoverNum", 3);
+        log.clear();
+        return order;
     }
-    if (c.paid) payment.markPaid(order);
-    if (!c.tokens)
-        for (int i = 0; i < 3; ++i) payment.answerNext("AuthenService", R"({"result": 500})");
-    fnd::UserDefaults::standardUserDefaults().setObject("recoverNum", 3);
+    // What the check leaves the person: the alerts, the account list, the notifications and the
+    // receipt's attempts.
+    void expectOutcome(const std::string& order) {
+        const ClientCheckCase& c = GetParam();
+        EXPECT_EQ(requestsTo("GetCardForClientService"), c.asked);
+        if (c.asked > 0) {
+            EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
+        }
+        EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("recoverNum"), 3) << "the receipt's attempts";
+        if (!c.cardArrives) {
+            EXPECT_TRUE(alertMessages().empty());
+            EXPECT_TRUE(accountList().isNull());
+            EXPECT_TRUE(log.posted().empty());
+            return;
+        }
+        ASSERT_EQ(payment.cardsIssued().size(), 1u);
+        const Strings told = alertMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("您的SkarventWiFi时长卡已购买成功\n帐号：" + payment.cardsIssued()[0], 0), 0u) << told[0];
+        EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+        EXPECT_EQ(log.posted(), Strings{"accountConfig"});
+    }
+};
+
+// A payment-client order kept for recovery may never have been paid: the shop is asked about it
+// without a word to the person, who hears only of a card. A paid order's card arrives as after a
+// purchase and the order goes; an order the shop says is not paid goes in silence; without an
+// answer about the order it stays for the next check.
+TEST_P(ClientCheckTest, AsksTheShopInSilence) {
+    const std::string order = keepOrder(false);
     const fnd::Value kept = renewRecord();
-    log.clear();
+    manager().checkKeptClientOrder();
+    EXPECT_EQ(renewRecord(), GetParam().orderDropped ? fnd::Value::dictionary() : kept);
+    expectOutcome(order);
+}
 
-    manager().recoverCardByAlipay();
-    const Strings told = alertMessages();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].rfind(c.told, 0), 0u) << told[0];
-    EXPECT_EQ(requestsTo("GetCardForClientService"), c.asked);
-    if (c.asked > 0) {
-        EXPECT_EQ(lastMember("GetCardForClientService", "transactionId"), order);
-    }
-    EXPECT_EQ(renewRecord(), c.recordDropped ? fnd::Value::dictionary() : kept);
-    if (!c.cardArrives) {
-        EXPECT_TRUE(accountList().isNull());
-        EXPECT_EQ(log.posted(), (Strings{"startDownload", "stopPurchase"}));
-        return;
-    }
-    ASSERT_EQ(payment.cardsIssued().size(), 1u);
-    EXPECT_NE(told[0].find("帐号：" + payment.cardsIssued()[0]), std::string::npos);
-    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
-    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("recoverNum"));
-    EXPECT_EQ(log.posted(), (Strings{"startDownload", "accountConfig", "successDownload", "stopPurchase"}));
+// An order kept beside an App Store receipt is asked about as well; only the order goes, the
+// receipt stays to be offered.
+TEST_P(ClientCheckTest, AsksAboutAnOrderKeptBesideAReceiptAndLeavesTheReceipt) {
+    const std::string order = keepOrder(true);
+    fnd::Value expected = renewRecord();
+    ASSERT_TRUE(expected.contains(TimeCardForFreeManager::kRenewClientOrderKey));
+    if (GetParam().orderDropped) expected.remove(TimeCardForFreeManager::kRenewClientOrderKey);
+    manager().checkKeptClientOrder();
+    EXPECT_EQ(renewRecord(), expected);
+    expectOutcome(order);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Orders, ClientRecoveryTest,
-    ::testing::Values(
-        ClientRecoveryCase{"PaidOrder", true, true, true, "您的SkarventWiFi时长卡已购买成功", 1, true, true},
-        ClientRecoveryCase{"OrderNeverPaid", false, true, true, "购买失败(404),错误原因:订单未支付", 1, false, false},
-        ClientRecoveryCase{"NoToken", true, false, true, "当前服务异常，无法完成此次购买", 0, false, false},
-        ClientRecoveryCase{"RecordWithoutOrder", true, true, false, "恢复交易异常", 0, true, false}),
+    Orders, ClientCheckTest,
+    ::testing::Values(ClientCheckCase{"PaidOrder", true, "", true, true, 1, true, true},
+                      ClientCheckCase{"OrderNeverPaid", false, "", true, true, 1, true, false},
+                      ClientCheckCase{"AnotherRefusal", true, R"({"result": 500, "errorDescription": "系统忙"})", true, true, 1, false, false},
+                      ClientCheckCase{"NoToken", true, "", false, true, 0, false, false},
+                      ClientCheckCase{"RecordWithoutOrder", true, "", true, false, 0, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The free ten-minute card.

@@ -13,6 +13,7 @@
 #include "DeploymentSettings.h"
 #include "PaymentServiceFake.h"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -215,24 +216,22 @@ TEST_F(CardShopTest, TheFreeCardButtonAsksForTheDailyCardAndThenCountsDown) {
     EXPECT_FALSE(screen->songCountdown()->text().empty());
 }
 
-struct RecoveryCase {
-    const char* name;
-    fnd::Value record;    // the purchase to recover
-    const char* service;  // the request its recovery sends
-    const char* failure;  // the start of what a failed recovery tells
-};
+// An App Store purchase to recover: its receipt, which the shop never recorded as paid.
+fnd::Value receiptRecord() {
+    return fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("rcpt", 4)},
+                                   {"renewPhoneNum", "13301234567"},
+                                   {"renewOrderId", "o-1"},
+                                   {"renewTransationId", "t-1"}});
+}
 
-// Printed as words in test listings and failures (never as a byte dump).
-void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
-
-// The purchase to recover, paid in the App Store or through the payment client, is offered after
-// the list in the same way; the shop never recorded either as paid, so a recovery fails.
-class CardShopRecoveryTest : public CardShopTest, public ::testing::WithParamInterface<RecoveryCase> {
+// The App Store purchase to recover is offered after the list; the shop never recorded it as paid,
+// so a recovery fails.
+class CardShopRecoveryTest : public CardShopTest {
 protected:
     void SetUp() override {
         CardShopTest::SetUp();
         payment.setProducts("[" + product("P1", "60分钟-¥5元") + "]");
-        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(GetParam().record));
+        ASSERT_TRUE(FileUtil::saveRenewTransationConfig(receiptRecord()));
     }
     static bool renewRecordHeld() {
         const auto renew = FileUtil::GetRenewTransationConfig();
@@ -240,12 +239,12 @@ protected:
     }
     int recoveryRequests() const {
         int count = 0;
-        for (const auto& request : payment.requests()) count += request.service == GetParam().service;
+        for (const auto& request : payment.requests()) count += request.service == "GetCardForIOSClientService";
         return count;
     }
 };
 
-TEST_P(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNextList) {
+TEST_F(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNextList) {
     setDefault("recoverNum", 1);
     openAndWait();
     ASSERT_NE(alert(), nullptr);
@@ -269,16 +268,16 @@ TEST_P(CardShopRecoveryTest, TheLastAttemptIsOfferedAndTheRecordIsDroppedAtTheNe
     EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().hasKey("recoverNum"));
 }
 
-TEST_P(CardShopRecoveryTest, AFailedRecoveryIsToldAndOfferedAgainWithOneAttemptFewer) {
+TEST_F(CardShopRecoveryTest, AFailedRecoveryIsToldAndOfferedAgainWithOneAttemptFewer) {
     openAndWait();
     ASSERT_NE(alert(), nullptr);
     driver.pressAlertButton("恢复(5)");
     ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
     settle();
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->message().rfind(GetParam().failure, 0), 0u) << alert()->message();
+    EXPECT_EQ(alert()->message().rfind("购买失败(410),错误原因:收据无效", 0), 0u) << alert()->message();
     driver.pressAlertButton("确定");
-    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), GetParam().record);
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), receiptRecord());
     EXPECT_TRUE(accountList().empty());
 
     screen.reset();
@@ -287,7 +286,7 @@ TEST_P(CardShopRecoveryTest, AFailedRecoveryIsToldAndOfferedAgainWithOneAttemptF
     EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(4)");
 }
 
-TEST_P(CardShopRecoveryTest, SkippingDropsTheRecord) {
+TEST_F(CardShopRecoveryTest, SkippingDropsTheRecord) {
     openAndWait();
     ASSERT_NE(alert(), nullptr);
     driver.pressAlertButton("跳过");
@@ -298,67 +297,84 @@ TEST_P(CardShopRecoveryTest, SkippingDropsTheRecord) {
     EXPECT_EQ(recoveryRequests(), 0);
 }
 
-TEST_P(CardShopRecoveryTest, FiveAttemptsAreOfferedWhenNoneWereCounted) {
+TEST_F(CardShopRecoveryTest, FiveAttemptsAreOfferedWhenNoneWereCounted) {
     openAndWait();
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(5)");
     EXPECT_EQ(alert()->buttonTitleAtIndex(1), "跳过");
 }
 
-// A payment-client order kept beside an App Store receipt is offered once the receipt's recovery is
-// given up: at once when its attempts are used up, at the next list when it is skipped.
-TEST_F(CardShopTest, AClientOrderKeptBesideAReceiptIsOfferedOnceTheReceiptIsGivenUp) {
+struct KeptOrderCase {
+    const char* name;
+    bool paid;  // the shop recorded the payment
+    bool besideReceipt;
+    bool offered;  // the receipt's prompt follows the list
+};
+
+// Printed as words in test listings and failures (never as a byte dump).
+void PrintTo(const KeptOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class CardShopKeptOrderTest : public CardShopTest, public ::testing::WithParamInterface<KeptOrderCase> {};
+
+// A payment-client order kept for recovery (the application stopped waiting for it, most often
+// because the process ended while the client's sheet was up) is not offered: after the list the
+// shop is asked about it in silence. The card of a paid order arrives in its alert and the account
+// list; an order never paid goes without a word. A receipt kept beside it is offered as before.
+TEST_P(CardShopKeptOrderTest, IsAskedAboutInSilenceAfterTheList) {
+    const KeptOrderCase& c = GetParam();
     payment.setProducts("[" + product("P1", "60分钟-¥5元") + "]");
-    const fnd::Value order = fnd::Value::dictionary(
+    const std::string order = "OD9999";
+    const fnd::Value kept = fnd::Value::dictionary(
         {{"renewPhoneNum", "13301234567"},
-         {"renewOrderId", "OD9999"},
-         {TimeCardForFreeManager::kRenewStandbyKey, fnd::Value::dictionary({{"out_trade_no", "OD9999"}})}});
-    fnd::Value both = fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("rcpt", 4)},
-                                              {"renewPhoneNum", "13301234567"},
-                                              {"renewOrderId", "o-1"},
-                                              {"renewTransationId", "t-1"}});
-    both.set(TimeCardForFreeManager::kRenewClientOrderKey, order);
+         {"renewOrderId", order},
+         {TimeCardForFreeManager::kRenewStandbyKey, fnd::Value::dictionary({{"out_trade_no", order}})}});
+    fnd::Value record = kept;
+    if (c.besideReceipt) {
+        record = receiptRecord();
+        record.set(TimeCardForFreeManager::kRenewClientOrderKey, kept);
+    }
+    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(record));
+    if (c.paid) payment.markPaid(order);
 
-    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(both));
-    setDefault("recoverNum", 0);
     openAndWait();
-    ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(5)");
-    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), order);
-    driver.pressAlertButton("恢复(5)");
-    ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& request : payment.requests())
+            if (request.service == "GetCardForClientService") return true;
+        return false;
+    }));
     settle();
-    ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->message().rfind("购买失败(404),错误原因:订单未支付", 0), 0u) << alert()->message();
-    driver.pressAlertButton("确定");
-
-    ASSERT_TRUE(FileUtil::saveRenewTransationConfig(both));
-    screen.reset();
-    openAndWait();
-    ASSERT_NE(alert(), nullptr);
-    driver.pressAlertButton("跳过");
-    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), order);
-    screen.reset();
-    openAndWait();
-    ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->buttonTitleAtIndex(0), "恢复(5)");
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()),
+              c.besideReceipt ? receiptRecord() : fnd::Value::dictionary());
+    // What the person is told, in any order: the prompt is skipped, the card's alert closed.
+    const std::string prompt = "系统检测到您上次购买时长卡失败，是否需要恢复，本次购买不收取任何费用";
+    std::vector<std::string> told;
+    while (alert() != nullptr) {
+        told.push_back(alert()->message());
+        driver.pressAlertButton(told.back() == prompt ? "跳过" : alert()->buttonTitleAtIndex(0));
+        settle();
+    }
+    std::vector<std::string> expected;
+    if (c.offered) expected.push_back(prompt);
+    if (c.paid) {
+        ASSERT_EQ(payment.cardsIssued().size(), 1u);
+        ASSERT_EQ(accountList().size(), 1u);
+        EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+        const std::string card = "您的SkarventWiFi时长卡已购买成功\n帐号：" + payment.cardsIssued()[0];
+        const auto shown = std::find_if(told.begin(), told.end(), [&](const std::string& text) { return text.rfind(card, 0) == 0; });
+        ASSERT_NE(shown, told.end());
+        told.erase(shown);
+    } else {
+        EXPECT_TRUE(accountList().empty());
+    }
+    EXPECT_EQ(told, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Purchases, CardShopRecoveryTest,
-    ::testing::Values(RecoveryCase{"AppStoreReceipt",
-                                   fnd::Value::dictionary({{"renewReceipt", fnd::Value::data("rcpt", 4)},
-                                                           {"renewPhoneNum", "13301234567"},
-                                                           {"renewOrderId", "o-1"},
-                                                           {"renewTransationId", "t-1"}}),
-                                   "GetCardForIOSClientService", "购买失败(410),错误原因:收据无效"},
-                      RecoveryCase{"PaymentClientOrder",
-                                   fnd::Value::dictionary({{"renewPhoneNum", "13301234567"},
-                                                           {"renewOrderId", "OD9999"},
-                                                           {TimeCardForFreeManager::kRenewStandbyKey,
-                                                            fnd::Value::dictionary({{"out_trade_no", "OD9999"}})}}),
-                                   "GetCardForClientService", "购买失败(404),错误原因:订单未支付"}),
-    [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, CardShopKeptOrderTest,
+                         ::testing::Values(KeptOrderCase{"NeverPaid", false, false, false},
+                                           KeptOrderCase{"Paid", true, false, false},
+                                           KeptOrderCase{"NeverPaidBesideAReceipt", false, true, true},
+                                           KeptOrderCase{"PaidBesideAReceipt", true, true, true}),
+                         [](const ::testing::TestParamInfo<KeptOrderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace shop_test

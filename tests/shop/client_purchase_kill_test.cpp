@@ -28,8 +28,8 @@
 // stored: the test binary runs itself as the child (the child side below, chosen by a gtest filter
 // and the variable naming the shared home), the child buys a card through the payment client on
 // the purchase screen until the lab holds the exchange of the chosen moment, the parent kills it
-// there with SIGKILL and launches again on the same home, where the card shop offers to recover the
-// purchase and the card arrives.
+// there with SIGKILL and launches again on the same home, where the card shop asks the payment
+// service about the order and the card arrives.
 namespace shop_test {
 namespace {
 
@@ -142,10 +142,8 @@ TEST_P(ClientPurchaseKillTest, TheNextLaunchsCardShopRecoversThePayment) {
     shop = std::make_shared<CardListViewController>();
     navigation = std::make_shared<ui::NavigationController>(shop);
     window->setRootViewController(navigation);
-    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
-    EXPECT_EQ(alert()->message(), "系统检测到您上次购买时长卡失败，是否需要恢复，本次购买不收取任何费用");
-    driver.pressAlertButton("恢复(5)");
-    ASSERT_TRUE(spinUntil([&] { return payment.cardsIssued().size() == 1 && shop->progressHud() == nullptr; }));
+    // The shop is asked about the order after the list, without a prompt, and the card comes.
+    ASSERT_TRUE(spinUntil([&] { return payment.cardsIssued().size() == 1 && alert() != nullptr; }));
     settle();
 
     const std::string card = payment.cardsIssued()[0];
