@@ -264,7 +264,8 @@ private:
     int offlineTicks_ = 0;
     std::shared_ptr<fnd::Timer> watchTimer_;
     // The home-area lookups of the account field; they end with the screen.
-    AccountNumberLookup numberLookup_{[this](const std::optional<fnd::Value>& province) { NameChangedOnMainThread(province); }};
+    AccountNumberLookup numberLookup_{
+        [this](const std::optional<fnd::Value>& province) { NameChangedOnMainThread(province); }};
 
     fnd::Value::Array mulArray_;
     int selectIndexRow_ = -1;

@@ -28,10 +28,10 @@ class Timer;
 // The account editor: user name, password and home area of a login account, added to the account
 // list (mode 2) or replacing an entry of it (mode 1). The home area follows the typed number through
 // the province map (AccountNumberLookup: a looked-up edit empties the password field, the answer
-// leaves a password typed meanwhile alone) or is chosen in the home-area picker. For the operator's mobile numbers "获取密码" asks for an SMS
-// password and counts 15 seconds before it can be used again. Weak passwords are refused. The record
-// saved holds exactly "CFG_UserName", "CFG_City" and "CFG_Password"; it is stored through the
-// account store, never logged.
+// leaves a password typed meanwhile alone) or is chosen in the home-area picker. For the operator's
+// mobile numbers "获取密码" asks for an SMS password and counts 15 seconds before it can be used
+// again. Weak passwords are refused. The record saved holds exactly "CFG_UserName", "CFG_City" and
+// "CFG_Password"; it is stored through the account store, never logged.
 class AccountViewController : public BaseViewController,
                               private ui::TableViewDataSource,
                               private ui::TableViewDelegate,
