@@ -8,7 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "PlistInputCheck.h"
+#include "ReadingBudget.h"
 #include "Utf8.h"
 
 namespace fnd {
@@ -140,21 +140,67 @@ std::string_view BinaryPlistWriter::encodingOf(const Object& object) const {
 BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin, std::uint64_t textBytes) {
     const Ref ref = narrow(objects_.size());
     objects_.push_back({narrow(begin), narrow(scalarBytes_.size() - begin), kind});
-    if (kind == Kind::Unshared) return ref;
-    const std::string_view encoding = encodingOf(objects_.back());
-    const std::size_t hash = std::hash<std::string_view>{}(encoding) ^ static_cast<std::size_t>(kind);
-    const Ref shared = shared_.findOrAdd(hash, ref, [&](Ref other) {
-        return objects_[other].kind == kind && encodingOf(objects_[other]) == encoding;
-    });
-    if (shared == ref) return ref;
-    if (!repeatedTexts_.allowAnother(textBytes)) {
-        // Written again, and left out of the look for equal ones.
-        objects_.back().kind = Kind::Unshared;
-        return ref;
+    if (kind != Kind::Unshared) {
+        const std::string_view encoding = encodingOf(objects_.back());
+        const std::size_t hash = std::hash<std::string_view>{}(encoding) ^ static_cast<std::size_t>(kind);
+        const Ref shared = shared_.findOrAdd(hash, ref, [&](Ref other) {
+            return objects_[other].kind == kind && encodingOf(objects_[other]) == encoding;
+        });
+        if (shared != ref) {
+            objects_.pop_back();
+            scalarBytes_.resize(begin);
+            return referAgain(shared);
+        }
     }
-    objects_.pop_back();
-    scalarBytes_.resize(begin);
-    return shared;
+    countPlace(plistnode::writtenCost(textBytes));
+    return ref;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::referAgain(Ref object) {
+    if (object >= objects_.size() || objects_[object].kind == Kind::Reserved || objects_[object].kind == Kind::Array ||
+        objects_[object].kind == Kind::Dictionary)
+        throw std::logic_error("binary property list: only a scalar added before may be referred to again");
+    const std::uint64_t cost = plistnode::writtenCost(textBytesOf(objects_[object]));
+    if (mayShare(cost)) {
+        countPlace(cost);
+        return object;
+    }
+    // Written again, and left out of the look for equal ones.
+    const std::string encoding(encodingOf(objects_[object]));
+    const std::size_t begin = scalarBytes_.size();
+    scalarBytes_ += encoding;
+    return endScalar(Kind::Unshared, begin, textBytesOf(objects_[object]));
+}
+
+std::uint64_t BinaryPlistWriter::textBytesOf(const Object& object) const {
+    const std::string_view encoding = encodingOf(object);
+    const std::uint8_t kind = static_cast<std::uint8_t>(encoding[0]) & 0xf0;
+    if (kind != kData && kind != kAscii && kind != kUtf16) return 0;
+    std::uint64_t count = static_cast<std::uint8_t>(encoding[0]) & 0x0f;
+    if (count == kCountFollows) {
+        const unsigned width = 1u << (static_cast<std::uint8_t>(encoding[1]) & 0x0f);
+        count = 0;
+        for (unsigned i = 0; i < width; ++i) count = (count << 8) | static_cast<std::uint8_t>(encoding[2 + i]);
+    }
+    return kind == kUtf16 ? plistnode::kUtf8BytesPerUnit * count : count;
+}
+
+void BinaryPlistWriter::countPlace(std::uint64_t cost) {
+    ++places_;
+    placedCost_ = plistnode::saturatingSum(placedCost_, cost);
+}
+
+// The file holds at least the magic and the trailer, the objects' own bytes (a container's marker
+// at least), a reference for each place but the top (the one asked about included) and an offset
+// for each object, each as wide as what is written so far needs: widths only grow as the file does.
+// Objects written in full pay for themselves in a file of more than 65,535 objects, and those of a
+// smaller one leave readers plistnode::kSmallListBytes at most beyond what their bytes allow
+// (ReadingBudget.h), so sharing within this keeps the whole file within readers' budget.
+bool BinaryPlistWriter::mayShare(std::uint64_t cost) const {
+    const std::uint64_t objects = objects_.size();
+    const std::uint64_t beforeTable = kMagic.size() + scalarBytes_.size() + containers_ + places_ * bytesFor(objects);
+    const std::uint64_t least = beforeTable + objects * bytesFor(beforeTable) + kTrailerSize;
+    return plistnode::saturatingSum(placedCost_, cost) <= plistnode::kBudgetPerFileByte * least + plistnode::kSharingBeyond;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addText(Kind kind, std::string_view text) {
@@ -221,7 +267,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addData(const void* bytes, std::size_t
     const std::size_t begin = scalarBytes_.size();
     appendMarker(scalarBytes_, kData, size);
     if (size > 0) scalarBytes_.append(static_cast<const char*>(bytes), size);
-    return endScalar(Kind::Unshared, begin);
+    return endScalar(Kind::Unshared, begin, size);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addUid(std::uint64_t uid) {
@@ -235,6 +281,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addUid(std::uint64_t uid) {
 BinaryPlistWriter::Ref BinaryPlistWriter::reserve() {
     const Ref ref = narrow(objects_.size());
     objects_.push_back({0, 0, Kind::Reserved});
+    ++containers_;
+    countPlace(plistnode::writtenCost(0));
     return ref;
 }
 
@@ -302,7 +350,9 @@ std::string BinaryPlistWriter::finish(Ref top) {
     putBigEndian(trailer, tableOffset, 8);
 
     shared_.clear();
-    repeatedTexts_ = {};
+    places_ = 0;
+    containers_ = 0;
+    placedCost_ = 0;
     objects_.clear();
     scalarBytes_.clear();
     references_.clear();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PlistInputCheck.h"
+#include "ReadingBudget.h"
 #include "UniqueIndex.h"
 
 namespace fnd {
@@ -18,13 +18,14 @@ namespace fnd {
 // with the given top object.
 //
 // Equal strings, equal keys, and equal numbers, booleans and dates are written once and shared;
-// keys are not shared with strings, and data and containers are never shared. A text of more than
-// plistnode::kBytesPerByte bytes (as readers count them: PlistInputCheck.h) is shared only while
-// its further places add up to no more than plistnode::kBytesBeyond bytes over the file, and
-// written again after that, so that readers take every file written whole. Keyed-archive
-// references (UIDs) are shared by the caller, which adds each once and uses its object wherever the
-// reference stands. With objects added in the order of a depth-first walk, and no more long texts
-// repeated than that, this is the layout libplist writes, byte for byte.
+// keys are not shared with strings, and data and containers are never shared. Keyed-archive
+// references (UIDs) are shared by the caller, which adds each once and asks referAgain() for each
+// further place. Each further place of an object costs readers as much as the object written in
+// full (plistnode::writtenCost, ReadingBudget.h) but takes only a reference in the file, so an
+// object is shared only while what its readers take for everything placed so far stays within what
+// the bytes written so far allow them, and plistnode::kSharingBeyond; it is written again in full
+// after that. So readers take every file written whole. With objects added in the order of a
+// depth-first walk, and none written again, this is the layout libplist writes, byte for byte.
 //
 // Text is UTF-8: a string of ASCII characters is written as ASCII, any other as UTF-16 (big-endian,
 // with surrogate pairs), a byte that is not part of valid UTF-8 as U+FFFD. A string is cut at its
@@ -56,6 +57,10 @@ public:
     Ref addData(const void* bytes, std::size_t size);
     // A keyed archive's reference to one of its objects, a new object each time (see above).
     Ref addUid(std::uint64_t uid);
+    // One more place that refers to `object`, a string, key, number, boolean, date, data or UID
+    // added before: the object itself while readers allow it (see above), else a copy written in
+    // full (std::logic_error for a container).
+    Ref referAgain(Ref object);
 
     // A container whose members are added after it; fill it in before finish().
     Ref reserve();
@@ -79,8 +84,15 @@ private:
     std::string_view encodingOf(const Object& object) const;
     std::size_t sizeInFile(const Object& object, unsigned referenceWidth) const;
     // Ends the scalar whose encoding was appended to scalarBytes_ from `begin` on: the object of an
-    // equal one added before, or a new object. `textBytes`: what readers count for a text.
+    // equal one added before (referAgain), or a new object. `textBytes`: what readers count for its
+    // text or data.
     Ref endScalar(Kind kind, std::size_t begin, std::uint64_t textBytes = 0);
+    // What readers count for the text or data of a scalar.
+    std::uint64_t textBytesOf(const Object& object) const;
+    // Counts a place handed out, of an object that costs readers `cost` there.
+    void countPlace(std::uint64_t cost);
+    // Whether one more place costing readers `cost` may refer to an object written before.
+    bool mayShare(std::uint64_t cost) const;
     Ref addText(Kind kind, std::string_view text);
     void fill(Ref container, Kind kind, std::span<const Ref> first, std::span<const Ref> second);
 
@@ -90,8 +102,11 @@ private:
     std::vector<std::uint32_t> references_;
     // The objects to share, by their kind and encoding.
     UniqueIndex shared_;
-    // What the texts shared so far allow.
-    plistnode::RepeatedTexts repeatedTexts_;
+    // Places handed out so far (each but the top becomes a reference), the containers among them,
+    // and what readers take for all of them (plistnode::writtenCost).
+    std::uint64_t places_ = 0;
+    std::uint64_t containers_ = 0;
+    std::uint64_t placedCost_ = 0;
 };
 
 }  // namespace fnd

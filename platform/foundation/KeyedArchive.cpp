@@ -14,7 +14,8 @@ std::optional<std::string> KeyedArchive::archivedData(const Value& root, std::st
 
 std::optional<Value> KeyedArchive::unarchiveObject(std::string_view bytes, std::string* error) {
     std::string refusal;
-    const plistnode::Owned archive = plistnode::parse(bytes, &refusal);
+    plistnode::ReadingBudget budget(bytes.size());
+    const plistnode::Owned archive = plistnode::parse(bytes, budget, plistnode::Reading::Nodes, &refusal);
     if (!archive) {
         if (error) {
             *error = bytes.empty()         ? "empty keyed archive"
@@ -23,7 +24,7 @@ std::optional<Value> KeyedArchive::unarchiveObject(std::string_view bytes, std::
         }
         return std::nullopt;
     }
-    KeyedArchiveReader reader(archive.get(), bytes.size());
+    KeyedArchiveReader reader(archive.get(), budget);
     std::optional<Value> root = reader.root();
     if (!root && error) *error = reader.error();
     return root;

@@ -6,7 +6,7 @@ namespace fnd {
 
 namespace {
 
-using plistnode::Expansion;
+using plistnode::kValueBytes;
 
 std::optional<std::string_view> stringOf(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
@@ -36,22 +36,27 @@ std::optional<std::uint64_t> uidOf(plist_t node) {
 
 bool isArray(plist_t node) { return node && plist_get_node_type(node) == PLIST_ARRAY; }
 
-// A value without members: one object, and its text or data.
-Expansion leaf(const Value& value) {
-    return Expansion{1, value.isString() || value.isData() ? value.size() : 0};
+// What a Value copies: its data, or its text beyond what it keeps in itself.
+std::uint64_t copiedBytes(const Value& value) {
+    if (value.isData() || (value.isString() && value.size() > plistnode::kInlineTextBytes)) return value.size();
+    return 0;
 }
+
+// A value without members in one place: the Value and its copy.
+std::uint64_t leafCost(const Value& value) { return kValueBytes + copiedBytes(value); }
 
 }  // namespace
 
-KeyedArchiveReader::KeyedArchiveReader(plist_t archive, std::size_t fileBytes) : archive_(archive), budget_(fileBytes) {}
+KeyedArchiveReader::KeyedArchiveReader(plist_t archive, plistnode::ReadingBudget& budget)
+    : archive_(archive), budget_(budget) {}
 
 std::nullopt_t KeyedArchiveReader::fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
     return std::nullopt;
 }
 
-bool KeyedArchiveReader::count(Expansion& total, const Expansion& part) {
-    total += part;
+bool KeyedArchiveReader::count(std::uint64_t& total, std::uint64_t part) {
+    total = plistnode::saturatingSum(total, part);
     if (budget_.allows(total)) return true;
     fail("keyed archive refused: " + budget_.refusal());
     return false;
@@ -70,6 +75,9 @@ std::optional<Value> KeyedArchiveReader::root() {
     const std::optional<std::uint64_t> rootUid = uidOf(plist_dict_get_item(top, "root"));
     if (!rootUid) return fail("keyed archive without a root reference");
     objects_ = plistnode::items(objects);
+    // What the reader keeps of each object.
+    if (!budget_.charge(objects_.size() * (sizeof(plist_t) + sizeof(State) + sizeof(Decoded))))
+        return fail("keyed archive refused: " + budget_.refusal());
     state_.assign(objects_.size(), State::Fresh);
     decoded_.assign(objects_.size(), Decoded{});
     std::optional<Decoded> root = object(*rootUid, 0);
@@ -81,7 +89,7 @@ std::optional<Value> KeyedArchiveReader::root() {
 // Each object is decoded once and shared by every reference to it; a reference back to an object
 // still being decoded is a cycle, which a Value cannot hold.
 std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::object(std::uint64_t uid, int depth) {
-    if (uid == 0) return Decoded{Value(), Expansion{1, 0}};  // "$null", the nil reference
+    if (uid == 0) return Decoded{Value(), kValueBytes};  // "$null", the nil reference
     if (uid >= objects_.size()) return fail("keyed archive reference out of range");
     if (depth > plistnode::kMaxDepth) return fail("keyed archive nested too deeply");
     switch (state_[uid]) {
@@ -92,6 +100,8 @@ std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::object(std::uint6
     state_[uid] = State::Decoding;
     std::optional<Decoded> decoded = decode(objects_[uid], depth);
     if (!decoded) return std::nullopt;
+    // The copy kept: a text or data once more, an array or dictionary shared.
+    if (!budget_.charge(copiedBytes(decoded->value))) return fail("keyed archive refused: " + budget_.refusal());
     state_[uid] = State::Done;
     decoded_[uid] = *decoded;
     return decoded;
@@ -101,8 +111,8 @@ std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::decode(plist_t no
     if (!node) return fail("keyed archive object missing");
     if (plist_get_node_type(node) == PLIST_DICT && !uidOf(node)) return decodeInstance(node, depth);
     if (std::optional<Value> scalar = plistnode::fromScalar(node)) {
-        const Expansion expansion = leaf(*scalar);
-        return Decoded{std::move(*scalar), expansion};
+        const std::uint64_t cost = leafCost(*scalar);
+        return Decoded{std::move(*scalar), cost};
     }
     return fail("keyed archive object of an unexpected kind");
 }
@@ -122,11 +132,13 @@ std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::decodeInstance(pl
     if (!name) return fail("keyed archive instance without a class");
     if (*name == "NSDictionary" || *name == "NSMutableDictionary") return dictionary(instance, depth);
     if (*name == "NSArray" || *name == "NSMutableArray") {
-        return objectArray(plist_dict_get_item(instance, "NS.objects"), depth);
+        return objectArray(instance, depth);
     }
     if (*name == "NSString" || *name == "NSMutableString") {
         if (const std::optional<std::string_view> s = stringOf(plist_dict_get_item(instance, "NS.string"))) {
-            return Decoded{Value(*s), Expansion{1, s->size()}};
+            Value text(*s);
+            const std::uint64_t cost = leafCost(text);
+            return Decoded{std::move(text), cost};
         }
         return fail("keyed archive string without \"NS.string\"");
     }
@@ -142,48 +154,57 @@ std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::decodeInstance(pl
     if (*name == "NSDate") {
         const std::optional<Value> time = plistnode::fromScalar(plist_dict_get_item(instance, "NS.time"));
         if (time && (time->isReal() || time->isInteger())) {
-            return Decoded{Value::date(time->doubleValue() + plistnode::kSeconds1970To2001), Expansion{1, 0}};
+            return Decoded{Value::date(time->doubleValue() + plistnode::kSeconds1970To2001), kValueBytes};
         }
         return fail("keyed archive date without \"NS.time\"");
     }
-    if (*name == "NSNull") return Decoded{Value(), Expansion{1, 0}};
+    if (*name == "NSNull") return Decoded{Value(), kValueBytes};
     return fail("keyed archive holds an instance of unsupported class " + *name);
 }
 
-std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::objectArray(plist_t references, int depth) {
-    if (!isArray(references)) return fail("keyed archive collection without its objects");
-    const std::vector<plist_t> members = plistnode::items(references);
+std::optional<std::vector<plist_t>> KeyedArchiveReader::references(plist_t instance, const char* key) {
+    plist_t list = plist_dict_get_item(instance, key);
+    if (!isArray(list)) return fail("keyed archive collection without its objects");
+    return plistnode::items(list);
+}
+
+std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::objectArray(plist_t instance, int depth) {
+    const std::optional<std::vector<plist_t>> members = references(instance, "NS.objects");
+    if (!members) return std::nullopt;
     Value::Array items;
-    items.reserve(members.size());
-    Expansion expansion{1, 0};
-    for (plist_t member : members) {
+    items.reserve(members->size());
+    std::uint64_t cost = kValueBytes;
+    for (plist_t member : *members) {
         const std::optional<std::uint64_t> uid = uidOf(member);
         if (!uid) return fail("keyed archive collection holds something other than a reference");
         std::optional<Decoded> item = object(*uid, depth + 1);
-        if (!item || !count(expansion, item->expansion)) return std::nullopt;
+        if (!item || !count(cost, item->cost)) return std::nullopt;
         items.push_back(std::move(item->value));
     }
-    return Decoded{Value(std::move(items)), expansion};
+    return Decoded{Value(std::move(items)), cost};
 }
 
+// Keys and values are decoded pair by pair straight into the dictionary.
 std::optional<KeyedArchiveReader::Decoded> KeyedArchiveReader::dictionary(plist_t instance, int depth) {
-    const std::optional<Decoded> keys = objectArray(plist_dict_get_item(instance, "NS.keys"), depth);
+    const std::optional<std::vector<plist_t>> keys = references(instance, "NS.keys");
     if (!keys) return std::nullopt;
-    const std::optional<Decoded> values = objectArray(plist_dict_get_item(instance, "NS.objects"), depth);
+    const std::optional<std::vector<plist_t>> values = references(instance, "NS.objects");
     if (!values) return std::nullopt;
-    const Value::Array& keyItems = keys->value.arrayItems();
-    const Value::Array& valueItems = values->value.arrayItems();
-    if (keyItems.size() != valueItems.size()) return fail("keyed archive dictionary with unpaired keys");
-    // The two lists stand for the dictionary's entries; the dictionary is one object in their place.
-    Expansion expansion = keys->expansion;
-    if (!count(expansion, values->expansion)) return std::nullopt;
-    expansion.objects -= 1;
+    if (keys->size() != values->size()) return fail("keyed archive dictionary with unpaired keys");
     Value::Dictionary items;
-    for (std::size_t i = 0; i < keyItems.size(); ++i) {
-        if (!keyItems[i].isString()) return fail("keyed archive dictionary with a key that is not a string");
-        items.insert_or_assign(keyItems[i].string(), valueItems[i]);
+    std::uint64_t cost = kValueBytes;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const std::optional<std::uint64_t> keyUid = uidOf((*keys)[i]);
+        const std::optional<std::uint64_t> valueUid = uidOf((*values)[i]);
+        if (!keyUid || !valueUid) return fail("keyed archive collection holds something other than a reference");
+        std::optional<Decoded> key = object(*keyUid, depth + 1);
+        if (!key || !count(cost, key->cost)) return std::nullopt;
+        if (!key->value.isString()) return fail("keyed archive dictionary with a key that is not a string");
+        std::optional<Decoded> value = object(*valueUid, depth + 1);
+        if (!value || !count(cost, value->cost)) return std::nullopt;
+        items.insert_or_assign(key->value.string(), std::move(value->value));
     }
-    return Decoded{Value(std::move(items)), expansion};
+    return Decoded{Value(std::move(items)), cost};
 }
 
 }  // namespace fnd

@@ -3,8 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "PlistInputCheck.h"
 #include "PlistNode.h"
+#include "ReadingBudget.h"
 #include "Utf8.h"
 
 namespace fnd {
@@ -94,8 +94,11 @@ Ref KeyedArchiveWriter::writeUids(BinaryPlistWriter& out, std::span<const Uid> u
 Ref KeyedArchiveWriter::uidObject(BinaryPlistWriter& out, Uid uid) {
     std::uint32_t& object = uidObjects_[uid];
     // The writer numbers its objects below 2^32.
-    if (object == kNotWritten) object = static_cast<std::uint32_t>(out.addUid(uid));
-    return object;
+    if (object == kNotWritten) {
+        object = static_cast<std::uint32_t>(out.addUid(uid));
+        return object;
+    }
+    return out.referAgain(object);
 }
 
 Ref KeyedArchiveWriter::write(BinaryPlistWriter& out, const Entry& entry) {
@@ -103,12 +106,9 @@ Ref KeyedArchiveWriter::write(BinaryPlistWriter& out, const Entry& entry) {
     switch (entry.kind) {
     case Entry::Kind::Text:
         // Each text is an entry of its own, so none needs looking for among those written before,
-        // unless it is written as another is or as the archive's own names are. A long text is
-        // never shared there: readers count it in full in each entry that holds it (addString()
-        // writes one again once referring to it again would pass what they allow).
-        if ((textsWrittenAsTheyAre_ && !namedByTheArchive(entry.text())) ||
-            bytesAsRead(entry.text()) > plistnode::kBytesPerByte)
-            return out.addDistinctString(entry.text());
+        // unless it is written as another is or as the archive's own names are. (A text with
+        // several entries, see addString(), is written in full in each.)
+        if (textsWrittenAsTheyAre_ && !namedByTheArchive(entry.text())) return out.addDistinctString(entry.text());
         return out.addString(entry.text());
     case Entry::Kind::Scalar: {
         const Value& value = entry.value();
@@ -209,11 +209,18 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::addString(std::string_view s) {
     const auto next = static_cast<Uid>(objects_.size());
     const auto uid = static_cast<Uid>(strings_.findOrAdd(std::hash<std::string_view>{}(s), next,
                                                          [&](UniqueIndex::Item other) { return objects_[other].text() == s; }));
-    if (uid != next && repeatedTexts_.allowAnother(bytesAsRead(s))) return uid;
+    if (uid != next && mayRepeat(bytesAsRead(s))) return uid;
     const Uid added = reserve();
     objects_[added] = Entry::ofText(s);
     if (s.find('\0') != std::string_view::npos || !Utf8::isValid(s)) textsWrittenAsTheyAre_ = false;
     return added;
+}
+
+bool KeyedArchiveWriter::mayRepeat(std::uint64_t textBytes) {
+    if (textBytes <= plistnode::kInlineTextBytes) return true;
+    if (textBytes > plistnode::kRepeatedTextBytes - repeatedTextBytes_) return false;
+    repeatedTextBytes_ += textBytes;
+    return true;
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::classReference(Class kind) {

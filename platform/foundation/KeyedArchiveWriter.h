@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "BinaryPlistWriter.h"
-#include "PlistInputCheck.h"
 #include "UniqueIndex.h"
 #include "Value.h"
 
@@ -35,11 +34,13 @@ private:
     // entry owns nothing, so the list of them grows as plain bytes.
     //
     // Every place of the value gets an entry of its own but a text's: the entry of an equal text is
-    // referred to again, within what readers allow (plistnode::ExpansionBudget: texts of at most
-    // plistnode::kBytesPerByte bytes in any number of places, longer ones while their further
-    // places add up to no more than plistnode::kBytesBeyond bytes). An array or dictionary that
-    // several places of the value share (a read archive's may) is written out in each place, as
-    // readers count it in each, so that every archive written is read back.
+    // referred to again, within what readers allow (ReadingBudget.h: a reader copies the text into
+    // each place, which costs nothing beyond the place for a text of at most
+    // plistnode::kInlineTextBytes bytes; the copies of longer ones may add up to
+    // plistnode::kRepeatedTextBytes). The references to an entry are shared as far as
+    // BinaryPlistWriter::referAgain() allows. An array or dictionary that several places of the
+    // value share (a read archive's may) is written out in each place, as readers count it in
+    // each, so that every archive written is read back.
     struct Entry {
         enum class Kind : std::uint8_t { Text, Scalar, Date, Array, Dictionary, Null, Class };
         // Text: the characters, `size` of them; Scalar and instances: the Value; Class: what the
@@ -59,6 +60,8 @@ private:
     std::optional<Uid> add(const Value& value, int depth);
     // The entry of an equal text, within what readers allow (see Entry), or a new one.
     Uid addString(std::string_view s);
+    // Whether a text of `textBytes` bytes (as read) may be referred to again; counted if so.
+    bool mayRepeat(std::uint64_t textBytes);
     std::optional<Uid> addInstance(const Value& value, int depth);
     // Adds the members (and for a dictionary, first its keys) of a container to pending_, then
     // moves them to uids_ and points `entry` at them.
@@ -70,8 +73,8 @@ private:
     // The entry as its property-list objects, depth first.
     BinaryPlistWriter::Ref write(BinaryPlistWriter& out, const Entry& entry);
     BinaryPlistWriter::Ref writeUids(BinaryPlistWriter& out, std::span<const Uid> uids);
-    // The property-list object of a reference to entry `uid`, written the first time and shared by
-    // every place that refers to the entry.
+    // The property-list object of a reference to entry `uid`, written the first time and referred
+    // to again from every further place that refers to the entry (BinaryPlistWriter::referAgain).
     BinaryPlistWriter::Ref uidObject(BinaryPlistWriter& out, Uid uid);
 
     std::vector<Entry> objects_;
@@ -81,8 +84,8 @@ private:
     std::vector<Uid> pending_;
     // The first text entry of each text, by its text.
     UniqueIndex strings_;
-    // What the texts referred to again so far allow.
-    plistnode::RepeatedTexts repeatedTexts_;
+    // What the texts longer than plistnode::kInlineTextBytes referred to again add up to.
+    std::uint64_t repeatedTextBytes_ = 0;
     // Whether every text entry is valid UTF-8 without a NUL character, so that no two entries of
     // different texts are written alike.
     bool textsWrittenAsTheyAre_ = true;

@@ -1,5 +1,8 @@
 #include "PlistInputCheck.h"
 
+#include "XmlPlistShape.h"
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,10 +21,13 @@ std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t 
     return value;
 }
 
+std::string deeperThanTheLimit() { return "nested more than " + std::to_string(kMaxDepth) + " levels deep"; }
+
 // The object table of a binary list, read with bounds checks throughout.
 class BinaryList {
 public:
-    explicit BinaryList(std::string_view bytes) : bytes_(bytes), budget_(bytes.size()) {}
+    BinaryList(std::string_view bytes, ReadingBudget& budget, Reading reading)
+        : bytes_(bytes), budget_(budget), reading_(reading) {}
 
     // Why acceptable() said no, when the list is whole but refused; empty for damage.
     const std::string& refusal() const { return refusal_; }
@@ -44,7 +50,7 @@ public:
             checked[*offset] = true;
             if (!objectAcceptable(*offset)) return false;
         }
-        return expansionBounded(readBigEndian(bytes_, trailer + 16, 8));
+        return treeBounded(readBigEndian(bytes_, trailer + 16, 8));
     }
 
 private:
@@ -53,6 +59,7 @@ private:
     struct References {
         std::size_t start = 0;
         std::uint64_t count = 0;
+        bool container = false;
     };
 
     std::optional<References> referencesOf(std::size_t offset) const {
@@ -63,44 +70,69 @@ private:
         const auto [count, start] = *counted;
         const std::uint64_t perEntry = type == 0xd ? 2 : 1;
         if (!fits(start, count, perEntry * referenceSize_)) return std::nullopt;
-        return References{start, count * perEntry};
+        return References{start, count * perEntry, true};
     }
 
-    // The bytes of text or data libplist builds for the object at `offset` itself; nothing when
-    // they would not fit in the file.
-    std::optional<std::uint64_t> ownBytes(std::size_t offset) const {
+    // What reading the object at `offset` itself costs (ReadingBudget.h): libplist's node and its
+    // copy of the text or data, and when read into Values, the Value and its copy (a UID is read as
+    // a dictionary of one entry, three Values). Nothing when the text or data would not fit in the
+    // file.
+    std::optional<std::uint64_t> ownCost(std::size_t offset) const {
         const std::uint8_t type = static_cast<std::uint8_t>(bytes_[offset]) >> 4;
-        if (type != 0x4 && type != 0x5 && type != 0x6) return 0;
-        const auto counted = countAt(offset);
-        if (!counted) return std::nullopt;
-        const auto [count, start] = *counted;
-        if (!fits(start, count, type == 0x6 ? 2 : 1)) return std::nullopt;
-        return type == 0x6 ? kUtf8BytesPerUnit * count : count;
+        std::uint64_t text = 0;
+        if (type == 0x4 || type == 0x5 || type == 0x6) {
+            const auto counted = countAt(offset);
+            if (!counted) return std::nullopt;
+            const auto [count, start] = *counted;
+            if (!fits(start, count, type == 0x6 ? 2 : 1)) return std::nullopt;
+            text = type == 0x6 ? kUtf8BytesPerUnit * count : count;
+        }
+        if (reading_ == Reading::Nodes) return kNodeBytes + text;
+        if (type == 0x8) return kNodeBytes + 3 * kValueBytes;
+        const bool keptInTheValue = type != 0x4 && text <= kInlineTextBytes;
+        return kNodeBytes + text + kValueBytes + (keptInTheValue ? 0 : text);
     }
 
-    // Whether the tree libplist builds from the top object stays within the budget: each object's
-    // expansion is counted once and added wherever it is referred to, so the walk ends as soon as
-    // the sum passes the budget. A reference back to an object still being counted (a cycle) or
-    // outside the table is refused.
-    bool expansionBounded(std::uint64_t top) {
+    // Whether the tree libplist builds from the top object nests no deeper than kMaxDepth and its
+    // reading stays within the budget: each object's cost and the levels it nests are counted once
+    // and added wherever it is referred to, so the walk ends as soon as a sum passes the budget or
+    // a path nests too deep, and its own stack never holds more than kMaxDepth containers. A
+    // reference back to an object still being counted (a cycle) or outside the table is refused.
+    bool treeBounded(std::uint64_t top) {
         enum class Count : std::uint8_t { NotStarted, Counting, Done };
         struct Frame {
             std::uint64_t object;
             References references;
             std::uint64_t next;
-            Expansion total;
+            std::uint64_t cost;
+            // The most levels the members counted so far nest.
+            std::uint16_t memberLevels;
+        };
+        struct Counted {
+            std::uint64_t cost = 0;
+            std::uint16_t levels = 0;
         };
         std::vector<Count> state(count_, Count::NotStarted);
-        std::vector<Expansion> expanded(count_);
+        std::vector<Counted> counted(count_);
         std::vector<Frame> stack;
         const auto open = [&](std::uint64_t object) {
             const std::optional<std::size_t> offset = offsetOf(object);
             if (!offset) return false;
             const std::optional<References> references = referencesOf(*offset);
-            const std::optional<std::uint64_t> bytes = ownBytes(*offset);
-            if (!references || !bytes) return false;
+            const std::optional<std::uint64_t> cost = ownCost(*offset);
+            if (!references || !cost) return false;
+            if (references->container && stack.size() >= std::size_t(kMaxDepth)) return refuse(deeperThanTheLimit());
             state[object] = Count::Counting;
-            stack.push_back(Frame{object, *references, 0, Expansion{1, *bytes}});
+            stack.push_back(Frame{object, *references, 0, *cost, 0});
+            return true;
+        };
+        // Adds what a member stands for to its container, the frame on top.
+        const auto add = [&](const Counted& member) {
+            Frame& frame = stack.back();
+            frame.cost = saturatingSum(frame.cost, member.cost);
+            frame.memberLevels = std::max(frame.memberLevels, member.levels);
+            if (stack.size() + member.levels > std::size_t(kMaxDepth)) return refuse(deeperThanTheLimit());
+            if (!budget_.allows(frame.cost)) return refuse(budget_.refusal());
             return true;
         };
         if (top >= count_ || !open(top)) return false;
@@ -116,18 +148,16 @@ private:
                     if (!open(child)) return false;
                     continue;
                 }
-                frame.total += expanded[child];
-                if (!budget_.allows(frame.total)) return refuse(budget_.refusal());
+                if (!add(counted[child])) return false;
                 continue;
             }
-            const Expansion total = frame.total;
+            const Counted done{frame.cost, static_cast<std::uint16_t>(frame.memberLevels + (frame.references.container ? 1 : 0))};
             state[frame.object] = Count::Done;
-            expanded[frame.object] = total;
+            counted[frame.object] = done;
             stack.pop_back();
             if (!stack.empty()) {
-                stack.back().total += total;
-                if (!budget_.allows(stack.back().total)) return refuse(budget_.refusal());
-            } else if (!budget_.allows(total)) {
+                if (!add(done)) return false;
+            } else if (!budget_.charge(done.cost)) {
                 // The top object, a leaf or not.
                 return refuse(budget_.refusal());
             }
@@ -201,7 +231,8 @@ private:
     }
 
     std::string_view bytes_;
-    ExpansionBudget budget_;
+    ReadingBudget& budget_;
+    Reading reading_;
     std::uint8_t offsetSize_ = 0;
     std::uint8_t referenceSize_ = 0;
     std::uint64_t count_ = 0;
@@ -233,25 +264,26 @@ bool looksLikeXml(std::string_view bytes) {
 
 }  // namespace
 
-ExpansionBudget::ExpansionBudget(std::size_t fileBytes)
-    : most_{kObjectsPerByte * fileBytes + kObjectsBeyond, kBytesPerByte * fileBytes + kBytesBeyond} {}
-
-std::string ExpansionBudget::refusal() const {
-    return "its shared objects expand to more than " + std::to_string(most_.objects) + " objects or " +
-           std::to_string(most_.bytes) + " bytes of text and data, more than " + std::to_string(kObjectsPerByte) +
-           " objects and " + std::to_string(kBytesPerByte) + " bytes per byte of the file";
-}
-
-bool acceptableInput(std::string_view bytes, std::string* refusal) {
+bool acceptableInput(std::string_view bytes, ReadingBudget& budget, Reading reading, std::string* refusal) {
     std::string why;
     bool acceptable = false;
     if (bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic) {
-        BinaryList list(bytes);
+        BinaryList list(bytes, budget, reading);
         acceptable = list.acceptable();
         why = list.refusal().empty() ? "a damaged binary property list" : list.refusal();
-    } else {
-        acceptable = bytes.find('\0') == std::string_view::npos && !holdsNulReference(bytes);
+    } else if (bytes.find('\0') != std::string_view::npos || holdsNulReference(bytes)) {
         if (looksLikeXml(bytes)) why = "a NUL character in an XML property list";
+    } else {
+        const XmlPlistShape shape = XmlPlistShape::of(bytes);
+        const std::uint64_t perElement = reading == Reading::Values ? kNodeBytes + kValueBytes : kNodeBytes;
+        const std::uint64_t textCopies = reading == Reading::Values ? 2 : 1;
+        if (shape.nesting > std::size_t(kMaxDepth)) {
+            why = deeperThanTheLimit();
+        } else if (!budget.charge(saturatingSum(perElement * shape.elements, textCopies * shape.textBytes))) {
+            why = budget.refusal();
+        } else {
+            acceptable = true;
+        }
     }
     if (!acceptable && refusal) *refusal = std::move(why);
     return acceptable;

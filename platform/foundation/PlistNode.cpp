@@ -32,20 +32,19 @@ double dateSeconds1970(plist_t node) {
     return kSeconds1970To2001 + seconds + (seconds < 0 ? -fraction : fraction);
 }
 
-// Whether every dictionary key is a key node and the nesting stays within kMaxDepth (walked with a
-// stack of its own, so hostile nesting cannot exhaust ours).
-bool wellFormed(plist_t root) {
-    std::vector<std::pair<plist_t, int>> pending{{root, 0}};
+// Whether every dictionary key is a key node (walked with a stack of its own; acceptableInput()
+// bounded the nesting already).
+bool keysWellFormed(plist_t root) {
+    std::vector<plist_t> pending{root};
     while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
+        const plist_t node = pending.back();
         pending.pop_back();
         const plist_type type = plist_get_node_type(node);
-        if (type != PLIST_ARRAY && type != PLIST_DICT) continue;
-        if (depth >= kMaxDepth) return false;
         if (type == PLIST_ARRAY) {
-            for (plist_t item : items(node)) pending.emplace_back(item, depth + 1);
+            for (plist_t item : items(node)) pending.push_back(item);
             continue;
         }
+        if (type != PLIST_DICT) continue;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
         for (;;) {
@@ -58,7 +57,7 @@ bool wellFormed(plist_t root) {
                 std::free(it);
                 return false;
             }
-            pending.emplace_back(value, depth + 1);
+            pending.push_back(value);
         }
         std::free(it);
     }
@@ -85,13 +84,13 @@ std::optional<DateParts> dateParts(double secondsSince1970) {
     return DateParts{static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micros)};
 }
 
-Owned parse(std::string_view bytes, std::string* refusal) {
+Owned parse(std::string_view bytes, ReadingBudget& budget, Reading reading, std::string* refusal) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-    if (!acceptableInput(bytes, refusal)) return nullptr;
+    if (!acceptableInput(bytes, budget, reading, refusal)) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     Owned owned(root);
-    if (!owned || !wellFormed(owned.get())) return nullptr;
+    if (!owned || !keysWellFormed(owned.get())) return nullptr;
     return owned;
 }
 
@@ -105,22 +104,6 @@ std::vector<plist_t> items(plist_t array) {
         plist_array_next_item(array, it, &item);
         if (!item) break;
         result.push_back(item);
-    }
-    std::free(it);
-    return result;
-}
-
-std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary) {
-    std::vector<std::pair<std::string, plist_t>> result;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(dictionary, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dictionary, it, &key, &value);
-        std::unique_ptr<char, FreeC<char>> ownedKey(key);
-        if (!value) break;
-        result.emplace_back(key ? key : "", value);
     }
     std::free(it);
     return result;

@@ -13,13 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "PlistInputCheck.h"
 #include "Value.h"
 
 namespace fnd::plistnode {
-
-// Nesting beyond this depth is refused by the readers and writers, so hostile input cannot exhaust
-// the stack.
-inline constexpr int kMaxDepth = 512;
 
 struct Free {
     void operator()(plist_t node) const { plist_free(node); }
@@ -28,14 +25,12 @@ struct Free {
 using Owned = std::unique_ptr<void, Free>;
 
 // Parses an XML or binary property list (detected from its first bytes); empty when the bytes are
-// not one, when acceptableInput() refuses them, when a dictionary key is not a key node (libplist's
-// lookups would abort on it) or when the nesting is deeper than kMaxDepth. What acceptableInput()
-// refused goes to `refusal` (if given).
-Owned parse(std::string_view bytes, std::string* refusal = nullptr);
+// not one, when acceptableInput() refuses them (reading them as `reading` says within `budget`,
+// charged with what libplist builds) or when a dictionary key is not a key node (libplist's lookups
+// would abort on it). What acceptableInput() refused goes to `refusal` (if given).
+Owned parse(std::string_view bytes, ReadingBudget& budget, Reading reading, std::string* refusal = nullptr);
 // The members of an array, in order.
 std::vector<plist_t> items(plist_t array);
-// The entries of a dictionary of a tree that parse() accepted or that was built here.
-std::vector<std::pair<std::string, plist_t>> entries(plist_t dictionary);
 std::string toXml(plist_t node);
 
 // A date as property lists hold it: whole seconds since 2001 (within the range of int32, about 68

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "BinaryPlistWriter.h"
 #include "FileManager.h"
@@ -17,16 +19,29 @@ namespace {
 
 using plistnode::Owned;
 
+// Frees what libplist hands out with malloc (iterators, keys).
+struct FreeMalloced {
+    void operator()(void* p) const { std::free(p); }
+};
+
 void report(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-// The tree comes from plistnode::parse, which bounds its depth.
+// The tree comes from plistnode::parse, which bounds its depth. Members are read in place (no list
+// of them is made first): what the budget counted for the tree is what is built.
 std::optional<Value> fromNode(plist_t node, std::string* error) {
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
         Value::Array items;
-        for (plist_t member : plistnode::items(node)) {
+        items.reserve(plist_array_get_size(node));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        std::unique_ptr<void, FreeMalloced> owned(it);
+        for (;;) {
+            plist_t member = nullptr;
+            plist_array_next_item(node, it, &member);
+            if (!member) break;
             std::optional<Value> item = fromNode(member, error);
             if (!item) return std::nullopt;
             items.push_back(std::move(*item));
@@ -35,10 +50,18 @@ std::optional<Value> fromNode(plist_t node, std::string* error) {
     }
     case PLIST_DICT: {
         Value::Dictionary items;
-        for (auto& [key, item] : plistnode::entries(node)) {
-            std::optional<Value> converted = fromNode(item, error);
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        std::unique_ptr<void, FreeMalloced> owned(it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t member = nullptr;
+            plist_dict_next_item(node, it, &key, &member);
+            const std::unique_ptr<char, FreeMalloced> ownedKey(key);
+            if (!member) break;
+            std::optional<Value> converted = fromNode(member, error);
             if (!converted) return std::nullopt;
-            items.insert_or_assign(std::move(key), std::move(*converted));
+            items.insert_or_assign(std::string(key ? key : ""), std::move(*converted));
         }
         return Value(std::move(items));
     }
@@ -55,11 +78,15 @@ std::optional<Value> fromNode(plist_t node, std::string* error) {
     }
 }
 
+// Whether a value at `depth` (the top one at 0) nests deeper than readers take; says so in `error`.
+bool nestedTooDeeply(const Value& value, int depth, std::string* error) {
+    if ((!value.isArray() && !value.isDictionary()) || depth < plistnode::kMaxDepth) return false;
+    report(error, "value nested more than " + std::to_string(plistnode::kMaxDepth) + " levels deep for a property list");
+    return true;
+}
+
 Owned toNode(const Value& value, int depth, std::string* error) {
-    if (depth > plistnode::kMaxDepth) {
-        report(error, "value nested too deeply for a property list");
-        return nullptr;
-    }
+    if (nestedTooDeeply(value, depth, error)) return nullptr;
     switch (value.type()) {
     case Value::Type::Null:
         report(error, "a property list cannot hold a null value");
@@ -94,10 +121,7 @@ Owned toNode(const Value& value, int depth, std::string* error) {
 // trees in, so the bytes are the ones it writes.
 std::optional<BinaryPlistWriter::Ref> addBinary(BinaryPlistWriter& out, const Value& value, int depth,
                                                 std::string* error) {
-    if (depth > plistnode::kMaxDepth) {
-        report(error, "value nested too deeply for a property list");
-        return std::nullopt;
-    }
+    if (nestedTooDeeply(value, depth, error)) return std::nullopt;
     switch (value.type()) {
     case Value::Type::Null:
         report(error, "a property list cannot hold a null value");
@@ -178,7 +202,8 @@ bool writeInPlace(const std::string& path, const std::string& bytes, std::string
 
 std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* error) {
     std::string refusal;
-    const Owned root = plistnode::parse(bytes, &refusal);
+    plistnode::ReadingBudget budget(bytes.size());
+    const Owned root = plistnode::parse(bytes, budget, plistnode::Reading::Values, &refusal);
     if (!root) {
         report(error, refusal.empty() ? "not a property list" : "property list refused: " + refusal);
         return std::nullopt;

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "FileManager.h"
+#include "HostileLists.h"
 
 namespace fnd {
 namespace {
 
 namespace fs = std::filesystem;
+namespace hostile = test_support::hostile;
 
 using Format = PropertyList::Format;
 
@@ -254,11 +256,6 @@ std::string aliasedArray(std::size_t aliases, std::size_t members) {
     return binaryList({top, arrayOf(members, aliases + 1, 2), "\x09"}, named, 2);
 }
 
-// A top array of `places` references to one text of `length` characters.
-std::string sharedText(std::size_t places, std::size_t length) {
-    return binaryList({arrayOf(places, 1, 1), "\x5f\x13" + bigEndian(length, 8) + std::string(length, 'x')}, {0, 1}, 1);
-}
-
 // Fifteen dictionaries that start three bytes apart and read their keys from one another: each
 // holds 254 keys (objects 223, 16 and 254, all naming the text "k"), so checking them reads far
 // more than the file holds.
@@ -298,6 +295,10 @@ TEST(PropertyList, ListsThatShareAsWritersDoAreRead) {
         {"a text of 16 KiB in 2000 places", Value(Value::Array(2000, Value(std::string(16 * 1024, 't'))))},
         {"a key of 8 KiB in 4000 dictionaries",
          Value(Value::Array(4000, Value::dictionary({{std::string(8 * 1024, 'k'), 1}})))},
+        // Each place costs readers about 300 bytes but takes one in the file: the number and the
+        // text are written again once sharing them would pass what readers allow.
+        {"one number in 400,000 places", Value(Value::Array(400'000, Value(7)))},
+        {"a text of 64 bytes in 400,000 places", Value(Value::Array(400'000, Value(std::string(64, 't'))))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,19 +318,23 @@ TEST(PropertyList, ListsThatShareAsWritersDoAreRead) {
     EXPECT_EQ(level, Value::array({}));
 }
 
-// A small file that stands for a far larger tree (libplist copies a shared object into each place
-// that refers to it), or whose objects overlap so that checking them reads far more than the file,
-// is refused before libplist reads it.
+// A small file whose reading takes far more memory than its size allows (libplist copies a shared
+// object into each place that refers to it), or whose objects overlap so that checking them reads
+// far more than the file, is refused before libplist reads it.
 TEST(PropertyList, ObjectsSharedOrOverlappingPastTheBoundReadAsNothing) {
     const struct {
         const char* name;
         std::string bytes;
         const char* refusal;
     } cases[] = {
-        {"22 levels, 130 bytes, 8 million objects", sharedArrays(22), "shared objects expand"},
-        {"60 levels", sharedArrays(60), "shared objects expand"},
-        {"36 KB naming one array of 6000 members 6000 times", aliasedArray(6000, 6000), "shared objects expand"},
-        {"a text of 64 KiB in 4096 places", sharedText(4096, 64 * 1024), "shared objects expand"},
+        {"22 levels, 130 bytes, 8 million objects", sharedArrays(22), "bytes of memory"},
+        {"60 levels", sharedArrays(60), "bytes of memory"},
+        {"36 KB naming one array of 6000 members 6000 times", aliasedArray(6000, 6000), "bytes of memory"},
+        {"a text of 64 KiB in 4096 places", hostile::sharedTextList(4096, 64 * 1024), "bytes of memory"},
+        // A text libplist copies into each place, and a Value copies once more: 900 MB.
+        {"3 MB: a 64-byte text in 3 million places", hostile::sharedTextList(3'000'000, 64), "bytes of memory"},
+        {"1 MB: a number in a million places",
+         binaryList({arrayOf(1'000'000, 1, 1), "\x10\x07"}, {0, 1}, 1), "bytes of memory"},
         {"dictionaries that overlap", overlappingDictionaries(), "overlap"},
         {"a cycle", sharedArrays(3, true), "cycle"},
         {"a data object of 2^64 bytes", forgedData(false), "damaged"},
@@ -342,6 +347,91 @@ TEST(PropertyList, ObjectsSharedOrOverlappingPastTheBoundReadAsNothing) {
         EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     }
     EXPECT_LT(aliasedArray(6000, 6000).size(), 37'000u);
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A binary list whose top array holds a chain of 300 arrays and another of 300 whose last member
+// is the first chain: 601 levels deep, though each chain alone is within the limit.
+std::string chainUnderChain() {
+    std::vector<std::string> objects{"\xa2" + bigEndian(1, 2) + bigEndian(301, 2)};
+    for (std::size_t i = 1; i < 300; ++i) objects.push_back("\xa1" + bigEndian(i + 1, 2));
+    objects.push_back("\xa0");
+    for (std::size_t i = 301; i < 600; ++i) objects.push_back("\xa1" + bigEndian(i + 1, 2));
+    objects.push_back("\xa1" + bigEndian(1, 2));
+    std::vector<std::size_t> named(objects.size());
+    for (std::size_t i = 0; i < named.size(); ++i) named[i] = i;
+    return binaryList(objects, named, 2);
+}
+
+// libplist reads a binary list and frees any list recursively, a level of the machine stack for
+// each level of nesting (a list 90,000 levels deep took the program down): nesting past 512 levels
+// is refused before libplist sees the bytes, in XML counting closing tags only where libplist reads
+// them as such.
+TEST(PropertyList, NestingPastTheLimitReadsAsNothing) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a binary list 90,000 levels deep", hostile::nestedBinaryList(90'000)},
+        {"a binary list 513 levels deep", hostile::nestedBinaryList(513)},
+        {"a binary list sharing one chain of arrays below another", chainUnderChain()},
+        {"an XML list 180,000 levels deep", hostile::nestedXmlList(180'000)},
+        {"XML dictionaries 513 levels deep", hostile::nestedXmlList(513, "<dict><key>k</key>", "</dict>")},
+        {"XML lists in a first array that closes itself",
+         "<plist><array/>" + repeated("<array>", 512) + repeated("</array>", 512) + "</plist>"},
+        {"closing tags in comments", hostile::nestedXmlList(600, "<array><!-- </array> -->")},
+        {"closing tags in CDATA sections", hostile::nestedXmlList(600, "<array><string><![CDATA[</array>]]></string>")},
+        {"closing tags in quoted instructions", hostile::nestedXmlList(600, "<array><?pi \"?></array>\" ?>")},
+        {"closing tags in quoted attributes", hostile::nestedXmlList(600, "<array name=\"></array>\">")},
+        {"closing tags in document types", hostile::nestedXmlList(600, "<array><!DOCTYPE x [ </array> ]>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(c.bytes, &error));
+        EXPECT_EQ(error, "property list refused: nested more than 512 levels deep");
+    }
+}
+
+// Values nested 512 levels deep are written in both forms and read back; one level more fails to
+// write. XML that only looks deeper reads as it is.
+TEST(PropertyList, NestingUpToTheLimitReadsBack) {
+    Value nested = Value::dictionary({{"innermost", Value::array()}});
+    for (int level = 2; level < 512; ++level) nested = Value::array({nested});
+    for (const Format format : {Format::Xml, Format::Binary}) {
+        std::string error;
+        const std::optional<std::string> bytes = PropertyList::serialize(nested, format, &error);
+        ASSERT_TRUE(bytes) << error;
+        EXPECT_EQ(PropertyList::parse(*bytes, &error), nested) << error;
+        EXPECT_FALSE(PropertyList::serialize(Value::array({nested}), format, &error));
+        EXPECT_EQ(error, "value nested more than 512 levels deep for a property list");
+    }
+    Value arrays = Value::array();
+    for (int level = 1; level < 512; ++level) arrays = Value::array({arrays});
+    const struct {
+        const char* name;
+        std::string bytes;
+        Value value;
+    } cases[] = {
+        {"512 levels", hostile::nestedXmlList(512, "<array>\n", "</array>\n"), arrays},
+        {"1000 arrays that close themselves", "<plist><array>" + repeated("<array/>", 1000) + "</array></plist>",
+         Value(Value::Array(1000, Value::array()))},
+        {"comments and instructions between members",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><!-- first --><array></array><?pi x?>"
+         "<dict><key>a</key><string><![CDATA[<b>]]></string></dict></array></plist>",
+         Value::array({Value::array(), Value::dictionary({{"a", "<b>"}})})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(c.bytes, &error), c.value) << error;
+    }
 }
 
 TEST(PropertyList, ValuesWithoutAPropertyListFormFailToWrite) {

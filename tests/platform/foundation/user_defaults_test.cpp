@@ -10,6 +10,7 @@
 
 #include "Bundle.h"
 #include "FileManager.h"
+#include "HostileLists.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -176,8 +177,9 @@ std::string sharedArraysPreferences() {
     return bytes;
 }
 
-// A file that is there but cannot be read (damaged, or sharing objects far beyond what it stores)
-// is set aside and never overwritten; the log says where it went, and the defaults start empty.
+// A file that is there but cannot be read (damaged, nested past what readers take, or sharing
+// objects far beyond what it stores) is set aside and never overwritten; the log says where it
+// went, and the defaults start empty.
 TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
     const struct {
         const char* name;
@@ -185,7 +187,13 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
         const char* cause;
     } cases[] = {
         {"damaged", "bplist00 broken", "not a property list"},
-        {"149 bytes sharing one array 18 levels deep", sharedArraysPreferences(), "shared objects expand"},
+        {"149 bytes sharing one array 18 levels deep", sharedArraysPreferences(), "bytes of memory"},
+        {"a binary list 90,000 levels deep", test_support::hostile::nestedBinaryList(90'000),
+         "nested more than 512 levels deep"},
+        {"an XML list 180,000 levels deep", test_support::hostile::nestedXmlList(180'000),
+         "nested more than 512 levels deep"},
+        {"3 MB: a 64-byte text in 3 million places", test_support::hostile::sharedTextList(3'000'000, 64),
+         "bytes of memory"},
     };
     ASSERT_EQ(cases[1].bytes.size(), 149u);
     const std::string log = root_ + "/log.txt";
