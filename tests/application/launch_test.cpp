@@ -21,6 +21,7 @@
 #include "Window.h"
 
 #include "FileAccesses.h"
+#include "HostileLists.h"
 #include "InterfaceReads.h"
 
 #include <gmock/gmock.h>
@@ -121,28 +122,42 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
                                            VersionCase{"Same", std::string(AppTest::kVersion), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Settings that cannot be read are set aside and start over, so the guide shows again: the person
-// is told why, in the alert the account store shows for its files, once.
+// Settings that cannot be read (damaged, nested past what readers take, or standing for far more
+// than the file holds) are set aside and start over, so the guide shows again: the person is told
+// why, in the alert the account store shows for its files, once.
 TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
-    store("version", kVersion);
-    ASSERT_TRUE(defaults.synchronize());
-    const std::string path = defaults.path();
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "bplist00 damaged"));
-    fnd::UserDefaults::resetStandard();  // read by a new process
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"damaged", "bplist00 damaged"},
+        {"a binary list 90,000 levels deep", test_support::hostile::nestedBinaryList(90'000)},
+        {"an XML list 180,000 levels deep", test_support::hostile::nestedXmlList(180'000)},
+        {"3 MB: a 64-byte text in 3 million places", test_support::hostile::sharedTextList(3'000'000, 64)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+        store("version", kVersion);
+        ASSERT_TRUE(defaults.synchronize());
+        const std::string path = defaults.path();
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
+        fnd::UserDefaults::resetStandard();  // read by a new process
 
-    launch();
-    EXPECT_TRUE(guideShown());
-    const std::string name = std::filesystem::path(path).filename().string();
-    auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), "提示");
-    EXPECT_EQ(alert->message(), name + " 无法读取，原文件已另存为 " + name + ".unreadable");
-    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), "bplist00 damaged");
-    driver.pressAlertButton("确定");
+        launch();
+        EXPECT_TRUE(guideShown());
+        const std::string name = std::filesystem::path(path).filename().string();
+        auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "提示");
+        EXPECT_EQ(alert->message(), name + " 无法读取，原文件已另存为 " + name + ".unreadable");
+        EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.bytes);
+        driver.pressAlertButton("确定");
 
-    launch();
-    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+        launch();
+        EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+        ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
+    }
 }
 
 TEST_F(LaunchTest, StoredKeysCountByPresenceWhateverTheirValue) {

@@ -4,6 +4,7 @@
 #include "ProvinceMapper.h"
 
 #include "DataTestHome.h"
+#include "HostileLists.h"
 #include "LoopSpin.h"
 
 #include "AlertView.h"
@@ -173,13 +174,15 @@ TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
     } cases[] = {
         {"damaged", "garbage"},
         {"a dictionary instead of a list", *fnd::KeyedArchive::archivedData(account("x", "y"))},
+        {"a binary list 90,000 levels deep", test_support::hostile::nestedBinaryList(90'000)},
+        {"3 MB: a 64-byte text in 3 million places", test_support::hostile::sharedTextList(3'000'000, 64)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
         ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), 3));
         EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
-        EXPECT_EQ(fileBytes(path + ".unreadable"), c.bytes);
+        EXPECT_TRUE(fileBytes(path + ".unreadable") == c.bytes);
         test_support::serveReady();
         EXPECT_EQ(alertMessages(),
                   std::vector<std::string>{"MultipleAccount.data 无法读取，原文件已另存为 MultipleAccount.data.unreadable"});
@@ -188,7 +191,7 @@ TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
         // Read by the list screens: the same.
         ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
         EXPECT_EQ(AccountConfigUtil::GetAccountList(), std::nullopt);
-        EXPECT_EQ(fileBytes(path + ".unreadable-2"), c.bytes);
+        EXPECT_TRUE(fileBytes(path + ".unreadable-2") == c.bytes);
         EXPECT_FALSE(fnd::FileManager::exists(path));
         ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
         ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable-2"));

@@ -1,5 +1,7 @@
+#include "HostileLists.h"
 #include "HotspotTest.h"
 
+#include "FileManager.h"
 #include "NoticeManager.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
@@ -106,6 +108,16 @@ TEST_F(NoticeManagerTest, WithoutANoticeFileTheDeletedListIsNotLookedAt) {
     EXPECT_EQ(storedIds(), std::vector<std::string>{"8"});
     EXPECT_TRUE(manager.isNoticeSaved("8"));
     EXPECT_FALSE(manager.isNoticeSaved("80"));
+}
+
+// A notice file nested past what readers take reads as no notices (libplist is never handed it).
+TEST_F(NoticeManagerTest, ANoticeFileNestedPastTheLimitReadsAsNoNotices) {
+    namespace hostile = test_support::hostile;
+    for (const std::string& bytes : {hostile::nestedBinaryList(90'000), hostile::nestedXmlList(180'000)}) {
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(NoticeManager::GetNoticeFileName(), bytes));
+        EXPECT_EQ(NoticeManager::GetNoticeConfig(), std::nullopt);
+        EXPECT_FALSE(manager.isNoticeSaved("1"));
+    }
 }
 
 TEST_F(NoticeManagerTest, TwoNewNoticesWithOneIdAreBothStored) {

@@ -2,8 +2,10 @@
 
 #include "Clock.h"
 #include "DiskFlush.h"
+#include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
+#include "HostileLists.h"
 #include "InstanceObject.h"
 #include "Json.h"
 #include "KitStarts.h"
@@ -131,12 +133,27 @@ TEST_F(StateTest, TheFirstStageCheckOfARestoredLoginInvitesNoLogon) {
     EXPECT_EQ(wifi->checkWifiReady(4), -1) << "the stage is ready";
 }
 
-TEST_F(StateTest, AStateFileThatIsNoPropertyListRestoresNothing) {
-    std::ofstream(statePath()) << "not a property list";
-    start();
-    EXPECT_FALSE(wifi->connected());
-    EXPECT_EQ(wifi->username(), std::nullopt);
-    EXPECT_EQ(wifi->logoffUrl(), std::nullopt);
+// A state file that cannot be read (damaged, nested past what readers take, or standing for far
+// more than it holds) restores nothing, and the start goes on.
+TEST_F(StateTest, AnUnreadableStateFileRestoresNothing) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"not a property list", "not a property list"},
+        {"a binary list 90,000 levels deep", test_support::hostile::nestedBinaryList(90'000)},
+        {"an XML list 180,000 levels deep", test_support::hostile::nestedXmlList(180'000)},
+        {"3 MB: a 64-byte text in 3 million places", test_support::hostile::sharedTextList(3'000'000, 64)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(statePath(), c.bytes));
+        start();
+        EXPECT_FALSE(wifi->connected());
+        EXPECT_EQ(wifi->username(), std::nullopt);
+        EXPECT_EQ(wifi->logoffUrl(), std::nullopt);
+        wifi.reset();
+    }
 }
 
 TEST_F(StateTest, SavingWhileLoggedInRecordsDurationFluxAndTimeBase) {

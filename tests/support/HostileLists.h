@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "BinaryPlistWriter.h"
+
 namespace test_support {
 
 // Property lists a damaged disk or a hostile hand could leave where a store keeps its file, built
 // byte by byte: nesting far past what a reader may take, and small files that stand for a huge
-// tree once their shared objects are copied into each place.
+// tree once their shared objects are copied into each place. Used by the tests and by the bench of
+// stored lists (bench/lists).
 namespace hostile {
 
 inline std::string bigEndian(std::uint64_t value, int width)
@@ -81,6 +84,43 @@ inline std::string sharedTextList(std::size_t places, std::size_t length)
                                           : "\x5f\x13" + bigEndian(length, 8)) +
                              std::string(length, 't');
     return binaryList({top, text}, 1);
+}
+
+// A keyed archive of an array whose `places` members all refer to one text of `length` bytes
+// through one reference object: 3 million places of a 64-byte text take 3 MB.
+inline std::string sharedTextArchive(std::size_t places, std::size_t length)
+{
+    using Ref = fnd::BinaryPlistWriter::Ref;
+    fnd::BinaryPlistWriter out;
+    const Ref archive = out.reserve();
+    const std::vector<Ref> keys{out.addKey("$archiver"), out.addKey("$top"), out.addKey("$objects"), out.addKey("$version")};
+    std::vector<Ref> values{out.addString("NSKeyedArchiver")};
+    const Ref top = out.reserve();
+    const std::vector<Ref> rootKey{out.addKey("root")};
+    const std::vector<Ref> rootReference{out.addUid(1)};
+    out.fillDictionary(top, rootKey, rootReference);
+    values.push_back(top);
+    const Ref objects = out.reserve();
+    const Ref null = out.addString("$null");
+    const Ref array = out.reserve();
+    const std::vector<Ref> arrayKeys{out.addKey("NS.objects"), out.addKey("$class")};
+    const Ref members = out.reserve();
+    out.fillArray(members, std::vector<Ref>(places, out.addUid(2)));
+    const std::vector<Ref> arrayValues{members, out.addUid(3)};
+    out.fillDictionary(array, arrayKeys, arrayValues);
+    const Ref text = out.addString(std::string(length, 't'));
+    const Ref description = out.reserve();
+    const std::vector<Ref> descriptionKeys{out.addKey("$classname"), out.addKey("$classes")};
+    const Ref names = out.reserve();
+    const std::vector<Ref> nameValues{out.addString("NSArray"), out.addString("NSObject")};
+    out.fillArray(names, nameValues);
+    const std::vector<Ref> descriptionValues{nameValues[0], names};
+    out.fillDictionary(description, descriptionKeys, descriptionValues);
+    out.fillArray(objects, std::vector<Ref>{null, array, text, description});
+    values.push_back(objects);
+    values.push_back(out.addInteger(100000));
+    out.fillDictionary(archive, keys, values);
+    return out.finish(archive);
 }
 
 }  // namespace hostile

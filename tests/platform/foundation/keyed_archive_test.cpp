@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "BinaryPlistWriter.h"
 #include "FileManager.h"
 #include "HostileLists.h"
 #include "PropertyList.h"
@@ -204,42 +203,6 @@ TEST(KeyedArchive, SharedMembersAreDecodedOnceAndStayShared) {
     EXPECT_EQ(level, Value("leaf"));
 }
 
-// A binary archive of an array whose `places` members all refer to one text of `length` bytes
-// through one reference object, as no writer of ours lays it out.
-std::string sharedTextArchive(std::size_t places, std::size_t length) {
-    using Ref = BinaryPlistWriter::Ref;
-    BinaryPlistWriter out;
-    const Ref archive = out.reserve();
-    const std::vector<Ref> keys{out.addKey("$archiver"), out.addKey("$top"), out.addKey("$objects"), out.addKey("$version")};
-    std::vector<Ref> values{out.addString("NSKeyedArchiver")};
-    const Ref top = out.reserve();
-    const std::vector<Ref> rootKey{out.addKey("root")};
-    const std::vector<Ref> rootReference{out.addUid(1)};
-    out.fillDictionary(top, rootKey, rootReference);
-    values.push_back(top);
-    const Ref objects = out.reserve();
-    const Ref null = out.addString("$null");
-    const Ref array = out.reserve();
-    const std::vector<Ref> arrayKeys{out.addKey("NS.objects"), out.addKey("$class")};
-    const Ref members = out.reserve();
-    out.fillArray(members, std::vector<Ref>(places, out.addUid(2)));
-    const std::vector<Ref> arrayValues{members, out.addUid(3)};
-    out.fillDictionary(array, arrayKeys, arrayValues);
-    const Ref text = out.addString(std::string(length, 't'));
-    const Ref description = out.reserve();
-    const std::vector<Ref> descriptionKeys{out.addKey("$classname"), out.addKey("$classes")};
-    const Ref names = out.reserve();
-    const std::vector<Ref> nameValues{out.addString("NSArray"), out.addString("NSObject")};
-    out.fillArray(names, nameValues);
-    const std::vector<Ref> descriptionValues{nameValues[0], names};
-    out.fillDictionary(description, descriptionKeys, descriptionValues);
-    out.fillArray(objects, std::vector<Ref>{null, array, text, description});
-    values.push_back(objects);
-    values.push_back(out.addInteger(100000));
-    out.fillDictionary(archive, keys, values);
-    return out.finish(archive);
-}
-
 // A small archive may share objects so that the tree it stands for is far larger than the file:
 // every walk of the Value (writing it, comparing it) would take that long, and every reference to
 // a text copies the text. Such an archive is refused, by the same budget as binary lists.
@@ -252,7 +215,7 @@ TEST(KeyedArchive, SharedMembersThatExpandPastTheBudgetAreRefused) {
         {"20 levels of arrays, a million leaves", sharedArrays(20)},
         {"a text of 64 KiB in 1024 places", sharedArrays(10, Value(std::string(64 * 1024, 'x')))},
         // libplist copies the reference object into each place and the reader the text (700 MB).
-        {"3 MB: a 64-byte text in 3 million places", sharedTextArchive(3'000'000, 64)},
+        {"3 MB: a 64-byte text in 3 million places", test_support::hostile::sharedTextArchive(3'000'000, 64)},
         {"a 64-byte text in 3 million places of a list", test_support::hostile::sharedTextList(3'000'000, 64)},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 
 #include "Base64.h"
 #include "FileManager.h"
+#include "HostileLists.h"
 #include "Json.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -116,15 +117,29 @@ TEST_F(PaymentQueueTest, APurchaseCarriesAStoreSignedReceiptAndStaysUntilFinishe
     queue().removeTransactionObserver(&later);
 }
 
-// A transactions file that cannot be read may still hold a paid purchase: the next purchase
-// starts a new file and the old one stays beside it.
+// A transactions file that cannot be read (damaged, or nested past what readers take) may still
+// hold a paid purchase: the next purchase starts a new file and the old one stays beside it.
 TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideNotOverwritten) {
     const std::string path = fnd::Paths::applicationSupport() + "/storekit-transactions.plist";
     ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::applicationSupport()));
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "<plist><array><dict><key>transaction"));
-    answer("购买");
-    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), "<plist><array><dict><key>transaction");
-    EXPECT_EQ(queue().transactions().size(), 1u);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"damaged", "<plist><array><dict><key>transaction"},
+        {"an XML list 180,000 levels deep", test_support::hostile::nestedXmlList(180'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue().reset();
+        queue().addTransactionObserver(&recorder);
+        recorder.transactions.clear();
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
+        answer("购买");
+        EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.bytes);
+        EXPECT_EQ(queue().transactions().size(), 1u);
+        ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
+    }
 }
 
 // Only entries of the kind the queue writes are taken for purchases: anything else in the file
