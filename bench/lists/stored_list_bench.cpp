@@ -1,0 +1,90 @@
+// What reading a stored property list costs: the time and the memory of the shapes a damaged disk
+// or a hostile hand could leave (nesting 90,000 levels deep in a binary list, 180,000 in an XML
+// list, one 64-byte text referred to 3 million times in 3 MB, as a list and as a keyed archive),
+// which every reader refuses, and of large lists the program writes (100,000 accounts as a binary
+// list, as an XML list and as a keyed archive), which read back. "peak_MiB" is how far the
+// process's peak resident size rose over the read (the peak is reset before it), "goal_MiB" 40
+// times the file plus 64 MiB, "read" whether the reader took the file. Each read runs once: the
+// largest takes seconds; run one at a time (--benchmark_filter) for figures free of the others.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "HostileLists.h"
+#include "KeyedArchive.h"
+#include "PropertyList.h"
+#include "Value.h"
+
+namespace {
+
+using fnd::Value;
+namespace hostile = test_support::hostile;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A kB figure of /proc/self/status ("VmRSS", "VmHWM"), in MiB.
+double statusMiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
+    }
+    return -1;
+}
+
+// Makes the peak resident size start again from the current one.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+Value accounts(int count) {
+    Value::Array list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.push_back(Value::dictionary({{"CFG_UserName", std::to_string(13300000000LL + i)},
+                                          {"CFG_City", "bj"},
+                                          {"CFG_Password", "pw" + std::to_string(i * 7919 % 100000)},
+                                          {"CFG_LEFTTIME", 3600 + i}}));
+    }
+    return Value(std::move(list));
+}
+
+enum class Reader { PropertyList, KeyedArchive };
+
+void readStoredList(benchmark::State& state, Reader reader, const std::function<std::string()>& make) {
+    const std::string bytes = make();
+    bool read = false;
+    // What earlier reads freed goes back to the system, so that the rise counts this read whole.
+    malloc_trim(0);
+    const double before = statusMiB("VmRSS");
+    resetPeak();
+    for (auto _ : state) {
+        read = reader == Reader::PropertyList ? fnd::PropertyList::parse(bytes).has_value()
+                                              : fnd::KeyedArchive::unarchiveObject(bytes).has_value();
+    }
+    state.counters["peak_MiB"] = statusMiB("VmHWM") - before;
+    state.counters["file_MiB"] = bytes.size() / kMiB;
+    state.counters["goal_MiB"] = 40 * (bytes.size() / kMiB) + 64;
+    state.counters["read"] = read ? 1 : 0;
+}
+
+std::string written(const Value& value, fnd::PropertyList::Format format) {
+    return *fnd::PropertyList::serialize(value, format);
+}
+
+#define STORED_LIST(name, reader, make) \
+    BENCHMARK_CAPTURE(readStoredList, name, Reader::reader, make)->Iterations(1)->Unit(benchmark::kMillisecond)
+
+STORED_LIST(binary_nested_90000_levels, PropertyList, [] { return hostile::nestedBinaryList(90'000); });
+STORED_LIST(xml_nested_180000_levels, PropertyList, [] { return hostile::nestedXmlList(180'000); });
+STORED_LIST(binary_text_in_3_million_places, PropertyList, [] { return hostile::sharedTextList(3'000'000, 64); });
+STORED_LIST(archive_text_in_3_million_places, KeyedArchive, [] { return hostile::sharedTextArchive(3'000'000, 64); });
+STORED_LIST(archive_nested_90000_levels, KeyedArchive, [] { return hostile::nestedBinaryList(90'000); });
+STORED_LIST(binary_100000_accounts, PropertyList,
+            [] { return written(accounts(100'000), fnd::PropertyList::Format::Binary); });
+STORED_LIST(xml_100000_accounts, PropertyList, [] { return written(accounts(100'000), fnd::PropertyList::Format::Xml); });
+STORED_LIST(archive_100000_accounts, KeyedArchive, [] { return *fnd::KeyedArchive::archivedData(accounts(100'000)); });
+
+}  // namespace
