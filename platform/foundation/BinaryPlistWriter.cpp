@@ -1,6 +1,7 @@
 #include "BinaryPlistWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -42,11 +43,7 @@ unsigned widthOf(std::uint64_t value) {
 }
 
 // The fewest bytes (1 to 8) that hold `value`: the width of references and offsets.
-unsigned bytesFor(std::uint64_t value) {
-    unsigned width = 1;
-    while (width < 8 && (value >> (8 * width)) != 0) ++width;
-    return width;
-}
+unsigned bytesFor(std::uint64_t value) { return value == 0 ? 1 : static_cast<unsigned>((std::bit_width(value) + 7) / 8); }
 
 // log2 of a width of 1, 2, 4 or 8.
 std::uint8_t widthCode(unsigned width) {
@@ -149,7 +146,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::endScalar(Kind kind, std::size_t begin
         if (shared != ref) {
             objects_.pop_back();
             scalarBytes_.resize(begin);
-            return referAgain(shared);
+            return placeAgain(shared, textBytes);
         }
     }
     countPlace(plistnode::writtenCost(textBytes));
@@ -160,7 +157,11 @@ BinaryPlistWriter::Ref BinaryPlistWriter::referAgain(Ref object) {
     if (object >= objects_.size() || objects_[object].kind == Kind::Reserved || objects_[object].kind == Kind::Array ||
         objects_[object].kind == Kind::Dictionary)
         throw std::logic_error("binary property list: only a scalar added before may be referred to again");
-    const std::uint64_t cost = plistnode::writtenCost(textBytesOf(objects_[object]));
+    return placeAgain(object, textBytesOf(objects_[object]));
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::placeAgain(Ref object, std::uint64_t textBytes) {
+    const std::uint64_t cost = plistnode::writtenCost(textBytes);
     if (mayShare(cost)) {
         countPlace(cost);
         return object;
@@ -169,7 +170,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::referAgain(Ref object) {
     const std::string encoding(encodingOf(objects_[object]));
     const std::size_t begin = scalarBytes_.size();
     scalarBytes_ += encoding;
-    return endScalar(Kind::Unshared, begin, textBytesOf(objects_[object]));
+    return endScalar(Kind::Unshared, begin, textBytes);
 }
 
 std::uint64_t BinaryPlistWriter::textBytesOf(const Object& object) const {

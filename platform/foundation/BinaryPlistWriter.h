@@ -87,6 +87,8 @@ private:
     // equal one added before (referAgain), or a new object. `textBytes`: what readers count for its
     // text or data.
     Ref endScalar(Kind kind, std::size_t begin, std::uint64_t textBytes = 0);
+    // One more place of `object`, a scalar with `textBytes` of text or data (see referAgain()).
+    Ref placeAgain(Ref object, std::uint64_t textBytes);
     // What readers count for the text or data of a scalar.
     std::uint64_t textBytesOf(const Object& object) const;
     // Counts a place handed out, of an object that costs readers `cost` there.
