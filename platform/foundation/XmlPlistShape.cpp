@@ -45,7 +45,7 @@ public:
 
 private:
     // Passes over what starts at `from` up to `end` (included): levels opened in it count, closing
-    // tags do not. With `quoted`, a quote before the end leaves the end in doubt.
+    // tags do not. With `quoted`, an odd number of quotes before the end leaves the end in doubt.
     std::size_t passOver(std::size_t from, std::string_view end, bool quoted) {
         const std::size_t found = xml_.find(end, from);
         const std::size_t stop = found == kNone ? xml_.size() : found;

@@ -9,15 +9,15 @@
 // space or an angle bracket, a quoted run skipped while looking for the end of a tag, of a <?...?>
 // instruction or of a <!DOCTYPE ...>, comments and CDATA sections passed over), and never counts
 // less than libplist builds:
-// - every <array or <dict that does not close itself opens a level, and so does the first element
-//   that closes itself (libplist goes on adding to it), also inside a comment, a CDATA section or an
-//   instruction, where libplist opens nothing;
+// - every <array or <dict that does not close itself opens a level, and so does the list's first
+//   one when it closes itself (libplist goes on adding to it); so do those inside a comment, a CDATA
+//   section or an instruction, where libplist opens nothing;
 // - </array> and </dict> close one, except where libplist may read them as something else: inside
 //   a comment, a CDATA section, an instruction or a tag; and once a quoted run of a tag, an
 //   instruction or a DOCTYPE leaves its end in doubt (an odd number of quotes before the first
 //   bracket that would end it), no closing tag closes a level any more;
-// - every other tag that does not close is an element, and every byte outside tags (and inside
-//   CDATA) is text.
+// - every tag but a closing one is an element, and every byte outside tags (and inside CDATA) is
+//   text.
 
 #include <cstddef>
 #include <cstdint>
