@@ -370,9 +370,8 @@ std::string chainUnderChain() {
 }
 
 // libplist reads a binary list and frees any list recursively, a level of the machine stack for
-// each level of nesting (a list 90,000 levels deep took the program down): nesting past 512 levels
-// is refused before libplist sees the bytes, in XML counting closing tags only where libplist reads
-// them as such.
+// each level of nesting (90,000 levels exhaust the stack): nesting past 512 levels is refused before
+// libplist sees the bytes, in XML counting closing tags only where libplist reads them as such.
 TEST(PropertyList, NestingPastTheLimitReadsAsNothing) {
     const struct {
         const char* name;
