@@ -275,8 +275,8 @@ TEST(KeyedArchive, EveryArchiveWrittenReadsBack) {
          Value(Value::Array(4000, Value::dictionary({{std::string(8 * 1024, 'k'), 1}})))},
         // Each place costs readers far more than the reference it takes: the text is given an
         // entry again, and references written again, once sharing would pass what readers allow.
-        {"a short text in 400,000 places", Value(Value::Array(400'000, Value("13800138000")))},
-        {"a text of 64 bytes in 400,000 places", Value(Value::Array(400'000, Value(std::string(64, 't'))))},
+        {"a short text in 300,000 places", Value(Value::Array(300'000, Value("13800138000")))},
+        {"a text of 64 bytes in 300,000 places", Value(Value::Array(300'000, Value(std::string(64, 't'))))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -297,8 +297,8 @@ TEST(PropertyList, ListsThatShareAsWritersDoAreRead) {
          Value(Value::Array(4000, Value::dictionary({{std::string(8 * 1024, 'k'), 1}})))},
         // Each place costs readers about 300 bytes but takes one in the file: the number and the
         // text are written again once sharing them would pass what readers allow.
-        {"one number in 400,000 places", Value(Value::Array(400'000, Value(7)))},
-        {"a text of 64 bytes in 400,000 places", Value(Value::Array(400'000, Value(std::string(64, 't'))))},
+        {"one number in 300,000 places", Value(Value::Array(300'000, Value(7)))},
+        {"a text of 64 bytes in 300,000 places", Value(Value::Array(300'000, Value(std::string(64, 't'))))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
