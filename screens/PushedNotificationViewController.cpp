@@ -2,7 +2,11 @@
 
 #include "Application.h"
 #include "BarButtonItem.h"
+#include "Device.h"
 #include "Log.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "RectEdge.h"
 #include "ScreenStyle.h"
 #include "URLRequest.h"
 
@@ -53,12 +57,12 @@ void PushedNotificationViewController::loadView() {
     loadingView_ = std::make_shared<ui::View>(below);
     activityView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
     activityView_->setCenter({160, 100});
-    activityView_->startAnimating();
     loadingView_->addSubview(activityView_);
-    auto loadingText = std::make_shared<ui::Label>(ui::Rect(0, 120, 320, 30));
-    loadingText->setText("正在加载...");
-    loadingText->setTextAlignment(ui::TextAlignment::Center);
-    loadingView_->addSubview(loadingText);
+    loadingText_ = std::make_shared<ui::Label>(ui::Rect(0, 120, 320, 30));
+    loadingText_->setText("正在加载...");
+    loadingText_->setTextAlignment(ui::TextAlignment::Center);
+    loadingText_->setHidden(true);
+    loadingView_->addSubview(loadingText_);
     root->addSubview(loadingView_);
 
     failedView_ = std::make_shared<ui::View>(below);
@@ -75,6 +79,14 @@ void PushedNotificationViewController::loadView() {
 }
 
 void PushedNotificationViewController::viewDidLoad() {
+    // An opaque bar, as on the other content screens: the message lies below it, not under it.
+    if (ui::Device::currentDevice().systemVersionNumber() >= 7) {
+        setEdgesForExtendedLayout(ui::RectEdge::None);
+        if (ui::NavigationController* navigation = navigationController()) {
+            navigation->navigationBar().setTranslucent(false);
+            navigation->navigationBar().setBarTintColor(screen_style::accent());
+        }
+    }
     const ui::Color background = screen_style::background();
     view()->setBackgroundColor(background);
     messageLabel_->setBackgroundColor(background);
@@ -96,11 +108,22 @@ void PushedNotificationViewController::loadPage() {
         return;
     }
     webview_->setDelegate(this);
+    showLoadingIndicator(true);
     webview_->loadRequest(fnd::URLRequest(*url_));
     application().setNetworkActivityIndicatorVisible(true);
 }
 
+void PushedNotificationViewController::showLoadingIndicator(bool shown) {
+    loadingText_->setHidden(!shown);
+    if (shown) {
+        activityView_->startAnimating();
+    } else {
+        activityView_->stopAnimating();
+    }
+}
+
 void PushedNotificationViewController::showFailure() {
+    showLoadingIndicator(false);
     failedView_->setHidden(false);
     loadingView_->setHidden(true);
     webview_->setHidden(true);
@@ -119,6 +142,7 @@ void PushedNotificationViewController::refreash() {
 }
 
 void PushedNotificationViewController::webViewDidFinishLoad(ui::WebView&) {
+    showLoadingIndicator(false);
     failedView_->setHidden(true);
     loadingView_->setHidden(true);
     webview_->setHidden(false);

@@ -15,8 +15,9 @@
 // page whose address came with it. Presented modally in a navigation controller of its own; the
 // Cancel item closes it. While the page loads a loading view shows; a failed load shows a failure
 // view whose "重新加载" button loads the page again. Only http and https addresses are loaded: any
-// other address (a file, a script, an application's scheme) shows the failure view at once. Without
-// an address the screen stays loading, showing only the message.
+// other address (a file, a script, an application's scheme) shows the failure view at once. The
+// loading view's spinner and "正在加载..." show only while a page loads: without an address the
+// screen stays in its loading state, showing the message over an empty loading view.
 class PushedNotificationViewController : public ui::ViewController, private ui::WebViewDelegate {
 public:
     PushedNotificationViewController();
@@ -47,6 +48,8 @@ private:
     // other address shows the failure view. Without an address nothing happens.
     void loadPage();
     void showFailure();
+    // The spinner and the loading text of the loading view.
+    void showLoadingIndicator(bool shown);
 
     void webViewDidFinishLoad(ui::WebView& webView) override;
     void webViewDidFailLoadWithError(ui::WebView& webView, const ui::WebError& error) override;
@@ -58,4 +61,5 @@ private:
     ui::ViewPtr failedView_;
     ui::ViewPtr loadingView_;
     std::shared_ptr<ui::ActivityIndicatorView> activityView_;
+    ui::LabelPtr loadingText_;
 };

@@ -49,6 +49,12 @@ protected:
         return views;
     }
 
+    // Whether the printed screen shows the loading view's spinner or text.
+    bool loadingIndicatorShown() const {
+        const std::string screenText = driver.screen();
+        return screenText.find("正在加载...") != std::string::npos || screenText.find("(...)") != std::string::npos;
+    }
+
     lab::PushedMessagePage page;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<PushedNotificationViewController> screen;
@@ -61,6 +67,7 @@ TEST_F(PushedMessageTest, ShowsTheMessageAndThenThePageOfItsAddress) {
     EXPECT_EQ(screen->messageLabel()->text(), "新热点上线");
     EXPECT_EQ(shown(), "loading ");
     EXPECT_TRUE(activityShown());
+    EXPECT_TRUE(loadingIndicatorShown());
 
     ASSERT_TRUE(tracking.server().waitForRequests(1, test_support::kWaitLimit));
     tracking.server().release();
@@ -71,12 +78,16 @@ TEST_F(PushedMessageTest, ShowsTheMessageAndThenThePageOfItsAddress) {
     EXPECT_EQ(screen->webview()->frame(), ui::Rect(0, 40, 320, 464));
 }
 
+// Nothing loads, so nothing says it is loading: the loading view stays, empty, under the message;
+// the message sits below the bar with the title, not under it.
 TEST_F(PushedMessageTest, WithoutAnAddressOnlyTheMessageAndTheLoadingViewShow) {
     present("只有文字", std::nullopt);
-    settle();
+    driver.advance(15);
     EXPECT_EQ(screen->messageLabel()->text(), "只有文字");
     EXPECT_EQ(shown(), "loading ");
     EXPECT_FALSE(activityShown());
+    EXPECT_FALSE(loadingIndicatorShown()) << driver.screen();
+    EXPECT_EQ(driver.screen(), "=== [取消] 消息中心 ===\n只有文字\n");
     EXPECT_EQ(tracking.server().requestCount(), 0u);
 }
 
@@ -90,6 +101,7 @@ TEST_F(PushedMessageTest, AnAddressThatIsNoWebPageShowsTheFailureView) {
         EXPECT_EQ(shown(), "failed ");
         EXPECT_TRUE(driver.exists("页面加载失败"));
         EXPECT_FALSE(activityShown());
+        EXPECT_FALSE(loadingIndicatorShown());
         EXPECT_EQ(screen->webview()->pageURL(), "about:blank");
 
         driver.tap("#refreash");
@@ -114,6 +126,7 @@ TEST_F(PushedMessageTest, AFailedPageShowsTheFailureViewAndARetryLoadsIt) {
     screen->refreash();
     EXPECT_EQ(shown(), "loading ");
     EXPECT_TRUE(activityShown());
+    EXPECT_TRUE(loadingIndicatorShown());
     ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isHidden(); }));
     EXPECT_EQ(shown(), "web ");
 }
