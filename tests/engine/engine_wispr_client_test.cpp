@@ -6,6 +6,7 @@
 
 #include "CWISPrUtil.h"
 #include "Clock.h"
+#include "LoopbackPort.h"
 #include "RawTcpServer.h"
 #include "TemporaryHome.h"
 #include "fixtures/WisprTestSupport.h"
@@ -364,12 +365,8 @@ TEST_F(WisprClientTest, AStepWithoutAnAnswerTimesOutAfter120Seconds)
 
 TEST_F(WisprClientTest, RequestsThatCannotStartFail)
 {
-    const std::string closedPort = [] {
-        lab::RawTcpServer gone;
-        const std::string url = "http://127.0.0.1:" + std::to_string(gone.port()) + "/";
-        gone.stop();
-        return url;
-    }();
+    const test_support::LoopbackPort refusing;  // bound, never listening, held to the end
+    const std::string closedPort = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
     const struct {
         const char* name;
         std::string probe;

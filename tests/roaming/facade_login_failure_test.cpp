@@ -5,6 +5,7 @@
 #include "BriscaResultCode.h"
 #include "HttpServer.h"
 #include "LabCA.h"
+#include "LoopbackPort.h"
 #include "wispr_lab_fixture.h"
 
 #include <gmock/gmock.h>
@@ -69,9 +70,8 @@ TEST_F(FacadeLoginFailureTest, PollAnswerWithoutBlockIsAnUnusableReply) {
 }
 
 TEST_F(FacadeLoginFailureTest, CheckPageThatDoesNotAnswerLeavesNoLoginAddress) {
-    lab::HttpServer closed;
-    const std::string unreachable = closed.url("/check");
-    closed.stop();
+    const test_support::LoopbackPort refusing;  // bound, never listening, held to the end
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/check";
     phoneBook_ = seed::PhoneBookBuilder();
     seed::PhoneBookPartner p = partner();
     p.checkingPage = unreachable;

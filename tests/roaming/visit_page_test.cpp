@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "HttpServer.h"
 #include "LabCA.h"
+#include "LoopbackPort.h"
 #include "wispr_lab_fixture.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +101,8 @@ TEST_F(VisitPageTest, PageIsDecodedAsAWhole) {
 }
 
 TEST_F(VisitPageTest, TransportFailuresBecomeStatusCodes) {
-    lab::HttpServer closed;
-    const std::string unreachable = closed.url("/");
-    closed.stop();
+    const test_support::LoopbackPort refusing;  // bound, never listening, held to the end
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
 
     BRQVisitPage refused("agent");
     refused.getPage(unreachable, "GET");

@@ -5,6 +5,7 @@
 #include "BRQWISPr.h"
 #include "BriscaResultCode.h"
 #include "HttpServer.h"
+#include "LoopbackPort.h"
 #include "wispr_lab_fixture.h"
 
 #include <gmock/gmock.h>
@@ -23,9 +24,7 @@ class OnlineCheckTest : public GatewayFixture {
 protected:
     void SetUp() override {
         GatewayFixture::SetUp();
-        const std::string unreachableServer = unreachable_.url("/");
-        unreachable_.stop();
-        deadPage_ = unreachableServer + "dead";
+        deadPage_ = "http://127.0.0.1:" + std::to_string(unreachable_.port()) + "/dead";
         pages_.route("GET", "/online", [](const lab::RecordedRequest&) { return page("Welcome Online"); });
         pages_.route("GET", "/captive", [](const lab::RecordedRequest&) { return page("Please log in"); });
     }
@@ -40,7 +39,9 @@ protected:
         phoneBook_.addPartner(p);
     }
 
-    lab::HttpServer unreachable_;
+    // Bound and never listening for the whole test: its port refuses connections, and no other
+    // program can take it meanwhile.
+    test_support::LoopbackPort unreachable_;
     lab::HttpServer pages_;
     std::string deadPage_;
 };
