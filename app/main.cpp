@@ -1,5 +1,6 @@
 #include "ApplicationMain.h"
 #include "CaptiveNetwork.h"
+#include "LocationSource.h"
 #include "Reachability.h"
 #include "VelantraWifi.h"
 #include "WifiUtil.h"
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
         net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
         net::CaptiveNetwork::shared().setSSIDOverride(ssid);
         if (ssid) net::Reachability::setStatusOverride(net::Reachability::Status::ViaWiFi);
+    };
+    // Moving the device is heard by whatever follows the location (the map among them).
+    hooks.position = [](const std::optional<ui::ShellHooks::Position>& position) {
+        if (!position) {
+            loc::LocationSource::shared().setCoordinate(std::nullopt);
+            return;
+        }
+        loc::LocationSource::shared().setCoordinate(loc::Coordinate{position->latitude, position->longitude});
     };
     return ui::ApplicationMain(argc, argv, [] { return std::make_unique<ZentravoAppDelegate>(); }, hooks);
 }

@@ -34,7 +34,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 
 namespace ui {
 
@@ -178,9 +180,41 @@ NavigationController* visibleNavigationController(ViewController* controller) {
 
 bool reachable(const ScreenElement& e) { return e.layer != ScreenElement::Layer::Dimmed; }
 
-// The dimmed pop-up among `all` as a person would name it: its first text and its buttons; nothing
-// while none shows.
-std::optional<std::string> dimmingPopup(const std::vector<ScreenElement>& all) {
+// Whether a tap on the view that dims the window for a pop-up does something (closes a list, say).
+bool takesTapOutside(View& dimming) {
+    if (!dimming.isUserInteractionEnabled()) {
+        return false;
+    }
+    if (auto* control = dynamic_cast<Control*>(&dimming)) {
+        return control->isEnabled();
+    }
+    return hasTapRecognizer(dimming);
+}
+
+// Where a finger lands on the dimming view beside the pop-up's own views: a point near a corner or
+// the middle of an edge of the window that reaches the dimming view itself; nothing when the
+// pop-up's views cover all of them.
+std::optional<Point> pointOutside(Window& window, View& dimming) {
+    const Rect bounds = window.bounds();
+    constexpr double kInset = 4;
+    const double left = bounds.minX() + kInset;
+    const double right = bounds.maxX() - kInset;
+    const double top = bounds.minY() + kInset;
+    const double bottom = bounds.maxY() - kInset;
+    const Point candidates[] = {{left, top},    {right, top},   {left, bottom},         {right, bottom},
+                                {bounds.midX(), top},           {bounds.midX(), bottom}, {left, bounds.midY()},
+                                {right, bounds.midY()}};
+    for (const Point& point : candidates) {
+        if (window.hitTest(point) == &dimming) {
+            return point;
+        }
+    }
+    return std::nullopt;
+}
+
+// The dimmed pop-up among `all` as a person would name it: its first text, its buttons and whether
+// a tap outside it closes it; nothing while none shows.
+std::optional<std::string> dimmingPopup(const std::vector<ScreenElement>& all, Window& window) {
     std::string title;
     std::string buttons;
     bool shown = false;
@@ -199,7 +233,27 @@ std::optional<std::string> dimmingPopup(const std::vector<ScreenElement>& all) {
     if (!shown) {
         return std::nullopt;
     }
-    return "the pop-up" + (title.empty() ? "" : " " + quoted(title)) + (buttons.empty() ? "" : " (buttons: " + buttons + ")");
+    std::vector<std::string> ways;
+    if (!buttons.empty()) {
+        ways.push_back("buttons: " + buttons);
+    }
+    if (View* dimming = ScreenReader::dimmingView(window); dimming != nullptr && takesTapOutside(*dimming)) {
+        ways.push_back("\"tap outside\" closes it");
+    }
+    std::string named = "the pop-up" + (title.empty() ? "" : " " + quoted(title));
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        named += (i == 0 ? " (" : "; ") + ways[i] + (i + 1 == ways.size() ? ")" : "");
+    }
+    return named;
+}
+
+// The buttons of the dimmed pop-up, in reading order.
+std::vector<ScreenElement> popupButtons(const std::vector<ScreenElement>& all) {
+    std::vector<ScreenElement> buttons;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(buttons), [](const ScreenElement& e) {
+        return e.layer == ScreenElement::Layer::Popup && e.kind == Kind::Button;
+    });
+    return buttons;
 }
 
 }  // namespace
@@ -217,7 +271,7 @@ std::string Driver::screen() const { return TextRenderer::renderKeyWindow(); }
 std::vector<ScreenElement> Driver::elements() const { return ScreenReader::read(window()); }
 
 void Driver::checkNotDimmed(const std::string& action) const {
-    if (std::optional<std::string> popup = dimmingPopup(elements())) {
+    if (std::optional<std::string> popup = dimmingPopup(elements(), window())) {
         throw DriverError("cannot " + action + ": " + *popup + " covers the screen");
     }
 }
@@ -239,7 +293,7 @@ ScreenElement Driver::resolve(const std::string& query) const {
     }
     Window& w = window();
     std::vector<ScreenElement> all = elements();
-    auto covered = [&] { return DriverError(quoted(query) + " is covered by " + dimmingPopup(all).value_or("")); };
+    auto covered = [&] { return DriverError(quoted(query) + " is covered by " + dimmingPopup(all, w).value_or("")); };
     auto forView = [&](View& view) {
         for (const auto& e : all) {
             if (e.view == &view && e.kind != Kind::Segment) {
@@ -434,6 +488,11 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
     if (!e.enabled) {
         throw DriverError(quoted(name) + " is disabled");
     }
+    if (e.rowAccessory) {
+        checkReachable(*e.view, name);
+        e.table->tapAccessoryButton(e.indexPath);
+        return;
+    }
     switch (e.kind) {
     case Kind::BarItem: {
         if (e.backButton) {
@@ -624,9 +683,9 @@ TableView& Driver::frontTable(const std::string& action) const {
     return *front;
 }
 
-void Driver::selectRow(int row, int section) {
-    checkNoPopup("select a row");
-    TableView& table = frontTable("select a row");
+TableView& Driver::rowInSight(int row, int section, const std::string& action) {
+    checkNoPopup(action);
+    TableView& table = frontTable(action);
     IndexPath indexPath{section, row};
     if (section < 0 || section >= table.numberOfSections()) {
         throw DriverError("the table has no section " + std::to_string(section) + " (it has " +
@@ -642,7 +701,28 @@ void Driver::selectRow(int row, int section) {
     if (TableViewCell* cell = table.cellForRowAtIndexPath(indexPath)) {
         checkReachable(*cell, "row " + std::to_string(row));
     }
-    table.selectRowByUser(indexPath);
+    return table;
+}
+
+void Driver::selectRow(int row, int section) {
+    TableView& table = rowInSight(row, section, "select a row");
+    table.selectRowByUser({section, row});
+    settle();
+}
+
+void Driver::tapRowDetail(int row, int section) {
+    TableView& table = rowInSight(row, section, "tap the detail button of a row");
+    TableViewCell* cell = table.cellForRowAtIndexPath({section, row});
+    auto accessory = cell == nullptr            ? TableViewCell::AccessoryType::None
+                     : cell->isEditing()        ? cell->editingAccessoryType()
+                                                : cell->accessoryType();
+    if (cell == nullptr || cell->accessoryView() ||
+        (accessory != TableViewCell::AccessoryType::DetailDisclosureButton &&
+         accessory != TableViewCell::AccessoryType::DetailButton)) {
+        throw DriverError("row " + std::to_string(row) + " of section " + std::to_string(section) +
+                          " has no detail button");
+    }
+    table.tapAccessoryButton({section, row});
     settle();
 }
 
@@ -670,7 +750,8 @@ std::string Driver::deleteRow(int row, int section) {
 void Driver::pressAlertButton(const std::string& title) {
     Popup* popup = Application::sharedApplication().topPopup();
     if (popup == nullptr) {
-        throw DriverError("no alert or action sheet is shown");
+        pressPopupButton(title);
+        return;
     }
     const auto& titles = popup->buttonTitles();
     auto at = std::find(titles.begin(), titles.end(), title);
@@ -691,10 +772,36 @@ void Driver::pressAlertButton(const std::string& title) {
     throw DriverError("no button " + quoted(title) + " (buttons: " + buttons + ")");
 }
 
+void Driver::pressPopupButton(const std::string& title) {
+    std::vector<ScreenElement> all = elements();
+    std::optional<std::string> popup = dimmingPopup(all, window());
+    if (!popup) {
+        throw DriverError("no alert, action sheet or pop-up is shown");
+    }
+    std::vector<ScreenElement> buttons = popupButtons(all);
+    for (const ScreenElement& button : buttons) {
+        if (std::find(button.names.begin(), button.names.end(), title) != button.names.end()) {
+            act(button, title);
+            settle();
+            return;
+        }
+    }
+    char* end = nullptr;
+    long index = std::strtol(title.c_str(), &end, 10);
+    if (!title.empty() && *end == '\0' && index >= 0 && index < static_cast<long>(buttons.size())) {
+        const ScreenElement& button = buttons[static_cast<std::size_t>(index)];
+        act(button, describeElement(button));
+        settle();
+        return;
+    }
+    throw DriverError("no button " + quoted(title) + " on " + *popup);
+}
+
 void Driver::pressAlertButton(int index) {
     Popup* popup = Application::sharedApplication().topPopup();
     if (popup == nullptr) {
-        throw DriverError("no alert or action sheet is shown");
+        pressPopupButton(std::to_string(index));
+        return;
     }
     if (index < 0 || index >= popup->numberOfButtons()) {
         throw DriverError("no button " + std::to_string(index) + " (there are " + std::to_string(popup->numberOfButtons()) + ")");
@@ -710,7 +817,7 @@ void Driver::pressAlertButton(int index) {
 void Driver::goBack() {
     checkNoPopup("go back");
     std::vector<ScreenElement> all = elements();
-    bool dimmed = dimmingPopup(all).has_value();
+    bool dimmed = dimmingPopup(all, window()).has_value();
     NavigationController* nav = visibleNavigationController(window().topViewController());
     if (!dimmed && nav != nullptr && !nav->isNavigationBarHidden()) {
         NavigationBar& bar = nav->navigationBar();
@@ -749,6 +856,34 @@ void Driver::goBack() {
     }
     checkNotDimmed("go back");
     throw DriverError("no back button on screen");
+}
+
+void Driver::tapOutside() {
+    checkNoPopup("tap outside");
+    Window& w = window();
+    std::optional<std::string> popup = dimmingPopup(elements(), w);
+    View* dimming = ScreenReader::dimmingView(w);
+    if (!popup || dimming == nullptr) {
+        throw DriverError("no pop-up is shown to tap outside of");
+    }
+    if (!takesTapOutside(*dimming)) {
+        throw DriverError("a tap outside " + *popup + " does nothing");
+    }
+    std::optional<Point> point = pointOutside(w, *dimming);
+    if (!point) {
+        throw DriverError(*popup + " leaves nothing outside it to tap");
+    }
+    auto keep = dimming->weak_from_this().lock();
+    if (auto* control = dynamic_cast<Control*>(dimming)) {
+        control->performTap();
+    } else {
+        for (const auto& recognizer : std::vector(dimming->gestureRecognizers())) {
+            if (dynamic_cast<TapGestureRecognizer*>(recognizer.get()) != nullptr && recognizer->isEnabled()) {
+                recognizer->fire(GestureRecognizer::State::Ended, *point);
+            }
+        }
+    }
+    settle();
 }
 
 void Driver::switchTab(int index) {

@@ -52,11 +52,18 @@ public:
     void pressReturn();
     // The front table (see above); the row is scrolled into sight first.
     void selectRow(int row, int section = 0);
+    // The detail button "(i)" of a row of the front table, scrolled into sight first.
+    void tapRowDetail(int row, int section = 0);
     // Swipes the row and confirms; gives the title of the confirmation button.
     std::string deleteRow(int row, int section = 0);
-    // A button of the alert or action sheet on top, by title (or by index when no title matches).
+    // A button of the alert or action sheet on top, by title (or by index when no title matches);
+    // without one, a button of the dimmed pop-up (see ScreenReader) by a name it shows (or by its
+    // index in reading order).
     void pressAlertButton(const std::string& title);
     void pressAlertButton(int index);
+    // A tap on the dimmed screen beside the pop-up, where its dimming takes taps (a list that a tap
+    // outside cancels); refused where such a tap does nothing.
+    void tapOutside();
     // The back button of the visible navigation bar: a custom left item's control, else the system
     // back button; without either (a page that hides the bar), the screen's own button titled
     // SystemTexts::kBack.
@@ -91,12 +98,15 @@ public:
 
 private:
     ScreenElement resolve(const std::string& query) const;
+    void pressPopupButton(const std::string& title);
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;
     void checkNoPopup(const std::string& action) const;
     // Refuses `action` while a dimmed pop-up covers the screen.
     void checkNotDimmed(const std::string& action) const;
     TableView& frontTable(const std::string& action) const;
+    // The front table, with the row scrolled into sight and within reach.
+    TableView& rowInSight(int row, int section, const std::string& action);
     ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
 };
 

@@ -75,6 +75,8 @@ struct ScreenElement {
     int index = -1;  // segment or tab
     TableView* table = nullptr;
     IndexPath indexPath;
+    // The detail button "(i)" of the table row at `indexPath`.
+    bool rowAccessory = false;
     std::string url;  // web link
     WebView* webView = nullptr;
     MapView* mapView = nullptr;

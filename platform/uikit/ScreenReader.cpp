@@ -39,6 +39,9 @@ namespace {
 
 using Kind = ScreenElement::Kind;
 
+// How a detail button shows, and is named.
+constexpr const char* kDetailMark = "(i)";
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -148,7 +151,9 @@ bool isDecoration(const ImageView& view, const Rect& frame) {
 // marks) sit in the row of the texts beside them.
 constexpr double kInlinePictureHeight = 50;
 
-std::string buttonText(const Button& button) {
+// The word a button shows: its title, else the name of its picture or background picture, else the
+// role or identifier the screen gave it, else a mark for its kind.
+std::string buttonWord(const Button& button) {
     std::string title = button.currentTitle();
     if (title.empty() && button.currentImage()) {
         title = button.currentImage()->name();
@@ -163,23 +168,40 @@ std::string buttonText(const Button& button) {
         switch (button.buttonType()) {
         case Button::Type::DetailDisclosure:
         case Button::Type::InfoLight:
-        case Button::Type::InfoDark: title = "(i)"; break;
+        case Button::Type::InfoDark: title = kDetailMark; break;
         case Button::Type::ContactAdd: title = "+"; break;
         default: title = "button"; break;
         }
     }
+    return title;
+}
+
+std::string buttonText(const Button& button) {
+    const std::string title = buttonWord(button);
     if (!button.isEnabled()) {
         return "[-" + title + "-]";
     }
     return button.isSelected() ? "[*" + title + "]" : "[" + title + "]";
 }
 
+// What an editable text view is called while it is empty, as a text field by its placeholder: the
+// role the screen gave it, else its identifier.
+std::string textViewHint(const TextView& textView) {
+    return !textView.accessibilityLabel().empty() ? textView.accessibilityLabel() : textView.accessibilityIdentifier();
+}
+
+void addName(ScreenElement& e, const std::string& name) {
+    if (!name.empty() && std::find(e.names.begin(), e.names.end(), name) == e.names.end()) {
+        e.names.push_back(name);
+    }
+}
+
 std::string accessoryMark(TableViewCell::AccessoryType type) {
     switch (type) {
     case TableViewCell::AccessoryType::DisclosureIndicator: return " >";
     case TableViewCell::AccessoryType::Checkmark: return " ✓";
-    case TableViewCell::AccessoryType::DetailDisclosureButton: return " (i) >";
-    case TableViewCell::AccessoryType::DetailButton: return " (i)";
+    case TableViewCell::AccessoryType::DetailDisclosureButton: return std::string(" ") + kDetailMark + " >";
+    case TableViewCell::AccessoryType::DetailButton: return std::string(" ") + kDetailMark;
     case TableViewCell::AccessoryType::None: break;
     }
     return {};
@@ -336,11 +358,11 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
     }
     if (auto* button = dynamic_cast<Button*>(&view)) {
         ScreenElement e = leaf(Kind::Button, view, {buttonText(*button)}, rendered);
-        if (!button->currentTitle().empty()) {
-            e.names.push_back(button->currentTitle());
-        }
+        // The word it shows names it, and so do its title and picture.
+        addName(e, buttonWord(*button));
+        addName(e, button->currentTitle());
         if (button->currentImage()) {
-            e.names.push_back(button->currentImage()->name());
+            addName(e, button->currentImage()->name());
         }
         e.enabled = button->isEnabled() && button->isUserInteractionEnabled();
         add(std::move(e), clip);
@@ -382,13 +404,14 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
             }
             return;
         }
-        std::vector<std::string> lines = splitLines(textView->text());
+        const std::string hint = textViewHint(*textView);
+        std::vector<std::string> lines = splitLines(textView->text().empty() && !hint.empty() ? "(" + hint + ")"
+                                                                                              : textView->text());
         lines.front() = "{{" + lines.front();
         lines.back() += std::string(textView->isFirstResponder() ? "|" : "") + "}}";
         ScreenElement e = leaf(Kind::TextInput, view, lines, rendered);
-        if (!textView->text().empty()) {
-            e.names.push_back(textView->text());
-        }
+        addName(e, textView->text());
+        addName(e, hint);
         add(std::move(e), clip);
         return;
     }
@@ -758,8 +781,18 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
                                  (cell->isEditing() && tableView.canDeleteRow(indexPath) ? "⊖ " : "");
             auto accessory = cell->isEditing() ? cell->editingAccessoryType() : cell->accessoryType();
             e.lines.push_back(prefix + text + (cell->accessoryView() ? "" : accessoryMark(accessory)));
-            out.push_back(std::move(e));
             std::vector<ScreenElement> controls;
+            // The row's detail button, "(i)" in its mark, is a control of its own.
+            if (!cell->accessoryView() && (accessory == TableViewCell::AccessoryType::DetailDisclosureButton ||
+                                           accessory == TableViewCell::AccessoryType::DetailButton)) {
+                ScreenElement detail = e;
+                detail.kind = Kind::Button;
+                detail.rowAccessory = true;
+                detail.names = {kDetailMark};
+                detail.lines = {kDetailMark};
+                controls.push_back(std::move(detail));
+            }
+            out.push_back(std::move(e));
             for (auto& part : parts) {
                 if (part.kind != Kind::Text) {
                     controls.push_back(std::move(part));
@@ -884,8 +917,10 @@ void Walker::map(MapView& mapView, const Rect& clip, bool rendered) {
             if (!annotation->subtitle().empty()) {
                 line += " / " + annotation->subtitle();
             }
+            // A tap on a pin whose callout shows taps the callout's button, which its word names too.
             if (auto button = std::dynamic_pointer_cast<Button>(view->rightCalloutAccessoryView())) {
                 line += " " + buttonText(*button);
+                addName(pin, buttonWord(*button));
             }
         }
         pin.lines.push_back(line);
@@ -946,6 +981,12 @@ std::vector<View*> ScreenReader::reachableLayer(Window& window) {
         layer.erase(layer.begin(), layer.begin() + static_cast<std::ptrdiff_t>(popup));
     }
     return layer;
+}
+
+View* ScreenReader::dimmingView(Window& window) {
+    std::vector<View*> layer = topLayer(window);
+    std::size_t popup = popupStart(layer, window);
+    return popup < layer.size() ? layer[popup] : nullptr;
 }
 
 std::vector<View*> ScreenReader::topLayer(Window& window) {

@@ -27,6 +27,8 @@ public:
     // The views a touch reaches, back to front: the dimmed pop-up's while one shows, else the top
     // layer's.
     static std::vector<View*> reachableLayer(Window& window);
+    // The view that dims the window for the pop-up that shows, or nullptr.
+    static View* dimmingView(Window& window);
 };
 
 }  // namespace ui

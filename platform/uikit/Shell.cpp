@@ -55,6 +55,19 @@ std::optional<double> real(const std::string& text) {
     return value;
 }
 
+// A number of degrees from -limit to limit.
+std::optional<double> degrees(const std::string& text, double limit) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value >= -limit && value <= limit)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // Splits "a b c" into the first word and the rest.
 std::pair<std::string, std::string> firstWord(const std::string& text) {
     auto space = text.find_first_of(" \t");
@@ -65,8 +78,8 @@ std::pair<std::string, std::string> firstWord(const std::string& text) {
 }
 
 constexpr const char* kCommands =
-    "tap, type, return, row, delete, alert, back, tab, scroll, pull, swipe, wait, ssid, open, push, resign, activate, "
-    "screen, help, quit";
+    "tap, type, return, row, delete, alert, back, tab, scroll, pull, swipe, wait, ssid, position, open, push, resign, "
+    "activate, screen, help, quit";
 
 // A left-edge swipe without fractions goes from the edge to beyond half the width, which ends the
 // screen it pans.
@@ -99,12 +112,15 @@ void Shell::printScreen() {
 void Shell::help() {
     out_ << "commands:\n"
             "  tap TEXT | #id | @tag     tap what shows TEXT, the view with that identifier or tag\n"
+            "  tap outside               tap the dimmed screen beside a pop-up (closes one that a tap\n"
+            "                            outside closes)\n"
             "  type TEXT                 type into the focused text input\n"
             "  type FIELD = TEXT         type TEXT over the contents of FIELD\n"
             "  return                    the return key\n"
             "  row N [SECTION]           select row N (from 0) of the front table\n"
+            "  row N [SECTION] (i)       tap the detail button (i) of that row\n"
             "  delete N [SECTION]        swipe row N and confirm the deletion\n"
-            "  alert BUTTON              press a button of the alert or sheet on top\n"
+            "  alert BUTTON              press a button of the alert, sheet or pop-up on top\n"
             "  back                      the back button (the bar's, else the screen's own)\n"
             "  tab N | NAME              switch to a tab (from 0) or by its title\n"
             "  scroll N [VIEW]           swipe N pages (negative: back)\n"
@@ -115,6 +131,8 @@ void Shell::help() {
             "  wait for TEXT             let the time pass until the screen shows TEXT (30 seconds\n"
             "                            at most)\n"
             "  ssid NAME | none          join a Wi-Fi network, or none\n"
+            "  position LAT LON | none   move the device to that latitude and longitude (degrees), or\n"
+            "                            take its position away (as when location access is refused)\n"
             "  open URL [FROM]           the application FROM (an identifier; an unknown one when\n"
             "                            absent) opens URL in this one\n"
             "  push JSON                 a remote notification with the JSON payload arrives\n"
@@ -170,7 +188,9 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
             throw DriverError(command + " needs " + what);
         }
     };
-    if (command == "tap") {
+    if (command == "tap" && rest == "outside") {
+        driver_.tapOutside();
+    } else if (command == "tap") {
         needs("TEXT, #id or @tag");
         driver_.tap(rest);
     } else if (command == "type") {
@@ -185,13 +205,21 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         driver_.pressReturn();
     } else if (command == "row" || command == "delete") {
         needs("a row number");
-        auto [first, second] = firstWord(rest);
+        std::string numbers = rest;
+        // "row N [SECTION] (i)": the row's detail button.
+        const bool detail = command == "row" && numbers.size() > 3 && numbers.compare(numbers.size() - 3, 3, "(i)") == 0;
+        if (detail) {
+            numbers = trim(numbers.substr(0, numbers.size() - 3));
+        }
+        auto [first, second] = firstWord(numbers);
         std::optional<long> row = integer(first);
         std::optional<long> section = second.empty() ? std::optional<long>(0) : integer(second);
         if (!row || !section) {
             throw DriverError(command + " needs N [SECTION] as numbers, not " + "\"" + rest + "\"");
         }
-        if (command == "row") {
+        if (detail) {
+            driver_.tapRowDetail(static_cast<int>(*row), static_cast<int>(*section));
+        } else if (command == "row") {
             driver_.selectRow(static_cast<int>(*row), static_cast<int>(*section));
         } else {
             std::string title = driver_.deleteRow(static_cast<int>(*row), static_cast<int>(*section));
@@ -243,6 +271,24 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
             throw DriverError("this program has no Wi-Fi layer to set the network of");
         }
         hooks_.ssid(rest == "none" ? std::nullopt : std::optional<std::string>(rest));
+        driver_.settle();
+    } else if (command == "position") {
+        needs("a latitude and a longitude, or none");
+        if (!hooks_.position) {
+            throw DriverError("this program has no location layer to set the position of");
+        }
+        if (rest == "none") {
+            hooks_.position(std::nullopt);
+        } else {
+            auto [first, second] = firstWord(rest);
+            std::optional<double> latitude = degrees(first, 90);
+            std::optional<double> longitude = degrees(second, 180);
+            if (!latitude || !longitude) {
+                throw DriverError("position needs a latitude (-90 to 90) and a longitude (-180 to 180) in degrees, or "
+                                  "none, not \"" + rest + "\"");
+            }
+            hooks_.position(ShellHooks::Position{*latitude, *longitude});
+        }
         driver_.settle();
     } else if (command == "pull") {
         driver_.pullToRefresh(rest);

@@ -15,12 +15,12 @@ class QuitSignals;
 // The command shell of the application: a person (or a script) drives the screens through the
 // driver, one command per line, and sees the screen as text after each command.
 //
-//   tap TEXT | #id | @tag     type TEXT              type FIELD = TEXT      return
-//   row N [SECTION]           delete N [SECTION]     alert BUTTON           back
-//   tab N | NAME              scroll N [VIEW]        pull [VIEW]            swipe [F1 F2 ...]
-//   wait SECONDS              wait for TEXT          ssid NAME | none       open URL
-//   push JSON                 resign                 activate               screen
-//   help                      quit
+//   tap TEXT | #id | @tag     tap outside            type TEXT              type FIELD = TEXT
+//   return                    row N [SECTION] [(i)]  delete N [SECTION]     alert BUTTON
+//   back                      tab N | NAME           scroll N [VIEW]        pull [VIEW]
+//   swipe [F1 F2 ...]         wait SECONDS           wait for TEXT          ssid NAME | none
+//   position LAT LON | none   open URL               push JSON              resign
+//   activate                  screen                 help                   quit
 //
 // Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
 // command that cannot be done says why on a line starting with "! " and changes nothing. The screen

@@ -8,9 +8,11 @@ class Window;
 
 // Draws a window as text, one line per row of the screen, top to bottom:
 //   === [< 我的] 我的时长卡 [编辑] ===      navigation bar (back button, left items, title, right items)
-//   手机号:  {138…|}  [获取密码]           views of one row, left to right: label text, [button],
-//                                           {text field} ({(placeholder)} when empty, • for secure
-//                                           text, | where the caret is), <ON>/<OFF>, <[a]|b> segments,
+//   手机号:  {138…|}  [获取密码]           views of one row, left to right: label text, [button]
+//                                           (its title, else its picture's name, else its role or
+//                                           identifier), {text field} ({(placeholder)} when empty,
+//                                           • for secure text, | where the caret is), {{text view}}
+//                                           ({{(role or identifier)}} when empty), <ON>/<OFF>, <[a]|b> segments,
 //                                           [x] check box, ((progress overlay)), (...) spinner,
 //                                           [img name] tappable image, (img name) picture (its
 //                                           accessibility label, else its name, else its

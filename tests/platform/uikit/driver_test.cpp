@@ -4,6 +4,7 @@
 #include "ActionSheet.h"
 #include "ActionSheetDelegate.h"
 #include "DriverError.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "NavigationController.h"
 #include "ProgressHUD.h"
@@ -13,8 +14,11 @@
 #include "TabBarControllerDelegate.h"
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
+#include "TextView.h"
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace ui::testing {
 namespace {
@@ -57,6 +61,70 @@ TEST_F(DriverTest, FindsByTextIdentifierAndTag) {
     EXPECT_EQ(driver.find("注销"), nullptr);
     driver.tap("#loginButton");
     EXPECT_THAT(log, ElementsAre("tap 登录"));
+}
+
+struct Printed {
+    const char* name;
+    Button::Type type;
+    // What the button is given besides its place.
+    std::function<void(Button&)> dress;
+    // The word the screen prints for it, in brackets.
+    const char* word;
+};
+
+void PrintTo(const Printed& c, std::ostream* os) { *os << c.name; }
+
+class PrintedButtonTest : public DriverTest, public ::testing::WithParamInterface<Printed> {};
+
+// A button without a title is printed by its picture, background picture, role or identifier, and
+// the word printed reaches it.
+TEST_P(PrintedButtonTest, AButtonIsReachedByTheWordPrintedForIt) {
+    auto untitled = Button::buttonWithType(GetParam().type);
+    untitled->setFrame({20, 200, 60, 40});
+    untitled->addTarget(ControlEvent::TouchUpInside, [this](Control&) { log.push_back("untitled"); });
+    GetParam().dress(*untitled);
+    screen->view()->addSubview(untitled);
+    const std::string word = GetParam().word;
+    EXPECT_THAT(driver.screen(), HasSubstr("[" + word + "]"));
+    driver.tap(word);
+    EXPECT_THAT(log, ElementsAre("untitled"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, PrintedButtonTest,
+    ::testing::Values(
+        Printed{"Identifier", Button::Type::Custom, [](Button& b) { b.setAccessibilityIdentifier("home0"); }, "home0"},
+        Printed{"Role", Button::Type::Custom, [](Button& b) { b.setAccessibilityLabel("签到"); }, "签到"},
+        Printed{"BackgroundPicture", Button::Type::Custom,
+                [](Button& b) {
+                    b.setBackgroundImage(std::make_shared<Image>("linghongbao.png", Size{30, 30}, 1, Image::Bytes{}),
+                                         ControlState::Normal);
+                    b.setAccessibilityIdentifier("sign");
+                },
+                "linghongbao.png"},
+        Printed{"DetailButton", Button::Type::DetailDisclosure, [](Button&) {}, "(i)"}),
+    [](const ::testing::TestParamInfo<Printed>& info) { return std::string(info.param.name); });
+
+// An empty text view is printed, and found, by its role or else its identifier, as a text field by
+// its placeholder; it keeps that name once it holds text.
+TEST_F(DriverTest, AnEmptyTextViewIsPrintedAndFoundByItsName) {
+    auto content = std::make_shared<TextView>(Rect{20, 80, 280, 60});
+    content->setAccessibilityIdentifier("feedText");
+    screen->view()->addSubview(content);
+    auto note = std::make_shared<TextView>(Rect{20, 150, 280, 60});
+    note->setAccessibilityLabel("备注");
+    note->setAccessibilityIdentifier("note");
+    screen->view()->addSubview(note);
+    EXPECT_THAT(driver.screen(), HasSubstr("{{(feedText)}}"));
+    EXPECT_THAT(driver.screen(), HasSubstr("{{(备注)}}"));
+
+    driver.typeInto("feedText", "信号太弱");
+    driver.typeInto("备注", "晚上");
+    EXPECT_EQ(content->text(), "信号太弱");
+    EXPECT_EQ(note->text(), "晚上");
+    EXPECT_THAT(driver.screen(), HasSubstr("{{信号太弱}}"));
+    driver.typeInto("feedText", "认证失败");
+    EXPECT_EQ(content->text(), "认证失败");
 }
 
 TEST_F(DriverTest, RefusesWhatAPersonCouldNotTap) {

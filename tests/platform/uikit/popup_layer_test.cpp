@@ -2,7 +2,12 @@
 #include "ui_test_support.h"
 
 #include "DriverError.h"
+#include "PopoverListView.h"
+#include "PopoverListViewDataSource.h"
+#include "PopoverListViewDelegate.h"
 #include "Shell.h"
+#include "TableViewCell.h"
+#include "TapGestureRecognizer.h"
 
 #include <gmock/gmock.h>
 
@@ -113,6 +118,97 @@ TEST_F(PopupLayerTest, AViewOnThePopupIsFoundWhereTheScreenUnderItShowsTheSameTe
     driver.tap("确定");
     EXPECT_EQ(popup->superview(), nullptr);
     EXPECT_THAT(log, ::testing::Not(::testing::Contains("under")));
+}
+
+struct PopupCommand {
+    const char* name;
+    const char* command;
+    // The line the shell answers with ("" for none) and whether the pop-up is gone after it.
+    const char* answer;
+    bool closes;
+};
+
+void PrintTo(const PopupCommand& c, std::ostream* os) { *os << c.name; }
+
+class PopupButtonTest : public PopupLayerTest, public ::testing::WithParamInterface<PopupCommand> {};
+
+// The buttons the shell names on a pop-up are pressed with "alert" as an alert's are; a tap outside
+// it does nothing where its dimming takes no taps.
+TEST_P(PopupButtonTest, TheShellReachesWhatItNamesOnAPopup) {
+    auto popup = makePopup(*window, window->bounds(), kDim);
+    std::string output = run(GetParam().command);
+    std::string answer = GetParam().answer;
+    if (answer.empty()) {
+        EXPECT_EQ(output.find("\n! "), std::string::npos) << output;
+    } else {
+        EXPECT_THAT(output, HasSubstr("\n! " + answer + "\n"));
+    }
+    EXPECT_EQ(popup->superview() == nullptr, GetParam().closes) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PopupButtonTest,
+    ::testing::Values(
+        PopupCommand{"AlertByTitle", "alert 确定", "", true},
+        PopupCommand{"AlertByIndex", "alert 0", "", true},
+        PopupCommand{"AlertOtherTitle", "alert 取消", "no button \"取消\" on the pop-up \"签到送好礼\" (buttons: 确定)", false},
+        PopupCommand{"TapOutside", "tap outside",
+                     "a tap outside the pop-up \"签到送好礼\" (buttons: 确定) does nothing", false}),
+    [](const ::testing::TestParamInfo<PopupCommand>& info) { return std::string(info.param.name); });
+
+// A list of accounts popped up over the screen, which a tap outside it cancels.
+class AccountDropDown : public PopoverListViewDataSource, public PopoverListViewDelegate {
+public:
+    int popoverListViewNumberOfRowsInSection(PopoverListView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> popoverListViewCellForIndexPath(PopoverListView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+        cell->textLabel().setText("1330000000" + std::to_string(indexPath.row));
+        return cell;
+    }
+    void popoverListViewDidSelectIndexPath(PopoverListView&, IndexPath indexPath) override {
+        events.push_back("picked " + std::to_string(indexPath.row));
+    }
+    void popoverListViewCancel(PopoverListView&) override { events.push_back("cancelled"); }
+
+    std::vector<std::string> events;
+};
+
+TEST_F(PopupLayerTest, AListThatATapOutsideCancelsSaysSoAndTheShellTapsOutside) {
+    AccountDropDown dropDown;
+    auto list = std::make_shared<PopoverListView>(Rect{25, 168, 270, 232});
+    list->titleName().setText("请选择帐号");
+    list->setDatasource(&dropDown);
+    list->setDelegate(&dropDown);
+    list->show();
+    driver.settle();
+
+    std::string output = run("back\nalert 取消\ntap outside\n");
+    EXPECT_THAT(output, HasSubstr("> back\n! cannot go back: the pop-up \"请选择帐号\" (\"tap outside\" closes it) covers "
+                                  "the screen\n"));
+    EXPECT_THAT(output, HasSubstr("> alert 取消\n! no button \"取消\" on the pop-up \"请选择帐号\" (\"tap outside\" "
+                                  "closes it)\n"));
+    EXPECT_EQ(output.find("! ", output.find("> tap outside")), std::string::npos) << output;
+    EXPECT_FALSE(list->isShown());
+    EXPECT_THAT(dropDown.events, ElementsAre("cancelled"));
+    EXPECT_THAT(output.substr(output.find("> tap outside")), ::testing::Not(HasSubstr("pop-up")));
+}
+
+// A pop-up whose dimming closes it on a tap: the tap lands beside the pop-up's panel.
+TEST_F(PopupLayerTest, ATapOutsideLandsOnTheDimmingBesideThePanel) {
+    auto popup = makePopup(*window, window->bounds(), kDim);
+    std::optional<Point> landed;
+    std::weak_ptr<View> weak = popup;
+    popup->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&landed, weak](GestureRecognizer& tap) {
+        landed = tap.locationInView(nullptr);
+        if (auto shown = weak.lock()) {
+            shown->removeFromSuperview();
+        }
+    }));
+    std::string output = run("tap outside\n");
+    EXPECT_EQ(output.find("! "), std::string::npos) << output;
+    EXPECT_EQ(popup->superview(), nullptr);
+    ASSERT_TRUE(landed.has_value());
+    EXPECT_FALSE((Rect{15, 105, 290, 330}.contains(*landed)));
 }
 
 struct Cover {

@@ -3,6 +3,7 @@
 
 #include "Shell.h"
 
+#include "TableViewController.h"
 #include "Timer.h"
 
 #include <gmock/gmock.h>
@@ -32,7 +33,13 @@ protected:
     std::shared_ptr<AccountsScreen> accounts;
     std::ostringstream out;
     std::vector<std::optional<std::string>> networks;
-    Shell shell{out, ShellHooks{[this](const std::optional<std::string>& ssid) { networks.push_back(ssid); }}};
+    std::vector<std::string> positions;
+    Shell shell{out, ShellHooks{[this](const std::optional<std::string>& ssid) { networks.push_back(ssid); },
+                                [this](const std::optional<ShellHooks::Position>& position) {
+                                    positions.push_back(position ? std::to_string(position->latitude) + "," +
+                                                                       std::to_string(position->longitude)
+                                                                 : "none");
+                                }}};
 };
 
 TEST_F(ShellTest, AScriptEchoesEachCommandAndPrintsTheScreenAfterIt) {
@@ -51,7 +58,7 @@ TEST_F(ShellTest, BadCommandsSayWhyAndChangeNothing) {
     EXPECT_THAT(output, HasSubstr("! section 0 has no row 9 (it has 2)"));
     EXPECT_THAT(output, HasSubstr("! no view shows \"没有这个\""));
     EXPECT_THAT(output, HasSubstr("! wait needs a number of seconds"));
-    EXPECT_THAT(output, HasSubstr("! no alert or action sheet is shown"));
+    EXPECT_THAT(output, HasSubstr("! no alert, action sheet or pop-up is shown"));
     EXPECT_THAT(output, HasSubstr("! no tab bar on screen"));
     EXPECT_EQ(accounts->navigationController()->viewControllers().size(), 1u);
 }
@@ -69,6 +76,62 @@ TEST_F(ShellTest, WithoutAWifiHookTheSsidCommandSaysSo) {
     Shell plain(plainOut);
     plain.execute("ssid Velantra");
     EXPECT_THAT(plainOut.str(), HasSubstr("! this program has no Wi-Fi layer"));
+    plain.execute("position 30.66 104.06");
+    EXPECT_THAT(plainOut.str(), HasSubstr("! this program has no location layer"));
+}
+
+// "position" moves the device or takes its position away; anything but two numbers of degrees
+// within their ranges, or "none", is refused and reaches nothing.
+TEST_F(ShellTest, PositionHandsTheDevicesPlaceToTheHook) {
+    std::string output = run(
+        "position 30.66 104.06\nposition -33.87 151.21\nposition none\nposition 91 0\nposition 0 -180.5\n"
+        "position 30.66\nposition north east\nposition 30.66 104.06 0\nposition nan 0\nposition\nhelp\n");
+    EXPECT_THAT(positions, ElementsAre("30.660000,104.060000", "-33.870000,151.210000", "none"));
+    const std::string refusal = "! position needs a latitude (-90 to 90) and a longitude (-180 to 180) in degrees, or none";
+    std::size_t refusals = 0;
+    for (std::size_t at = output.find(refusal); at != std::string::npos; at = output.find(refusal, at + 1)) ++refusals;
+    EXPECT_EQ(refusals, 6u) << output;
+    EXPECT_THAT(output, HasSubstr("! position needs a latitude and a longitude, or none"));
+    EXPECT_THAT(output, HasSubstr("  position LAT LON | none   move the device to that latitude and longitude"));
+}
+
+// A list whose first two rows carry a detail button (i), as the hotspot list's rows do.
+class DetailListScreen : public TableViewController {
+public:
+    explicit DetailListScreen(std::vector<std::string>* log) : log_(log) { setTitle("热点列表"); }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 3; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Subtitle, "Cell");
+        cell->textLabel().setText(indexPath.row < 2 ? "热点" + std::to_string(indexPath.row) : "附近");
+        if (indexPath.row < 2) {
+            cell->setAccessoryType(TableViewCell::AccessoryType::DetailDisclosureButton);
+        }
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        log_->push_back("row " + std::to_string(indexPath.row));
+    }
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(TableView&, IndexPath indexPath) override {
+        log_->push_back("detail " + std::to_string(indexPath.row));
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+// The detail button a row prints as "(i)" is tapped by "row N (i)", or by its mark (the first one
+// in reading order, as for any text several views show).
+TEST_F(UiTest, TheDetailButtonOfARowIsTappedByTheRowsNumber) {
+    std::vector<std::string> log;
+    auto list = std::make_shared<DetailListScreen>(&log);
+    show(std::make_shared<NavigationController>(list));
+    std::ostringstream out;
+    Shell shell{out};
+    std::istringstream script("row 1 (i)\nrow 2 (i)\nrow 0 0 (i)\ntap (i)\nrow 2\n");
+    shell.runScript(script);
+    EXPECT_THAT(out.str(), HasSubstr("  0) 热点0 (i) >\n"));
+    EXPECT_THAT(out.str(), HasSubstr("> row 2 (i)\n! row 2 of section 0 has no detail button\n"));
+    EXPECT_THAT(log, ElementsAre("detail 1", "detail 0", "detail 0", "row 2"));
 }
 
 // A screen whose buttons start view animations: "下一页" moves a marker for 0.2 s and, once it
