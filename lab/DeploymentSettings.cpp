@@ -22,6 +22,7 @@ DeploymentSettings& DeploymentSettings::operator=(DeploymentSettings&&) noexcept
 void DeploymentSettings::set(std::string_view pointer, const std::string& value) { impl_->at(pointer) = value; }
 void DeploymentSettings::set(std::string_view pointer, const char* value) { impl_->at(pointer) = std::string(value); }
 void DeploymentSettings::set(std::string_view pointer, int value) { impl_->at(pointer) = value; }
+void DeploymentSettings::set(std::string_view pointer, double value) { impl_->at(pointer) = value; }
 void DeploymentSettings::set(std::string_view pointer, bool value) { impl_->at(pointer) = value; }
 
 void DeploymentSettings::set(std::string_view pointer, const std::vector<std::string>& values) { impl_->at(pointer) = values; }

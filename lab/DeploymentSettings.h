@@ -19,6 +19,7 @@ public:
     void set(std::string_view pointer, const std::string& value);
     void set(std::string_view pointer, const char* value);
     void set(std::string_view pointer, int value);
+    void set(std::string_view pointer, double value);
     void set(std::string_view pointer, bool value);
     // An array of strings.
     void set(std::string_view pointer, const std::vector<std::string>& values);

@@ -1,6 +1,7 @@
 #include "LabProgram.h"
 
 #include "FakeCatalog.h"
+#include "HotspotDatabase.h"
 #include "Lab.h"
 #include "LabCA.h"
 #include "RoamingSeed.h"
@@ -25,7 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: tivoro-lab [--settings-out FILE] [--documents DIR] [--points-history N] [--exit-on-stdin-close]\n"
     "  Starts the lab's fake servers on 127.0.0.1 and prints the deployment settings that point\n"
-    "  at them (or writes them to FILE), then serves until SIGINT/SIGTERM.\n"
+    "  at them and put the device among the hotspot database's hotspots (or writes them to FILE),\n"
+    "  then serves until SIGINT/SIGTERM.\n"
     "  --settings-out FILE      write the settings to FILE (replaced atomically) instead of stdout\n"
     "  --documents DIR          write the roaming phone book and configuration store for the lab\n"
     "                           into DIR, the Documents folder of the application's home\n"
@@ -141,7 +143,12 @@ int LabProgram::run(const std::vector<std::string>& arguments)
     LabCA ca;
     Lab lab(ca);
     FakeCatalog::startAll(lab, olderPointsEntries_);
-    const std::string settings = lab.settings().text();
+    DeploymentSettings deployment = lab.settings();
+    // The device stands in the middle of the hotspots the database starts with, so that the
+    // hotspot map finds them around it.
+    deployment.set("/location/latitude", HotspotDatabase::kDefaultLatitude);
+    deployment.set("/location/longitude", HotspotDatabase::kDefaultLongitude);
+    const std::string settings = deployment.text();
     if (!documents_.empty())
         writeDocuments(lab);
     writeSettings(settings);

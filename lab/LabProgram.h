@@ -8,7 +8,8 @@ namespace lab {
 class Lab;
 
 // The `tivoro-lab` program: starts the CA and every fake of the catalog, writes the deployment
-// settings that point at them (to standard output, or to the file named by --settings-out),
+// settings that point at them and place the device among the hotspot database's hotspots (to
+// standard output, or to the file named by --settings-out),
 // and, with --documents, the roaming databases an application home starts with, then serves until SIGINT or SIGTERM, or until standard input closes with --exit-on-stdin-close.
 // --points-history N lengthens every points history the service sends by N older entries.
 class LabProgram {
