@@ -1,6 +1,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "Regex.h"
 
+#include "Log.h"
 #include "Utf8.h"
 
 #include <pcre2.h>
@@ -20,8 +21,29 @@ struct CodeDeleter {
 struct MatchDataDeleter {
     void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
+struct MatchContextDeleter {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
 using CodePointer = std::unique_ptr<pcre2_code, CodeDeleter>;
 using MatchDataPointer = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+using MatchContextPointer = std::unique_ptr<pcre2_match_context, MatchContextDeleter>;
+
+// The limits every match runs under (see Regex.h): backtracking steps from any one start position,
+// a floor plus a share per byte of the subject, so that a lazy scan through a long subject still
+// ends while nested repeats on a short one give up at once; and backtracking memory.
+constexpr uint32_t kStepsPerStart = 100'000;
+constexpr uint32_t kStepsPerSubjectByte = 4;
+constexpr uint32_t kBacktrackingKibibytes = 64 * 1024;
+
+// This thread's match context, set to the limits for a subject of `size` bytes.
+pcre2_match_context* limitsFor(std::size_t size) {
+    thread_local const MatchContextPointer context(pcre2_match_context_create(nullptr));
+    if (!context) return nullptr;
+    const std::size_t steps = kStepsPerStart + std::min<std::size_t>(size, UINT32_MAX / kStepsPerSubjectByte) * kStepsPerSubjectByte;
+    pcre2_set_match_limit(context.get(), static_cast<uint32_t>(std::min<std::size_t>(steps, UINT32_MAX)));
+    pcre2_set_heap_limit(context.get(), kBacktrackingKibibytes);
+    return context.get();
+}
 
 std::string errorText(int code) {
     std::array<PCRE2_UCHAR, 256> buffer{};
@@ -68,6 +90,7 @@ struct Regex::Compiled {
     CodePointer utf;    // for subjects that are valid UTF-8
     CodePointer bytes;  // for every other subject
     std::string error;
+    std::string pattern;
 
     // The code for a subject, counting the match: the machine-code copy once it is made, else the
     // interpreted code (making the copies when this match is the one that earns them).
@@ -86,26 +109,36 @@ struct Regex::Compiled {
         return machine != nullptr ? machine : interpreted;
     }
 
-    // Runs one match; returns the number of groups set (> 0) or a PCRE2 result (<= 0).
+    // Runs one match; returns the number of groups set (> 0) or a PCRE2 result (<= 0). A match
+    // that could not be carried out (a limit reached) is written to the log.
     int run(std::string_view subject, std::size_t offset, uint32_t options, bool utfSubject,
             pcre2_match_data* data) const {
         const pcre2_code* code = codeFor(utfSubject);
         auto start = reinterpret_cast<PCRE2_SPTR>(subject.data());
+        pcre2_match_context* limits = limitsFor(subject.size());
         int result;
         if (options == 0 && code != (utfSubject ? utf.get() : bytes.get())) {
             // The fast path into the machine code: a UTF subject here is valid UTF-8 already.
-            result = pcre2_jit_match(code, start, subject.size(), offset, 0, data, nullptr);
+            result = pcre2_jit_match(code, start, subject.size(), offset, 0, data, limits);
         } else {
             if (utfSubject) {
                 options |= PCRE2_NO_UTF_CHECK;
             }
-            result = pcre2_match(code, start, subject.size(), offset, options, data, nullptr);
+            result = pcre2_match(code, start, subject.size(), offset, options, data, limits);
         }
         if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
             // The interpreter keeps its backtracking state on the heap, with a far larger limit.
-            result = pcre2_match(code, start, subject.size(), offset, options | PCRE2_NO_JIT, data, nullptr);
+            result = pcre2_match(code, start, subject.size(), offset, options | PCRE2_NO_JIT, data, limits);
         }
+        if (result < 0 && result != PCRE2_ERROR_NOMATCH) reportFailure(result, subject.size());
         return result;
+    }
+
+    void reportFailure(int result, std::size_t subjectSize) const {
+        constexpr std::size_t kShownPattern = 80;
+        Log::warning("regular expression gave up on a subject of " + std::to_string(subjectSize) +
+                     " bytes (" + errorText(result) + "): " + pattern.substr(0, kShownPattern) +
+                     (pattern.size() > kShownPattern ? "..." : ""));
     }
 
     Match matchFrom(std::string_view subject, pcre2_match_data* data) const {
@@ -157,6 +190,7 @@ std::size_t Regex::Match::end(std::size_t index) const {
 
 Regex::Regex(std::string_view pattern, unsigned options) {
     auto compiled = std::make_shared<Compiled>();
+    compiled->pattern = pattern;
     uint32_t flags = 0;
     flags |= (options & IgnoreCase) ? PCRE2_CASELESS : 0;
     flags |= (options & DotMatchesNewline) ? PCRE2_DOTALL : 0;
@@ -269,7 +303,7 @@ std::optional<std::string> Regex::replace(std::string_view subject, std::string_
     for (int attempt = 0; attempt < 3; ++attempt) {
         PCRE2_SIZE length = output.size();
         int result = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
-                                      nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(replacement.data()),
+                                      nullptr, limitsFor(subject.size()), reinterpret_cast<PCRE2_SPTR>(replacement.data()),
                                       replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
         if (result == PCRE2_ERROR_NOMEMORY) {
             output.resize(length);  // the length needed, told by OVERFLOW_LENGTH
@@ -282,6 +316,9 @@ std::optional<std::string> Regex::replace(std::string_view subject, std::string_
         if (result < 0) {
             if (error != nullptr) {
                 *error = errorText(result);
+            }
+            if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_HEAPLIMIT) {
+                compiled_->reportFailure(result, subject.size());
             }
             return std::nullopt;
         }

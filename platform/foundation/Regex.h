@@ -18,6 +18,15 @@ namespace fnd {
 // another encoding, binary data) is matched byte by byte, so such input still matches instead of
 // failing. "$" matches only at the very end (or at line ends with Multiline); "." does not match a
 // line feed unless DotMatchesNewline is given. All offsets are byte offsets.
+//
+// Every match runs under limits, so that a pattern that backtracks without end on some subject
+// (nested repeats such as "(a+)+b") gives up instead of holding its thread: from any one start
+// position at most 100,000 backtracking steps plus 4 per byte of the subject (a lazy scan through
+// the whole subject takes about one per byte), and at most 64 MiB of backtracking memory. A match
+// that gives up counts as no match and is written to the log as a warning naming the pattern.
+// The limits bound the work from one start position only: a pattern that scans to the end of the
+// subject from every start still takes time growing with the square of the subject, so readers of
+// large outside input find their places with linear scans and match patterns on what they found.
 class Regex {
 public:
     enum Option : unsigned {

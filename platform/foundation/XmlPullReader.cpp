@@ -74,9 +74,11 @@ std::string decodeEntities(std::string_view text) {
             break;
         }
         out.append(text.substr(i, amp - i));
-        std::size_t semicolon = text.find(';', amp + 1);
-        // References are short; a far semicolon belongs to something else.
-        if (semicolon == std::string_view::npos || semicolon - amp > 12) {
+        // References are short: a semicolon further on belongs to something else and is not
+        // looked for (a text of ampersands would otherwise be searched to its end from each).
+        constexpr std::size_t kLongestReference = 12;
+        const std::size_t semicolon = text.substr(0, amp + kLongestReference + 1).find(';', amp + 1);
+        if (semicolon == std::string_view::npos) {
             out += '&';
             i = amp + 1;
             continue;

@@ -1,5 +1,9 @@
 #include "Regex.h"
 
+#include "FileManager.h"
+#include "Log.h"
+#include "TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -194,6 +198,35 @@ TEST(RegexTest, AnswersStayTheSameOnceAPatternRunsAsMachineCode) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(differences, std::vector<int>(differences.size(), 0));
+}
+
+// Nested repeats that backtrack without end on a short subject give up at once, and the log
+// names the pattern; a lazy scan through a long subject, about one step per byte, still matches.
+TEST(RegexTest, ARunawayMatchGivesUpAndIsLoggedWhileLongScansStillMatch) {
+    test_support::TemporaryHome home;
+    const std::string log = home.path("log.txt");
+    struct BackToStandardError {
+        ~BackToStandardError() { fnd::Log::useStandardError(); }
+    } restore;
+    ASSERT_TRUE(fnd::Log::setFile(log));
+
+    const Regex runaway("^(a+)+$");
+    const std::string subject = std::string(40, 'a') + "!";
+    EXPECT_FALSE(runaway.search(subject));
+    EXPECT_FALSE(runaway.contains(subject));
+    EXPECT_EQ(runaway.replace(subject, "x"), std::nullopt);
+    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    EXPECT_NE(logged.find("regular expression gave up on a subject of 41 bytes (match limit exceeded): ^(a+)+$"),
+              std::string::npos)
+        << logged;
+
+    const Regex block(kWisprBlock, Regex::IgnoreCase);
+    const std::string page = "<?xml " + std::string(1024 * 1024, 'a') + "</WISPAccessGatewayParam>";
+    for (int round = 0; round < 40; ++round) {  // interpreted at first, then as machine code
+        const auto match = block.search(page);
+        ASSERT_TRUE(match) << "round " << round;
+        EXPECT_EQ(match->end(), page.size());
+    }
 }
 
 }  // namespace

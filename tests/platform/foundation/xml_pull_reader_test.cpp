@@ -145,6 +145,44 @@ TEST(XmlPullReaderTest, NeverLoopsOnArbitraryBytes) {
     }
 }
 
+// Hostile documents of a mebibyte (one opening repeated, 100,000 levels of nesting) are read
+// through once: what each gives is counted.
+TEST(XmlPullReaderTest, ReadsLargeHostileDocumentsThrough) {
+    constexpr std::size_t kSize = 1024 * 1024;
+    auto repeated = [](std::string_view unit, std::size_t size) {
+        std::string text;
+        while (text.size() < size) text += unit;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::size_t nodes;
+        std::size_t dataBytes;  // of text nodes
+    };
+    const std::vector<Case> cases = {
+        {"ampersands", repeated("&", kSize) + ";", 1, kSize + 1},
+        {"unfinished references", repeated("&#1", kSize), 1, kSize + 2},
+        {"open elements", repeated("<a>", kSize), (kSize + 2) / 3, 0},
+        {"100,000 levels", repeated("<a>", 300'000) + repeated("</a>", 400'000), 200'000, 0},
+        {"unterminated comment", "<x/><!--" + repeated("-", kSize), 1, 0},
+        {"unterminated attribute", "<x/><a b=\"" + repeated("c", kSize), 1, 0},
+        {"less-than signs", repeated("<", kSize), 1, kSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlPullReader reader(c.document);
+        std::size_t nodes = 0;
+        std::size_t dataBytes = 0;
+        while (reader.read()) {
+            ++nodes;
+            if (reader.nodeType() == Type::Text) dataBytes += reader.nodeData().size();
+        }
+        EXPECT_EQ(nodes, c.nodes);
+        EXPECT_EQ(dataBytes, c.dataBytes);
+    }
+}
+
 // A WISPr reply cut out of a portal page, read the way the login reads it.
 TEST(XmlPullReaderTest, ReadsAWisprBlock) {
     const std::string block =
