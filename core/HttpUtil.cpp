@@ -1,7 +1,7 @@
 #include "HttpUtil.h"
 
 #include "HttpUtilDelegate.h"
-#include "Regex.h"
+#include "PortalRedirect.h"
 #include "RunLoop.h"
 #include "Timer.h"
 #include "URLConnection.h"
@@ -12,35 +12,19 @@ namespace {
 constexpr double kRedirectRequestTimeout = 15;
 constexpr const char* kPortalUserAgent = "CDMA+WLAN";
 
-const fnd::Regex& metaRefreshPattern() {
-    static const fnd::Regex pattern(
-        R"re(<meta\s+http-equiv\s*=\s*"\s*refresh\s*"\s*content\s*=\s*".+?url=(.+?)\s*")re", fnd::Regex::IgnoreCase);
-    return pattern;
-}
-
-// The bracket at the start holds a line feed, not a backslash and a letter.
-const fnd::Regex& scriptLocationPattern() {
-    static const fnd::Regex pattern("[.\n]*" R"re(<script[\s\S]*>\S*\s*window.location.href\s*=\s*"(.+?)";\s*\S*</script>)re",
-                                    fnd::Regex::IgnoreCase);
-    return pattern;
-}
-
 struct Redirect {
     std::string address;
     bool byMeta;
 };
 
 std::optional<Redirect> findRedirect(std::string_view page) {
-    std::optional<fnd::Regex::Match> match = metaRefreshPattern().search(page);
-    bool byMeta = true;
-    if (!match || !match->hasGroup(1)) {
-        match = scriptLocationPattern().search(page);
-        byMeta = false;
+    std::optional<std::string_view> address = PortalRedirect::metaRefreshFirstUrl(page);
+    const bool byMeta = address.has_value();
+    if (!address) address = PortalRedirect::scriptLocation(page);
+    if (!address || address->size() > HttpUtil::kMaximumRedirectLength || !fnd::Utf8::isValid(*address)) {
+        return std::nullopt;
     }
-    if (!match || !match->hasGroup(1)) return std::nullopt;
-    std::string address = match->group(1);
-    if (address.size() > HttpUtil::kMaximumRedirectLength || !fnd::Utf8::isValid(address)) return std::nullopt;
-    return Redirect{std::move(address), byMeta};
+    return Redirect{std::string(*address), byMeta};
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ public:
     // call hears the trace texts. Returns the last page's body; statusCode() and error() describe
     // the last exchange of the chain.
     const std::string& DoHttpRequestGetAndWait(const fnd::URLRequest& request, bool recursive);
-    // The address a page redirects to (meta refresh first, then script location, without regard to
-    // case), or nothing; addresses that are not UTF-8 or longer than kMaximumRedirectLength are
-    // not taken.
+    // The address a page redirects to (PortalRedirect::metaRefreshFirstUrl, else
+    // PortalRedirect::scriptLocation: one pass over the page), or nothing; addresses that are not
+    // UTF-8 or longer than kMaximumRedirectLength are not taken.
     static std::optional<std::string> getNextURLRequestWithData(std::string_view data);
 
     // Ends the running exchange without any callback and marks it finished.

@@ -1,11 +1,12 @@
 #include "TimeCardBalanceRequest.h"
 
+#include "AsciiText.h"
 #include "Bundle.h"
 #include "Clock.h"
 #include "DateFormat.h"
-#include "Regex.h"
 #include "Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,40 @@ std::string balanceTemplate() {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The value of the first `<NAME .+?>(CHARACTER+?)</NAME>` of a reply (letters without regard to
+// case, "." any byte but a line feed), in one pass: an opening "<NAME " and, on its line, after at
+// least one byte, the first ">" that a run of value characters and the closing tag follow. An
+// opening whose line has no such ">" rules out the later openings on that line.
+std::optional<std::string_view> elementValue(std::string_view reply, std::string_view name, bool (*isValue)(char)) {
+    constexpr std::size_t npos = std::string_view::npos;
+    const std::string opening = "<" + std::string(name) + " ";
+    const std::string closing = "</" + std::string(name) + ">";
+    std::size_t ruledOut = 0;
+    for (std::size_t at = fnd::AsciiText::findWord(reply, opening); at != npos;
+         at = fnd::AsciiText::findWord(reply, opening, at + 1)) {
+        const std::size_t attributes = at + opening.size();
+        if (attributes <= ruledOut) continue;
+        const std::string_view line = reply.substr(0, std::min(reply.find('\n', attributes), reply.size()));
+        for (std::size_t close = line.find('>', attributes + 1); close != npos; close = line.find('>', close + 1)) {
+            std::size_t valueEnd = close + 1;
+            while (valueEnd < reply.size() && isValue(reply[valueEnd])) ++valueEnd;
+            if (valueEnd > close + 1 && fnd::AsciiText::hasWordAt(reply, valueEnd, closing)) {
+                return reply.substr(close + 1, valueEnd - close - 1);
+            }
+        }
+        ruledOut = line.size();
+    }
+    return std::nullopt;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isDecimal(char c) {
+    return isDigit(c) || c == '.' || c == '-' || c == '+';
 }
 
 // floor(balance x -3600) as 32-bit seconds, held within the 32-bit range.
@@ -55,11 +90,9 @@ fnd::URLRequest TimeCardBalanceRequest::make(const std::string& account) {
 }
 
 std::optional<std::int32_t> TimeCardBalanceRequest::secondsInReply(std::string_view reply) {
-    static const fnd::Regex kResultCode(R"(<resultCode .+?>(\d+?)</resultCode>)", fnd::Regex::IgnoreCase);
-    static const fnd::Regex kBalance(R"(<balance .+?>([\d.\-+]+?)</balance>)", fnd::Regex::IgnoreCase);
-    const auto result = kResultCode.search(reply);
-    if (!result || result->group(1).front() != '0') return std::nullopt;
-    const auto balance = kBalance.search(reply);
+    const auto result = elementValue(reply, "resultCode", isDigit);
+    if (!result || result->front() != '0') return std::nullopt;
+    const auto balance = elementValue(reply, "balance", isDecimal);
     if (!balance) return std::nullopt;
-    return secondsOfBalance(balance->group(1).substr(0, kBalanceTextLimit));
+    return secondsOfBalance(std::string(balance->substr(0, kBalanceTextLimit)));
 }

@@ -2,6 +2,7 @@
 #include "HttpUtilDelegate.h"
 #include "http_util_test_fixture.h"
 
+#include "HostilePages.h"
 #include "HttpServer.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,19 @@ TEST(HttpUtilRedirectPatternTest, FindsTheNextAddressOfAPage) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(HttpUtil::getNextURLRequestWithData(c.page), c.next);
     }
+}
+
+// A page of a mebibyte whose hostile part would make a reader that starts over at each opening run
+// to its end again and again still gives the redirect after it, at once.
+TEST(HttpUtilRedirectPatternTest, HostilePagesOfAMebibyteGiveTheRedirectAfterThem) {
+    using lab::HostilePages;
+    constexpr std::size_t kSize = fnd::URLRequest::kDefaultMaximumBodyLength;
+    const std::string meta = R"(<meta http-equiv="refresh" content=")";
+    EXPECT_EQ(HttpUtil::getNextURLRequestWithData(HostilePages::repeated(meta, kSize, "\n" + meta + "0;url=http://gw/m\">")),
+              "http://gw/m");
+    EXPECT_EQ(HttpUtil::getNextURLRequestWithData(
+                  HostilePages::repeated("<script>", kSize, "<script>window.location.href=\"http://gw/s\";</script>")),
+              "http://gw/s");
 }
 
 struct Tracer : HttpUtilDelegate {

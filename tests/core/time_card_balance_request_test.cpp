@@ -4,6 +4,7 @@
 #include "HttpUtil.h"
 #include "http_util_test_fixture.h"
 
+#include "HostilePages.h"
 #include "TimeCardBalanceService.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,14 @@ TEST_F(TimeCardBalanceRequestTest, TheStampWritesTheHourOnTheTwelveHourClock) {
     }
 }
 
+struct ReplyCase {
+    const char* name;
+    std::string body;
+    std::optional<std::int32_t> seconds;
+};
+
 TEST(TimeCardBalanceReply, IsReadByItsTwoElements) {
-    struct Case {
-        const char* name;
-        std::string body;
-        std::optional<std::int32_t> seconds;
-    };
+    using Case = ReplyCase;
     const std::vector<Case> cases = {
         {"good", TimeCardBalanceService::reply("0", "-1.5"), 5400},
         {"result beginning with 0", TimeCardBalanceService::reply("01", "-1"), 3600},
@@ -86,6 +89,26 @@ TEST(TimeCardBalanceReply, IsReadByItsTwoElements) {
         {"empty", "", std::nullopt},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TimeCardBalanceRequest::secondsInReply(c.body), c.seconds);
+    }
+}
+
+// Replies of a mebibyte that make a reader which starts over at each opening run through the rest
+// of the reply again and again are read in one pass; the elements after the hostile part count.
+TEST(TimeCardBalanceReply, HostileRepliesOfAMebibyteAreReadInOnePass) {
+    using lab::HostilePages;
+    constexpr std::size_t kSize = fnd::URLRequest::kDefaultMaximumBodyLength;
+    const std::string good = TimeCardBalanceService::reply("0", "-1.5");
+    const std::string code = "<resultCode a=\"1\">0</resultCode>\n";
+    const std::vector<ReplyCase> cases = {
+        {"result code openings on one line", HostilePages::repeated("<resultCode ", kSize, "\n" + good), 5400},
+        {"balance openings on one line", code + HostilePages::repeated("<balance ", kSize, "\n<balance b=\"2\">-2</balance>"), 7200},
+        {"greater-than signs", "<resultCode " + HostilePages::repeated(">", kSize, "0</resultCode>" + good), 5400},
+        {"digits without a closing tag", "<resultCode a>" + HostilePages::repeated("0", kSize, "\n" + good), 5400},
+        {"openings on lines of their own", HostilePages::repeated("<balance x\n", kSize, code), std::nullopt},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TimeCardBalanceRequest::secondsInReply(c.body), c.seconds);
     }
