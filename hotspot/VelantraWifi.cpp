@@ -18,7 +18,6 @@
 #include "UserDefaults.h"
 #include "VelantraWifiDelegate.h"
 #include "WifiUtil.h"
-#include "WisprPatterns.h"
 
 #include <algorithm>
 #include <random>
@@ -51,9 +50,6 @@ VelantraWifi::VelantraWifi() : wifiUtil_(std::make_unique<WifiUtil>()) {}
 
 void VelantraWifi::prepareForLogins() {
     ProvinceMapper::sharedManager();
-    WisprPatterns::metaRefresh();
-    WisprPatterns::wisprBlock();
-    WisprPatterns::scriptRedirect();
 }
 
 VelantraWifi::~VelantraWifi() {

@@ -74,8 +74,8 @@ public:
 
     // The process-wide instance, created on first use.
     static VelantraWifi& shareWifiManager();
-    // Loads what logins read (the province table, the login pages' patterns) ahead of the first
-    // login, which would load it otherwise.
+    // Loads what logins read (the province table) ahead of the first login, which would load it
+    // otherwise.
     static void prepareForLogins();
 
     VelantraWifi();

@@ -10,22 +10,20 @@
 #include <strings.h>
 
 void VelantraWifi::GetWisprDataFromData(std::string& data) {
-    const auto match = WisprPatterns::wisprBlock().search(data);
-    if (!match) return;
-    data = data.substr(match->start(), match->end() - match->start());
+    if (const auto block = WisprPatterns::wisprBlock(data)) data = std::string(*block);
 }
 
 bool VelantraWifi::FixWisprData(std::string& data) {
     for (int followed = 0;; ++followed) {
-        if (const auto block = WisprPatterns::wisprBlock().search(data)) {
-            data = data.substr(block->start(), block->end() - block->start());
+        if (const auto block = WisprPatterns::wisprBlock(data)) {
+            data = std::string(*block);
             return true;
         }
         if (followed == kMaximumRedirects) return false;
-        auto redirect = WisprPatterns::metaRefresh().search(data);
-        if (!redirect || !redirect->hasGroup(1)) redirect = WisprPatterns::scriptRedirect().search(data);
-        if (!redirect || !redirect->hasGroup(1)) return false;
-        const std::string address = redirect->group(1);
+        auto redirect = WisprPatterns::metaRefresh(data);
+        if (!redirect) redirect = WisprPatterns::scriptRedirect(data);
+        if (!redirect) return false;
+        const std::string address(*redirect);
         if (address.size() > HttpUtil::kMaximumRedirectLength) return false;
         std::string page;
         const int status = DoHttpRequest(address, "GET", fnd::Value(), {}, &page, nullptr);

@@ -1,25 +1,36 @@
 #include "WisprPatterns.h"
 
-namespace {
+#include "AsciiText.h"
+#include "PortalRedirect.h"
 
-constexpr unsigned kOptions = fnd::Regex::IgnoreCase;
-
-}  // namespace
-
-const fnd::Regex& WisprPatterns::metaRefresh() {
-    static const fnd::Regex pattern(
-        R"(<meta\s+http-equiv\s*=\s*"\s*refresh\s*"\s*content\s*=\s*".+url=(.+?)\s*")", kOptions);
-    return pattern;
+std::optional<std::string_view> WisprPatterns::wisprBlock(std::string_view page) {
+    constexpr std::size_t npos = std::string_view::npos;
+    constexpr std::string_view kDeclaration = "<?xml";
+    constexpr std::string_view kClosing = "</WISPAccessGatewayParam>";
+    using fnd::AsciiText;
+    // Only the first declaration followed by a blank can start the block: a later one has no more
+    // closing tags after it than that one.
+    auto blankAfter = [&](std::size_t at) {
+        const std::size_t after = at + kDeclaration.size();
+        return after < page.size() && AsciiText::isSpace(page[after]);
+    };
+    std::size_t start = AsciiText::findWord(page, kDeclaration);
+    while (start != npos && !blankAfter(start)) start = AsciiText::findWord(page, kDeclaration, start + 1);
+    if (start == npos) return std::nullopt;
+    // `\s+[\s\S]+?`: the closing tag starts a byte or more after the blanks, or, when there are two
+    // blanks or more, right after them (the last blank then counts as that byte).
+    const std::size_t blanksEnd = AsciiText::spacesEnd(page, start + kDeclaration.size());
+    std::size_t closing = AsciiText::findWord(page, kClosing, blanksEnd + 1);
+    const bool twoBlanks = blanksEnd - start - kDeclaration.size() >= 2;
+    if (closing == npos && twoBlanks && AsciiText::hasWordAt(page, blanksEnd, kClosing)) closing = blanksEnd;
+    if (closing == npos) return std::nullopt;
+    return page.substr(start, closing + kClosing.size() - start);
 }
 
-const fnd::Regex& WisprPatterns::wisprBlock() {
-    static const fnd::Regex pattern(R"(<\?xml\s+[\s\S]+?</WISPAccessGatewayParam>)", kOptions);
-    return pattern;
+std::optional<std::string_view> WisprPatterns::metaRefresh(std::string_view page) {
+    return PortalRedirect::metaRefreshLastUrl(page);
 }
 
-const fnd::Regex& WisprPatterns::scriptRedirect() {
-    // The first bracket holds a full stop and a real line feed.
-    static const fnd::Regex pattern(
-        "[.\n]*<script[\\s\\S]*>\\S*\\s*window.location.href\\s*=\\s*\"(.+?)\";\\s*\\S*</script>", kOptions);
-    return pattern;
+std::optional<std::string_view> WisprPatterns::scriptRedirect(std::string_view page) {
+    return PortalRedirect::scriptLocation(page);
 }

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)WisprReply(page).isSuccess();
     (void)HttpUtil::getNextURLRequestWithData(page);
-    (void)WisprPatterns::metaRefresh().search(page);
-    (void)WisprPatterns::scriptRedirect().search(page);
+    (void)WisprPatterns::metaRefresh(page);
+    (void)WisprPatterns::scriptRedirect(page);
     (void)TimeCardBalanceRequest::secondsInReply(page);
     return 0;
 }

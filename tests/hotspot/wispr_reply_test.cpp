@@ -1,9 +1,13 @@
+#include "URLRequest.h"
 #include "VelantraWifi.h"
 #include "WisprReply.h"
 
+#include "HostilePages.h"
 #include "HotspotGatewayPages.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -79,6 +83,67 @@ TEST(WisprReply, CuttingKeepsTheBytesFromTheDeclarationThroughTheClosingTag) {
         const std::string before = unchanged;
         VelantraWifi::GetWisprDataFromData(unchanged);
         EXPECT_EQ(unchanged, before);
+    }
+}
+
+TEST(WisprReply, TheBlockRunsFromTheFirstDeclarationWithABlankToTheFirstClosingTagAfterIt) {
+    const std::string closing = "</WISPAccessGatewayParam>";
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string block;  // empty: the page stays as it is
+    };
+    const std::vector<Case> cases = {
+        {"any letter case and blanks", "x<?XML\t\n<a/></wispaccessgatewayparam>y", "<?XML\t\n<a/></wispaccessgatewayparam>"},
+        {"a declaration without a blank is passed over", "<?xml<?xml <a/>" + closing, "<?xml <a/>" + closing},
+        {"one byte at least after the blanks", "<?xml " + closing, ""},
+        {"or the last of two blanks", "<?xml  " + closing, "<?xml  " + closing},
+        {"a later closing tag is taken before that",
+         "<?xml  " + closing + "x" + closing, "<?xml  " + closing + "x" + closing},
+        {"a closing tag before the declaration", closing + "<?xml x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page = c.page;
+        VelantraWifi::GetWisprDataFromData(page);
+        EXPECT_EQ(page, c.block.empty() ? c.page : c.block);
+    }
+}
+
+// Pages of a mebibyte made of one opening repeated, which made the cut start over at each
+// opening, are cut in one pass; a block after the hostile part is still read.
+TEST(WisprReply, HostilePagesOfAMebibyteAreCutInOnePass) {
+    using lab::HostilePages;
+    constexpr std::size_t kSize = fnd::URLRequest::kDefaultMaximumBodyLength;
+    const std::string loginUrl = "http://127.0.0.1:8080/wispr/login";
+    const std::string redirect = Pages::redirect(loginUrl);
+    const std::string realBlock = redirect.substr(redirect.find("<?xml"), redirect.find("</WISPAccessGatewayParam>") +
+                                                                             std::strlen("</WISPAccessGatewayParam>") -
+                                                                             redirect.find("<?xml"));
+    struct Case {
+        const char* name;
+        std::string page;
+        std::size_t blockStart;  // npos: no block
+        std::string loginUrl;
+    };
+    const std::vector<Case> cases = {
+        {"declarations", HostilePages::repeated("<?xml ", kSize, ">"), std::string::npos, ""},
+        {"declarations before a block", HostilePages::repeated("<?xml ", kSize, realBlock), 0, loginUrl},
+        {"declarations without a blank before a block", HostilePages::repeated("<?xml", kSize, redirect),
+         kSize + redirect.find("<?xml"), loginUrl},
+        {"closing tags before a block", HostilePages::repeated("</WISPAccessGatewayParam>", kSize, redirect),
+         kSize + redirect.find("<?xml"), loginUrl},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string block = c.page;
+        VelantraWifi::GetWisprDataFromData(block);
+        if (c.blockStart == std::string::npos) {
+            EXPECT_EQ(block, c.page);
+        } else {
+            EXPECT_EQ(block, c.page.substr(c.blockStart, c.page.find(realBlock) + realBlock.size() - c.blockStart));
+        }
+        EXPECT_EQ(WisprReply(block).loginUrl(), c.loginUrl);
     }
 }
 
