@@ -28,7 +28,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -647,12 +649,7 @@ int BRQWISPr::parseWISPrResponse(std::unique_ptr<BRQWISPrResponse>* response, co
 // ---- Redirect digging ----
 
 std::string BRQWISPr::diggRedirectUrl(const std::string& page) {
-    std::string cleaned = page;
-    while (cleaned.find("<!--") != std::string::npos && cleaned.find("-->") != std::string::npos) {
-        std::string next = deleteCommentMessageFormUrl(cleaned);
-        if (next == cleaned) break;  // nothing more that forms a comment
-        cleaned = std::move(next);
-    }
+    const std::string cleaned = deleteCommentMessageFormUrl(page);
     std::string found = diggRedirectUrlByLocation(cleaned);
     if (found.empty()) found = diggRedirectUrlByRefresh(cleaned);
     if (found.empty()) found = diggRedirectUrlByJavaScript(page);
@@ -660,26 +657,35 @@ std::string BRQWISPr::diggRedirectUrl(const std::string& page) {
 }
 
 std::string BRQWISPr::deleteCommentMessageFormUrl(const std::string& page) {
-    static const std::string kOpening = "<!--";
-    static const std::string kClosing = "-->";
-    std::string text = page;
-    std::size_t opening = text.find(kOpening);
-    std::size_t closing = text.find(kClosing);
-    while (opening != std::string::npos && closing != std::string::npos && closing < opening) {
-        text.erase(closing, kClosing.size());
-        opening = text.find(kOpening);
-        closing = text.find(kClosing);
+    static constexpr std::string_view kOpening = "<!--";
+    static constexpr std::string_view kClosing = "-->";
+    std::string text;     // done: no "-->" left in it
+    std::string pending;  // since the last comment of a new text, with the comments removed
+    // Appends the pending text with every "-->" in it taken out, also one that a removal joins.
+    auto dropClosings = [&] {
+        for (char c : pending) {
+            text += c;
+            if (text.ends_with(kClosing)) text.resize(text.size() - kClosing.size());
+        }
+        pending.clear();
+    };
+    std::unordered_set<std::string_view> removed;
+    std::size_t kept = 0;  // where the page's text not yet taken starts
+    for (std::size_t opening = page.find(kOpening); opening != std::string::npos; opening = page.find(kOpening, kept)) {
+        pending.append(page, kept, opening - kept);
+        const std::size_t closing = page.find(kClosing, opening + 2);
+        if (closing == std::string::npos) {
+            kept = opening;
+            dropClosings();
+            break;
+        }
+        kept = closing + kClosing.size();
+        // A comment whose text came before went with that one, and takes no "-->" with it.
+        if (removed.insert(std::string_view(page).substr(opening, kept - opening)).second) dropClosings();
     }
-    if (opening == std::string::npos || closing == std::string::npos) return text;
-    const std::string comment = text.substr(opening, closing + kClosing.size() - opening);
-    std::string result;
-    std::size_t start = 0;
-    for (std::size_t found = text.find(comment); found != std::string::npos; found = text.find(comment, start)) {
-        result.append(text, start, found - start);
-        start = found + comment.size();
-    }
-    result.append(text, start, std::string::npos);
-    return result;
+    text += pending;
+    text.append(page, kept, std::string::npos);
+    return text;
 }
 
 std::string BRQWISPr::diggRedirectUrlByLocation(const std::string& page) {

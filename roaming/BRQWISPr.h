@@ -82,10 +82,15 @@ public:
     // Takes the seconds since connectionStartTime off the budget.
     void getConnectionPireod();
 
+    // The address a portal page sends the browser on to: a location meta, else a refresh meta, both
+    // looked for with the page's comments removed, else a window.location assignment anywhere.
     static std::string diggRedirectUrl(const std::string& page);
     static std::string diggRedirectUrlByLocation(const std::string& page);
     static std::string diggRedirectUrlByRefresh(const std::string& page);
     static std::string diggRedirectUrlByJavaScript(const std::string& page);
+    // The page without its comments, in one pass: each comment runs from "<!--" to the first "-->"
+    // after it ("<!-->" is one); a "-->" that closes no comment goes when an "<!--" follows it, and
+    // stays after the last one; an unclosed "<!--" and what follows it stay.
     static std::string deleteCommentMessageFormUrl(const std::string& page);
 
     static BRQOnlineCheckResult isInternetOnline(const std::string& ssid);

@@ -1,16 +1,19 @@
 // How the WISPr client reads gateway pages: element values, WISPr blocks into records, address
 // resolution and the redirect digging in portal pages.
 
+#include "BRQPageResult.h"
 #include "BRQWISPr.h"
 #include "BRQWISPrActivateResponse.h"
 #include "BRQWISPrLoginResponse.h"
 #include "BRQWISPrResponse.h"
 #include "BriscaResultCode.h"
+#include "HostilePages.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,14 +163,60 @@ TEST(WISPrRedirectDiggingTest, FindsTheNextAddressInAPortalPage) {
 }
 
 TEST(WISPrRedirectDiggingTest, CommentRemoval) {
-    EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl("a<!--x-->b<!--x-->c"), "abc");
-    EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl("a<!--x-->b<!--y-->c"), "ab<!--y-->c");
-    EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl("-->a<!--x-->b"), "ab");
-    EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl("--> a <!-- b"), " a <!-- b");
-    EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl("no comment"), "no comment");
+    struct Case {
+        const char* page;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        {"a<!--x-->b<!--x-->c", "abc"},
+        {"a<!--x-->b<!--y-->c", "abc"},
+        {"a<!---->b<!-->c", "abc"},
+        {"-->a<!--x-->b", "ab"},
+        {"--> a <!-- b", " a <!-- b"},
+        {"a<!--x-->b-->c", "ab-->c"},
+        // A "-->" before a comment whose text came before stays: that comment went with the first.
+        {"<!--x-->a-->b<!--x-->", "a-->b"},
+        {"a--<!--x-->>b<!--y-->", "ab"},
+        {"no comment", "no comment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl(c.page), c.cleaned);
+    }
     // Comments left after a stray closing marker are still removed by the digging.
     EXPECT_EQ(BRQWISPr::diggRedirectUrl(R"(--><!-- <meta http-equiv="refresh" content="0;url=/no"> --><meta http-equiv="refresh" content="0;url=/yes">)"),
               "/yes");
+}
+
+// Pages of a mebibyte that made the digging start over for each comment, or for each stray "-->",
+// are read in one pass: the redirect after the hostile part is found, the WISPr block cut.
+TEST(WISPrRedirectDiggingTest, HostilePagesOfAMebibyteAreReadInOnePass) {
+    using lab::HostilePages;
+    constexpr std::size_t kSize = 1024 * 1024;
+    const std::string refresh = R"(<meta http-equiv="refresh" content="0;url=/next">)";
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {"distinct comments", HostilePages::counted("<!--", "-->", kSize) + refresh, "/next"},
+        {"stray comment ends", HostilePages::repeated("-->", kSize, "<!--x-->" + refresh), "/next"},
+        {"unclosed comment openings", HostilePages::repeated("<!--", kSize, refresh), "/next"},
+        {"location openings", HostilePages::repeated(R"(<meta http-equiv="location" content=")", kSize, refresh), "/next"},
+        {"refresh openings with digits", HostilePages::repeated(R"(<meta http-equiv="refresh" content="1)", kSize, refresh),
+         "/next"},
+        {"script marks", HostilePages::repeated("window.location", kSize), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BRQWISPr::diggRedirectUrl(c.page), c.address);
+    }
+    const std::string opening = "<WISPAccessGatewayParam";
+    const std::string openings = HostilePages::repeated(opening, kSize);
+    EXPECT_EQ(BRQPageResult(openings).getXmlFormatData(), "");
+    EXPECT_EQ(BRQPageResult(openings + "></WISPAccessGatewayParam>").getXmlFormatData(),
+              openings + "></WISPAccessGatewayParam>");
 }
 
 }  // namespace
