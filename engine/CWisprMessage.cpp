@@ -1,11 +1,13 @@
 #include "CWisprMessage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "XMLParserEngin.h"
@@ -56,10 +58,41 @@ size_t findClosingTag(std::string_view text, std::string_view name, size_t from)
     return std::string_view::npos;
 }
 
+// Where the closing tags of a message body start, by name: each "</" followed by a name without
+// "<" or ">" and then ">". Made in one pass, so that an element finds its closing tag without
+// searching the rest of the body again (a body of unclosed elements would take time growing with
+// its square); a name holding "<" has no closing tag.
+class ClosingTags {
+public:
+    explicit ClosingTags(std::string_view body)
+    {
+        for (size_t at = body.find("</"); at != std::string_view::npos;) {
+            const size_t nameStart = at + 2;
+            const size_t stop = body.find_first_of("<>", nameStart);
+            if (stop == std::string_view::npos) break;
+            if (body[stop] == '>') m_Starts[body.substr(nameStart, stop - nameStart)].push_back(at);
+            at = body.find("</", stop);
+        }
+    }
+
+    // Where the first "</name>" at or after `from` starts, or npos.
+    size_t After(std::string_view name, size_t from) const
+    {
+        const auto found = m_Starts.find(name);
+        if (found == m_Starts.end()) return std::string_view::npos;
+        const auto at = std::lower_bound(found->second.begin(), found->second.end(), from);
+        return at == found->second.end() ? std::string_view::npos : *at;
+    }
+
+private:
+    std::unordered_map<std::string_view, std::vector<size_t>> m_Starts;
+};
+
 // The elements of a message body, each as the text from its "<" to the end of its closing tag
 // (or of its own tag when it closes itself or has no closing tag).
 std::vector<std::string_view> cutElements(std::string_view body)
 {
+    const ClosingTags closings(body);
     std::vector<std::string_view> elements;
     size_t at = 0;
     while (at < body.size()) {
@@ -74,13 +107,12 @@ std::vector<std::string_view> cutElements(std::string_view body)
             continue;
         }
         if (tag.empty()) continue;
-        const std::string closing = "</" + std::string(tag) + ">";
-        const size_t end = body.find(closing, close + 1);
+        const size_t end = closings.After(tag, close + 1);
         if (end == std::string_view::npos) {
             elements.push_back(body.substr(open, close + 1 - open));
             continue;
         }
-        at = end + closing.size();
+        at = end + tag.size() + 3;  // "</" tag ">"
         elements.push_back(body.substr(open, at - open));
     }
     return elements;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CWisprMessage.h"
+#include "HostilePages.h"
 
 namespace engine_test {
 namespace {
@@ -97,6 +98,32 @@ TEST(MessageParserTest, TheScannerNeedsNoRootNorWellFormedText)
         CWisprMessage message;
         EXPECT_EQ(c.result, message.ParserEx(c.text.c_str()));
         EXPECT_EQ(c.type, message.GetMessageType());
+    }
+}
+
+// Message bodies as long as the client reads (512 KiB) made of fields that never close: each field
+// finds out at once that its closing tag is missing, where it searched the rest of the body.
+TEST(MessageParserTest, TheScannerReadsLargeBodiesOfUnclosedFieldsInOnePass)
+{
+    constexpr std::size_t kSize = 512 * 1024;
+    // The ">" ends a unit that the size cut short.
+    const std::string fields = "><ResponseCode>50</ResponseCode><LoginURL>http://gw/login</LoginURL>";
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"one unclosed field repeated", lab::HostilePages::repeated("<a>", kSize, fields)},
+        {"distinct unclosed fields", lab::HostilePages::counted("<a", ">", kSize) + fields},
+        {"closing tags of other fields", lab::HostilePages::counted("</a", ">", kSize) + fields},
+        {"tags that hold a less-than sign", lab::HostilePages::repeated("<a<b>", kSize, fields)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWisprMessage message;
+        ASSERT_EQ(0, message.ParserEx(document("Redirect", c.body).c_str()));
+        EXPECT_EQ(2, message.GetMessageType());
+        EXPECT_EQ(50, message.GetResponseCode());
+        EXPECT_EQ("http://gw/login", message.GetFieldValueString("LoginURL"));
     }
 }
 
