@@ -1,0 +1,93 @@
+// The engine's readers of gateway pages on a hostile page of 100 KB and of 512 KiB (the most a
+// reply body may hold): one opening repeated, the shape that makes a reader which starts over at
+// each opening take time growing with the square of the page. A linear reader takes about five
+// times as long for the larger page; "bytes_per_second" shows the rate.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CWISPrUtil.h"
+#include "CWisprMessage.h"
+#include "HostilePages.h"
+#include "IWISPrObserver.h"
+
+namespace {
+
+class Silent : public IWISPrObserver {
+public:
+    void OnBeginExecute(TExecuteState) override {}
+    void OnExecuteNotify(TExecuteState) override {}
+    void OnExecuteComplete(TExecuteState) override {}
+    void OnExecuteError(TExecuteState, int) override {}
+    int OnHttpsVerifyCert(const t_SslCertData*, const char*) override { return 1; }
+};
+
+// The page-reading steps of the client, reachable without a gateway.
+class PageReader : public CWISPrUtil {
+public:
+    explicit PageReader(IWISPrObserver& observer) : CWISPrUtil(observer) {}
+    using CWISPrUtil::GetWisprMessage;
+    using CWISPrUtil::ProcessHTMLMetaTag;
+};
+
+constexpr const char* kMessageStart = "<?xml version=\"1.0\"?><WISPAccessGatewayParam><Redirect>";
+constexpr const char* kMessageEnd = "</Redirect></WISPAccessGatewayParam>";
+
+struct Row {
+    const char* reader;
+    const char* shape;
+    std::function<std::string(std::size_t)> page;
+    std::function<void(const std::string&)> read;
+};
+
+void readMessage(const std::string& text) {
+    CWisprMessage message;
+    benchmark::DoNotOptimize(message.ParserEx(text.c_str()));
+}
+
+void readPage(const std::string& page) {
+    static Silent observer;
+    static PageReader reader(observer);
+    std::string block;
+    benchmark::DoNotOptimize(reader.GetWisprMessage(page, block));
+    std::string address;
+    benchmark::DoNotOptimize(reader.ProcessHTMLMetaTag(page, address));
+}
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"message", "unclosed fields",
+         [](std::size_t size) { return lab::HostilePages::repeated("<a>", size, kMessageEnd).insert(0, kMessageStart); },
+         readMessage},
+        {"message", "distinct unclosed fields",
+         [](std::size_t size) { return kMessageStart + lab::HostilePages::counted("<a", ">", size) + kMessageEnd; },
+         readMessage},
+        {"page", "meta tags",
+         [](std::size_t size) { return lab::HostilePages::repeated("<meta http-equiv=\"refresh\">", size).insert(0, "<html>"); },
+         readPage},
+        {"page", "block openings", [](std::size_t size) { return lab::HostilePages::repeated("<WISPAccessGatewayParam>", size); },
+         readPage},
+    };
+    return table;
+}
+
+void readHostilePage(benchmark::State& state, const Row& row) {
+    const std::string page = row.page(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) row.read(page);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const Row& row : rows()) {
+        const std::string name = std::string("ReadHostileEnginePage/") + row.reader + "/" + row.shape;
+        benchmark::RegisterBenchmark(name.c_str(), readHostilePage, row)
+            ->Arg(100 * 1000)
+            ->Arg(static_cast<std::int64_t>(CWISPrUtil::MaxBodySize))
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
