@@ -18,7 +18,8 @@ constexpr std::size_t npos = std::string_view::npos;
 // Where `<meta\s+http-equiv\s*=\s*"\s*refresh\s*"\s*content\s*=\s*"` starting at `at` ends, or
 // npos. Every blank run is followed by a fixed word, so there is one way to read it.
 std::size_t metaRefreshOpeningEnd(std::string_view page, std::size_t at) {
-    static constexpr std::string_view kWords[] = {"<meta", "http-equiv", "=", "\"", "refresh", "\"", "content", "=", "\""};
+    static constexpr std::string_view kWords[] = {"<meta",    "http-equiv", "=", "\"", "refresh",
+                                                  "\"", "content", "=",   "\""};
     for (std::size_t i = 0; i < std::size(kWords); ++i) {
         if (i > 0) {
             const std::size_t next = AsciiText::spacesEnd(page, at);
@@ -38,11 +39,14 @@ bool quoteFollows(std::string_view page, std::size_t end) {
     return quote < page.size() && page[quote] == '"';
 }
 
+// Which "url=" of a content gives the address: `.+?url=` takes the first, `.+url=` the last.
+enum class UrlChoice { First, Last };
+
 // `.+url=(.+?)\s*"` (or `.+?url=...`) over the content that starts at `start`, whose line (what
 // "." may cover) ends at `lineEnd`. An address running from after "url=" at u to `end` needs
 // u > start, u + 4 <= lineEnd, end > u + 4, end <= lineEnd and a quote after `end`.
 std::optional<std::string_view> urlInContent(std::string_view page, std::size_t start, std::size_t lineEnd,
-                                             bool lastUrl) {
+                                             UrlChoice choice) {
     constexpr std::string_view kUrl = "url=";
     const std::size_t earliestEnd = start + 1 + kUrl.size() + 1;
     if (lineEnd < earliestEnd) return std::nullopt;
@@ -58,7 +62,7 @@ std::optional<std::string_view> urlInContent(std::string_view page, std::size_t 
     // The "url=" whose address can reach that far: the last one, or the first one on the line.
     const std::size_t latestUrl = lastEnd - kUrl.size() - 1;
     std::size_t url = npos;
-    if (lastUrl) {
+    if (choice == UrlChoice::Last) {
         for (std::size_t at = latestUrl + 1; at-- > start + 1;) {
             if (AsciiText::hasWordAt(page, at, kUrl)) {
                 url = at;
@@ -77,6 +81,23 @@ std::optional<std::string_view> urlInContent(std::string_view page, std::size_t 
         end = AsciiText::isSpace(page[end]) ? AsciiText::spacesEnd(page, end) + 1 : end + 1;
     }
     return page.substr(first, end - first);
+}
+
+// The first content with an address, read by `choice`. A content whose line has no address rules
+// out every later content that starts on that line: it could only use the same "url=" and quotes,
+// or fewer.
+std::optional<std::string_view> metaRefreshUrl(std::string_view page, UrlChoice choice) {
+    std::size_t ruledOut = 0;
+    constexpr std::string_view kOpening = "<meta";
+    for (std::size_t at = AsciiText::findWord(page, kOpening); at != npos;
+         at = AsciiText::findWord(page, kOpening, at + 1)) {
+        const std::size_t start = metaRefreshOpeningEnd(page, at);
+        if (start == npos || start <= ruledOut) continue;
+        const std::size_t lineEnd = std::min(page.find('\n', start), page.size());
+        if (auto url = urlInContent(page, start, lineEnd, choice)) return url;
+        ruledOut = lineEnd;
+    }
+    return std::nullopt;
 }
 
 // ---- Script ----
@@ -151,7 +172,8 @@ struct Assignment {
 std::vector<Assignment> assignments(std::string_view page) {
     const bool utf8 = fnd::Utf8::isValid(page);
     auto nextLineFeed = forwardFind(page, [](std::string_view text, std::size_t at) { return text[at] == '\n'; });
-    auto nextBlank = forwardFind(page, [](std::string_view text, std::size_t at) { return AsciiText::isSpace(text[at]); });
+    auto nextBlank =
+        forwardFind(page, [](std::string_view text, std::size_t at) { return AsciiText::isSpace(text[at]); });
     auto nextCloser = forwardFind(page, [](std::string_view text, std::size_t at) {
         return text[at] == '<' && AsciiText::hasWordAt(text, at, "</script>");
     });
@@ -163,7 +185,9 @@ std::vector<Assignment> assignments(std::string_view page) {
         return closer != npos && closer < nextBlank(run);
     });
     std::vector<Assignment> found;
-    for (std::size_t at = AsciiText::findWord(page, "window"); at != npos; at = AsciiText::findWord(page, "window", at + 1)) {
+    constexpr std::string_view kWindow = "window";
+    for (std::size_t at = AsciiText::findWord(page, kWindow); at != npos;
+         at = AsciiText::findWord(page, kWindow, at + 1)) {
         const std::size_t start = assignmentStart(page, at, utf8);
         if (start == npos || start >= page.size()) continue;
         const std::size_t end = nextEnd(start + 1);
@@ -185,27 +209,14 @@ std::optional<std::string_view> PortalRedirect::metaRefreshLastUrl(std::string_v
     return metaRefreshUrl(page, UrlChoice::Last);
 }
 
-std::optional<std::string_view> PortalRedirect::metaRefreshUrl(std::string_view page, UrlChoice choice) {
-    // A content whose line has no address rules out every later content that starts on that line:
-    // it could only use the same "url=" and quotes, or fewer.
-    std::size_t ruledOut = 0;
-    for (std::size_t at = AsciiText::findWord(page, "<meta"); at != npos; at = AsciiText::findWord(page, "<meta", at + 1)) {
-        const std::size_t start = metaRefreshOpeningEnd(page, at);
-        if (start == npos || start <= ruledOut) continue;
-        const std::size_t lineEnd = std::min(page.find('\n', start), page.size());
-        if (auto url = urlInContent(page, start, lineEnd, choice == UrlChoice::Last)) return url;
-        ruledOut = lineEnd;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string_view> PortalRedirect::scriptLocation(std::string_view page) {
     // `<script[\s\S]*>` takes the last ">" after the first "<script" from which the rest can go
     // on: `\S*\s*` then reaches "window" either after the blanks that end the ">"'s run of
     // non-blanks (tried first) or inside that run, the later the better.
-    const std::size_t script = AsciiText::findWord(page, "<script");
+    constexpr std::string_view kOpening = "<script";
+    const std::size_t script = AsciiText::findWord(page, kOpening);
     if (script == npos) return std::nullopt;
-    const std::size_t lowest = script + 7;
+    const std::size_t lowest = script + kOpening.size();
     const std::vector<Assignment> found = assignments(page);
     if (found.empty()) return std::nullopt;
 

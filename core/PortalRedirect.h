@@ -19,8 +19,4 @@ public:
     // The address of the assignment that follows the last ">" of the page (after the first
     // "<script") from which the whole pattern can go on.
     static std::optional<std::string_view> scriptLocation(std::string_view page);
-
-private:
-    enum class UrlChoice { First, Last };
-    static std::optional<std::string_view> metaRefreshUrl(std::string_view page, UrlChoice choice);
 };

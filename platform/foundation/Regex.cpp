@@ -39,7 +39,7 @@ constexpr uint32_t kBacktrackingKibibytes = 64 * 1024;
 pcre2_match_context* limitsFor(std::size_t size) {
     thread_local const MatchContextPointer context(pcre2_match_context_create(nullptr));
     if (!context) return nullptr;
-    const std::size_t steps = kStepsPerStart + std::min<std::size_t>(size, UINT32_MAX / kStepsPerSubjectByte) * kStepsPerSubjectByte;
+    const std::size_t steps = kStepsPerStart + std::min<std::size_t>(size, UINT32_MAX) * kStepsPerSubjectByte;
     pcre2_set_match_limit(context.get(), static_cast<uint32_t>(std::min<std::size_t>(steps, UINT32_MAX)));
     pcre2_set_heap_limit(context.get(), kBacktrackingKibibytes);
     return context.get();
@@ -303,8 +303,9 @@ std::optional<std::string> Regex::replace(std::string_view subject, std::string_
     for (int attempt = 0; attempt < 3; ++attempt) {
         PCRE2_SIZE length = output.size();
         int result = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
-                                      nullptr, limitsFor(subject.size()), reinterpret_cast<PCRE2_SPTR>(replacement.data()),
-                                      replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
+                                      nullptr, limitsFor(subject.size()),
+                                      reinterpret_cast<PCRE2_SPTR>(replacement.data()), replacement.size(),
+                                      reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
         if (result == PCRE2_ERROR_NOMEMORY) {
             output.resize(length);  // the length needed, told by OVERFLOW_LENGTH
             continue;
