@@ -671,7 +671,8 @@ std::string BRQWISPr::deleteCommentMessageFormUrl(const std::string& page) {
     };
     std::unordered_set<std::string_view> removed;
     std::size_t kept = 0;  // where the page's text not yet taken starts
-    for (std::size_t opening = page.find(kOpening); opening != std::string::npos; opening = page.find(kOpening, kept)) {
+    for (std::size_t opening = page.find(kOpening); opening != std::string::npos;
+         opening = page.find(kOpening, kept)) {
         pending.append(page, kept, opening - kept);
         const std::size_t closing = page.find(kClosing, opening + 2);
         if (closing == std::string::npos) {
