@@ -1,11 +1,14 @@
 #include "CurlMulti.h"
 
+#include "Log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -87,12 +90,19 @@ int CurlMulti::socketCallback(CURL*, curl_socket_t fd, int what, void* userp, vo
     }
     unsigned events = ((what & CURL_POLL_IN) ? RunLoop::Readable : 0u) |
                       ((what & CURL_POLL_OUT) ? RunLoop::Writable : 0u);
-    if (found != self->sockets_.end()) {
-        self->loop_.updateFd(found->second, events);
-    } else {
-        self->sockets_[fd] = self->loop_.watchFd(fd, events, [self, fd](unsigned ready) {
-            self->socketReady(fd, ready);
-        });
+    // No exception may cross libcurl: a socket the loop cannot watch (no descriptor or memory left
+    // for the watch) fails the transfers instead.
+    try {
+        if (found != self->sockets_.end()) {
+            self->loop_.updateFd(found->second, events);
+        } else {
+            self->sockets_[fd] = self->loop_.watchFd(fd, events, [self, fd](unsigned ready) {
+                self->socketReady(fd, ready);
+            });
+        }
+    } catch (const std::system_error& error) {
+        Log::error(std::string("cannot watch a transfer's socket: ") + error.what());
+        return -1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Timer.h"
 
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -67,11 +68,24 @@ struct TimerKey {
     }
 };
 
+// A watched descriptor. The epoll set holds the loop's own duplicate of it, never the caller's
+// number: epoll keeps a registration for as long as the open file lives, and can take one out only
+// through a descriptor of that file under the number it was added with. The caller may close its
+// descriptor first (libcurl does) while a duplicate or a child process keeps the file open, and its
+// number may name another file by the time the watch goes; the duplicate still takes the
+// registration out, and is closed with the watch.
 struct Watch {
-    int fd;
+    Watch(int fd, int own, unsigned events, RunLoop::FdCallback callback)
+        : fd(fd), own(own), events(events), callback(std::move(callback)) {}
+    ~Watch() { close(own); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    int fd;   // the caller's number (one watch per number)
+    int own;  // the loop's duplicate, the one in the epoll set
     unsigned events;
     RunLoop::FdCallback callback;
-    std::uint32_t armed = 0;  // the epoll events registered for the fd; 0 while it is not in the set
+    std::uint32_t armed = 0;  // the epoll events registered; 0 while it is not in the set
     bool inCallback = false;
     // Reported again while its callback spins the loop: out of the set until the callback returns.
     bool suspended = false;
@@ -144,14 +158,6 @@ struct RunLoop::Impl {
 
     bool dueTimerLocked() const { return !timers.empty() && timers.begin()->first.fireDate <= Clock::now(); }
 
-    // Takes `fd` out of the epoll set. A descriptor closed while watched has left the set by
-    // itself, and its number may since name nothing (EBADF), a descriptor the set does not hold
-    // (ENOENT) or one epoll cannot watch, such as a file another thread has opened (EPERM).
-    void disarm(int fd) const {
-        if (epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr) != 0 && errno != EBADF && errno != ENOENT && errno != EPERM)
-            throw systemError("epoll_ctl(DEL)");
-    }
-
     // Adds, changes or removes the epoll registration of a watch to match its events. The
     // registration stays armed between events (level-triggered), so serving an event costs no
     // system call of its own; only a change of the watched events does.
@@ -163,16 +169,24 @@ struct RunLoop::Impl {
         if (wanted == watch.armed)
             return;
         if (wanted == 0) {
-            disarm(watch.fd);
-            watch.armed = 0;
+            disarm(watch);
             return;
         }
         epoll_event event{};
         event.events = wanted;
         event.data.u64 = id;
-        if (epoll_ctl(epollFd, watch.armed != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, watch.fd, &event) != 0)
+        if (epoll_ctl(epollFd, watch.armed != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, watch.own, &event) != 0)
             throw systemError("epoll_ctl");
         watch.armed = wanted;
+    }
+
+    // Takes the watch out of the epoll set, through the loop's own descriptor of its file.
+    void disarm(Watch& watch) const {
+        if (watch.armed == 0)
+            return;
+        if (epoll_ctl(epollFd, EPOLL_CTL_DEL, watch.own, nullptr) != 0)
+            throw systemError("epoll_ctl(DEL)");
+        watch.armed = 0;
     }
 };
 
@@ -535,10 +549,13 @@ RunLoop::Handle RunLoop::handle() const {
 }
 
 RunLoop::WatchId RunLoop::watchFd(int fd, unsigned events, FdCallback cb) {
-    auto watch = std::make_shared<Watch>(Watch{fd, events, std::move(cb)});
     std::lock_guard lock(impl_->mutex);
     if (impl_->watchedFds.count(fd) != 0)
         throw std::system_error(EEXIST, std::generic_category(), "RunLoop::watchFd: fd already watched");
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throw systemError("RunLoop::watchFd: dup");
+    auto watch = std::make_shared<Watch>(fd, own, events, std::move(cb));
     const WatchId id = impl_->nextWatchId++;
     impl_->arm(*watch, id);
     impl_->watches.emplace(id, watch);
@@ -566,7 +583,7 @@ void RunLoop::unwatchFd(WatchId id) {
         removed = std::move(found->second);
         impl_->watches.erase(found);
         impl_->watchedFds.erase(removed->fd);
-        if (removed->armed != 0) impl_->disarm(removed->fd);
+        impl_->disarm(*removed);
     }
 }
 

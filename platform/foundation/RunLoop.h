@@ -80,10 +80,13 @@ public:
 
     // Watches `fd` for the given FdEvent bits; `cb` runs on this loop's thread with the events that
     // happened. Unwatching (also from inside the callback) stops every later call.
-    // One watch per fd at a time (std::system_error otherwise). Errors and hang-ups are reported
-    // whenever `events` is not 0; a watch with no events is not polled at all. Unwatch an fd
-    // before closing it; one closed first (libcurl closes the socket of a failed connection attempt
-    // before it says so) is unwatched all the same, whatever its number names by then.
+    // One watch per fd at a time (std::system_error otherwise, or when `fd` cannot be watched).
+    // Errors and hang-ups are reported whenever `events` is not 0; a watch with no events is not
+    // polled at all. The loop watches a duplicate of `fd` of its own, which it closes when the
+    // watch ends: unwatch an fd before closing it, so that closing it ends the connection. One
+    // closed first (libcurl closes the socket of a failed connection attempt before it says so) is
+    // updated and unwatched all the same, whatever its number names by then and whoever else still
+    // holds the file open (a duplicate, a child process), and is never reported again.
     WatchId watchFd(int fd, unsigned events, FdCallback cb);
     void updateFd(WatchId id, unsigned events);
     void unwatchFd(WatchId id);

@@ -7,12 +7,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -414,18 +417,27 @@ TEST_F(LoopFdTest, AWatchWhoseFdWasClosedFirstEndsWhateverItsNumberNamesByThen) 
              return opened < 0 ? -1 : moveTo(opened, number);
          }},
     };
+    // What the watch's owner does between the closing and the unwatching: libcurl changes the
+    // events it waits for on a socket as well as ending the watch.
+    const struct {
+        const char* name;
+        std::optional<unsigned> events;
+    } updates[] = {
+        {"", std::nullopt},
+        {", the watch's events dropped first", 0u},
+        {", the watch's events changed first", RunLoop::Readable | RunLoop::Writable},
+    };
     for (const auto& reuse : reuses) {
-        for (const bool eventsFirst : {false, true}) {
-            SCOPED_TRACE(std::string("the number names ") + reuse.name +
-                         (eventsFirst ? ", the watch's events dropped first" : ""));
+        for (const auto& update : updates) {
+            SCOPED_TRACE(std::string("the number names ") + reuse.name + update.name);
             int watched[2];
             ASSERT_EQ(pipe2(watched, O_NONBLOCK | O_CLOEXEC), 0);
             const auto id = loop.watchFd(watched[0], RunLoop::Readable, [](unsigned) { ADD_FAILURE(); });
             close(watched[0]);
             const int reused = reuse.reuse(watched[0], file);
             ASSERT_EQ(reused, std::string_view(reuse.name) == "nothing" ? -1 : watched[0]);
-            if (eventsFirst) {
-                EXPECT_NO_THROW(loop.updateFd(id, 0));
+            if (update.events) {
+                EXPECT_NO_THROW(loop.updateFd(id, *update.events));
             }
             EXPECT_NO_THROW(loop.unwatchFd(id));
             // The loop goes on serving its other watches.
@@ -438,6 +450,90 @@ TEST_F(LoopFdTest, AWatchWhoseFdWasClosedFirstEndsWhateverItsNumberNamesByThen) 
         }
     }
     std::remove(file.c_str());
+}
+
+// epoll keeps a registration for as long as the open file lives, not the descriptor: a watched
+// descriptor closed while a duplicate or a child process keeps its file open, then unwatched, must
+// not stay in the loop's set, where a readable file would wake the loop for ever. Each case runs on
+// a loop of its own, whose descriptor says whether anything in its set is ready.
+TEST(LoopClosedFd, AWatchEndedAfterItsFdWasClosedLeavesNothingReadyWhileTheFileLivesOn) {
+    // Keeps the file of `fd` open elsewhere; release() lets it go.
+    class OtherHolder {
+    public:
+        virtual ~OtherHolder() = default;
+        virtual void release() = 0;
+    };
+    class Duplicate : public OtherHolder {
+    public:
+        explicit Duplicate(int fd) : fd_(dup(fd)) { EXPECT_GE(fd_, 0); }
+        void release() override { close(fd_); }
+
+    private:
+        int fd_;
+    };
+    // A child that holds every descriptor it was born with until the parent closes its end of a
+    // pipe.
+    class Child : public OtherHolder {
+    public:
+        explicit Child(int) {
+            int pipeFds[2];
+            EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+            pid_ = fork();
+            if (pid_ == 0) {
+                close(pipeFds[1]);
+                char byte;
+                while (read(pipeFds[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                _exit(0);
+            }
+            EXPECT_GT(pid_, 0);
+            close(pipeFds[0]);
+            release_ = pipeFds[1];
+        }
+        void release() override {
+            close(release_);
+            int status = 0;
+            EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+        }
+
+    private:
+        pid_t pid_ = -1;
+        int release_ = -1;
+    };
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<OtherHolder>(int fd)> holdOpen;
+    } holders[] = {
+        {"a duplicate", [](int fd) { return std::make_unique<Duplicate>(fd); }},
+        {"a child process", [](int fd) { return std::make_unique<Child>(fd); }},
+    };
+    for (const auto& holder : holders) {
+        for (const bool updatedFirst : {false, true}) {
+            SCOPED_TRACE(std::string("the file held open by ") + holder.name +
+                         (updatedFirst ? ", the watch's events changed after the closing" : ""));
+            std::thread([&] {
+                RunLoop& loop = RunLoop::current();
+                int fds[2];
+                ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+                ASSERT_EQ(write(fds[1], "x", 1), 1);  // the read end stays readable
+                int calls = 0;
+                const auto id = loop.watchFd(fds[0], RunLoop::Readable, [&](unsigned) { ++calls; });
+                const std::unique_ptr<OtherHolder> other = holder.holdOpen(fds[0]);
+                close(fds[0]);
+                if (updatedFirst) {
+                    EXPECT_NO_THROW(loop.updateFd(id, RunLoop::Readable | RunLoop::Writable));
+                }
+                EXPECT_NO_THROW(loop.unwatchFd(id));
+
+                pollfd ready{loop.pollDescriptor(), POLLIN, 0};
+                EXPECT_EQ(::poll(&ready, 1, 0), 0) << "the loop's set still reports the file";
+                EXPECT_FALSE(loop.runOnce(0));
+                EXPECT_EQ(calls, 0);
+                other->release();
+                close(fds[1]);
+            }).join();
+        }
+    }
 }
 
 TEST_F(LoopFdTest, SecondWatchOfOneFdIsRefused) {
