@@ -237,7 +237,6 @@ RunLoop::~RunLoop() {
         for (auto& [key, timer] : impl_->timers) {
             timer->valid_ = false;
             timer->scheduled_ = false;
-            timer->loop_ = nullptr;
             callbacks.push_back(std::move(timer->callback_));
         }
         timers.swap(impl_->timers);
@@ -639,46 +638,62 @@ void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
     ++registry().activity;
 }
 
-void RunLoop::removeTimer(Timer* timer) {
+void RunLoop::removeTimer(const Handle& home, Timer& timer) {
+    // Let go once both locks are: a callback's captures may reach this loop again as they go.
     std::shared_ptr<Timer> keptUntilUnlocked;
     Timer::Callback released;
-    {
-        std::lock_guard lock(impl_->mutex);
-        timer->valid_ = false;
-        if (timer->scheduled_) {
-            auto found = impl_->timers.find(TimerKey{timer->fireDate_, timer->sequence_});
-            keptUntilUnlocked = std::move(found->second);
-            impl_->timers.erase(found);
-            timer->scheduled_ = false;
-        }
-        if (!timer->firing_)
-            released = std::move(timer->callback_);
+    std::lock_guard homeLock(home.anchor_->mutex);
+    RunLoop* loop = home.anchor_->loop;
+    if (loop == nullptr) {
+        // The loop let go of the timer and its callback as it ended.
+        timer.valid_ = false;
+        return;
     }
+    std::lock_guard lock(loop->impl_->mutex);
+    timer.valid_ = false;
+    if (timer.scheduled_) {
+        auto found = loop->impl_->timers.find(TimerKey{timer.fireDate_, timer.sequence_});
+        keptUntilUnlocked = std::move(found->second);
+        loop->impl_->timers.erase(found);
+        timer.scheduled_ = false;
+    }
+    if (!timer.firing_)
+        released = std::move(timer.callback_);
 }
 
-void RunLoop::moveTimer(Timer* timer, double fireDate) {
+void RunLoop::moveTimer(const Handle& home, Timer& timer, double fireDate) {
+    std::lock_guard homeLock(home.anchor_->mutex);
+    RunLoop* loop = home.anchor_->loop;
+    if (loop == nullptr) {
+        timer.fireDate_ = fireDate;
+        return;
+    }
     {
-        std::lock_guard lock(impl_->mutex);
-        if (timer->scheduled_) {
-            auto found = impl_->timers.find(TimerKey{timer->fireDate_, timer->sequence_});
+        std::lock_guard lock(loop->impl_->mutex);
+        if (timer.scheduled_) {
+            auto found = loop->impl_->timers.find(TimerKey{timer.fireDate_, timer.sequence_});
             std::shared_ptr<Timer> kept = std::move(found->second);
-            impl_->timers.erase(found);
-            timer->fireDate_ = fireDate;
-            timer->sequence_ = ++registry().timerSequence;
-            impl_->timers.emplace(TimerKey{fireDate, timer->sequence_}, std::move(kept));
+            loop->impl_->timers.erase(found);
+            timer.fireDate_ = fireDate;
+            timer.sequence_ = ++registry().timerSequence;
+            loop->impl_->timers.emplace(TimerKey{fireDate, timer.sequence_}, std::move(kept));
         } else {
-            timer->fireDate_ = fireDate;
-            if (timer->firing_)
-                timer->movedWhileFiring_ = true;
+            timer.fireDate_ = fireDate;
+            if (timer.firing_)
+                timer.movedWhileFiring_ = true;
         }
-        if (!isOwnerThread())
-            impl_->wake();
+        if (!loop->isOwnerThread())
+            loop->impl_->wake();
     }
     ++registry().activity;
 }
 
-double RunLoop::fireDateOf(const Timer& timer) const {
-    std::lock_guard lock(impl_->mutex);
+double RunLoop::fireDateOf(const Handle& home, const Timer& timer) {
+    std::lock_guard homeLock(home.anchor_->mutex);
+    if (RunLoop* loop = home.anchor_->loop) {
+        std::lock_guard lock(loop->impl_->mutex);
+        return timer.fireDate_;
+    }
     return timer.fireDate_;
 }
 

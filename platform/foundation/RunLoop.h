@@ -125,9 +125,11 @@ private:
     friend class Timer;
     friend class Clock;
     void addTimer(std::shared_ptr<Timer> timer);
-    void removeTimer(Timer* timer);
-    void moveTimer(Timer* timer, double fireDate);
-    double fireDateOf(const Timer& timer) const;
+    // A timer reaches its loop through the loop's handle: it may be invalidated or moved from
+    // another thread while its loop ends, and may outlive the loop.
+    static void removeTimer(const Handle& home, Timer& timer);
+    static void moveTimer(const Handle& home, Timer& timer, double fireDate);
+    static double fireDateOf(const Handle& home, const Timer& timer);
 
     // Clock::advance support: wakes every loop; the earliest fire date over every loop's timers
     // (kForever when there are none); waits until every loop is idle and `caller` has no due timer

@@ -24,15 +24,12 @@ std::shared_ptr<Timer> Timer::scheduleAt(double fireDate, double interval, bool 
 Timer::Timer(ConstructionKey, double fireDate, double interval, bool repeats, Callback callback,
              RunLoop& loop)
     : fireDate_(fireDate), interval_(interval), repeats_(repeats), callback_(std::move(callback)),
-      loop_(&loop) {}
+      loop_(loop.handle()) {}
 
 Timer::~Timer() = default;
 
 void Timer::invalidate() {
-    if (RunLoop* loop = loop_)
-        loop->removeTimer(this);
-    else
-        valid_ = false;
+    RunLoop::removeTimer(loop_, *this);
 }
 
 bool Timer::isValid() const {
@@ -40,16 +37,11 @@ bool Timer::isValid() const {
 }
 
 double Timer::fireDate() const {
-    if (const RunLoop* loop = loop_)
-        return loop->fireDateOf(*this);
-    return fireDate_;
+    return RunLoop::fireDateOf(loop_, *this);
 }
 
 void Timer::setFireDate(double fireDate) {
-    if (RunLoop* loop = loop_)
-        loop->moveTimer(this, fireDate);
-    else
-        fireDate_ = fireDate;
+    RunLoop::moveTimer(loop_, *this, fireDate);
 }
 
 double Timer::interval() const {

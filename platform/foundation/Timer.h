@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-namespace fnd {
+#include "RunLoop.h"
 
-class RunLoop;
+namespace fnd {
 
 // A run-loop timer. The run loop keeps a valid timer alive; invalidate() removes it.
 // Timers with the same fire date fire in the order they were scheduled; a timer never fires inside
@@ -54,8 +54,9 @@ private:
     friend class RunLoop;
     void fire();
 
-    // Guarded by the loop's lock, except callback_, which only the loop's thread touches while
-    // the timer is firing, and valid_, which isValid() reads without the lock.
+    // Guarded by the loop's lock (by its handle's once the loop has ended), except callback_,
+    // which only the loop's thread touches while the timer is firing, and valid_, which isValid()
+    // reads without the lock.
     double fireDate_;
     double interval_;
     bool repeats_;
@@ -65,7 +66,7 @@ private:
     bool movedWhileFiring_ = false;
     unsigned long long sequence_ = 0;
     Callback callback_;
-    RunLoop* loop_;
+    const RunLoop::Handle loop_;
 };
 
 }  // namespace fnd

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -248,6 +249,57 @@ TEST_F(LoopTimerTest, TimerOnAnotherThreadsLoopFiresOnThatThread) {
     EXPECT_EQ(firedOn, worker.get_id());
     workerLoop->stop();
     worker.join();
+}
+
+// A timer may outlive its loop (a worker's thread ends while an engine that holds its timers
+// lives on); invalidating, moving or reading it later, on another thread, leaves it invalid and
+// reaches no loop.
+TEST(LoopTimerOutlivingItsLoop, IsInvalidAndCanStillBeInvalidatedMovedAndReadFromAnotherThread) {
+    const struct {
+        const char* name;
+        // What became of the timer on its loop's thread before the thread ended.
+        std::function<void(Timer& timer, RunLoop& loop)> before;
+    } cases[] = {
+        {"fired once", [](Timer&, RunLoop& loop) { EXPECT_TRUE(loop.runOnce(0)); }},
+        {"invalidated", [](Timer& timer, RunLoop&) { timer.invalidate(); }},
+        {"still scheduled", [](Timer&, RunLoop&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool oneShot = std::string(c.name) == "fired once";
+        auto held = std::make_shared<int>(0);
+        std::shared_ptr<Timer> timer;
+        std::thread([&] {
+            RunLoop& loop = RunLoop::current();
+            timer = Timer::schedule(oneShot ? 0 : 1e6, !oneShot, [held](Timer&) {}, loop);
+            c.before(*timer, loop);
+        }).join();
+        EXPECT_EQ(held.use_count(), 1) << "the callback went at the latest with its loop";
+        EXPECT_FALSE(timer->isValid());
+        timer->invalidate();
+        timer->setFireDate(42);
+        EXPECT_EQ(timer->fireDate(), 42);
+        EXPECT_FALSE(timer->isValid());
+    }
+}
+
+// Invalidation from another thread races with the end of the timer's loop: whichever comes first,
+// the timer ends invalid and nothing reaches a loop that is gone (ThreadSanitizer and
+// AddressSanitizer watch the memory).
+TEST(LoopTimerOutlivingItsLoop, InvalidationRacingTheEndOfItsLoopIsSafe) {
+    for (int round = 0; round < 50; ++round) {
+        std::shared_ptr<Timer> timer;
+        std::atomic<bool> scheduled{false};
+        std::thread owner([&] {
+            timer = Timer::schedule(1e6, true, [](Timer&) {}, RunLoop::current());
+            scheduled = true;
+        });
+        EXPECT_TRUE(test_support::waitUntil([&] { return scheduled.load(); }));
+        timer->invalidate();
+        timer->setFireDate(1);
+        owner.join();
+        EXPECT_FALSE(timer->isValid());
+    }
 }
 
 }  // namespace
