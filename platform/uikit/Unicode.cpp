@@ -1,56 +1,22 @@
 #include "Unicode.h"
 
+#include "Utf8.h"
+
 namespace ui {
-
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at `i`, moving `i` past it.
-char32_t decodeAt(std::string_view s, std::size_t& i) {
-    auto byte = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (byte < 0x80) {
-        ++i;
-        return byte;
-    } else if ((byte & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = byte & 0x07;
-    } else {
-        ++i;
-        return kReplacement;
-    }
-    std::size_t j = i + 1;
-    for (int k = 0; k < extra; ++k, ++j) {
-        if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) {
-            i = j;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
-    }
-    i = j;
-    return cp;
-}
-
-}  // namespace
 
 std::vector<char32_t> Unicode::codePoints(std::string_view utf8) {
     std::vector<char32_t> result;
     result.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        result.push_back(decodeAt(utf8, i));
+        result.push_back(fnd::Utf8::next(utf8, i));
     }
     return result;
 }
 
 std::string Unicode::encode(char32_t cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        cp = fnd::Utf8::kReplacementCharacter;
+    }
     std::string out;
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -14,7 +14,9 @@ struct TextRange {
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
-// UTF-8 text seen as code points and as UTF-16 code units. Invalid bytes count as U+FFFD.
+// UTF-8 text seen as code points and as UTF-16 code units, read as fnd::Utf8 reads it: each byte
+// of an invalid sequence (an overlong form, a surrogate, a value past U+10FFFF, a character cut
+// short) counts as one U+FFFD. A surrogate or a value past U+10FFFF is encoded as U+FFFD.
 class Unicode {
 public:
     static std::vector<char32_t> codePoints(std::string_view utf8);
