@@ -17,6 +17,10 @@ struct _SslCertData;
 // and only while that thread serves the engine: Pelorus_RunUntil, or Pelorus_EventFd watched with
 // Pelorus_Dispatch (PelorusRunLoop.h). Inside an observer call, do not destroy this engine and do
 // not call Pelorus_RunUntil or Pelorus_Dispatch; starting the next login or logoff is fine.
+//
+// Destroy an engine on the thread that started its logins and logoffs, or on any thread once that
+// thread has ended (joined): a login or logoff still running then ends unreported and its
+// connection is closed. Never destroy it on another thread while that thread still runs.
 class NSWISPrEngine {
 public:
     // `settings` are the host's key table and probe address (WISPrEngineSettings).

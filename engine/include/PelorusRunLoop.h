@@ -9,7 +9,8 @@
 // call and upgrade callback is made on that thread, from inside Pelorus_RunUntil or
 // Pelorus_Dispatch, and only while the thread is in one of them. Nothing happens while the
 // thread does something else. (The one answer given at once, from inside the call, is the
-// OnLogoff(0) of a logoff with nothing to log off.) Use each engine object from one thread.
+// OnLogoff(0) of a logoff with nothing to log off.) Use each engine object from one thread
+// (NSWISPrEngine.h says which threads may destroy an NSWISPrEngine).
 //
 // A plain program starts an exchange and waits for its result with Pelorus_RunUntil. A program
 // with an event loop of its own (poll, epoll, select, a toolkit's main loop) watches

@@ -543,6 +543,14 @@ bool RunLoop::Handle::post(std::function<void()> fn) const {
     return true;
 }
 
+bool RunLoop::Handle::reach(const std::function<void(RunLoop&)>& fn) const {
+    std::lock_guard lock(anchor_->mutex);
+    if (anchor_->loop == nullptr)
+        return false;
+    fn(*anchor_->loop);
+    return true;
+}
+
 RunLoop::Handle RunLoop::handle() const {
     return Handle(impl_->anchor);
 }

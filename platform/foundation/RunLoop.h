@@ -69,6 +69,12 @@ public:
         // Queues `fn` as post() does and returns true while the loop lives; once it has ended,
         // returns false, and `fn` is destroyed on the calling thread.
         bool post(std::function<void()> fn) const;
+        // Calls `fn` with the loop on the calling thread and returns true while the loop lives;
+        // once it has ended, returns false without calling it. The loop cannot end during the
+        // call (its ending waits for it), so `fn` only does something short to it, such as
+        // watching or unwatching a descriptor or queueing a call, and never uses a handle of the
+        // same loop (a Timer of it included).
+        bool reach(const std::function<void(RunLoop&)>& fn) const;
 
     private:
         friend class RunLoop;

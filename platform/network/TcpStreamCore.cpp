@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "ConnectOutcome.h"
 #include "HostResolver.h"
@@ -57,7 +58,7 @@ void TcpStreamCore::setClient(Side side, unsigned events, Handler handler) {
 
 void TcpStreamCore::schedule(Side side, fnd::RunLoop& loop) {
     if (!loop_) {
-        loop_ = &loop;
+        loop_ = loop.handle();
     }
     sides_[side].scheduled = true;
 }
@@ -78,18 +79,20 @@ bool TcpStreamCore::open(Side side) {
     state.opened = true;
     openOrder_.push_back(side);
     if (!loop_) {
-        loop_ = &fnd::RunLoop::current();
+        loop_ = fnd::RunLoop::current().handle();
     }
     switch (phase_) {
         case Phase::Idle: {
             phase_ = Phase::Resolving;
             std::weak_ptr<TcpStreamCore> weak = weak_from_this();
-            HostResolver::resolve(host_, port_, *loop_,
-                                  [weak](std::vector<SocketAddress> addresses, std::string error) {
-                                      if (auto self = weak.lock()) {
-                                          self->onResolved(std::move(addresses), error);
-                                      }
-                                  });
+            onLoop([&](fnd::RunLoop& loop) {
+                HostResolver::resolve(host_, port_, loop,
+                                      [weak](std::vector<SocketAddress> addresses, std::string error) {
+                                          if (auto self = weak.lock()) {
+                                              self->onResolved(std::move(addresses), error);
+                                          }
+                                      });
+            });
             break;
         }
         case Phase::Open:
@@ -206,12 +209,18 @@ bool TcpStreamCore::canAcceptBytes() const {
     return live(Output) && phase_ == Phase::Open && output_.size() < kOutputLimit;
 }
 
+bool TcpStreamCore::onLoop(const std::function<void(fnd::RunLoop&)>& fn) const {
+    return loop_ && loop_->reach(fn);
+}
+
 void TcpStreamCore::post(Side side, StreamEvent event) {
     std::weak_ptr<TcpStreamCore> weak = weak_from_this();
-    loop_->post([weak, side, event, generation = sides_[side].generation] {
-        if (auto self = weak.lock()) {
-            self->deliver(side, event, generation);
-        }
+    onLoop([&](fnd::RunLoop& loop) {
+        loop.post([weak, side, event, generation = sides_[side].generation] {
+            if (auto self = weak.lock()) {
+                self->deliver(side, event, generation);
+            }
+        });
     });
 }
 
@@ -503,18 +512,30 @@ void TcpStreamCore::watchSocket(unsigned events) {
     }
     if (events == 0) {
         if (watch_ != 0) {
-            loop_->unwatchFd(watch_);
+            // A loop that has ended took its watches with it.
+            onLoop([&](fnd::RunLoop& loop) { loop.unwatchFd(watch_); });
             watch_ = 0;
         }
-    } else if (watch_ == 0) {
-        std::weak_ptr<TcpStreamCore> weak = weak_from_this();
-        watch_ = loop_->watchFd(fd_, events, [weak](unsigned happened) {
-            if (auto self = weak.lock()) {
-                self->onSocketEvents(happened);
-            }
-        });
-    } else if (events != watchedEvents_) {
-        loop_->updateFd(watch_, events);
+        watchedEvents_ = 0;
+        return;
+    }
+    try {
+        if (watch_ == 0) {
+            std::weak_ptr<TcpStreamCore> weak = weak_from_this();
+            onLoop([&](fnd::RunLoop& loop) {
+                watch_ = loop.watchFd(fd_, events, [weak](unsigned happened) {
+                    if (auto self = weak.lock()) {
+                        self->onSocketEvents(happened);
+                    }
+                });
+            });
+        } else if (events != watchedEvents_) {
+            onLoop([&](fnd::RunLoop& loop) { loop.updateFd(watch_, events); });
+        }
+    } catch (const std::system_error& error) {
+        // The loop could not watch the socket (no descriptor or memory left for it).
+        failWithErrno(error.code().value(), "cannot watch the connection to " + host_);
+        return;
     }
     watchedEvents_ = events;
 }
@@ -579,8 +600,10 @@ void TcpStreamCore::closeSocketWhenIdle() {
     private:
         int fd_;
     };
-    loop_->postWhenIdle([socket = std::make_shared<ClosingSocket>(fd_)] {});
+    // Closed at once when the loop has ended.
+    auto socket = std::make_shared<ClosingSocket>(fd_);
     fd_ = -1;
+    onLoop([&](fnd::RunLoop& loop) { loop.postWhenIdle([socket = std::move(socket)] {}); });
 }
 
 }  // namespace net

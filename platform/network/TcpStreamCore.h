@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ class TlsSession;
 
 // The TCP connection (optionally TLS) behind the two streams of a StreamPair. It lives on the run
 // loop the streams are scheduled on and reports to each side only through calls posted to that
-// loop, so no event ever reaches a client from inside one of these calls.
+// loop, so no event ever reaches a client from inside one of these calls. It reaches the loop
+// through the loop's handle: once the loop has ended with its thread, the core may be closed and
+// destroyed on another thread; it then closes its socket at once and reports nothing more.
 class TcpStreamCore : public std::enable_shared_from_this<TcpStreamCore> {
 public:
     enum Side { Input = 0, Output = 1 };
@@ -67,6 +70,9 @@ private:
     bool live(Side side) const { return sides_[side].opened && !sides_[side].closed; }
     std::size_t bufferedInput() const { return input_.size() - inputStart_; }
 
+    // Calls `fn` with the loop while it lives (see RunLoop::Handle::reach); false once it has ended
+    // or before the core has a loop.
+    bool onLoop(const std::function<void(fnd::RunLoop&)>& fn) const;
     void post(Side side, StreamEvent event);
     void deliver(Side side, StreamEvent event, unsigned generation);
 
@@ -100,7 +106,7 @@ private:
     Phase phase_ = Phase::Idle;
     SideState sides_[2];
     std::vector<Side> openOrder_;
-    fnd::RunLoop* loop_ = nullptr;
+    std::optional<fnd::RunLoop::Handle> loop_;
 
     std::vector<SocketAddress> addresses_;
     std::size_t nextAddress_ = 0;

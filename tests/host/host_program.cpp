@@ -5,6 +5,9 @@
 //
 //   host_program login RULES_FILE KEY_FILE PROFILE_ID SSID USER PASSWORD PROBE_URL LOG_FILE run-until|poll
 //       logs on at the gateway, then off again through it
+//   host_program login-from-a-thread RULES_FILE KEY_FILE PROFILE_ID SSID USER PASSWORD PROBE_URL LOG_FILE
+//       starts the login on a worker thread, which ends once the login form is posted and the
+//       login waits for the gateway's answer; then destroys the engine on the main thread
 //   host_program upgrade SERVER_URL DIGEST_KEY PROFILE_ID STORAGE_FOLDER DOWNLOAD_LIMIT LOG_FILE
 //       checks for a newer configuration file and downloads it; exits with 0 when it arrived
 #include <poll.h>
@@ -17,7 +20,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Pelorus.h>
@@ -29,6 +34,7 @@ constexpr double kWaitSeconds = 60;
 int usage()
 {
     std::fprintf(stderr, "usage: host_program login RULES KEY_FILE PROFILE SSID USER PASSWORD PROBE LOG run-until|poll\n"
+                         "       host_program login-from-a-thread RULES KEY_FILE PROFILE SSID USER PASSWORD PROBE LOG\n"
                          "       host_program upgrade SERVER DIGEST_KEY PROFILE FOLDER LIMIT LOG\n");
     return 2;
 }
@@ -116,6 +122,42 @@ int logOnAndOff(const std::vector<std::string>& a)
     return asExpected ? 0 : 1;
 }
 
+// Serves the calling thread's engine work until the login has posted its form and waits for the
+// gateway: the engine is in its login step (state 2) and has nothing ready to do.
+bool waitForPostedLogin(const NSWISPrEngine& engine)
+{
+    constexpr int kDoingLogin = 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+    for (;;) {
+        const int due = Pelorus_Dispatch();
+        if (engine.GetExecuteState() == kDoingLogin && due != 0) return true;
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd watched{Pelorus_EventFd(), POLLIN, 0};
+        if (::poll(&watched, 1, due < 0 || due > left ? static_cast<int>(left) : due) < 0) return false;
+    }
+}
+
+int logOnFromAThreadThatEnds(const std::vector<std::string>& a)
+{
+    const std::string &rules = a[0], &keyFile = a[1], &profile = a[2], &ssid = a[3], &user = a[4],
+                      &password = a[5], &probe = a[6], &log = a[7];
+    SetEngineLogFile(log);
+    Observer observer;
+    auto engine = std::make_unique<NSWISPrEngine>(&observer, WISPrEngineSettings{keyTableFrom(keyFile), probe});
+    engine->SetPhonebook(rules, profile);
+    bool posted = false;
+    std::thread worker([&] { posted = engine->Login(ssid, user, password) && waitForPostedLogin(*engine); });
+    worker.join();
+    std::printf("%s, thread ended\n", posted ? "login posted" : "no login posted");
+    std::fflush(stdout);
+    // The worker's engine work ended with it: the engine goes on the main thread.
+    engine.reset();
+    std::printf("engine destroyed\n");
+    return posted && observer.results.empty() ? 0 : 1;
+}
+
 // Records the upgrade controller's events ("event p1 p2"), progress apart.
 struct UpgradeEvents {
     std::vector<std::string> events;
@@ -172,6 +214,8 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 10 && arguments[0] == "login") return logOnAndOff({arguments.begin() + 1, arguments.end()});
+    if (arguments.size() == 9 && arguments[0] == "login-from-a-thread")
+        return logOnFromAThreadThatEnds({arguments.begin() + 1, arguments.end()});
     if (arguments.size() == 7 && arguments[0] == "upgrade") return checkForUpgrade({arguments.begin() + 1, arguments.end()});
     return usage();
 }

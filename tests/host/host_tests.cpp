@@ -369,6 +369,26 @@ TEST_F(HostProgramTest, LogsOnOverTlsTrustingTheSystemsAuthorities)
     }
 }
 
+// A host may log on from a worker thread and destroy the engine on its main thread once that
+// thread has ended, with the login's exchange still open: the engine closes its connection and
+// reports nothing more. (A host that hangs there is ended by `timeout`.)
+TEST_F(HostProgramTest, AnEngineIsDestroyedOnTheMainThreadAfterItsLoginThreadEnded)
+{
+    const std::string folder = engine_.folder("login-thread-ended");
+    gateway_.holdAnswers("/login");
+    const std::string rules = writeRules(folder);
+    const Outcome host = run("timeout 60 " + joined({engine_.hostProgram, "login-from-a-thread", rules,
+                                                     folder + "/rules.key", kProfileId, "Skarvent-Free", "alice",
+                                                     "secret", gateway_.probeUrl(), folder + "/engine.log"}),
+                             folder);
+    gateway_.releaseHeldAnswers();
+    EXPECT_EQ(host.status, 0) << host;
+    EXPECT_EQ(host.out, "login posted, thread ended\nengine destroyed\n") << host;
+    std::vector<std::string> seen;
+    for (const lab::WisprGatewayRequest& r : gateway_.requests()) seen.push_back(r.request.method + " " + r.request.path);
+    EXPECT_EQ(seen, (std::vector<std::string>{"GET /", "POST /login"}));
+}
+
 TEST_F(HostProgramTest, AHostBuiltWithTheCMakePackageLogsOnAndOff)
 {
     const std::string folder = engine_.folder("cmake-host");

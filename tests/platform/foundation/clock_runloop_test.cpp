@@ -286,6 +286,18 @@ TEST(LoopHandle, PostsIntoItsLoopWhileItLivesAndDropsTheCallOnceItHasEnded) {
     EXPECT_EQ(held.use_count(), 1) << "the call was let go on the posting thread";
 }
 
+TEST(LoopHandle, ReachesItsLoopWhileItLivesAndNotOnceItHasEnded) {
+    std::optional<RunLoop::Handle> handle;
+    std::thread([&] {
+        RunLoop& loop = RunLoop::current();
+        handle = loop.handle();
+        RunLoop* reached = nullptr;
+        EXPECT_TRUE(handle->reach([&](RunLoop& live) { reached = &live; }));
+        EXPECT_EQ(reached, &loop);
+    }).join();
+    EXPECT_FALSE(handle->reach([](RunLoop&) { ADD_FAILURE() << "reached a loop that has ended"; }));
+}
+
 TEST(LoopIdleCalls, AreDroppedWithTheirLoopWithoutRunning) {
     auto held = std::make_shared<int>(0);
     bool ran = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -243,6 +244,29 @@ TEST_F(StreamPairTest, AClosedConnectionEndsOnceTheLoopIsIdleOrWithTheLoop) {
         openAndClose(other);
     }).join();
     EXPECT_TRUE(server->waitForClosed(2, test_support::kWaitLimit));
+}
+
+// A connection may outlive the thread that used it (an engine that logged in on a worker thread
+// is destroyed on the main thread after the worker ended): with that thread's loop gone, its
+// streams are destroyed on another thread, and the connection closes at once.
+TEST_F(StreamPairTest, StreamsWhoseLoopEndedWithItsThreadAreDestroyedOnAnotherThread) {
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        auto server = makeServer(tls);
+        server->setDefaultReply(lab::RawReply{{}, 0, {}, true});
+        auto recorder = std::make_unique<StreamRecorder>();
+        recorder->request = "GET / HTTP/1.0\r\n\r\n";
+        std::thread([&] {
+            recorder->open("127.0.0.1", server->port(), tls);
+            // The request is out and the connection waits for the reply.
+            EXPECT_TRUE(test_support::spinUntil(
+                [&] { return server->waitForReceived(0, recorder->request.size(), 0ms); }));
+        }).join();
+        EXPECT_FALSE(server->waitForClosed(1, 0ms));
+
+        recorder.reset();
+        EXPECT_TRUE(server->waitForClosed(1, test_support::kWaitLimit));
+    }
 }
 
 void expectErrorOnBoth(const StreamRecorder& client, net::StreamError::Domain domain) {
