@@ -109,6 +109,7 @@ struct HttpServer::Impl {
     mutable std::mutex recordMutex;
     mutable std::condition_variable recorded;
     std::vector<RecordedRequest> requests;
+    bool recording = true;
 
     std::mutex holdMutex;
     std::condition_variable holdChanged;
@@ -161,7 +162,8 @@ void HttpServer::Impl::serve(const httplib::Request& request, httplib::Response&
     RecordedRequest recordedRequest = record(request);
     {
         std::lock_guard lock(recordMutex);
-        requests.push_back(recordedRequest);
+        if (recording)
+            requests.push_back(recordedRequest);
     }
     recorded.notify_all();
 
@@ -292,6 +294,12 @@ void HttpServer::release()
         ++impl_->releases;
     }
     impl_->holdChanged.notify_all();
+}
+
+void HttpServer::setRecording(bool recording)
+{
+    std::lock_guard lock(impl_->recordMutex);
+    impl_->recording = recording;
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const

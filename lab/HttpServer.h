@@ -20,7 +20,7 @@ namespace lab {
 // Requests are routed by method and raw path (without the query). Each route answers first from
 // its FIFO queue of scripted answers, then from its default handler, which may keep state (calls
 // to handlers are serialised). Requests no route matches go to the fallback handler, if any, and
-// are otherwise answered 404. Every request is recorded before it is answered.
+// are otherwise answered 404. Every request is recorded before it is answered (see setRecording).
 //
 // Answers are sent as scripted: no range slicing or compression of the server's own.
 class HttpServer {
@@ -50,6 +50,11 @@ public:
 
     // Lets every answer held at this moment go: held answers are sent, hangs are closed.
     void release();
+
+    // Requests are recorded from the start. A server that answers for as long as the process runs
+    // and never looks back at them (a fuzzing harness's) stops recording, so that it holds nothing
+    // per request; requests(), requestCount() and waitForRequests() see none it receives meanwhile.
+    void setRecording(bool recording);
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;

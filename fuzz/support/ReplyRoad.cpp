@@ -103,6 +103,8 @@ ReplyRoad::ReplyRoad() {
     fnd::Clock::useVirtualTime(kNow);
 
     Impl& d = *impl_;
+    // The server answers every input of the run and no one reads what it received.
+    d.server.setRecording(false);
     d.server.setFallback([&d](const lab::RecordedRequest& request) {
         std::lock_guard lock(d.mutex);
         const auto own = d.byPath.find(request.path);

@@ -110,6 +110,26 @@ TEST(HttpServer, RecordsEveryRequestAsSent)
     EXPECT_FALSE(server.waitForRequests(3, 1ms));
 }
 
+// A server that answers for as long as a process runs (a fuzzing harness's) keeps nothing per
+// request once it stops recording.
+TEST(HttpServer, AnswersWithoutRecordingWhileRecordingIsOff)
+{
+    HttpServer server;
+    server.setFallback([](const RecordedRequest& request) { return Answer::make(200, request.path); });
+    auto client = clientFor(server);
+    server.setRecording(false);
+    auto unrecorded = client.Get("/unrecorded");
+    ASSERT_TRUE(unrecorded) << httplib::to_string(unrecorded.error());
+    EXPECT_EQ(unrecorded->body, "/unrecorded") << "handlers still see the request";
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    server.setRecording(true);
+    client.Get("/recorded");
+    ASSERT_TRUE(server.waitForRequests(1, kLimit));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/recorded");
+}
+
 TEST(HttpServer, SendsBodiesExactlyAsScriptedOrGzippedWhenAsked)
 {
     HttpServer server;
