@@ -91,19 +91,34 @@ bool RoamingManager::objectsInitialized() const {
 
 void RoamingManager::restoreSavedLogin() {
     if (!objectsInitialized()) return;
-    // A login made since supersedes the saved one.
+    if (connected()) {
+        // A login made since supersedes the saved one.
+        savedLoginWaits_ = false;
+        return;
+    }
+    // Away from the partners' networks the saved login waits for the device to join one.
+    if (!currentSSIDisRoaming()) {
+        if (!savedStateHoldsLogin()) savedLoginWaits_ = false;
+        return;
+    }
     savedLoginWaits_ = false;
-    if (connected()) return;
     loadState();
     // Taken up: a later set-up reads the file again.
     savedState_.reset();
     if (!connected()) return;
     // A login of an earlier run is one that succeeded: the next tap ends it as any other.
     m_bLoginOK = true;
+    forgottenLoginTime_ = 0;
+    loginSSID_ = GetCurrentSSID();
     if (delegate_ != nullptr) {
         reportRoamingState();
         delegate_->switchConnectButtonOnMainThread(false);
     }
+}
+
+bool RoamingManager::savedStateHoldsLogin() {
+    const fnd::Value& saved = savedState();
+    return saved.isDictionary() && saved.contains("LastDate");
 }
 
 void RoamingManager::InitializeBriscaObject() {
@@ -167,7 +182,7 @@ void RoamingManager::InitializePelorusObject() {
 
     m_pReachability = net::Reachability::forLocalWiFi();
     std::string error;
-    if (!m_pReachability->startNotifier([this](net::Reachability::Status) { DiscoveryNetwork(); }, error))
+    if (!m_pReachability->startNotifier([this](net::Reachability::Status) { OnNetworkNotify(); }, error))
         fnd::Log::warning("roaming: the Wi-Fi watch did not start: " + error);
 
     {
@@ -280,6 +295,12 @@ void RoamingManager::DiscoveryNetwork() {
     state_ = engine && library ? PathBoth : engine ? PathEngine : library ? PathLibrary : PathNone;
 }
 
+void RoamingManager::OnNetworkNotify() {
+    DiscoveryNetwork();
+    // Before the patterns have arrived no SSID is known to be a partner's: their arrival looks.
+    if (savedLoginWaits_ && !ssidListPending_ && state_ != PathNone) restoreSavedLogin();
+}
+
 // State file.
 
 const fnd::Value& RoamingManager::savedState() {
@@ -307,7 +328,7 @@ void RoamingManager::loadState() {
 bool RoamingManager::saveState() {
     // A quit before the set-up has looked at a saved login must not write it away: the next start
     // could not take it up (nor end it at the gateway, which still holds the session).
-    if (!connected() && savedLoginWaits_ && savedState().isDictionary() && savedState().contains("LastDate")) return true;
+    if (!connected() && savedLoginWaits_ && savedStateHoldsLogin()) return true;
     fnd::Value state = fnd::Value::dictionary();
     if (connected()) {
         if (logoffUrl_) state.set("OffURL", *logoffUrl_);
@@ -326,9 +347,19 @@ bool RoamingManager::saveState() {
 }
 
 void RoamingManager::resetVelantraRoamingState() {
+    // The gateway was not told: the login may be taken up again while it still holds the session.
+    if (connected() && m_bLoginOK) forgottenLoginTime_ = loginTime_;
     loginTime_ = 0;
     timecardBase_ = 0;
     saveState();
+}
+
+bool RoamingManager::resumeForgottenLogin() {
+    if (connected() || !m_bLoginOK || forgottenLoginTime_ == 0) return false;
+    if (!loginSSID_ || GetCurrentSSID() != loginSSID_) return false;
+    loginTime_ = std::exchange(forgottenLoginTime_, 0);
+    reportLoginUp();
+    return true;
 }
 
 // Delegate and alert helpers.

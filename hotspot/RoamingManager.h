@@ -87,7 +87,9 @@ public:
     // then counts as logged in, and the delegate hears it as after a login), and, on a roaming
     // SSID, has the hotspot login refresh its Wi-Fi state, so that the connection screen offers
     // the partner's network. When the library's set-up fails there is no list to wait for: the
-    // saved login is taken up on the main loop after the calls already queued there.
+    // saved login is taken up on the main loop after the calls already queued there. A saved login
+    // found away from the partners' networks waits: the device joining a roaming SSID later in the
+    // run takes it up then, unless a login of this run came first.
     void initialObjects();
     // Whether initialObjects() has set the manager up (and releaseObject() has not undone it).
     bool objectsInitialized() const;
@@ -107,14 +109,18 @@ public:
     // Whether the phone book or the engine's rules know `ssid`. Safe from any thread.
     bool isRoamingWISPrSSID(std::string_view ssid) const;
     bool currentSSIDisRoaming();
-    // Classifies the current network into a Path (also on every change of the local Wi-Fi).
+    // Classifies the current network into a Path.
     void DiscoveryNetwork();
+    // A change of the local Wi-Fi: classifies the network again and, on a roaming SSID, takes up a
+    // saved login that still waits.
+    void OnNetworkNotify();
     int state() const { return state_; }
 
     // Logs on at `ssid` by the path state, or logs off instead (returning false) while a login is
-    // flagged. True when the library logged on or the engine started its login; false, after the
+    // up. True when the library logged on or the engine started its login; false, after the
     // failure's alert and texts, otherwise. An engine login counts as online only when the engine
-    // reports its success.
+    // reports its success. A login that a reset forgot is no login up: its library session, which
+    // the gateway may still hold, is ended quietly and the new login goes on.
     bool Login(const std::string& ssid, const std::string& user, const std::string& password);
     // Logs off through the path in use and always sends the two logout reports.
     void logoff();
@@ -134,11 +140,16 @@ public:
 
     // Forgets the roaming login without talking to a gateway and saves the state.
     void resetVelantraRoamingState();
+    // Takes up again, from its start, the login of this run that the last reset forgot, when the
+    // device is on that login's SSID: the caller found the internet open there, so the gateway
+    // still holds the session (a Wi-Fi drop ends none). The delegate hears it as after a login.
+    // False, changing nothing, when there is no such login or the device is elsewhere.
+    bool resumeForgottenLogin();
     // Writes "roamingstate.plist" (owner-only, atomically; an empty dictionary while not
     // connected) and the time-card base under the user default "timeBase". False when the file
-    // could not be written. While not connected before a set-up has taken up a login an earlier
-    // run saved (a quit during the start), nothing is written: the saved login stays for the set-up
-    // of the next start.
+    // could not be written. While not connected before a login an earlier run saved has been taken
+    // up (a quit during the start, or before the device joined a partner's network), nothing is
+    // written: the saved login stays for a later join or the next start.
     bool saveState();
     // Takes up the saved state: the reading kept since the manager last read the file, or a new
     // one. The reading is kept until a set-up has taken up the saved login or the manager writes
@@ -150,6 +161,7 @@ public:
 
 private:
     void restoreSavedLogin();
+    bool savedStateHoldsLogin();
     // What the state file held: the reading kept, or a new one kept from now.
     const fnd::Value& savedState();
     void InitializeBriscaObject();
@@ -162,7 +174,9 @@ private:
     bool startEngineLogin(const std::string& ssid, const std::string& user, const std::string& password);
     void engineLoginFailed();
     void engineLogoff();
+    void endForgottenSession();
     void loginSucceeded(const std::string& user, int path);
+    void reportLoginUp();
     void libraryLoggedOff(bool withDebugText);
     void clearLogin();
     void reportRoamingState();
@@ -217,12 +231,18 @@ private:
     // What the state file held when last read (null when it was missing or unreadable), until a
     // set-up has taken it up or the manager writes the file; nothing when it is to be read again.
     std::optional<fnd::Value> savedState_;
-    // Whether the state file's saved login still waits for a set-up to take it up (or find it
-    // gone): from the making of the manager, and anew for a state file at another path, until a
-    // set-up looked at it or a login of this run succeeded.
+    // Whether the state file's saved login still waits to be taken up (or found gone): from the
+    // making of the manager, and anew for a state file at another path, until a set-up on a
+    // roaming SSID or a later join of one looked at it, a set-up found none, or a login of this run
+    // succeeded.
     bool savedLoginWaits_ = true;
     std::optional<std::string> logoffUrl_;
     std::atomic<std::int64_t> loginTime_{0};
+    // The SSID the login up was made or restored on.
+    std::optional<std::string> loginSSID_;
+    // The start of the login that the last reset forgot while it was flagged (m_bLoginOK); 0 when
+    // there is none to take up again.
+    std::int64_t forgottenLoginTime_ = 0;
     int timecardLeft_ = 0;
     std::int64_t timecardBase_ = 0;
     std::uint32_t outByteBase_ = 0;

@@ -35,8 +35,11 @@ void RoamingManager::alert(const std::string& title, const std::string& message)
 
 bool RoamingManager::Login(const std::string& ssid, const std::string& user, const std::string& password) {
     if (m_bLoginOK) {
-        logoffInstead();
-        return false;
+        if (connected()) {
+            logoffInstead();
+            return false;
+        }
+        endForgottenSession();
     }
     if (!engineKnows(ssid) && !isBriscaWISPrSSID(ssid)) {
         alert("Login fails", "Login failes,Not support current ssid");
@@ -101,16 +104,41 @@ void RoamingManager::engineLoginFailed() {
     }
 }
 
+// The login flagged is no longer up: a reset forgot it (the device left the partner's network, or
+// its link dropped), and the gateway, never told, may still hold its session, where a new login
+// would find the internet open and fail. Back on that login's network the library ends its session
+// quietly: the person asked for a login, not a logoff. Elsewhere that gateway is out of reach, and
+// the engine logs on over a session still open, so neither is asked.
+void RoamingManager::endForgottenSession() {
+    const bool onItsNetwork = loginSSID_ && GetCurrentSSID() == loginSSID_;
+    if (onItsNetwork && (state_ == PathLibrary || state_ == PathBoth)) {
+        const int result = BriscaWifiRoaming::sharedInstance().logoff();
+        debug(result == 0 ? "logoff brisca success!" : "logoff brisca failed!");
+    }
+    m_bLoginOK = false;
+    forgottenLoginTime_ = 0;
+}
+
 void RoamingManager::loginSucceeded(const std::string& user, int path) {
     loginTime_ = static_cast<std::int64_t>(fnd::Clock::now());
     // This login supersedes the one an earlier run saved: what the file holds from now on is ours.
     savedLoginWaits_ = false;
+    forgottenLoginTime_ = 0;
+    loginSSID_ = GetCurrentSSID();
     username_ = user.substr(0, user.find('@'));
     timecardLeft_ = 0;
-    if (delegate_ != nullptr) delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOnline);
+    reportLoginUp();
     status(kLoggedInText);
     uploadLoginState();
     uploadLoginStateOther(path);
+}
+
+// The screen shows the login up whoever started it: the connection screen's own dial, the account
+// list's login after a switch, the engine's later report.
+void RoamingManager::reportLoginUp() {
+    if (delegate_ == nullptr) return;
+    delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOnline);
+    delegate_->switchConnectButtonOnMainThread(false);
 }
 
 // A login flagged as up: the tap logs off instead.
@@ -150,6 +178,7 @@ void RoamingManager::clearLogin() {
     timecardBase_ = 0;
     fnd::UserDefaults::standardUserDefaults().setObject("timeBase", "0");
     logoffUrl_.reset();
+    forgottenLoginTime_ = 0;
 }
 
 void RoamingManager::logoff() {

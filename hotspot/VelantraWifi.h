@@ -204,6 +204,7 @@ private:
     static bool isRoamingSSID(const std::optional<std::string>& ssid);
     static bool roamingConnected();
     static void resetRoamingLogin();
+    static void resumeRoamingLogin();
 
     // Login road steps.
     void probeAnswered(HttpUtil& util);

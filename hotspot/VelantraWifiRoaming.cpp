@@ -24,6 +24,10 @@ void VelantraWifi::resetRoamingLogin() {
     RoamingManager::shardInstance().resetVelantraRoamingState();
 }
 
+void VelantraWifi::resumeRoamingLogin() {
+    RoamingManager::shardInstance().resumeForgottenLogin();
+}
+
 bool VelantraWifi::isRoamingApConnected() {
     return isRoamingSSID(wifiUtil_->currentSSID());
 }

@@ -49,6 +49,8 @@ void VelantraWifi::checkNetAnswered(HttpUtil& util) {
             }
         } else if (isRoamingApConnected()) {
             if (roamingEnabled()) {
+                // A roaming login that the device's leaving forgot is still up at the gateway.
+                resumeRoamingLogin();
                 statusMessage("您已成功连接网络");
                 statusView(kStatusSuccess);
             }

@@ -12,6 +12,7 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "ProvinceMapper.h"
+#include "Reachability.h"
 #include "RoamingManager.h"
 #include "TimeCardBalanceService.h"
 #include "UserDefaults.h"
@@ -20,6 +21,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace screen_test {
@@ -48,6 +50,28 @@ protected:
     void waitForEngine(bool online) {
         ASSERT_TRUE(spinUntil([&] { return manager().connected() == online; }));
         settle();
+    }
+
+    // The device loses its Wi-Fi link, then joins `ssid`, as the shell's "ssid" command plays them.
+    void dropWiFi() {
+        net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+        setSSID(std::nullopt);
+        settle();
+    }
+    void join(const std::string& ssid) {
+        setSSID(ssid);
+        net::Reachability::setStatusOverride(net::Reachability::Status::ViaWiFi);
+        settle();
+    }
+    // What the partner's gateway was asked, oldest first.
+    std::vector<std::string> partnerPaths() {
+        std::vector<std::string> paths;
+        for (const auto& request : partner.server().requests()) paths.push_back(request.path);
+        return paths;
+    }
+    bool statusShowsFailure() const {
+        const auto image = screen_->statusImage()->image();
+        return image && image->name() == "shibai.png";
     }
 
     // The client statistics reports ("op" values) sent so far.
@@ -204,6 +228,20 @@ TEST_F(RoamingLoginTest, ARefusedLibraryLoginShowsItsFailure) {
     EXPECT_EQ(face(), kConnectFace);
 }
 
+// The manager's failure text came beside the success icon a login before had left in the strip.
+TEST_F(RoamingLoginTest, ARefusedLoginAfterAnEndedOneShowsTheFailureLook) {
+    openOn(kLibrarySSID);
+    dial();
+    dial();
+    ASSERT_FALSE(manager().connected());
+    ASSERT_FALSE(statusShowsFailure());
+
+    partner.setCredentials("somebody else", kPassword);
+    dial();
+    EXPECT_EQ(screen().statusLabel()->text(), kFailedText);
+    EXPECT_TRUE(statusShowsFailure());
+}
+
 TEST_F(RoamingLoginTest, AnEngineErrorDuringTheLoginLeavesTheScreenOffline) {
     wispr.addAccount("someone", "else");
     openOn(kEngineSSID);
@@ -234,6 +272,64 @@ TEST_F(RoamingLoginTest, ThreeTicksAwayFromTheRoamingSSIDResetTheLogin) {
     EXPECT_EQ(face(), kConnectFace);
     // The gateway was not told: only the login state is forgotten.
     EXPECT_TRUE(partner.loggedIn());
+}
+
+// The Wi-Fi link drops: the screen forgets the login, the gateway still holds it. Back on the
+// partner's network the probe finds the internet open, and the login is taken up again from its
+// start, as a login at the operator's hotspot is; the next tap ends it. Nothing was said on the
+// way back, and a tap logged off (with the logoff's success text) beside a failed login's alert.
+TEST_F(RoamingLoginTest, AfterAWiFiDropTheLoginStillHeldByTheGatewayIsTakenUpOnReturn) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+
+    dropWiFi();
+    ASSERT_FALSE(manager().connected());
+    EXPECT_EQ(face(), kConnectFace);
+    ASSERT_TRUE(partner.loggedIn());
+    tick(6);
+
+    // The probe's web server lets the device through while the partner holds its session.
+    gateway.setInternetOpen(true);
+    join(kLibrarySSID);
+    ASSERT_TRUE(spinUntil([] { return manager().connected(); }));
+    settle();
+    EXPECT_EQ(manager().connectTime(), 6);
+    EXPECT_EQ(face(), kDisconnectFace);
+    EXPECT_FALSE(screen().accountTextField()->isEnabled());
+    EXPECT_EQ(screen().statusLabel()->text(), kOnlineText);
+    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 06");
+    EXPECT_THAT(alerts(), ElementsAre());
+    const std::vector<std::string> asked = partnerPaths();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), std::string(lab::PartnerGateway::kLogoffPath)), 0);
+
+    dial();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
+    EXPECT_THAT(alerts(), ElementsAre());
+}
+
+// A tap before anything found the login still up (or after the device was away for good) logs on
+// with one tap: the session the gateway still held is ended without a word first.
+TEST_F(RoamingLoginTest, AfterAWiFiDropOneTapLogsOnAgain) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    dropWiFi();
+    ASSERT_FALSE(manager().connected());
+    join(kLibrarySSID);
+    ASSERT_FALSE(manager().connected());
+    const std::size_t before = partnerPaths().size();
+
+    dial();
+    EXPECT_TRUE(manager().connected());
+    EXPECT_TRUE(partner.loggedIn());
+    EXPECT_EQ(partnerPaths().at(before), lab::PartnerGateway::kLogoffPath);
+    EXPECT_EQ(screen().statusLabel()->text(), kOnlineText);
+    EXPECT_EQ(face(), kDisconnectFace);
+    EXPECT_FALSE(statusShowsFailure());
+    EXPECT_THAT(alerts(), ElementsAre());
 }
 
 TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
@@ -401,6 +497,46 @@ TEST_F(RoamingLoginTest, ARestartResumesTheSavedLoginFromItsStartAndTheNextTapEn
     EXPECT_FALSE(partner.loggedIn());
     EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
     EXPECT_THAT(alerts(), ElementsAre());
+}
+
+// A start away from Wi-Fi keeps the saved login (a quit meanwhile too) until the device joins the
+// partner's network: then it is taken up, once, as at a start there, and a logoff ends it at the
+// gateway. It was dropped at the set-up, and a login then failed at a gateway that still held the
+// session.
+TEST_F(RoamingLoginTest, ASavedLoginIsTakenUpWhenThePartnersNetworkIsJoinedLate) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick(5);
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const fnd::Value saved = fnd::PropertyList::readFile(stateFile).value_or(fnd::Value());
+    ASSERT_TRUE(saved.contains("LastDate"));
+
+    // A new process, off Wi-Fi: the last one's manager knows nothing of the login any more.
+    manager().resetVelantraRoamingState();
+    manager().releaseObject();
+    ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
+    dropWiFi();
+    RoamingManager restarted;
+    setUpAndWait(restarted);
+    fnd::Clock::advance(20);
+    EXPECT_FALSE(restarted.connected());
+    // A quit here (the application saves the roaming state) keeps the login for later.
+    EXPECT_TRUE(restarted.saveState());
+    EXPECT_EQ(fnd::PropertyList::readFile(stateFile).value_or(fnd::Value()), saved);
+
+    join(kLibrarySSID);
+    ASSERT_TRUE(restarted.connected());
+    EXPECT_EQ(restarted.connectTime(), 25);
+    EXPECT_EQ(restarted.username(), kMobile);
+
+    restarted.logoff();
+    EXPECT_FALSE(restarted.connected());
+    EXPECT_FALSE(partner.loggedIn());
+    // Taken up once: the next join finds nothing saved.
+    dropWiFi();
+    join(kLibrarySSID);
+    EXPECT_FALSE(restarted.connected());
 }
 
 // A start reads the state file once: the saved login is taken up from the manager's first reading

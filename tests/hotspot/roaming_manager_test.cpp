@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -271,16 +272,54 @@ TEST_F(RoamingManagerTest, ASecondLoginWhileLoggedInLogsOffInstead) {
     writeRoamingDatabases();
     RoamingManager& roaming = start(kLibrarySSID);
     ASSERT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
-    // A reset forgets the login time but not the library's login.
-    roaming.resetVelantraRoamingState();
     recorder_.events.clear();
 
     EXPECT_FALSE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    EXPECT_FALSE(roaming.connected());
     EXPECT_FALSE(partner.loggedIn());
     EXPECT_THAT(recorder_.events, ElementsAre("text:正在断开网络，请稍候...", "text:您已成功断开网络",
                                               "debug:logoff brisca success!", "login:2"));
     // The flag is down: the next call logs on again.
     EXPECT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+}
+
+// A reset forgets the login time, not the library's session, which the gateway still holds: the
+// next login ends that session without a word and logs on, where it logged off instead (with the
+// logoff's success text) and left the login to a second call. Away from the login's network that
+// gateway is not asked.
+TEST_F(RoamingManagerTest, ALoginAfterAResetEndsTheForgottenSessionQuietlyAndLogsOn) {
+    const auto paths = [this] {
+        std::vector<std::string> sent;
+        for (const auto& request : partner.server().requests()) sent.push_back(request.path);
+        return sent;
+    };
+    writeRoamingDatabases({kLibrarySSID, "Lantern-Air"});
+    RoamingManager& roaming = start(kLibrarySSID);
+    ASSERT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    roaming.resetVelantraRoamingState();
+    ASSERT_TRUE(partner.loggedIn());
+    recorder_.events.clear();
+    const std::size_t before = paths().size();
+
+    EXPECT_TRUE(roaming.Login(kLibrarySSID, kMobileLogin, kPassword));
+    EXPECT_TRUE(roaming.connected());
+    EXPECT_TRUE(partner.loggedIn());
+    ASSERT_GT(paths().size(), before);
+    EXPECT_EQ(paths()[before], lab::PartnerGateway::kLogoffPath);
+    EXPECT_THAT(recorder_.events, ElementsAre("debug:logoff brisca success!", "login:1", "face:disconnect",
+                                              "text:您已成功连接国际漫游热点"));
+
+    // Forgotten again, and the device is on another partner's network, which holds no session.
+    roaming.resetVelantraRoamingState();
+    partner.setLoggedIn(false);
+    setSSID("Lantern-Air");
+    roaming.DiscoveryNetwork();
+    const std::size_t elsewhere = paths().size();
+    EXPECT_TRUE(roaming.Login("Lantern-Air", kMobileLogin, kPassword));
+    const std::vector<std::string> sent = paths();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(elsewhere), sent.end(),
+                         std::string(lab::PartnerGateway::kLogoffPath)),
+              0);
 }
 
 TEST_F(RoamingManagerTest, ALoginNameWithoutRealmIsKeptWhole) {
