@@ -208,6 +208,8 @@ private:
     std::string provinceName(const std::string& sid) const;
     // Whether a login at the operator's hotspot or a roaming login is up.
     static bool loginIsUp();
+    // The account fields show `name`, the account of the roaming login up, with its stored password.
+    void showRoamingLoginAccount(const std::string& name);
     // The dynamic-password button for the account text, as the province map classifies it.
     void applyPasswordButtonRule(const std::string& account);
     void startExchange(const std::shared_ptr<HttpUtil>& util, const fnd::URLRequest& request);

@@ -539,6 +539,21 @@ TEST_F(RoamingLoginTest, ASavedLoginIsTakenUpWhenThePartnersNetworkIsJoinedLate)
     EXPECT_FALSE(restarted.connected());
 }
 
+// The restored login belongs to the account that made it, whatever the current account is now: the
+// locked fields show that account, not the current one.
+TEST_F(RoamingLoginTest, ARestoredLoginShowsTheAccountThatMadeIt) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    setAccount(kTimeCard, "qg", "card77x");
+
+    restartWithSavedLogin();
+    ASSERT_TRUE(manager().connected());
+    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
+    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+    EXPECT_FALSE(screen().accountTextField()->isEnabled());
+}
+
 // A start reads the state file once: the saved login is taken up from the manager's first reading
 // once set-up can classify the SSID.
 TEST_F(RoamingLoginTest, AStartReadsTheSavedLoginOnceAndTakesItUpOnceSetUp) {
