@@ -368,6 +368,11 @@ void RoamingManager::status(const std::string& text) const {
     if (delegate_ != nullptr) delegate_->velantraWifiDidChangeStatusMessage(text);
 }
 
+void RoamingManager::failure(const std::string& text) const {
+    status(text);
+    if (delegate_ != nullptr) delegate_->velantraWifiDidChangeStatusView(VelantraWifi::kStatusFailure);
+}
+
 void RoamingManager::debug(const std::string& text) const {
     if (delegate_ != nullptr) delegate_->velantraWifiDidDebugMessage(text);
 }

@@ -190,6 +190,8 @@ private:
 
     // Delegate and alert helpers.
     void status(const std::string& text) const;
+    // A failure's status text, with the failure look.
+    void failure(const std::string& text) const;
     void debug(const std::string& text) const;
     static void alert(const std::string& title, const std::string& message);
 

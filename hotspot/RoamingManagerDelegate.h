@@ -16,4 +16,7 @@ public:
     // True shows the connect face of the dial button.
     virtual void switchConnectButtonOnMainThread(bool connectFace) = 0;
     virtual void velantraDailButtonStateChangedOnMainthread(bool enabled) = 0;
+    // The status strip's look for a failure text (the hotspot login's code 25), so that the text
+    // does not stand beside the look of an earlier success.
+    virtual void velantraWifiDidChangeStatusView(int /*look*/) {}
 };

@@ -52,7 +52,7 @@ bool RoamingManager::Login(const std::string& ssid, const std::string& user, con
             if (library.loginWithSSID(ssid, user, password) != 0) {
                 alert("Login fails", "Login failes brisca");
                 m_bLoginOK = false;
-                status(kLoginFailedText);
+                failure(kLoginFailedText);
                 debug("login brisca failed!");
                 return false;
             }
@@ -62,7 +62,7 @@ bool RoamingManager::Login(const std::string& ssid, const std::string& user, con
         case PathEngine:
             if (!startEngineLogin(ssid, user, password)) {
                 alert("Login fails", "Login failes pelorus");
-                status(kLoginFailedText);
+                failure(kLoginFailedText);
                 engineLoginFailed();
                 return false;
             }
@@ -75,7 +75,7 @@ bool RoamingManager::Login(const std::string& ssid, const std::string& user, con
             }
             debug("login brisca failed!");
             if (!startEngineLogin(ssid, user, password)) {
-                status(kLoginFailedText);
+                failure(kLoginFailedText);
                 engineLoginFailed();
                 return false;
             }
@@ -190,7 +190,7 @@ void RoamingManager::logoff() {
         case PathLibrary:
             if (library.logoff() != 0) {
                 alert("Logoff fails", "Logoff failes");
-                status(kLogoffFailedText);
+                failure(kLogoffFailedText);
                 debug("logoff brisca failed!");
             } else {
                 libraryLoggedOff(true);
@@ -284,7 +284,7 @@ void RoamingManager::OnError(int) {
     // The started login ended in an error: the screen goes back to offline.
     engineLoginPending_ = false;
     alert("Login fails", "Login failes pelorus");
-    status(kLoginFailedText);
+    failure(kLoginFailedText);
     engineLoginFailed();
     if (delegate_ != nullptr) {
         delegate_->velantraWifiDidLoginStateChanged(VelantraWifi::kLoginOffline);

@@ -63,11 +63,7 @@ void ZentravoViewController::DailClicked() {
     if (InstanceObject::RoamingDisableInt() != 0 && roaming.currentSSIDisRoaming()) {
         const bool loggedIn = roaming.Login(roaming.GetCurrentSSID().value_or(std::string()), userName, secret);
         switchConnectButton(!loggedIn);
-        if (!loggedIn) {
-            // The manager's failure text must not stand beside the look of an earlier success.
-            velantraWifiDidChangeStatusView(VelantraWifi::kStatusFailure);
-            showAlert("登录失败");
-        }
+        if (!loggedIn) showAlert("登录失败");
     }
 }
 

@@ -112,6 +112,10 @@ TEST_F(RoamingAccountSwitchTest, ARefusedLoginAfterTheSwitchEndsTheWaitWithTheNe
     EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
     EXPECT_TRUE(screen().accountTextField()->isEnabled());
     EXPECT_EQ(face(), "wlan_connect.png");
+    // The manager's failure text, with the failure look, not the earlier login's success icon.
+    EXPECT_EQ(screen().statusLabel()->text(), "国际漫游热点连接失败");
+    ASSERT_TRUE(screen().statusImage()->image());
+    EXPECT_EQ(screen().statusImage()->image()->name(), "shibai.png");
     EXPECT_FALSE(fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName))
                      .value_or(fnd::Value::dictionary())
                      .contains("LastDate"));
