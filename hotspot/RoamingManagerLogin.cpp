@@ -34,6 +34,8 @@ void RoamingManager::alert(const std::string& title, const std::string& message)
 }
 
 bool RoamingManager::Login(const std::string& ssid, const std::string& user, const std::string& password) {
+    // A probe's answer from before the login (a portal page, say) would end the login it never saw.
+    VelantraWifi::shareWifiManager().dropRunningProbe();
     if (m_bLoginOK) {
         if (connected()) {
             logoffInstead();
@@ -182,6 +184,8 @@ void RoamingManager::clearLogin() {
 }
 
 void RoamingManager::logoff() {
+    // A probe's answer from before the logoff (the internet open) would call the device online.
+    VelantraWifi::shareWifiManager().dropRunningProbe();
     const std::int64_t loginTime = loginTime_;
     const int path = state_;
     status(kLoggingOffText);

@@ -122,6 +122,9 @@ public:
     void doLogoutAsyn();
     void resetVelantraWifiState();
     void checkNetworkConnected();
+    // A roaming login or logoff starts: a probe under way answers for the network as it was
+    // before, so its answer is dropped, as at the start of a login or logoff here.
+    void dropRunningProbe();
     int checkNetFailesTimes() const { return checkNetFailesTimes_; }
     void setCheckNetFailesTimes(int times) { checkNetFailesTimes_ = times; }
 

@@ -29,6 +29,10 @@ void VelantraWifi::checkNetworkConnected() {
     startExchange(probe, "checkNet", kCheckTimeout);
 }
 
+void VelantraWifi::dropRunningProbe() {
+    if (ischeckingNet_) cancelcheckNet_ = true;
+}
+
 void VelantraWifi::checkNetAnswered(HttpUtil& util) {
     ischeckingNet_ = false;
     if (cancelcheckNet_) {

@@ -332,6 +332,34 @@ TEST_F(RoamingLoginTest, AfterAWiFiDropOneTapLogsOnAgain) {
     EXPECT_THAT(alerts(), ElementsAre());
 }
 
+// A connectivity probe sent before a roaming login or logoff answers for the network as it was:
+// its late answer is dropped. A portal page (the internet closed before the login) ended the login
+// just made; an open internet (before the logoff) called the device online after the logoff.
+TEST_F(RoamingLoginTest, AProbeAnsweredAfterARoamingLoginOrLogoffIsDropped) {
+    openOn(kLibrarySSID);
+    VelantraWifi& wifi = VelantraWifi::shareWifiManager();
+    const auto probeHeldAcross = [&](lab::Answer answer) {
+        gateway.server().enqueue("GET", lab::HotspotGateway::kProbePath, answer.heldUntilRelease());
+        const std::size_t asked = gateway.server().requestCount();
+        wifi.setCheckNetFailesTimes(2);
+        wifi.checkNetworkConnected();
+        ASSERT_TRUE(spinUntil([&] { return gateway.server().requestCount() > asked; }));
+        dial();
+        gateway.server().release();
+        ASSERT_TRUE(awaitExchanges());
+        settle();
+    };
+
+    probeHeldAcross(lab::Answer::make(200, "<html><body>portal</body></html>", "text/html"));
+    EXPECT_TRUE(manager().connected());
+    EXPECT_EQ(face(), kDisconnectFace);
+    EXPECT_EQ(screen().statusLabel()->text(), kOnlineText);
+
+    probeHeldAcross(lab::Answer::make(404));
+    EXPECT_FALSE(manager().connected());
+    EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
+}
+
 TEST_F(RoamingLoginTest, ASavedLoginIsRestoredAfterARestartOnTheSameSSID) {
     openOn(kLibrarySSID);
     dial();
