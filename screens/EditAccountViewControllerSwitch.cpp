@@ -203,7 +203,7 @@ void EditAccountViewController::countdownStep(Countdown countdown) {
     --countnum_;
     switch (countdown) {
     case Countdown::LogoffBeforeSwitch:
-        if (switchAbroad_ ? roaming().currentSSIDisRoaming() && !roaming().connected()
+        if (switchAbroad_ ? wifi().isRoamingApConnected() && !roaming().connected()
                           : wifi().isApConnected() && !wifi().connected()) {
             stopCountdown();
             SwitchAccount(switchIndexPath_);

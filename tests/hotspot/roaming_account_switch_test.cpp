@@ -121,5 +121,21 @@ TEST_F(RoamingAccountSwitchTest, ARefusedLoginAfterTheSwitchEndsTheWaitWithTheNe
                      .contains("LastDate"));
 }
 
+// As at the operator's hotspot: logged off, but no longer on the partner's network, the switch
+// waits for the network, and after the forty-sixth tick gives up with the old account current.
+TEST_F(RoamingAccountSwitchTest, ALogoffThatLeavesTheWiFiEndsAfterTheFortySixthTickWithTheOldAccount) {
+    driver.selectRow(1);
+    ASSERT_FALSE(manager().connected());
+    setSSID(std::nullopt);
+    tick(45);
+    EXPECT_EQ(overlay(), "正在切换帐号...");
+    EXPECT_EQ(currentName(), kMobile);
+    tick();
+    EXPECT_EQ(overlay(), "");
+    EXPECT_EQ(toast(), "帐号切换失败!");
+    EXPECT_EQ(currentName(), kMobile);
+    EXPECT_EQ(list->countnum(), -1);
+}
+
 }  // namespace
 }  // namespace screen_test
