@@ -2,6 +2,7 @@
 
 #include "DiskFlush.h"
 #include "FlushGroup.h"
+#include "Log.h"
 #include "TestingWatch.h"
 
 #include <fcntl.h>
@@ -37,6 +38,13 @@ bool failErrno(std::string* error, const std::string& what, const std::string& p
     return fail(error, what, path, std::strerror(errno));
 }
 
+// What a file that is no regular one is, for messages.
+std::string kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "a special file";
+}
+
 bool existsNoFollow(const fs::path& path) {
     std::error_code code;
     return fs::symlink_status(path, code).type() != fs::file_type::not_found && !code;
@@ -59,6 +67,12 @@ bool writeAll(int fd, std::string_view bytes) {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kTemporarySuffixLength = 16;
+
+// The folder `path` lies in.
+std::string folderOf(const std::string& path) {
+    const fs::path file(path);
+    return file.has_parent_path() ? file.parent_path().string() : std::string(".");
+}
 
 std::string temporarySibling(const fs::path& path) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -136,9 +150,8 @@ enum class Flush { Now, FolderByGroup, Never };
 
 // Writes `bytes` to a temporary sibling of `path` (mode 0600) and renames it over `path`.
 bool replace(const std::string& path, std::string_view bytes, Flush flush, std::string* error) {
-    fs::path target(path);
-    std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::string temporary = temporarySibling(target);
+    const std::string folder = folderOf(path);
+    std::string temporary = temporarySibling(path);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
     if (fd < 0) {
         return failErrno(error, "Cannot write", path);
@@ -165,6 +178,84 @@ bool replace(const std::string& path, std::string_view bytes, Flush flush, std::
         return failErrno(error, "Written but cannot flush the folder of", path);
     }
     return true;
+}
+
+// Flushes the data of the file at `path` to disk; a folder (or anything else that is no regular
+// file) has none to flush.
+bool flushDataOfFile(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP || failErrno(error, "Cannot flush", path);
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && (!S_ISREG(status.st_mode) || DiskFlush::data(fd));
+    const int cause = errno;
+    ::close(fd);
+    return ok || fail(error, "Cannot flush", path, std::strerror(cause));
+}
+
+// Flushes the folders of `paths` (each once), which makes the renames and creations in them
+// durable; `what` heads the message of a failure.
+bool flushFoldersOf(std::initializer_list<std::string> paths, const std::string& what, std::string* error) {
+    std::vector<std::string> folders;
+    for (const std::string& path : paths) {
+        std::string folder = folderOf(path);
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        if (!DiskFlush::folder(folder)) return failErrno(error, what, path);
+        folders.push_back(std::move(folder));
+    }
+    return true;
+}
+
+// Whether a read leaves the modes of the file as they are or takes from others than its owner
+// whatever the file grants them.
+enum class Modes { AsFound, OwnerOnly };
+
+// The whole regular file at `path`, up to FileManager::kReadLimit.
+std::optional<std::string> readWhole(const std::string& path, Modes modes, std::string* error) {
+    noteAccess(FileManager::Access::Read, path);
+    // Opening never waits: a named pipe without a writer would hold a plain open for ever (and a
+    // read of it, or of a device, as long as it pleases). What is no regular file is refused
+    // before anything is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        failErrno(error, "Cannot read", path);
+        return std::nullopt;
+    }
+    const auto refuse = [&](const std::string& cause) {
+        ::close(fd);
+        fail(error, "Cannot read", path, cause);
+        return std::nullopt;
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) return refuse("it is a folder");
+    if (!S_ISREG(status.st_mode)) return refuse("it is no regular file (" + kindOf(status.st_mode) + ")");
+    if (modes == Modes::OwnerOnly && (status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0)
+        Log::warning("Cannot make private \"" + path + "\": " + std::strerror(errno));
+    if (status.st_size > static_cast<off_t>(FileManager::kReadLimit)) {
+        return refuse("it holds more than " + std::to_string(FileManager::kReadLimit) + " bytes, past any store kept");
+    }
+    // Room for one byte more than the file holds, so that one read takes it all and the next one
+    // finds its end; a file that grew meanwhile is read on, up to one byte past the limit.
+    std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (length > FileManager::kReadLimit) {
+            return refuse("it holds more than " + std::to_string(FileManager::kReadLimit) +
+                          " bytes, past any store kept");
+        }
+        if (length == contents.size())
+            contents.resize(std::min<std::size_t>(contents.size() * 2, FileManager::kReadLimit + 1));
+        const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return refuse(std::strerror(errno));
+        }
+        length += static_cast<std::size_t>(count);
+    }
+    contents.resize(length);
+    ::close(fd);
+    return contents;
 }
 
 }  // namespace
@@ -200,25 +291,27 @@ bool FileManager::copy(const std::string& from, const std::string& to, std::stri
         fs::remove_all(staging, cleanup);
         return fail(error, "Cannot copy to", to, cause == EEXIST ? "it already exists" : std::strerror(cause));
     }
-    const fs::path target(to);
-    return DiskFlush::folder(target.has_parent_path() ? target.parent_path().string() : std::string("."))
-               ? true
-               : failErrno(error, "Copied but cannot flush the folder of", to);
+    return flushFoldersOf({to}, "Copied but cannot flush the folder of", error);
 }
 
 bool FileManager::move(const std::string& from, const std::string& to, std::string* error) {
     if (!existsNoFollow(from)) {
         return fail(error, "Cannot move", from, "no such file or folder");
     }
+    // A file's data is on disk before the rename publishes it under its new name, and the rename
+    // is made durable by flushing the folders: a power loss finds the old file at `to` or the
+    // whole new one, never the new name over an empty file.
+    if (!flushDataOfFile(from, error)) return false;
     std::error_code code;
     fs::rename(from, to, code);
     if (!code) {
-        return true;
+        return flushFoldersOf({to, from}, "Moved but cannot flush the folder of", error);
     }
     if (code != std::errc::cross_device_link) {
         return fail(error, "Cannot move to", to, code);
     }
-    // Another file system: copy beside the target, then swap it in and drop the source.
+    // Another file system: copy beside the target (flushed as it is made), swap it in, make that
+    // durable and only then drop the source, so that a power loss leaves one of them whole.
     std::string staging = temporarySibling(to);
     if (!copyOwnerOnly(from, staging, error)) {
         std::error_code cleanup;
@@ -231,8 +324,10 @@ bool FileManager::move(const std::string& from, const std::string& to, std::stri
         fs::remove_all(staging, cleanup);
         return fail(error, "Cannot move to", to, code);
     }
+    if (!flushFoldersOf({to}, "Moved but cannot flush the folder of", error)) return false;
     fs::remove_all(from, code);
-    return code ? fail(error, "Moved but cannot remove", from, code) : true;
+    if (code) return fail(error, "Moved but cannot remove", from, code);
+    return flushFoldersOf({from}, "Moved but cannot flush the folder of", error);
 }
 
 std::optional<std::string> FileManager::setAside(const std::string& path, std::string* error) {
@@ -277,13 +372,21 @@ bool FileManager::createDirectories(const std::string& path, std::string* error)
         if (parent == folder) break;
         folder = parent;
     }
+    std::vector<std::string> created;
     for (auto next = missing.rbegin(); next != missing.rend(); ++next) {
-        if (::mkdir(next->c_str(), kFolderMode) != 0 && errno != EEXIST) {
+        if (::mkdir(next->c_str(), kFolderMode) == 0) {
+            created.push_back(next->string());
+        } else if (errno != EEXIST) {
             return failErrno(error, "Cannot create folder", path);
         }
     }
     if (!isDirectory(path)) {
         return fail(error, "Cannot create folder", path, "a file is in the way");
+    }
+    // A folder is there for good once the folder holding it is flushed: without that, a power loss
+    // can take it away with the files written in it, however durably they were written.
+    for (const std::string& folder : created) {
+        if (!DiskFlush::folder(folderOf(folder))) return failErrno(error, "Created but cannot flush the folder of", folder);
     }
     // An older version, or the phone, may have left it wider.
     return ::chmod(path.c_str(), kFolderMode) == 0 ? true : failErrno(error, "Cannot make private the folder", path);
@@ -317,49 +420,11 @@ std::optional<std::uint64_t> FileManager::fileSize(const std::string& path, std:
 }
 
 std::optional<std::string> FileManager::readFile(const std::string& path, std::string* error) {
-    noteAccess(Access::Read, path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failErrno(error, "Cannot read", path);
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        failErrno(error, "Cannot read", path);
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        fail(error, "Cannot read", path, "it is a folder");
-        return std::nullopt;
-    }
-    const auto tooLarge = [&] {
-        ::close(fd);
-        fail(error, "Cannot read", path, "it holds more than " + std::to_string(kReadLimit) + " bytes, past any store kept");
-        return std::nullopt;
-    };
-    if (status.st_size > static_cast<off_t>(kReadLimit)) return tooLarge();
-    // Room for one byte more than the file holds, so that one read takes it all and the next one
-    // finds its end; a file that grew meanwhile is read on, up to one byte past the limit.
-    std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
-    std::size_t length = 0;
-    for (;;) {
-        if (length > kReadLimit) return tooLarge();
-        if (length == contents.size()) contents.resize(std::min<std::size_t>(contents.size() * 2, kReadLimit + 1));
-        const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            failErrno(error, "Cannot read", path);
-            ::close(fd);
-            return std::nullopt;
-        }
-        length += static_cast<std::size_t>(count);
-    }
-    contents.resize(length);
-    ::close(fd);
-    return contents;
+    return readWhole(path, Modes::AsFound, error);
+}
+
+std::optional<std::string> FileManager::readPrivateFile(const std::string& path, std::string* error) {
+    return readWhole(path, Modes::OwnerOnly, error);
 }
 
 std::optional<std::vector<std::uint8_t>> FileManager::readBytes(const std::string& path, std::string* error) {

@@ -23,7 +23,11 @@ public:
     // temporary name and renamed into place. Fails when `to` already exists.
     static bool copy(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Moves a file or folder, replacing a file (or empty folder) already at `to`; works across
-    // file systems (a copy across them is owner-only, as copy() makes it).
+    // file systems (a copy across them is owner-only, as copy() makes it). Durable as
+    // writeAtomically is: a file's data is flushed to disk before the rename and the folders
+    // after it, and across file systems the source is removed only once the copy is in place and
+    // flushed; so a power loss finds at `to` the old file or the whole new one. A failed flush
+    // fails the call (the rename may have been done by then).
     static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Moves a file the program cannot read out of the way of the next write, so that nothing
     // replaces it: renamed to "<path>.unreadable" in its folder, or "<path>.unreadable-2", -3, ...
@@ -32,7 +36,9 @@ public:
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
     // Creates the folder and every missing parent, owner-only; an existing folder is fine and is
-    // made owner-only too (its existing parents are left as they are).
+    // made owner-only too (its existing parents are left as they are). The folder holding each
+    // folder it creates is flushed to disk, so that a power loss does not take the new folders
+    // (and what is written in them) away; a failed flush fails the call.
     static bool createDirectories(const std::string& path, std::string* error = nullptr);
 
     // The names (not paths) of the entries of a folder, sorted.
@@ -43,11 +49,17 @@ public:
     // The most bytes readFile and readBytes take of a file. The stores the program keeps are
     // kilobytes to a few megabytes (the largest, a list of 100,000 accounts, about 19 MB): a larger
     // file is none of them, and is refused without being read (one that grows while it is read,
-    // or a device, once it has given one byte more).
+    // once it has given one byte more).
     static constexpr std::uint64_t kReadLimit = 32 * 1024 * 1024;
 
-    // The whole file; nothing for a folder or a file past kReadLimit.
+    // The whole file; nothing for a file past kReadLimit and for what is no regular file (a
+    // folder, a named pipe, a device, a socket), which is refused without waiting on it or reading
+    // from it.
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
+    // As readFile, for a file the program keeps: one found open to others than its owner (as an
+    // older version, or a copy by hand, may have left it) is made owner-only as it is read,
+    // rather than at its next write. A failure to do so is logged; the read goes on.
+    static std::optional<std::string> readPrivateFile(const std::string& path, std::string* error = nullptr);
     static std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path,
                                                               std::string* error = nullptr);
 

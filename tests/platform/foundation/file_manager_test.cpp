@@ -1,13 +1,21 @@
 #include "FileManager.h"
 
+#include "DiskFlush.h"
 #include "FileAccesses.h"
+#include "FlushWatch.h"
+#include "NamedPipes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fnd::DiskFlush;
 using fnd::FileManager;
+using test_support::FlushWatch;
 
 class FileManagerTest : public testing::Test {
 protected:
@@ -240,8 +250,7 @@ std::uint64_t bytesReadSoFar() {
 }
 
 // A file past the read limit is refused without being read whole: one whose size says so is not
-// read at all, one that gives more than it said (a device, a file that grows) is read one byte
-// past the limit. A file at the limit is read whole.
+// read at all. A file at the limit is read whole.
 TEST_F(FileManagerTest, AFilePastTheReadLimitIsRefusedUnread) {
     const std::uint64_t limit = FileManager::kReadLimit;
     fs::resize_file(put("at-limit", ""), limit);
@@ -257,7 +266,6 @@ TEST_F(FileManagerTest, AFilePastTheReadLimitIsRefusedUnread) {
         {"a file at the limit", path("at-limit"), limit, limit + 1},
         {"a file one byte past it", path("past-limit"), std::nullopt, 0},
         {"a gigabyte", path("gigabyte"), std::nullopt, 0},
-        {"a device without end", "/dev/zero", std::nullopt, limit + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +284,160 @@ TEST_F(FileManagerTest, AFilePastTheReadLimitIsRefusedUnread) {
             EXPECT_FALSE(FileManager::readBytes(c.path));
         }
     }
+}
+
+// What is no regular file is refused at once, nothing read from it: a named pipe nobody writes
+// to (which a plain open waits on for ever), a device without end, a socket, a folder.
+TEST_F(FileManagerTest, WhatIsNoRegularFileIsRefusedWithoutWaitingOrReading) {
+    test_support::NamedPipes pipes;
+    pipes.put(path("pipe"));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(path("folder"));
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"a named pipe", path("pipe"), "no regular file (a named pipe)"},
+        {"a device without end", "/dev/zero", "no regular file (a device)"},
+        {"a socket", socketPath, std::strerror(ENXIO)},  // which cannot even be opened
+        {"a folder", path("folder"), "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::uint64_t before = bytesReadSoFar();
+        EXPECT_FALSE(FileManager::readFile(c.path, &error));
+        EXPECT_FALSE(FileManager::readPrivateFile(c.path));
+        EXPECT_FALSE(FileManager::readBytes(c.path));
+        EXPECT_LE(bytesReadSoFar() - before, 4096u) << "bytes read";
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    }
+    ::close(socket);
+    EXPECT_FALSE(pipes.waited()) << "a read waited on a named pipe";
+}
+
+// A file the program keeps that was found open to others (an older version's, one copied in by
+// hand) is narrowed as it is read; a plain read leaves modes alone, and no bit is added.
+TEST_F(FileManagerTest, APrivateReadTakesFromOthersWhatAFileGrantsThem) {
+    struct Case {
+        const char* name;
+        fs::perms found;
+        fs::perms privateRead;
+    };
+    const Case cases[] = {
+        {"readable to all", fs::perms(0644), fs::perms(0600)},
+        {"writable by the group", fs::perms(0660), fs::perms(0600)},
+        {"read-only to all", fs::perms(0444), fs::perms(0400)},
+        {"owner-only already", fs::perms(0600), fs::perms(0600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = put(c.name, "kept");
+        fs::permissions(file, c.found);
+        EXPECT_EQ(FileManager::readFile(file), "kept");
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.found);
+        EXPECT_EQ(FileManager::readPrivateFile(file), "kept");
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.privateRead);
+    }
+}
+
+// A move is as durable as an atomic write: the file's data is flushed before the rename, while the
+// target still holds the old file, and the folders after it; a failed flush fails the move.
+TEST_F(FileManagerTest, AMoveFlushesTheDataBeforeTheRenameAndTheFoldersAfterIt) {
+    put("staging/new.dat", "new book");
+    put("book.dat", "old book");
+    std::string error;
+    {
+        const FlushWatch watch([&](DiskFlush::Kind, int) { return read("book.dat"); });
+        ASSERT_TRUE(FileManager::move(path("staging/new.dat"), path("book.dat"), &error)) << error;
+        const std::vector<FlushWatch::Flush> data = watch.flushes(DiskFlush::Kind::FileData);
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0].path, path("staging/new.dat"));
+        EXPECT_EQ(data[0].seen, "old book");
+        std::vector<std::string> folders;
+        for (const FlushWatch::Flush& flush : watch.flushes(DiskFlush::Kind::Folder)) {
+            EXPECT_EQ(flush.seen, "new book");
+            folders.push_back(flush.path);
+        }
+        EXPECT_EQ(folders, (std::vector<std::string>{root_, path("staging")}));
+    }
+    EXPECT_EQ(read("book.dat"), "new book");
+
+    put("staging/newer.dat", "newer book");
+    for (const DiskFlush::Kind failing : {DiskFlush::Kind::FileData, DiskFlush::Kind::Folder}) {
+        SCOPED_TRACE(failing == DiskFlush::Kind::FileData ? "the data's flush fails" : "the folder's flush fails");
+        const FlushWatch watch({}, [&](DiskFlush::Kind kind, const std::string&) { return kind == failing ? EIO : 0; });
+        EXPECT_FALSE(FileManager::move(path("staging/newer.dat"), path("book.dat"), &error));
+        EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+    }
+}
+
+// Across file systems the source goes only once the copy is in place and its folder flushed; when
+// that flush fails, the source stays.
+TEST_F(FileManagerTest, AMoveAcrossFileSystemsRemovesTheSourceOnlyOnceTheCopyIsDurable) {
+    char pattern[] = "/dev/shm/tivoro-move-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    const std::string other = pattern;
+    struct stat here {}, there {};
+    ASSERT_EQ(::stat(root_.c_str(), &here), 0);
+    ASSERT_EQ(::stat(other.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) {
+        fs::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    const std::string source = other + "/book.dat";
+    std::ofstream(source) << "new book";
+    put("book.dat", "old book");
+    std::string error;
+    {
+        const FlushWatch watch({}, [&](DiskFlush::Kind kind, const std::string& flushed) {
+            return kind == DiskFlush::Kind::Folder && flushed == root_ ? EIO : 0;
+        });
+        EXPECT_FALSE(FileManager::move(source, path("book.dat"), &error));
+        EXPECT_TRUE(fs::exists(source)) << "the source went before the copy was durable";
+    }
+    {
+        const FlushWatch watch([&](DiskFlush::Kind, int) { return fs::exists(source) ? "source there" : "source gone"; });
+        ASSERT_TRUE(FileManager::move(source, path("book.dat"), &error)) << error;
+        bool targetFolderFlushed = false;
+        for (const FlushWatch::Flush& flush : watch.flushes(DiskFlush::Kind::Folder)) {
+            if (flush.path != root_) continue;
+            targetFolderFlushed = true;
+            EXPECT_EQ(flush.seen, "source there");
+        }
+        EXPECT_TRUE(targetFolderFlushed);
+    }
+    EXPECT_EQ(read("book.dat"), "new book");
+    EXPECT_FALSE(fs::exists(source));
+    fs::remove_all(other);
+}
+
+// Each folder made is made durable by a flush of the folder holding it; a folder already there
+// costs no flush, and a failed flush fails the call.
+TEST_F(FileManagerTest, CreateDirectoriesFlushesTheFolderHoldingEachFolderItMakes) {
+    std::string error;
+    {
+        const FlushWatch watch;
+        ASSERT_TRUE(FileManager::createDirectories(path("a/b/c"), &error)) << error;
+        std::vector<std::string> flushed;
+        for (const FlushWatch::Flush& flush : watch.flushes(DiskFlush::Kind::Folder)) flushed.push_back(flush.path);
+        std::sort(flushed.begin(), flushed.end());
+        EXPECT_EQ(flushed, (std::vector<std::string>{root_, path("a"), path("a/b")}));
+        ASSERT_TRUE(FileManager::createDirectories(path("a/b/c"), &error)) << error;
+        EXPECT_EQ(watch.flushes(DiskFlush::Kind::Folder).size(), flushed.size());
+    }
+    const FlushWatch failing({}, [](DiskFlush::Kind, const std::string&) { return EIO; });
+    EXPECT_FALSE(FileManager::createDirectories(path("d"), &error));
+    EXPECT_NE(error.find(path("d")), std::string::npos) << error;
 }
 
 }  // namespace
