@@ -88,12 +88,14 @@ bool EngineLogFile::holdsLocked() const
 
 bool EngineLogFile::openLocked()
 {
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kOwnerOnly);
+    // Opening never waits: a named pipe at the path would hold a plain open for ever. Only a regular
+    // file is written to.
+    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerOnly);
     if (descriptor_ < 0) return false;
     struct stat status {};
     // The umask may have taken bits from the mode, and a file left by an older version may have
     // group or other bits: either way the log ends up owner-only.
-    if (::fstat(descriptor_, &status) != 0 ||
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode) ||
         ((status.st_mode & 07777) != kOwnerOnly && ::fchmod(descriptor_, kOwnerOnly) != 0)) {
         closeLocked();
         return false;

@@ -16,7 +16,8 @@
 // The file stays open between lines. Each flush also looks, once, whether the path still names the
 // open file; a file removed or moved away since (as a log rotation does) is let go, and the next
 // line creates a new one at the path. A file the log creates is owner-only (0600) whatever the
-// umask, since lines hold logoff addresses with session tokens.
+// umask, since lines hold logoff addresses with session tokens. What is no regular file at the path
+// (a named pipe) is never waited on nor written to: the lines then go to standard error only.
 class EngineLogFile {
 public:
     // Console lines gathered past this size are written at once.

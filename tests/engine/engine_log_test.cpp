@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AddStringLog.h"
+#include "NamedPipes.h"
 #include "Paths.h"
 #include "PelorusLog.h"
 #include "TemporaryHome.h"
@@ -95,6 +96,18 @@ TEST_F(EngineLogTest, EachTextIsInTheFileWhenTheCallThatLogsItReturns)
         EXPECT_EQ(logged.size(), fileText(logPath()).size());
     }
     EXPECT_EQ(logged, fileText(logPath()));
+}
+
+// A named pipe at the log's path is never waited on (a plain open would wait for a reader for
+// ever): the lines go to the console alone.
+TEST_F(EngineLogTest, ANamedPipeAtThePathIsNeverWaitedOn)
+{
+    test_support::NamedPipes pipes;
+    pipes.put(logPath());
+    AddStringLog("connect ok\r\n", 7);
+    AddStringLog("second\r\n", 7);
+    EXPECT_FALSE(pipes.waited());
+    EXPECT_EQ(std::filesystem::status(logPath()).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(EngineLogTest, AtEachStepsEndTheFileFollowsItsPath)

@@ -2,11 +2,13 @@
 #include "BRQRootLogger.h"
 #include "BriscaLayout.h"
 #include "FileManager.h"
+#include "NamedPipes.h"
 #include "TemporaryHome.h"
 #include "Value.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -121,6 +123,22 @@ TEST(LogOutputOpenTest, AnUnopenableFileIsReported) {
     EXPECT_FALSE(BRQRootLogger::addOutputs(home.path("plain-file/roaming.log"), &error));
     EXPECT_FALSE(error.empty());
     BRQLog(1, "a.cpp", "m", BRQLogLevelDebug, "no output, no failure");
+}
+
+// A named pipe at the log's path would hold the log's open for ever: it is set aside and a new log
+// started.
+TEST(LogOutputOpenTest, ANamedPipeAtThePathIsSetAsideAndANewLogStarted) {
+    roaming_test::TemporaryHome home;
+    const std::string path = home.path("roaming.log");
+    test_support::NamedPipes pipes;
+    pipes.put(path);
+    std::string error;
+    ASSERT_TRUE(BRQRootLogger::addOutputs(path, &error)) << error;
+    BRQLog(1, "a.cpp", "m", BRQLogLevelError, "written");
+    BRQRootLogger::removeAllOutputs();
+    EXPECT_FALSE(pipes.waited());
+    EXPECT_EQ(std::filesystem::status(path + ".unreadable").type(), std::filesystem::file_type::fifo);
+    EXPECT_NE(fnd::FileManager::readFile(path).value_or("").find("written"), std::string::npos);
 }
 
 }  // namespace
