@@ -21,6 +21,7 @@
 #include "NavigationBarAppearance.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "UnreadableFile.h"
 #include "UserDefaults.h"
 
 namespace {
@@ -30,9 +31,16 @@ constexpr const char* kVersionKey = "version";
 }  // namespace
 
 ZentravoAppDelegate::ZentravoAppDelegate()
-    : window_(ui::Window::make()), mainViewController_(std::make_shared<MainViewController>()) {}
+    : window_(ui::Window::make()),
+      mainViewController_(std::make_shared<MainViewController>()),
+      setAsideObservation_(fnd::NotificationCenter::defaultCenter().addObserver(
+          this, fnd::UnreadableFile::kSetAsideNotification, nullptr, [](const fnd::Notification& notification) {
+              UnreadableFileAlert::show(notification.userInfo["path"].stringValue(),
+                                        notification.userInfo["aside"].stringValue());
+          })) {}
 
 ZentravoAppDelegate::~ZentravoAppDelegate() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(setAsideObservation_);
     ProvinceMapper::FreeInstance();
 }
 

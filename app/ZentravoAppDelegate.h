@@ -23,8 +23,10 @@ class InterfaceStep;
 // (payment results first, then the social kits in turn), remote notifications (the pushed-message
 // screen) and share results. One window and one root tab controller for the whole process, made
 // with the delegate. The launch, up to the end of the first activation, is one step of the network
-// interface lookups (net::InterfaceStep): its screens and managers share one reading. Main thread
-// only.
+// interface lookups (net::InterfaceStep): its screens and managers share one reading. While the
+// delegate lives, a file of the platform's stores set aside as unreadable
+// (fnd::UnreadableFile::announce, on any thread) is told of as the application's own stores do
+// (UnreadableFileAlert). Main thread only.
 class ZentravoAppDelegate : public ui::ApplicationDelegate, public UserGuideViewControllerDelegate {
 public:
     ZentravoAppDelegate();
@@ -67,4 +69,6 @@ private:
     std::unique_ptr<ShareResultHandler> shareResults_;
     // Open from the start of the launch to the end of the first activation.
     std::unique_ptr<net::InterfaceStep> launchStep_;
+    // The observation of the platform's stores set aside.
+    std::uint64_t setAsideObservation_ = 0;
 };

@@ -6,10 +6,11 @@
 #include <string>
 
 // Reading of the small keyed archives the program keeps in Documents (the accounts, the purchase
-// records, the points login). A missing file reads as nothing. A file that is there but cannot be
-// read, or holds another kind of root than its store keeps, is never replaced by the store's next
-// save: it is set aside under "<name>.unreadable" with a log line (fnd::UnreadableFile), and the
-// person is told where it went (UnreadableFileAlert).
+// records, the points login), as fnd::StoreFile reads them. A missing file reads as nothing. A file
+// that is there but cannot be read (a named pipe among them), or holds another kind of root than
+// its store keeps, is never replaced by the store's next save: it is set aside under
+// "<name>.unreadable" with a log line (fnd::UnreadableFile), and the person is told where it went
+// (UnreadableFileAlert). A file found open to others than its owner is made owner-only.
 class StoredArchive {
 public:
     StoredArchive() = delete;

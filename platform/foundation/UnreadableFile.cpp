@@ -2,6 +2,7 @@
 
 #include "FileManager.h"
 #include "Log.h"
+#include "NotificationCenter.h"
 
 namespace fnd {
 
@@ -15,6 +16,11 @@ std::optional<std::string> UnreadableFile::setAside(const std::string& path, con
         Log::error(store + ": " + cause + "; it could not be set aside: " + error);
     }
     return aside;
+}
+
+void UnreadableFile::announce(const std::string& path, const std::string& aside) {
+    NotificationCenter::defaultCenter().post(kSetAsideNotification, nullptr,
+                                             Value::dictionary({{"path", path}, {"aside", aside}}));
 }
 
 }  // namespace fnd

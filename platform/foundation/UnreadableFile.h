@@ -9,12 +9,22 @@ namespace fnd {
 // kind, refused by a reader's bounds): it sets the file aside (FileManager::setAside), so that the
 // store's next write starts a new file instead of replacing what may still be rescued, and logs a
 // warning that names the store, the cause and where the file went.
+//
+// A store of this layer whose loss the person would notice (the keychain's items, the store's paid
+// transactions) cannot tell them itself: it announces the file set aside, and the application,
+// which observes kSetAsideNotification, tells the person.
 class UnreadableFile {
 public:
+    // Posted on the default notification center, on the announcing thread; userInfo: "path" (where
+    // the file was) and "aside" (where it went).
+    static constexpr const char* kSetAsideNotification = "UnreadableFileSetAside";
+
     UnreadableFile() = delete;
 
     // The path the file went to; nothing (logged as an error) when it could not be moved.
     static std::optional<std::string> setAside(const std::string& path, const std::string& store, const std::string& cause);
+    // Posts kSetAsideNotification for the file at `path` set aside to `aside`.
+    static void announce(const std::string& path, const std::string& aside);
 };
 
 }  // namespace fnd

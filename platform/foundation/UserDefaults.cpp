@@ -4,7 +4,7 @@
 #include "FileManager.h"
 #include "Paths.h"
 #include "PropertyList.h"
-#include "UnreadableFile.h"
+#include "StoreFile.h"
 
 #include <filesystem>
 #include <utility>
@@ -46,17 +46,11 @@ std::string UserDefaults::path() const {
 }
 
 void UserDefaults::load() {
-    std::string error;
-    std::optional<Value> stored = PropertyList::readFile(path_, &error);
+    StoreFile::Contents stored =
+        StoreFile::read(path_, StoreFile::Form::PropertyList, Value::Type::Dictionary, "user defaults");
     dirty_ = false;
-    setAside_.reset();
-    if (stored && stored->isDictionary()) {
-        values_ = std::move(*stored);
-    } else {
-        values_ = Value(Value::Dictionary());
-        if (FileManager::exists(path_))
-            setAside_ = UnreadableFile::setAside(path_, "user defaults", stored ? path_ + " holds no dictionary" : error);
-    }
+    values_ = stored.root ? std::move(*stored.root) : Value(Value::Dictionary());
+    setAside_ = std::move(stored.aside);
     cacheFolder_ = cacheFolderOf(path_);
     for (auto& [key, cache] : caches_) {
         cache = Cache{};
@@ -77,7 +71,8 @@ UserDefaults::Cache* UserDefaults::cacheOf(std::string_view key) const {
     if (found == caches_.end()) return nullptr;
     Cache& cache = found->second;
     if (!cache.value) {
-        std::optional<Value> stored = PropertyList::readFile(cachePath(found->first));
+        const std::optional<std::string> bytes = FileManager::readPrivateFile(cachePath(found->first));
+        std::optional<Value> stored = bytes ? PropertyList::parse(*bytes) : std::nullopt;
         cache.value = stored ? std::move(*stored) : Value();
     }
     return &cache;

@@ -15,9 +15,10 @@ namespace fnd {
 // Small persistent settings: a dictionary kept in memory and stored as a binary property list
 // (owner-only) at Paths::preferences()/<bundle identifier>.plist. Changes reach the file when
 // synchronize() is called, atomically and flushed to disk. Missing keys read as the platform's
-// defaults (nothing, 0, false). A file that is there but cannot be read is set aside
-// (UnreadableFile) and the defaults start empty, so no later write replaces it; where it went is
-// kept for takeSetAsideFile(). All calls are thread-safe.
+// defaults (nothing, 0, false). A file that is there but cannot be read (a named pipe among them,
+// never waited on) is set aside (StoreFile) and the defaults start empty, so no later write replaces
+// it; where it went is kept for takeSetAsideFile(). A settings or cache file found open to others
+// than its owner is made owner-only as it is read. All calls are thread-safe.
 //
 // Keys declared caches (keepApart) hold what a service sent and can send again. Each lives in a file
 // of its own, Paths::caches()/<settings file name without ".plist">/<key>.plist, a binary property

@@ -6,6 +6,7 @@
 #include "DataTestHome.h"
 #include "HostileLists.h"
 #include "LoopSpin.h"
+#include "NamedPipes.h"
 
 #include "AlertView.h"
 #include "Application.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,10 +280,50 @@ TEST_F(AccountStoreTest, AListOfFortyThousandAccountsReadsBack) {
 
 TEST_F(AccountStoreTest, AccountFilesAreOwnerOnly) {
     ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("a", "pw"), -1));
-    for (const std::string& path : {AccountConfigUtil::GetDataFileName(), AccountConfigUtil::GetMutipleAccountFileName()}) {
+    const auto modeOf = [](const std::string& path) {
         struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
-        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    for (const std::string& path : {AccountConfigUtil::GetDataFileName(), AccountConfigUtil::GetMutipleAccountFileName()})
+        EXPECT_EQ(modeOf(path), 0600u) << path;
+
+    // Files found open to others (left so by an older version, or copied in by hand) are narrowed
+    // as they are read.
+    ASSERT_TRUE(LoginAccountUtil::saveBindPhone("13301234567"));
+    const std::string files[] = {AccountConfigUtil::GetDataFileName(), AccountConfigUtil::GetMutipleAccountFileName(),
+                                 LoginAccountUtil::GetLoginFileName()};
+    for (const std::string& path : files) ASSERT_EQ(::chmod(path.c_str(), 0644), 0) << path;
+    AccountConfigUtil::updateConfigDic();
+    EXPECT_TRUE(AccountConfigUtil::GetAccountList());
+    LoginAccountUtil::updateLoginConfigDic();
+    for (const std::string& path : files) EXPECT_EQ(modeOf(path), 0600u) << path;
+}
+
+// A named pipe in place of an account file is set aside without being waited on, as an unreadable
+// file is, and the person is told.
+TEST_F(AccountStoreTest, ANamedPipeInPlaceOfAnAccountFileIsSetAsideWithoutWaiting) {
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<bool()> read;
+    } cases[] = {
+        {"Config.data", AccountConfigUtil::GetDataFileName(), [] { return AccountConfigUtil::GetConfig().has_value(); }},
+        {"MultipleAccount.data", AccountConfigUtil::GetMutipleAccountFileName(),
+         [] { return AccountConfigUtil::GetAccountList().has_value(); }},
+        {"loginaccount.data", LoginAccountUtil::GetLoginFileName(), [] { return LoginAccountUtil::GetLoginConfig().has_value(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::NamedPipes pipes;
+        pipes.put(c.path);
+        EXPECT_FALSE(c.read());
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(std::filesystem::status(c.path + ".unreadable").type(), std::filesystem::file_type::fifo);
+        test_support::serveReady();
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{std::string(c.name) + " 无法读取，原文件已另存为 " + c.name +
+                                                            ".unreadable"});
+        ui::Application::sharedApplication().reset();
     }
 }
 

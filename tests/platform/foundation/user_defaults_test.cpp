@@ -15,6 +15,8 @@
 #include "Paths.h"
 #include "PropertyList.h"
 
+#include "NamedPipes.h"
+
 namespace fnd {
 namespace {
 
@@ -246,6 +248,50 @@ TEST_F(UserDefaultsTest, APreferencesFilePastTheReadLimitIsSetAside) {
     const std::string logged = FileManager::readFile(log).value_or("");
     EXPECT_NE(logged.find("more than " + std::to_string(FileManager::kReadLimit) + " bytes"), std::string::npos) << logged;
     EXPECT_NE(logged.find("kept as " + path_ + ".unreadable"), std::string::npos) << logged;
+}
+
+// A named pipe in place of the settings file or of a cache file is never waited on: the settings
+// pipe is set aside as an unreadable file, a cache pipe reads as nothing and is replaced by the
+// cache's next write.
+TEST_F(UserDefaultsTest, ANamedPipeInPlaceOfTheSettingsOrACacheIsNeverWaitedOn) {
+    const std::string cache = Paths::caches() + "/test/banners.plist";
+    fs::create_directories(fs::path(path_).parent_path());
+    fs::create_directories(fs::path(cache).parent_path());
+    test_support::NamedPipes pipes;
+    pipes.put(path_);
+    pipes.put(cache);
+    {
+        UserDefaults defaults(path_);
+        defaults.keepApart("banners");
+        EXPECT_TRUE(defaults.objectForKey("banners").isNull());
+        EXPECT_EQ(defaults.takeSetAsideFile(), path_ + ".unreadable");
+        defaults.setObject("banners", Value::array({"b"}));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    EXPECT_FALSE(pipes.waited());
+    EXPECT_EQ(fs::status(path_ + ".unreadable").type(), fs::file_type::fifo);
+    UserDefaults again(path_);
+    again.keepApart("banners");
+    EXPECT_EQ(again.objectForKey("banners"), Value::array({"b"}));
+}
+
+// Files an older version left open to others are narrowed as soon as they are read, the settings
+// at the start and a cache when it is first asked for.
+TEST_F(UserDefaultsTest, FilesFoundOpenToOthersAreMadeOwnerOnlyWhenRead) {
+    {
+        UserDefaults defaults(path_);
+        defaults.keepApart("banners");
+        defaults.setObject("banners", Value::array({"b"}));
+        defaults.setObject("version", "3.1.2");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const std::string cache = Paths::caches() + "/test/banners.plist";
+    for (const std::string& file : {path_, cache}) fs::permissions(file, fs::perms(0644));
+    UserDefaults defaults(path_);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, fs::perms(0600));
+    defaults.keepApart("banners");
+    EXPECT_EQ(defaults.objectForKey("banners"), Value::array({"b"}));
+    EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms(0600));
 }
 
 TEST_F(UserDefaultsTest, TheSharedInstanceFollowsTheContainer) {

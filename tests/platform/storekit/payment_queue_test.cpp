@@ -22,10 +22,13 @@
 #include "RsaIdentity.h"
 
 #include "LoopSpin.h"
+#include "NamedPipes.h"
+#include "SetAsideAnnouncements.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,11 +120,13 @@ TEST_F(PaymentQueueTest, APurchaseCarriesAStoreSignedReceiptAndStaysUntilFinishe
     queue().removeTransactionObserver(&later);
 }
 
-// A transactions file that cannot be read (damaged, or nested past what readers take) may still
-// hold a paid purchase: the next purchase starts a new file and the old one stays beside it.
-TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideNotOverwritten) {
+// A transactions file that cannot be read (damaged, nested past what readers take, a named pipe,
+// which is never waited on) may still hold a paid purchase: it is set aside and announced, so that
+// the person is told, once; the next purchase starts a new file and the old one stays beside it.
+TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideAnnouncedAndNotOverwritten) {
     const std::string path = fnd::Paths::applicationSupport() + "/storekit-transactions.plist";
     ASSERT_TRUE(fnd::FileManager::createDirectories(fnd::Paths::applicationSupport()));
+    const fnd::Value expected = test_support::SetAsideAnnouncements::of(path, path + ".unreadable");
     const struct {
         const char* name;
         std::string bytes;
@@ -135,10 +140,23 @@ TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideNotOverwritten) {
         queue().addTransactionObserver(&recorder);
         recorder.transactions.clear();
         ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
+        const test_support::SetAsideAnnouncements announced;
         answer("购买");
         EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.bytes);
         EXPECT_EQ(queue().transactions().size(), 1u);
+        EXPECT_EQ(announced.seen(), std::vector<fnd::Value>{expected});
         ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
+    }
+    {
+        SCOPED_TRACE("a named pipe");
+        ASSERT_TRUE(fnd::FileManager::remove(path));
+        const test_support::SetAsideAnnouncements announced;
+        test_support::NamedPipes pipes;
+        pipes.put(path);
+        EXPECT_TRUE(queue().transactions().empty());
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(std::filesystem::status(path + ".unreadable").type(), std::filesystem::file_type::fifo);
+        EXPECT_EQ(announced.seen(), std::vector<fnd::Value>{expected});
     }
 }
 

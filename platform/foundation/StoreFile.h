@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Value.h"
+
+#include <optional>
+#include <string>
+
+namespace fnd {
+
+// How a store the program keeps reads its file: a property list or a keyed archive of one root.
+// A missing file reads as nothing. A file that is there but cannot be read as the store keeps it
+// (no regular file, such as a named pipe, which is never waited on; damaged; refused by a reader's
+// bounds; or holding another kind of root than `type`) reads as nothing too, and is set aside
+// (UnreadableFile: a warning names the store, the cause and where the file went), so that the
+// store's next write starts a new file instead of replacing what may still be rescued. Where it
+// went is in the answer, for a store whose loss the person would notice to tell them. A file found
+// open to others than its owner is made owner-only as it is read (FileManager::readPrivateFile).
+class StoreFile {
+public:
+    enum class Form { PropertyList, KeyedArchive };
+
+    struct Contents {
+        std::optional<Value> root;
+        // Where the file went when it was set aside.
+        std::optional<std::string> aside;
+    };
+
+    StoreFile() = delete;
+
+    // `store` names the store in the log.
+    static Contents read(const std::string& path, Form form, Value::Type type, const std::string& store);
+};
+
+}  // namespace fnd
