@@ -65,7 +65,7 @@ template <class ChangeItems>
 KeychainStatus modify(const std::string& folder, const std::string& path, ChangeItems change) {
     WriteLock lock(folder);
     if (!lock.held()) return KeychainStatus::ioError;
-    auto items = KeychainStoreFile::load(path);
+    auto items = KeychainStoreFile::loadOrStartAnew(path);
     if (!items) return KeychainStatus::ioError;
     const Change result = change(*items);
     if (result.status != KeychainStatus::success || !result.write) return result.status;
@@ -128,7 +128,12 @@ KeychainStatus Keychain::save(const std::vector<KeychainEntry>& entries) {
 
 Keychain::Copied Keychain::copy(const KeychainItem& item) const {
     auto items = KeychainStoreFile::load(storePath());
-    if (!items) return {KeychainStatus::ioError, {}};
+    if (!items) {
+        // A store that cannot be read is set aside under the write lock, as a change would do.
+        WriteLock lock(folder_);
+        if (lock.held()) items = KeychainStoreFile::loadOrStartAnew(storePath());
+        if (!items) return {KeychainStatus::ioError, {}};
+    }
     for (KeychainEntry& stored : *items) {
         if (sameIdentity(stored.item, item)) return {KeychainStatus::success, std::move(stored.data)};
     }

@@ -12,7 +12,7 @@ namespace sec {
 // Outcome of a keychain operation, numbered like the platform's status codes.
 enum class KeychainStatus : int {
     success = 0,
-    ioError = -36,           // the store could not be read or written, or is damaged
+    ioError = -36,           // the store could not be read or written (or set aside when damaged)
     param = -50,             // an attribute that cannot be stored (text that is not UTF-8)
     duplicateItem = -25299,  // add: an item with the same identity exists
     itemNotFound = -25300,   // update, copy, delete: no item with that identity
@@ -37,6 +37,11 @@ struct KeychainEntry {
 // The keychain: generic-password items in an owner-only store (folder 0700, file 0600) under the
 // application container, replaced atomically at every change; writers of one store, in this or
 // another process, take turns. Item data never appears in messages or logs.
+//
+// A store file that cannot be read (no regular file, damaged, another version) is set aside at the
+// first call that finds it, announced so that the person is told (fnd::UnreadableFile), and the
+// keychain starts empty; an entry of the store that cannot be read is left out and the others
+// stand (KeychainStoreFile). Only when the file cannot be set aside do calls answer ioError.
 class Keychain {
 public:
     // The store of the container: <home>/Library/Keychains.

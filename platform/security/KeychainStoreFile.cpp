@@ -6,6 +6,8 @@
 
 #include "FileIdentity.h"
 #include "FileManager.h"
+#include "Log.h"
+#include "UnreadableFile.h"
 
 namespace sec {
 
@@ -46,37 +48,64 @@ std::optional<Bytes> fromHex(const std::string& text) {
     return bytes;
 }
 
-std::optional<std::vector<KeychainEntry>> parse(const std::string& text) {
-    const json document = json::parse(text, nullptr, false);
-    if (!document.is_object() || document.value("version", 0) != storeFormatVersion ||
-        !document.contains("items") || !document["items"].is_array()) {
-        return std::nullopt;
-    }
-    std::vector<KeychainEntry> items;
+// The entry of the store that `entry` keeps; nothing when it is no such entry (another kind of
+// value, a missing attribute or one of another type, data that is not hexadecimal).
+std::optional<KeychainEntry> entryOf(const json& entry) {
+    if (!entry.is_object()) return std::nullopt;
     try {
-        for (const json& entry : document["items"]) {
-            auto data = fromHex(entry.at("data").get<std::string>());
-            if (!data) return std::nullopt;
-            items.push_back(KeychainEntry{KeychainItem{entry.at("service").get<std::string>(),
-                                                       entry.at("account").get<std::string>(),
-                                                       entry.at("accessGroup").get<std::string>(),
-                                                       entry.at("description").get<std::string>(),
-                                                       entry.at("generic").get<std::string>()},
-                                          std::move(*data)});
-        }
+        std::optional<Bytes> data = fromHex(entry.at("data").get<std::string>());
+        if (!data) return std::nullopt;
+        return KeychainEntry{KeychainItem{entry.at("service").get<std::string>(), entry.at("account").get<std::string>(),
+                                          entry.at("accessGroup").get<std::string>(),
+                                          entry.at("description").get<std::string>(),
+                                          entry.at("generic").get<std::string>()},
+                             std::move(*data)};
     } catch (const json::exception&) {
         return std::nullopt;
     }
+}
+
+// The items of a store's text; nothing when the text is no store (`cause` says why). An entry that
+// cannot be read costs that entry only: it is left out, with a warning.
+std::optional<std::vector<KeychainEntry>> parse(const std::string& path, const std::string& text, std::string* cause) {
+    const json document = json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
+        *cause = path + " is no JSON document";
+        return std::nullopt;
+    }
+    if (!document.is_object() || !document.contains("version") || document["version"] != storeFormatVersion ||
+        !document.contains("items") || !document["items"].is_array()) {
+        *cause = path + " is no keychain store of version " + std::to_string(storeFormatVersion);
+        return std::nullopt;
+    }
+    std::vector<KeychainEntry> items;
+    std::size_t leftOut = 0;
+    for (const json& entry : document["items"]) {
+        if (std::optional<KeychainEntry> item = entryOf(entry)) {
+            items.push_back(std::move(*item));
+        } else {
+            ++leftOut;
+        }
+    }
+    if (leftOut > 0)
+        fnd::Log::warning("keychain: " + std::to_string(leftOut) + " of the " + std::to_string(document["items"].size()) +
+                          " entries of " + path + " cannot be read and are left out");
     return items;
 }
 
+// What a store's file was found to hold: its items, or nothing when it cannot be read as a store.
+using Found = std::optional<std::vector<KeychainEntry>>;
+
 // A store as last read or written: the identity its file had, the moment before that read or
-// write, and the text and items it held.
+// write, and the text and items it held; for a file that could not be read as a store, why, and
+// whether setting it aside failed.
 struct Remembered {
     fnd::FileIdentity file;
     timespec readAt{};
     std::string text;
-    std::vector<KeychainEntry> items;
+    Found items;
+    std::string cause;
+    bool setAsideFailed = false;
 };
 
 class RememberedStores {
@@ -86,24 +115,21 @@ public:
         return instance;
     }
 
-    // The items of the store when its file is the one they were remembered with and cannot have
-    // changed unseen since.
-    std::optional<std::vector<KeychainEntry>> unchanged(const fnd::FileIdentity& file) {
+    // What the store was found to hold when its file is the one it was remembered with and cannot
+    // have changed unseen since.
+    std::optional<Found> unchanged(const fnd::FileIdentity& file) {
         std::lock_guard lock(mutex_);
-        const auto found = stores_.find(file.path);
-        if (found == stores_.end() || !(found->second.file == file) || !file.changedBefore(found->second.readAt)) {
-            return std::nullopt;
-        }
-        return found->second.items;
+        const Remembered* found = current(file);
+        if (found == nullptr) return std::nullopt;
+        return found->items;
     }
 
-    // The items remembered for the store when they were read from exactly `text`; the store is
+    // What was remembered for the store when it was read from exactly `text`; the store is
     // remembered with `file` and `readAt` from now on.
-    std::optional<std::vector<KeychainEntry>> sameText(const fnd::FileIdentity& file, timespec readAt,
-                                                             const std::string& text) {
+    std::optional<Found> sameText(const fnd::FileIdentity& file, timespec readAt, const std::string& text) {
         std::lock_guard lock(mutex_);
         const auto found = stores_.find(file.path);
-        if (found == stores_.end() || found->second.text != text) return std::nullopt;
+        if (found == stores_.end() || !found->second.items || found->second.text != text) return std::nullopt;
         found->second.file = file;
         found->second.readAt = readAt;
         return found->second.items;
@@ -121,7 +147,35 @@ public:
         stores_.erase(path);
     }
 
+    // Why `file` cannot be read as a store, when it is the file last found so and no attempt to
+    // set it aside has failed; nothing otherwise. For a caller that holds the store's write lock
+    // since it was found so, which no writer of the store changes meanwhile.
+    std::optional<std::string> unreadable(const fnd::FileIdentity& file) {
+        std::lock_guard lock(mutex_);
+        const auto found = stores_.find(file.path);
+        if (found == stores_.end() || !(found->second.file == file) || found->second.items ||
+            found->second.setAsideFailed) {
+            return std::nullopt;
+        }
+        return found->second.cause;
+    }
+
+    void noteSetAsideFailed(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        if (const auto found = stores_.find(path); found != stores_.end()) found->second.setAsideFailed = true;
+    }
+
 private:
+    // The store remembered for `file` when it is the file it was remembered with and cannot have
+    // changed unseen since; null otherwise. Called with the lock held.
+    const Remembered* current(const fnd::FileIdentity& file) const {
+        const auto found = stores_.find(file.path);
+        if (found == stores_.end() || !(found->second.file == file) || !file.changedBefore(found->second.readAt)) {
+            return nullptr;
+        }
+        return &found->second;
+    }
+
     std::mutex mutex_;
     std::map<std::string, Remembered> stores_;
 };
@@ -136,20 +190,36 @@ std::optional<std::vector<KeychainEntry>> KeychainStoreFile::load(const std::str
         remembered.forget(path);
         return std::vector<KeychainEntry>{};
     }
-    if (auto items = remembered.unchanged(*file)) return items;
-    auto text = fnd::FileManager::readFile(path);
+    if (std::optional<Found> found = remembered.unchanged(*file)) return std::move(*found);
+    std::string error;
+    std::optional<std::string> text = fnd::FileManager::readPrivateFile(path, &error);
     if (!text) {
-        remembered.forget(path);
+        remembered.remember(Remembered{*file, readAt, {}, std::nullopt, error});
         return std::nullopt;
     }
-    if (auto items = remembered.sameText(*file, readAt, *text)) return items;
-    auto items = parse(*text);
-    if (!items) {
-        remembered.forget(path);
-        return std::nullopt;
-    }
-    remembered.remember(Remembered{*file, readAt, std::move(*text), *items});
+    if (std::optional<Found> found = remembered.sameText(*file, readAt, *text)) return std::move(*found);
+    std::string cause;
+    Found items = parse(path, *text, &cause);
+    if (!items) text->clear();
+    remembered.remember(Remembered{*file, readAt, std::move(*text), items, std::move(cause)});
     return items;
+}
+
+std::optional<std::vector<KeychainEntry>> KeychainStoreFile::loadOrStartAnew(const std::string& path) {
+    if (std::optional<std::vector<KeychainEntry>> items = load(path)) return items;
+    RememberedStores& remembered = RememberedStores::shared();
+    const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path);
+    if (!file) return std::vector<KeychainEntry>{};
+    const std::optional<std::string> cause = remembered.unreadable(*file);
+    if (!cause) return std::nullopt;
+    const std::optional<std::string> aside = fnd::UnreadableFile::setAside(path, "keychain", *cause);
+    if (!aside) {
+        remembered.noteSetAsideFailed(path);
+        return std::nullopt;
+    }
+    remembered.forget(path);
+    fnd::UnreadableFile::announce(path, *aside);
+    return std::vector<KeychainEntry>{};
 }
 
 KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vector<KeychainEntry>& items) {
@@ -177,7 +247,7 @@ KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vecto
     }
     // Under the write lock nobody else replaces the store between the write and this look.
     if (const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path)) {
-        remembered.remember(Remembered{*file, writtenAt, std::move(text), items});
+        remembered.remember(Remembered{*file, writtenAt, std::move(text), items, {}});
     } else {
         remembered.forget(path);
     }

@@ -10,8 +10,10 @@
 #include "Bundle.h"
 #include "CaptiveNetwork.h"
 #include "FileManager.h"
+#include "IdentifierAddition.h"
 #include "InstanceObject.h"
 #include "KeyedArchive.h"
+#include "Keychain.h"
 #include "LoginAccountUtil.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
@@ -158,6 +160,24 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
         EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
         ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
     }
+}
+
+// A keychain that cannot be read is set aside at the first look and the person is told, as for the
+// application's own files; the keychain starts anew, so the device identifier is kept again and
+// stays the same from then on.
+TEST_F(LaunchTest, AnUnreadableKeychainIsToldOfOnceAndStartsAnew) {
+    const std::string path = sec::Keychain().storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(std::filesystem::path(path).parent_path().string()));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, std::string(4096, '\x9c')));
+    launchToTabs();
+    const std::optional<std::string> identifier = IdentifierAddition::uniqueDeviceIdentifier();
+    settle();
+    std::vector<std::string> messages;
+    for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
+        if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
+    EXPECT_EQ(messages, std::vector<std::string>{"keychain.json 无法读取，原文件已另存为 keychain.json.unreadable"});
+    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), std::string(4096, '\x9c'));
+    EXPECT_EQ(IdentifierAddition::uniqueDeviceIdentifier(), identifier);
 }
 
 TEST_F(LaunchTest, StoredKeysCountByPresenceWhateverTheirValue) {

@@ -9,13 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "FileAccesses.h"
 #include "FileClock.h"
 #include "FileManager.h"
 #include "Fixtures.h"
+#include "Log.h"
+#include "NamedPipes.h"
 #include "Paths.h"
+#include "SetAsideAnnouncements.h"
 
 namespace sec {
 namespace {
@@ -159,20 +165,121 @@ TEST_F(KeychainTest, StoreIsOwnerOnlyAndOutlivesTheInstance) {
     EXPECT_EQ(Keychain().update(uuidItem, bytes("changed")), KeychainStatus::success);
     EXPECT_EQ(modeOf(Keychain().storePath()), 0600u);
     EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("changed"));
+
+    // A store found open to others (as an older version, or a copy by hand, left it) is narrowed
+    // when it is read, not at its next write.
+    ASSERT_EQ(::chmod(Keychain().storePath().c_str(), 0644), 0);
+    EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("changed"));
+    EXPECT_EQ(modeOf(Keychain().storePath()), 0600u);
 }
 
-TEST_F(KeychainTest, ADamagedStoreIsAnIoErrorAndIsNotOverwritten) {
+// What may be found at the store's path instead of a store, and how it is put there.
+struct UnreadableStore {
+    const char* name;
+    std::function<void(const std::string& path, test_support::NamedPipes& pipes)> put;
+};
+
+void write(const std::string& path, const std::string& text) { ASSERT_TRUE(fnd::FileManager::writeAtomically(path, text)); }
+
+const std::string kWholeStore =
+    "{\"items\":[{\"accessGroup\":\"\",\"account\":\"com.tivoro.url\",\"data\":\"6b657074\",\"description\":\"\","
+    "\"generic\":\"\",\"service\":\"com.tivoro.url\"}],\"version\":1}";
+
+const UnreadableStore kUnreadableStores[] = {
+    {"random bytes", [](const std::string& path, auto&) { write(path, "\x93\x07\xfe\x01 not json"); }},
+    {"a truncated store", [](const std::string& path, auto&) { write(path, kWholeStore.substr(0, kWholeStore.size() / 2)); }},
+    {"another version", [](const std::string& path, auto&) { write(path, "{\"version\":99,\"items\":[]}"); }},
+    {"a version of another type", [](const std::string& path, auto&) { write(path, "{\"version\":\"1\",\"items\":[]}"); }},
+    {"items of another type", [](const std::string& path, auto&) { write(path, "{\"version\":1,\"items\":{}}"); }},
+    {"a named pipe", [](const std::string& path, test_support::NamedPipes& pipes) { pipes.put(path); }},
+    {"a folder", [](const std::string& path, auto&) { std::filesystem::create_directory(path); }},
+};
+
+// A store that cannot be read is set aside whole at the first call that finds it (a named pipe
+// without being waited on), read that once, announced once so that the person is told, and the
+// keychain starts anew: the login's items and the device identifier are kept again.
+TEST_F(KeychainTest, AnUnreadableStoreIsSetAsideOnceAnnouncedAndStartedAnew) {
     Keychain keychain;
-    ASSERT_EQ(keychain.add(urlItem, bytes("kept")), KeychainStatus::success);
-    for (const std::string damage : {"{\"version\":1,\"items\":[{\"service\":1}]}", "not json", "{\"version\":99}",
-                                     "{\"version\":1,\"items\":[{\"service\":\"s\",\"account\":\"a\","
-                                     "\"accessGroup\":\"\",\"description\":\"\",\"generic\":\"\",\"data\":\"zz\"}]}"}) {
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(keychain.storePath(), damage));
-        EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::ioError) << damage;
-        EXPECT_EQ(keychain.add(uuidItem, bytes("new")), KeychainStatus::ioError) << damage;
-        EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::ioError) << damage;
-        EXPECT_EQ(fnd::FileManager::readFile(keychain.storePath()).value_or(""), damage);
+    const std::string path = keychain.storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/Library/Keychains"));
+    for (const UnreadableStore& found : kUnreadableStores) {
+        SCOPED_TRACE(found.name);
+        test_support::NamedPipes pipes;
+        found.put(path, pipes);
+        const std::optional<std::string> contents = fnd::FileManager::readFile(path);
+        test_support::waitUntilClockPasses(path);
+        const test_support::SetAsideAnnouncements announced;
+        {
+            const test_support::FileAccesses reads;
+            EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);
+            EXPECT_EQ(keychain.copy(uuidItem).status, KeychainStatus::itemNotFound);
+            EXPECT_EQ(keychain.deleteItem(urlItem), KeychainStatus::itemNotFound);
+            EXPECT_LE(reads.readsOf(path), 1);
+        }
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(announced.seen(), std::vector<fnd::Value>{test_support::SetAsideAnnouncements::of(path, path + ".unreadable")});
+        if (contents) {
+            EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), contents);
+        }
+
+        EXPECT_EQ(keychain.save({{urlItem, bytes("http://gw/logoff")}, {uuidItem, bytes("id")}}), KeychainStatus::success);
+        EXPECT_EQ(keychain.copy(urlItem).data, bytes("http://gw/logoff"));
+        EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("id"));
+        EXPECT_EQ(announced.seen().size(), 1u);
+        std::filesystem::remove_all(path + ".unreadable");
+        std::filesystem::remove(path);
     }
+}
+
+// An entry that cannot be read costs that entry only: the others are read, nothing is set aside,
+// and the next change keeps them (and drops it).
+TEST_F(KeychainTest, AnEntryThatCannotBeReadCostsThatEntryOnly) {
+    Keychain keychain;
+    ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/Library/Keychains"));
+    const std::string entry = R"({"accessGroup":"","account":"com.tivoro.url","data":"6b657074","description":"",)"
+                              R"("generic":"","service":"com.tivoro.url"})";
+    write(keychain.storePath(),
+          std::string(R"({"version":1,"items":[)") + entry + R"(,)" +
+              R"({"accessGroup":"","account":"a","data":"6b","description":"","generic":"","service":1},)" +
+              R"({"accessGroup":"","account":"b","data":"zz","description":"","generic":"","service":"s"},)" +
+              R"({"account":"c","data":"6b","description":"","generic":"","service":"s"},)" + R"(7]})");
+    const test_support::SetAsideAnnouncements announced;
+    EXPECT_EQ(keychain.copy(urlItem).data, bytes("kept"));
+    EXPECT_EQ(keychain.copy({"s", "b", "", "", ""}).status, KeychainStatus::itemNotFound);
+    ASSERT_EQ(keychain.add(uuidItem, bytes("id")), KeychainStatus::success);
+    EXPECT_EQ(Keychain().copy(urlItem).data, bytes("kept"));
+    EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("id"));
+    EXPECT_FALSE(fnd::FileManager::exists(keychain.storePath() + ".unreadable"));
+    EXPECT_TRUE(announced.seen().empty());
+}
+
+// A store that cannot be read nor set aside (every name beside it taken) answers ioError without
+// being read again, and is logged once.
+TEST_F(KeychainTest, AnUnreadableStoreThatCannotBeSetAsideIsReadOnceAndAnIoError) {
+    Keychain keychain;
+    const std::string path = keychain.storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/Library/Keychains"));
+    write(path, "not json");
+    std::ofstream(path + ".unreadable").close();
+    for (int taken = 2; taken <= 1000; ++taken) std::ofstream(path + ".unreadable-" + std::to_string(taken)).close();
+    test_support::waitUntilClockPasses(path);
+    const std::string log = root_ + "/log.txt";
+    ASSERT_TRUE(fnd::Log::setFile(log));
+    struct BackToStandardError {
+        ~BackToStandardError() { fnd::Log::useStandardError(); }
+    } restore;
+    const test_support::FileAccesses reads;
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::ioError);
+        EXPECT_EQ(keychain.add(uuidItem, bytes("id")), KeychainStatus::ioError);
+    }
+    EXPECT_EQ(reads.readsOf(path), 1);
+    EXPECT_EQ(fnd::FileManager::readFile(path), "not json");
+    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    const std::string told = "could not be set aside";
+    const std::size_t first = logged.find(told);
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(logged.find(told, first + 1), std::string::npos) << logged;
 }
 
 // The store as another writer would leave it: one item of `service` holding `data` (hexadecimal).
@@ -243,19 +350,12 @@ TEST_F(KeychainTest, ConcurrentWritersLoseNoItem) {
     }
 }
 
-TEST_F(KeychainTest, AStoreThatCannotBeOpenedIsAnIoError) {
-    // The store's folder is a file, or the store file is a folder.
+TEST_F(KeychainTest, AStoreWhoseFolderCannotBeMadeIsAnIoError) {
     ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/plain-file", std::string("x")));
     Keychain underAFile(root_ + "/plain-file/Keychains");
-    Keychain storeIsAFolder(root_ + "/folder-store");
-    ASSERT_TRUE(fnd::FileManager::createDirectories(storeIsAFolder.storePath()));
-
-    for (Keychain* keychain : {&underAFile, &storeIsAFolder}) {
-        EXPECT_EQ(keychain->add(urlItem, bytes("x")), KeychainStatus::ioError) << keychain->storePath();
-        EXPECT_EQ(keychain->update(urlItem, bytes("x")), KeychainStatus::ioError) << keychain->storePath();
-        EXPECT_EQ(keychain->deleteItem(urlItem), KeychainStatus::ioError) << keychain->storePath();
-    }
-    EXPECT_EQ(storeIsAFolder.copy(urlItem).status, KeychainStatus::ioError);
+    EXPECT_EQ(underAFile.add(urlItem, bytes("x")), KeychainStatus::ioError);
+    EXPECT_EQ(underAFile.update(urlItem, bytes("x")), KeychainStatus::ioError);
+    EXPECT_EQ(underAFile.deleteItem(urlItem), KeychainStatus::ioError);
 }
 
 }  // namespace
