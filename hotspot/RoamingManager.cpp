@@ -16,8 +16,10 @@
 #include "PropertyList.h"
 #include "Reachability.h"
 #include "Settings.h"
+#include "StoreFile.h"
 #include "TaskGroup.h"
 #include "Thread.h"
+#include "UnreadableFileAlert.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
 
@@ -305,8 +307,11 @@ void RoamingManager::OnNetworkNotify() {
 
 const fnd::Value& RoamingManager::savedState() {
     if (!savedState_) {
-        savedState_ = fnd::FileManager::exists(stateFile_) ? fnd::PropertyList::readFile(stateFile_).value_or(fnd::Value())
-                                                            : fnd::Value();
+        fnd::StoreFile::Contents stored = fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList,
+                                                               fnd::Value::Type::Dictionary, "roaming state");
+        // The login it held may still be open at the gateway: the person hears where the file went.
+        if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
+        savedState_ = std::move(stored.root).value_or(fnd::Value());
     }
     return *savedState_;
 }

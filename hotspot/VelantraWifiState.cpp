@@ -13,9 +13,9 @@
 #include "OfferWall.h"
 #include "PropertyList.h"
 #include "ProvinceMapper.h"
+#include "StoreFile.h"
+#include "UnreadableFileAlert.h"
 #include "UserDefaults.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -52,28 +52,22 @@ std::optional<std::string> keychainLoad(const sec::KeychainItem& item) {
     return std::string(copied.data.begin(), copied.data.end());
 }
 
-bool fileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 void VelantraWifi::loadState() {
-    if (!fileExists(stateFile_)) return;
-    std::string error;
-    const auto state = fnd::PropertyList::readFile(stateFile_, &error);
-    if (!state || !state->isDictionary()) {
-        fnd::Log::warning("hotspot: state file not read: " + (error.empty() ? "not a dictionary" : error));
-        return;
-    }
-    const fnd::Value& name = state->get("UserName");
+    fnd::StoreFile::Contents stored =
+        fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Dictionary, "hotspot state");
+    // The login it held may still be open at the gateway: the person hears where the file went.
+    if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
+    if (!stored.root) return;
+    const fnd::Value& state = *stored.root;
+    const fnd::Value& name = state.get("UserName");
     username_ = name.isString() ? std::optional<std::string>(name.string()) : std::nullopt;
-    if (const fnd::Value& url = state->get("OffURL"); url.isString()) logoffUrl_ = url.string();
-    if (isApConnected() && state->contains("LastDate")) {
-        loginTime_ = static_cast<std::int32_t>(state->get("LastDate").integerValue());
-        inByteBase_ = static_cast<std::uint32_t>(state->get("InBytes").integerValue());
-        outByteBase_ = static_cast<std::uint32_t>(state->get("OutBytes").integerValue());
+    if (const fnd::Value& url = state.get("OffURL"); url.isString()) logoffUrl_ = url.string();
+    if (isApConnected() && state.contains("LastDate")) {
+        loginTime_ = static_cast<std::int32_t>(state.get("LastDate").integerValue());
+        inByteBase_ = static_cast<std::uint32_t>(state.get("InBytes").integerValue());
+        outByteBase_ = static_cast<std::uint32_t>(state.get("OutBytes").integerValue());
     }
 }
 

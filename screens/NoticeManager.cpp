@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PropertyList.h"
+#include "StoreFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,13 @@
 
 namespace {
 
+// The list a notices file holds; nothing when it is missing or cannot be read (then set aside: the
+// list starts anew, and the service sends its notices again).
 std::optional<fnd::Value::Array> readArray(const std::string& path) {
-    const auto value = fnd::PropertyList::readFile(path);
-    if (!value || !value->isArray()) return std::nullopt;
-    return value->arrayItems();
+    fnd::StoreFile::Contents stored =
+        fnd::StoreFile::read(path, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Array, "notices");
+    if (!stored.root) return std::nullopt;
+    return std::move(stored.root->mutableArray());
 }
 
 // A notice id as text: a text as it is, a whole number in decimal; nothing for anything else.

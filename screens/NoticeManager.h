@@ -13,7 +13,9 @@ class HttpUtil;
 // Fetches the service's notices ("message.push") and keeps them in Documents: "notice.plist" holds
 // the notice records (dictionaries with "id", "title", "content", optional "url" and "isread"),
 // highest id first; "deletenoticesid.plist" the ids of notices the user deleted. Each notice
-// stored for the first time is announced with "changeNoticesImage". Main thread only.
+// stored for the first time is announced with "changeNoticesImage". A file that cannot be read
+// (fnd::StoreFile) reads as missing and is set aside with a log line, so that the next write, which
+// starts the list anew, does not replace it. Main thread only.
 class NoticeManager : private HttpUtilDelegate {
 public:
     static constexpr const char* kOperation = "message.push";
@@ -26,10 +28,10 @@ public:
     NoticeManager& operator=(const NoticeManager&) = delete;
 
     static std::string GetNoticeFileName();
-    // The stored notices; nothing when the file is missing or holds no array.
+    // The stored notices; nothing when the file is missing or cannot be read as an array.
     static std::optional<fnd::Value::Array> GetNoticeConfig();
     static std::string deleteNoticesFile();
-    // The deleted ids; nothing when the file is missing or holds no array.
+    // The deleted ids; nothing when the file is missing or cannot be read as an array.
     static std::optional<fnd::Value::Array> getDeleteNoticesidArray();
 
     // Starts one fetch (replacing a running one) and returns at once; a good reply is stored.

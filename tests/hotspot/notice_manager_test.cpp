@@ -1,14 +1,22 @@
 #include "HostileLists.h"
 #include "HotspotTest.h"
 
-#include "FileManager.h"
 #include "NoticeManager.h"
+
+#include "Application.h"
+#include "FileManager.h"
+#include "Log.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+
+#include "NamedPipes.h"
 
 #include "MessagePushHandler.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -110,13 +118,65 @@ TEST_F(NoticeManagerTest, WithoutANoticeFileTheDeletedListIsNotLookedAt) {
     EXPECT_FALSE(manager.isNoticeSaved("80"));
 }
 
-// A notice file nested past what readers take reads as no notices (libplist is never handed it).
-TEST_F(NoticeManagerTest, ANoticeFileNestedPastTheLimitReadsAsNoNotices) {
-    namespace hostile = test_support::hostile;
-    for (const std::string& bytes : {hostile::nestedBinaryList(90'000), hostile::nestedXmlList(180'000)}) {
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(NoticeManager::GetNoticeFileName(), bytes));
-        EXPECT_EQ(NoticeManager::GetNoticeConfig(), std::nullopt);
-        EXPECT_FALSE(manager.isNoticeSaved("1"));
+// A notices file that cannot be read (damaged, nested past what readers take) counts as missing, and the list starts anew from the next
+// reply; but it is set aside whole first, with a warning (a named pipe without being waited on),
+// never written over. Nothing of a login or a purchase is in it: the person is not troubled.
+TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAnew) {
+    const std::string log = home.root() + "/log.txt";
+    ASSERT_TRUE(fnd::Log::setFile(log));
+    struct BackToStandardError {
+        ~BackToStandardError() { fnd::Log::useStandardError(); }
+    } restore;
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string& path, test_support::NamedPipes& pipes)> put;
+    } cases[] = {
+        {"damaged notices", NoticeManager::GetNoticeFileName(),
+         [](const std::string& path, auto&) { ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "<plist><array><dict>")); }},
+        {"notices in a dictionary", NoticeManager::GetNoticeFileName(),
+         [](const std::string& path, auto&) { ASSERT_TRUE(fnd::PropertyList::writeFile(path, fnd::Value::dictionary())); }},
+        {"notices in a named pipe", NoticeManager::GetNoticeFileName(),
+         [](const std::string& path, test_support::NamedPipes& pipes) { pipes.put(path); }},
+        {"damaged deleted ids", NoticeManager::deleteNoticesFile(),
+         [](const std::string& path, auto&) { ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "bplist00")); }},
+        {"notices in a binary list 90,000 levels deep", NoticeManager::GetNoticeFileName(),
+         [](const std::string& path, auto&) {
+             ASSERT_TRUE(fnd::FileManager::writeAtomically(path, test_support::hostile::nestedBinaryList(90'000)));
+         }},
+        {"notices in an XML list 180,000 levels deep", NoticeManager::GetNoticeFileName(),
+         [](const std::string& path, auto&) {
+             ASSERT_TRUE(fnd::FileManager::writeAtomically(path, test_support::hostile::nestedXmlList(180'000)));
+         }},
+        {"deleted ids in a named pipe", NoticeManager::deleteNoticesFile(),
+         [](const std::string& path, test_support::NamedPipes& pipes) { pipes.put(path); }},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(NoticeManager::GetNoticeFileName());
+        std::filesystem::remove(NoticeManager::deleteNoticesFile());
+        // The deleted ids are looked at only beside a list of notices.
+        if (c.path == NoticeManager::deleteNoticesFile())
+            ASSERT_TRUE(fnd::PropertyList::writeFile(NoticeManager::GetNoticeFileName(), fnd::Value::array()));
+        test_support::NamedPipes pipes;
+        c.put(c.path, pipes);
+        const std::optional<std::string> unreadable = fnd::FileManager::readFile(c.path);
+        const std::string added = std::to_string(++id);
+        push.addNotice({added, "新", "新的", ""});
+        fetch(true);
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(storedIds().front(), added);
+        EXPECT_TRUE(std::filesystem::exists(c.path + ".unreadable"));
+        if (unreadable) {
+            EXPECT_EQ(fnd::FileManager::readFile(c.path + ".unreadable"), unreadable);
+        }
+        const std::string logged = fnd::FileManager::readFile(log).value_or("");
+        EXPECT_NE(logged.find("notices: "), std::string::npos) << logged;
+        EXPECT_NE(logged.find("kept as " + c.path + ".unreadable"), std::string::npos) << logged;
+        EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+        std::filesystem::remove(c.path + ".unreadable");
+        std::filesystem::resize_file(log, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
+#include "NamedPipes.h"
 #include "roaming_fixture.h"
 
 #include "BRQPhoneBookSsidCache.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 // Reads how often the manager went through the phone-book patterns.
@@ -357,6 +359,44 @@ TEST_F(RoamingManagerTest, TheStateFileIsOwnerOnlyAndEmptyWhileLoggedOut) {
     EXPECT_EQ(saved.get("UserName").string(), kMobile);
     EXPECT_EQ(saved.get("LastDate").integerValue(), static_cast<std::int64_t>(kStart));
     EXPECT_FALSE(saved.contains("OffURL"));
+}
+
+// A saved roaming login that cannot be read restores nothing; the file is set aside whole before
+// the next save writes a new one (a named pipe without being waited on), and since the login it
+// held may still be open at the gateway, the person is told where it went.
+TEST_F(RoamingManagerTest, AnUnreadableStateFileIsSetAsideAndToldOf) {
+    const std::string path = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const struct {
+        const char* name;
+        std::function<void(test_support::NamedPipes&)> put;
+    } cases[] = {
+        {"no property list", [&](auto&) { std::ofstream(path) << "<plist><dict><key>UserName"; }},
+        {"a list instead of a dictionary",
+         [&](auto&) { ASSERT_TRUE(fnd::PropertyList::writeFile(path, fnd::Value::array({"UserName"}))); }},
+        {"a named pipe", [&](test_support::NamedPipes& pipes) { pipes.put(path); }},
+    };
+    writeRoamingDatabases();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::NamedPipes pipes;
+        c.put(pipes);
+        const std::optional<std::string> unreadable = fnd::FileManager::readFile(path);
+        RoamingManager& roaming = start(kLibrarySSID);
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_FALSE(roaming.connected());
+        test_support::serveReady();
+        EXPECT_THAT(alerts(), ElementsAre("提示 / roamingstate.plist 无法读取，原文件已另存为 roamingstate.plist.unreadable"));
+        closeAlerts();
+        ASSERT_TRUE(roaming.saveState());
+        EXPECT_TRUE(fnd::PropertyList::readFile(path));
+        if (unreadable) {
+            EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), unreadable);
+        }
+        EXPECT_TRUE(std::filesystem::exists(path + ".unreadable"));
+        roaming_.reset();
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".unreadable");
+    }
 }
 
 TEST_F(RoamingManagerTest, BundleDatabasesAreCopiedOnlyWhenDocumentsHasNone) {

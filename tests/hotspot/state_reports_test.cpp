@@ -1,5 +1,7 @@
 #include "HotspotTest.h"
 
+#include "AlertView.h"
+#include "Application.h"
 #include "Clock.h"
 #include "DiskFlush.h"
 #include "FileManager.h"
@@ -9,6 +11,7 @@
 #include "InstanceObject.h"
 #include "Json.h"
 #include "KitStarts.h"
+#include "NamedPipes.h"
 #include "PercentEncoding.h"
 #include "PropertyList.h"
 #include "Regex.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -134,25 +138,51 @@ TEST_F(StateTest, TheFirstStageCheckOfARestoredLoginInvitesNoLogon) {
 }
 
 // A state file that cannot be read (damaged, nested past what readers take, or standing for far
-// more than it holds) restores nothing, and the start goes on.
-TEST_F(StateTest, AnUnreadableStateFileRestoresNothing) {
+// more than it holds) restores nothing, as a missing one; it is set aside whole
+// before the next save writes a new one (a named pipe without being waited on), and since the login
+// it held may still be open at the gateway, the person is told where it went.
+TEST_F(StateTest, AnUnreadableStateFileRestoresNothingAndIsSetAsideAndToldOf) {
     const struct {
         const char* name;
-        std::string bytes;
+        std::function<void(test_support::NamedPipes&)> put;
     } cases[] = {
-        {"not a property list", "not a property list"},
-        {"a binary list 90,000 levels deep", test_support::hostile::nestedBinaryList(90'000)},
-        {"an XML list 180,000 levels deep", test_support::hostile::nestedXmlList(180'000)},
-        {"3 MB: a 64-byte text in 3 million places", test_support::hostile::sharedTextList(3'000'000, 64)},
+        {"no property list", [&](auto&) { std::ofstream(statePath()) << "not a property list"; }},
+        {"a list instead of a dictionary", [&](auto&) { writeState(fnd::Value::array({"UserName", kMobile})); }},
+        {"a binary list 90,000 levels deep",
+         [&](auto&) { ASSERT_TRUE(fnd::FileManager::writeAtomically(statePath(), test_support::hostile::nestedBinaryList(90'000))); }},
+        {"an XML list 180,000 levels deep",
+         [&](auto&) { ASSERT_TRUE(fnd::FileManager::writeAtomically(statePath(), test_support::hostile::nestedXmlList(180'000))); }},
+        {"3 MB: a 64-byte text in 3 million places",
+         [&](auto&) {
+             ASSERT_TRUE(fnd::FileManager::writeAtomically(statePath(), test_support::hostile::sharedTextList(3'000'000, 64)));
+         }},
+        {"a named pipe", [&](test_support::NamedPipes& pipes) { pipes.put(statePath()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(fnd::FileManager::writeAtomically(statePath(), c.bytes));
+        test_support::NamedPipes pipes;
+        c.put(pipes);
+        const std::optional<std::string> unreadable = fnd::FileManager::readFile(statePath());
         start();
+        EXPECT_FALSE(pipes.waited());
         EXPECT_FALSE(wifi->connected());
         EXPECT_EQ(wifi->username(), std::nullopt);
         EXPECT_EQ(wifi->logoffUrl(), std::nullopt);
+        drainMain();
+        const auto* alert = dynamic_cast<const ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), "state.plist 无法读取，原文件已另存为 state.plist.unreadable");
+        ui::Application::sharedApplication().reset();
+
+        wifi->saveState();
+        EXPECT_TRUE(fnd::PropertyList::readFile(statePath()));
+        if (unreadable) {
+            EXPECT_EQ(fnd::FileManager::readFile(statePath() + ".unreadable"), unreadable);
+        }
+        EXPECT_TRUE(std::filesystem::exists(statePath() + ".unreadable"));
         wifi.reset();
+        std::filesystem::remove(statePath());
+        std::filesystem::remove(statePath() + ".unreadable");
     }
 }
 
