@@ -49,14 +49,25 @@ bool isRecord(const fnd::Value& record, const char* refused) {
     return false;
 }
 
-// The account list as stored, its records only: an entry of another kind (no dictionary) is left
-// out, so it neither shows as a row nor can be chosen and archived as the current account.
+// Whether a list entry is an account record: a dictionary with a user name, whose password and
+// home area, where it has them, are texts too. (The cached figures are asked for again when they
+// make no sense.)
+bool isAccountRecord(const fnd::Value& entry) {
+    if (!entry.isDictionary() || !entry[kUserName].isString()) return false;
+    for (const char* key : {kPassword, kCity})
+        if (entry.contains(key) && !entry[key].isString()) return false;
+    return true;
+}
+
+// The account list as stored, its records only: an entry of another kind (no dictionary, or one
+// without a user name or with a text field of another type) is left out, so it neither shows as a
+// (blank) row nor can be chosen and archived as the current account.
 std::optional<fnd::Value::Array> readList(const std::string& path) {
     std::optional<fnd::Value> root = StoredArchive::read(path, fnd::Value::Type::Array, kStore);
     if (!root) return std::nullopt;
     fnd::Value::Array list = root->arrayItems();
     const std::size_t stored = list.size();
-    std::erase_if(list, [](const fnd::Value& entry) { return !entry.isDictionary(); });
+    std::erase_if(list, [](const fnd::Value& entry) { return !isAccountRecord(entry); });
     if (list.size() != stored)
         fnd::Log::warning("account store: " + std::to_string(stored - list.size()) + " of the " + std::to_string(stored) +
                           " entries of " + path + " are no account records and are left out");

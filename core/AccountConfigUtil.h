@@ -28,7 +28,8 @@ public:
     static std::string GetDataFileName();
     static std::string GetMutipleAccountFileName();
 
-    // The account list as stored, its records only (entries of another kind are left out, with a
+    // The account list as stored, its records only (entries of another kind, and records without a
+    // text "CFG_UserName" or whose "CFG_Password" or "CFG_City" is no text, are left out, with a
     // log line); nothing when the file is missing or holds no list.
     static std::optional<fnd::Value::Array> GetAccountList();
     // Replaces the stored account list with `list`. False when the file could not be written.

@@ -203,13 +203,23 @@ TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
     }
 }
 
-// The list keeps account records only: an entry of another kind shows as no row and cannot be made
+// The list keeps account records only: an entry of another kind, or a record without a text user
+// name or with a password or home area of another type, shows as no (blank) row and cannot be made
 // the current account, and rows count among the records.
 TEST_F(AccountStoreTest, EntriesOfTheListThatAreNoRecordsAreLeftOut) {
     const std::string path = AccountConfigUtil::GetMutipleAccountFileName();
+    fnd::Value withCity = account("b", "pw-b");
+    withCity.set("CFG_City", "440000");
+    withCity.set("CFG_LEFTTIME", 3600);
     ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(
-        fnd::Value::array({account("a", "pw-a"), "a stray text", 7, fnd::Value::array({"x"}), account("b", "pw-b")}), path));
-    EXPECT_EQ(AccountConfigUtil::GetAccountList(), (fnd::Value::Array{account("a", "pw-a"), account("b", "pw-b")}));
+        fnd::Value::array({account("a", "pw-a"), "a stray text", 7, fnd::Value::array({"x"}),
+                           fnd::Value::dictionary({{"CFG_UserName", 13301234567}, {"CFG_Password", "pw"}}),
+                           fnd::Value::dictionary({{"CFG_Password", "pw"}}),
+                           fnd::Value::dictionary({{"CFG_UserName", "d"}, {"CFG_Password", 123456}}),
+                           fnd::Value::dictionary({{"CFG_UserName", "e"}, {"CFG_Password", "pw"}, {"CFG_City", 440000}}),
+                           withCity}),
+        path));
+    EXPECT_EQ(AccountConfigUtil::GetAccountList(), (fnd::Value::Array{account("a", "pw-a"), withCity}));
 
     ASSERT_TRUE(AccountConfigUtil::SaveAccountMutiplePlist(account("c", "pw-c"), 1));
     EXPECT_EQ(listedNames(), (std::vector<std::string>{"a", "c", "b"}));
