@@ -19,6 +19,7 @@
 #include "StoreFile.h"
 #include "TaskGroup.h"
 #include "Thread.h"
+#include "UnreadableFile.h"
 #include "UnreadableFileAlert.h"
 #include "UserDefaults.h"
 #include "VelantraWifi.h"
@@ -134,6 +135,13 @@ void RoamingManager::InitializeBriscaObject() {
     } files[] = {{"roaming", "log", BriscaWifiRoaming::OptionLogFilePath},
                  {"roamingpb", "dat", BriscaWifiRoaming::OptionPhoneBookFilePath},
                  {"roamingcfg", "dat", BriscaWifiRoaming::OptionConfigFilePath}};
+    // A phone book that cannot be read would leave roaming off for good: it is set aside and the
+    // bundle's book taken in its place, as at a first start.
+    const std::string phoneBook = fnd::Paths::documentPath("roamingpb.dat");
+    if (fnd::FileManager::exists(phoneBook)) {
+        if (const std::optional<std::string> damage = BriscaWifiRoaming::phoneBookDamage(phoneBook))
+            fnd::UnreadableFile::setAside(phoneBook, "roaming phone book", *damage);
+    }
     for (const auto& file : files) {
         const std::string name = std::string(file.name) + "." + file.type;
         const std::optional<std::string> source = fnd::Bundle::main().pathForResource(file.name, file.type);

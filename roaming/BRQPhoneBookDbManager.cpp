@@ -374,6 +374,18 @@ int BRQPhoneBookDbManager::getConfigRecord(BRQPhoneBookDbConfigRecord* record) c
     }
 }
 
+std::optional<std::string> BRQPhoneBookDbManager::damage(const std::string& path) {
+    std::string error;
+    const std::unique_ptr<BRQSqliteDatabase> database = BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::ReadOnly, &error);
+    if (!database) return path + " cannot be opened: " + error;
+    for (const char* query : {"select * from customer limit 1", "select * from config limit 1"}) {
+        const std::unique_ptr<BRQSqliteStatement> statement = database->prepare(query, &error);
+        if (!statement) return path + " is no phone book: " + error;
+        if (statement->step() == BRQSqliteStatement::Step::Error) return path + " is damaged: " + database->errorMessage();
+    }
+    return std::nullopt;
+}
+
 int BRQPhoneBookDbManager::getCNSOptionalSSID(std::vector<std::string>* ssids, double longitude, double latitude,
                                               double scope) const {
     if (ssids == nullptr) return BriscaResultCode::InvalidParameters;

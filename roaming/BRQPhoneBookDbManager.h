@@ -72,6 +72,11 @@ public:
 
     int getConfigRecord(BRQPhoneBookDbConfigRecord* record) const;
 
+    // Why the file at `path` cannot serve as a phone book: no regular file, no SQLite database, or
+    // without the tables "customer" and "config" as the queries read them (their first rows are
+    // read); nothing when it can.
+    static std::optional<std::string> damage(const std::string& path);
+
     // The distinct SSIDs of "cns_optional" strictly inside the square of half-width `scope` degrees
     // around the point.
     int getCNSOptionalSSID(std::vector<std::string>* ssids, double longitude, double latitude, double scope) const;

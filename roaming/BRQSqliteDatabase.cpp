@@ -1,8 +1,16 @@
 #include "BRQSqliteDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& path, Mode mode, std::string* error) {
+    // SQLite opens the file with a plain open, which a named pipe nobody writes to holds for ever:
+    // what is there must be a regular file.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (error) *error = path + " is no regular file";
+        return nullptr;
+    }
     int flags = SQLITE_OPEN_READONLY;
     if (mode == Mode::ReadWrite) flags = SQLITE_OPEN_READWRITE;
     if (mode == Mode::Create) flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -47,4 +55,8 @@ bool BRQSqliteDatabase::execute(const std::string& sql, std::string* error) {
 
 int BRQSqliteDatabase::changes() const {
     return sqlite3_changes(handle_);
+}
+
+std::string BRQSqliteDatabase::errorMessage() const {
+    return sqlite3_errmsg(handle_);
 }

@@ -19,7 +19,8 @@ public:
         Create,     // the file is created when missing (seed-data builders)
     };
 
-    // Nothing, with SQLite's message in `error`, when the file cannot be opened.
+    // Nothing, with SQLite's message in `error`, when the file cannot be opened; at once when what
+    // is at `path` is no regular file (a named pipe would hold SQLite's open for ever).
     static std::unique_ptr<BRQSqliteDatabase> open(const std::string& path, Mode mode, std::string* error = nullptr);
 
     ~BRQSqliteDatabase();
@@ -33,6 +34,8 @@ public:
     bool execute(const std::string& sql, std::string* error = nullptr);
     // Rows changed by the last insert, update or delete.
     int changes() const;
+    // SQLite's message of the last failure on this connection (a step that failed).
+    std::string errorMessage() const;
 
 private:
     struct Passkey {};

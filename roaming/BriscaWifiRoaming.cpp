@@ -386,6 +386,10 @@ int BriscaWifiRoaming::getSDKInfo(BriscaSDKInfo* info) {
     return BriscaResultCode::Success;
 }
 
+std::optional<std::string> BriscaWifiRoaming::phoneBookDamage(const std::string& path) {
+    return BRQPhoneBookDbManager::damage(path);
+}
+
 int BriscaWifiRoaming::getPhoneBookInfo(BriscaPhoneBookInfo* info) {
     if (!initialized_) return BriscaResultCode::NotInitialized;
     if (info == nullptr) return BriscaResultCode::InvalidParameters;

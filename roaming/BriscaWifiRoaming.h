@@ -91,6 +91,10 @@ public:
     int getSDKInfo(BriscaSDKInfo* info);
     int getPhoneBookInfo(BriscaPhoneBookInfo* info);
     int setPhoneBookInfo(const BriscaPhoneBookInfo* info);
+    // Why the file at `path` cannot serve as the phone book (no regular file, no database, without
+    // the tables the queries read); nothing when it can. Works before moduleInit, for a set-up
+    // that would rather start from another book than run without one.
+    static std::optional<std::string> phoneBookDamage(const std::string& path);
     // A copy of the log (backup first, then the current file) in the temporary folder.
     int getSDKLogFile(std::string* path);
     int getSDKLog(std::unique_ptr<std::istream>* stream);

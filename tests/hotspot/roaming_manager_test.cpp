@@ -8,7 +8,9 @@
 #include "roaming_fixture.h"
 
 #include "BRQPhoneBookSsidCache.h"
+#include "BRQSqliteDatabase.h"
 #include "FileManager.h"
+#include "Log.h"
 #include "Paths.h"
 #include "PropertyList.h"
 #include "Reachability.h"
@@ -164,15 +166,76 @@ TEST_F(RoamingManagerTest, AReleaseDropsThePatternsStillToArrive) {
     EXPECT_FALSE(roaming_->supportedSSIDsPending());
 }
 
-// A phone book whose SSID list cannot be read leaves the library knowing no SSID; the set-up still
-// ends its wait for the list, and the engine's SSIDs are classified as ever.
-TEST_F(RoamingManagerTest, AnUnreadablePhoneBookEndsTheWaitWithNoPatterns) {
+// A phone book whose SSID list cannot be read (its partners' table has no SSID column) leaves the
+// library knowing no SSID; the set-up still ends its wait for the list, and the engine's SSIDs are
+// classified as ever.
+TEST_F(RoamingManagerTest, APhoneBookWithoutAnSSIDListEndsTheWaitWithNoPatterns) {
     writeRoamingDatabases();
-    std::ofstream(fnd::Paths::documentPath("roamingpb.dat"), std::ios::trunc) << "not a phone book";
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    ASSERT_TRUE(fnd::FileManager::remove(book));
+    std::string error;
+    const auto database = BRQSqliteDatabase::open(book, BRQSqliteDatabase::Mode::Create, &error);
+    ASSERT_TRUE(database) << error;
+    ASSERT_TRUE(database->execute("create table customer (id text); create table config (id, name, value)", &error)) << error;
     RoamingManager& roaming = start(kBothSSID);
     EXPECT_FALSE(roaming.supportedSSIDsPending());
     EXPECT_FALSE(roaming.isBriscaWISPrSSID(kBothSSID));
     EXPECT_EQ(roaming.state(), RoamingManager::PathEngine);
+    EXPECT_FALSE(fnd::FileManager::exists(book + ".unreadable"));
+}
+
+// A phone book in Documents that cannot be read at all would leave roaming off for good: it is set
+// aside whole, with a warning, and the bundle's book is taken in its place as at a first start (a
+// named pipe is never waited on).
+TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInItsPlace) {
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    const struct {
+        const char* name;
+        std::function<void(test_support::NamedPipes&)> put;
+    } cases[] = {
+        {"text", [&](auto&) { std::ofstream(book, std::ios::trunc) << "not a phone book"; }},
+        {"an empty file", [&](auto&) { std::ofstream(book, std::ios::trunc).close(); }},
+        {"a truncated book",
+         [&](auto&) {
+             const std::string whole = fnd::FileManager::readFile(book).value_or("");
+             std::ofstream(book, std::ios::trunc | std::ios::binary) << whole.substr(0, 1024);
+         }},
+        {"another database",
+         [&](auto&) {
+             ASSERT_TRUE(fnd::FileManager::remove(book));
+             ASSERT_TRUE(fnd::FileManager::copy(fnd::Paths::documentPath("roamingcfg.dat"), book));
+         }},
+        {"a named pipe",
+         [&](test_support::NamedPipes& pipes) {
+             ASSERT_TRUE(fnd::FileManager::remove(book));
+             pipes.put(book);
+         }},
+    };
+    const std::string log = home.root() + "/log.txt";
+    ASSERT_TRUE(fnd::Log::setFile(log));
+    struct BackToStandardError {
+        ~BackToStandardError() { fnd::Log::useStandardError(); }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        test_support::NamedPipes pipes;
+        c.put(pipes);
+        const std::optional<std::string> damaged = fnd::FileManager::readFile(book);
+        RoamingManager& roaming = start("Elsewhere");
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+        if (damaged) {
+            EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), damaged);
+        }
+        EXPECT_TRUE(std::filesystem::exists(book + ".unreadable"));
+        const std::string logged = fnd::FileManager::readFile(log).value_or("");
+        EXPECT_NE(logged.find("roaming phone book: "), std::string::npos) << logged;
+        EXPECT_NE(logged.find("kept as " + book + ".unreadable"), std::string::npos) << logged;
+        roaming_.reset();
+        std::filesystem::remove(book + ".unreadable");
+        std::filesystem::resize_file(log, 0);
+    }
 }
 
 // The SSID last checked keeps its answer while the patterns stay: the watch's ticks, the Wi-Fi
