@@ -151,6 +151,7 @@ int BRQUpdateManager::startDownload() {
         postUpdateNotification(ApplyFailed);
         return BriscaResultCode::ApplyFailed;
     }
+    // Every new book is on disk by now.
     if (!saveLastUpdateTime(fnd::Clock::now())) BRQ_LOG_DEBUG("Can not save the last update time");
     return BriscaResultCode::Success;
 }
@@ -167,10 +168,12 @@ bool BRQUpdateManager::applyDataFile() {
         return false;
     }
     BRQ_LOG_DEBUG("Checksum OK");
-    // The new file replaces the old one in one step; when it cannot, the old phone book stays.
+    // The new file replaces the old one in one step, durably: the downloaded data is flushed to
+    // disk before the rename and the folder after it. When that fails the update is not recorded,
+    // so that a power loss cannot leave an empty book whose update counts as done.
     std::string error;
     if (!fnd::FileManager::move(modulePath, phoneBookPath, &error)) {
-        BRQ_LOG_DEBUG("Can not move file %s to %s", modulePath.c_str(), phoneBookPath.c_str());
+        BRQ_LOG_DEBUG("Can not move file %s to %s: %s", modulePath.c_str(), phoneBookPath.c_str(), error.c_str());
         return false;
     }
     module.setLocalVersion(module.remoteVersion());

@@ -9,7 +9,9 @@
 #include "Clock.h"
 #include "ConfigStoreBuilder.h"
 #include "DeploymentSettings.h"
+#include "DiskFlush.h"
 #include "FileManager.h"
+#include "FlushWatch.h"
 #include "NotificationCenter.h"
 #include "PhoneBookBuilder.h"
 #include "PropertyList.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -165,6 +168,48 @@ TEST_F(UpdaterTest, ANewerPhoneBookIsDownloadedCheckedAndApplied) {
     EXPECT_EQ(download.path, "/packages/roamingpb-1.0.4.dat");
     EXPECT_EQ(download.header("Range"), "bytes=0-");
     EXPECT_EQ(download.header("User-Agent"), "Brisca Wi-Fi/3.2.0");
+}
+
+// The new book is on disk before its update counts as done: its downloaded data is flushed while
+// the old book is still in place, the folder after the rename, and only then is the update time
+// recorded. A flush that fails leaves the update unrecorded (a power loss could take the book).
+TEST_F(UpdaterTest, TheNewBookIsOnDiskBeforeTheUpdateIsRecorded) {
+    const std::string recorded = fnd::Paths::caches() + "/lastUpdateTime";
+    offerNewPhoneBook();
+    {
+        const test_support::FlushWatch watch([&](fnd::DiskFlush::Kind, int) {
+            return std::string(fnd::FileManager::exists(recorded) ? "recorded" : "not recorded") + ", " +
+                   (fnd::FileManager::readFile(phoneBookPath_) == package_ ? "new book" : "old book");
+        });
+        ASSERT_EQ(BRQUpdateManager::sharedManager().update(), BriscaResultCode::Success);
+        bool bookFlushed = false;
+        for (const test_support::FlushWatch::Flush& flush : watch.flushes(fnd::DiskFlush::Kind::FileData)) {
+            if (flush.path.find("/BriscaUpgradeTemp") == std::string::npos || !flush.path.ends_with("/roamingpb.dat"))
+                continue;
+            bookFlushed = true;
+            EXPECT_EQ(flush.seen, "not recorded, old book") << flush.path;
+        }
+        EXPECT_TRUE(bookFlushed);
+        bool folderFlushed = false;
+        for (const test_support::FlushWatch::Flush& flush : watch.flushes(fnd::DiskFlush::Kind::Folder)) {
+            if (flush.path != fnd::Paths::documents() || flush.seen.find("new book") == std::string::npos) continue;
+            folderFlushed = true;
+            EXPECT_EQ(flush.seen, "not recorded, new book");
+        }
+        EXPECT_TRUE(folderFlushed);
+    }
+    EXPECT_EQ(installedVersion(), "1.0.4");
+
+    ASSERT_TRUE(fnd::FileManager::remove(recorded));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(phoneBookPath_, phoneBookBytes(home_.root(), "1.0.0", "Old-Net")));
+    notes_.clear();
+    const test_support::FlushWatch failing({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+        const bool bookReplaced = fnd::FileManager::readFile(phoneBookPath_) == package_;
+        return kind == fnd::DiskFlush::Kind::Folder && path == fnd::Paths::documents() && bookReplaced ? EIO : 0;
+    });
+    EXPECT_EQ(BRQUpdateManager::sharedManager().update(), BriscaResultCode::ApplyFailed);
+    EXPECT_EQ(types(), (Types{0, 2, 4, 7}));
+    EXPECT_FALSE(fnd::FileManager::exists(recorded));
 }
 
 TEST_F(UpdaterTest, ChecksumsCompareIgnoringLetterCase) {
