@@ -5,6 +5,8 @@
 #include "ZentravoAppDelegate.h"
 #include "ZentravoViewController.h"
 
+#include "AccountConfigUtil.h"
+
 #include "AlertView.h"
 #include "Application.h"
 #include "Bundle.h"
@@ -25,6 +27,7 @@
 #include "FileAccesses.h"
 #include "HostileLists.h"
 #include "InterfaceReads.h"
+#include "NamedPipes.h"
 
 #include <gmock/gmock.h>
 
@@ -178,6 +181,60 @@ TEST_F(LaunchTest, AnUnreadableKeychainIsToldOfOnceAndStartsAnew) {
     EXPECT_EQ(messages, std::vector<std::string>{"keychain.json 无法读取，原文件已另存为 keychain.json.unreadable"});
     EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), std::string(4096, '\x9c'));
     EXPECT_EQ(IdentifierAddition::uniqueDeviceIdentifier(), identifier);
+}
+
+// A named pipe in place of any store a start reads (up to the tabs' first work) leaves the start
+// going: none is waited on, each is set aside, and those whose loss the person would notice (the
+// settings, the accounts, the keychain, a purchase or a login) are told of; the caches, the phone
+// book and the logs start anew without a word.
+TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const std::string caches = fnd::Paths::caches() + "/" + std::filesystem::path(defaults.path()).stem().string();
+    const std::string stores[] = {
+        defaults.path(),
+        caches + "/cacheHomeBanners.plist",
+        caches + "/welcomeAd.plist",
+        AccountConfigUtil::GetDataFileName(),
+        LoginAccountUtil::GetLoginFileName(),
+        sec::Keychain().storePath(),
+        fnd::Paths::applicationSupport() + "/storekit-transactions.plist",
+        fnd::Paths::documentPath("state.plist"),
+        fnd::Paths::documentPath("roamingstate.plist"),
+        fnd::Paths::documentPath("roamingpb.dat"),
+        fnd::Paths::documentPath("roaming.log"),
+        fnd::Paths::documentPath("WISPr_Engine.log"),
+    };
+    test_support::NamedPipes pipes;
+    for (const std::string& path : stores) {
+        ASSERT_TRUE(fnd::FileManager::createDirectories(std::filesystem::path(path).parent_path().string()));
+        pipes.put(path);
+    }
+    fnd::UserDefaults::resetStandard();  // read by a new process
+    std::vector<std::string> told;
+    const auto pressAlerts = [&] {
+        while (auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup())) {
+            told.push_back(alert->message());
+            driver.pressAlertButton("确定");
+        }
+    };
+
+    launch();
+    pressAlerts();
+    ASSERT_TRUE(guideShown());
+    driver.scroll(2);
+    driver.tap(UserGuideViewController::kStartTitle);
+    ASSERT_NE(connectionScreen(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return connectionScreen()->isWatching(); }));
+    // The store's queue is read once its observer (the card shop) is told of what is unfinished.
+    ASSERT_TRUE(spinUntil([&] { return !std::filesystem::is_fifo(stores[6]); }));
+    settle();
+    pressAlerts();
+    EXPECT_FALSE(pipes.waited());
+    std::vector<std::string> expected;
+    for (const char* name : {"com.tivoro.skarventwifi.plist", "Config.data", "loginaccount.data", "keychain.json",
+                             "storekit-transactions.plist", "state.plist", "roamingstate.plist"})
+        expected.push_back(std::string(name) + " 无法读取，原文件已另存为 " + name + ".unreadable");
+    EXPECT_THAT(told, ::testing::UnorderedElementsAreArray(expected));
 }
 
 TEST_F(LaunchTest, StoredKeysCountByPresenceWhateverTheirValue) {
