@@ -231,18 +231,15 @@ std::optional<std::string> readWhole(const std::string& path, Modes modes, std::
     if (!S_ISREG(status.st_mode)) return refuse("it is no regular file (" + kindOf(status.st_mode) + ")");
     if (modes == Modes::OwnerOnly && (status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0)
         Log::warning("Cannot make private \"" + path + "\": " + std::strerror(errno));
-    if (status.st_size > static_cast<off_t>(FileManager::kReadLimit)) {
-        return refuse("it holds more than " + std::to_string(FileManager::kReadLimit) + " bytes, past any store kept");
-    }
+    const std::string tooLarge =
+        "it holds more than " + std::to_string(FileManager::kReadLimit) + " bytes, past any store kept";
+    if (status.st_size > static_cast<off_t>(FileManager::kReadLimit)) return refuse(tooLarge);
     // Room for one byte more than the file holds, so that one read takes it all and the next one
     // finds its end; a file that grew meanwhile is read on, up to one byte past the limit.
     std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
     std::size_t length = 0;
     for (;;) {
-        if (length > FileManager::kReadLimit) {
-            return refuse("it holds more than " + std::to_string(FileManager::kReadLimit) +
-                          " bytes, past any store kept");
-        }
+        if (length > FileManager::kReadLimit) return refuse(tooLarge);
         if (length == contents.size())
             contents.resize(std::min<std::size_t>(contents.size() * 2, FileManager::kReadLimit + 1));
         const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);

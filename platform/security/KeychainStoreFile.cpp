@@ -1,5 +1,8 @@
 #include "KeychainStoreFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -91,6 +94,15 @@ std::optional<std::vector<KeychainEntry>> parse(const std::string& path, const s
         fnd::Log::warning("keychain: " + std::to_string(leftOut) + " of the " + std::to_string(document["items"].size()) +
                           " entries of " + path + " cannot be read and are left out");
     return items;
+}
+
+// Whether no read can take the file at `path`: it is no regular file, it is past the read limit, or
+// its modes forbid reading it.
+bool noReadTakes(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 &&
+           (!S_ISREG(status.st_mode) || status.st_size > static_cast<off_t>(fnd::FileManager::kReadLimit) ||
+            ::access(path.c_str(), R_OK) != 0);
 }
 
 // What a store's file was found to hold: its items, or nothing when it cannot be read as a store.
@@ -194,6 +206,12 @@ std::optional<std::vector<KeychainEntry>> KeychainStoreFile::load(const std::str
     std::string error;
     std::optional<std::string> text = fnd::FileManager::readPrivateFile(path, &error);
     if (!text) {
+        // Another failure (out of descriptors, an I/O error) may pass: the file is not taken for
+        // one that cannot be read.
+        if (!noReadTakes(path)) {
+            remembered.forget(path);
+            return std::nullopt;
+        }
         remembered.remember(Remembered{*file, readAt, {}, std::nullopt, error});
         return std::nullopt;
     }

@@ -13,8 +13,9 @@ namespace sec {
 // The text and items this process last read or wrote of each store are kept with the file's
 // identity, so that a store nobody changed since is not read again, and a store read again and
 // found as it was is not parsed again. The answers are those of reading the file every time. A file
-// that cannot be read as a store is remembered so too: it is not read again while it stays as it
-// was.
+// that cannot be read as a store (no regular file, past the read limit, unreadable by its modes,
+// damaged, another version) is remembered so too: it is not read again while it stays as it was. A
+// read that failed otherwise (out of descriptors, an I/O error) may pass and is not remembered.
 class KeychainStoreFile {
 public:
     // The items of the store at `path`: none when there is no file yet; nothing when the file

@@ -32,6 +32,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace app_test {
 namespace {
@@ -210,6 +211,12 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
         pipes.put(path);
     }
     fnd::UserDefaults::resetStandard();  // read by a new process
+    // The start ends while the pipes are still there, so that nothing it leaves waiting on one can
+    // hold the test's end.
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } quitBeforeThePipesGo{[this] { quit(); }};
     std::vector<std::string> told;
     const auto pressAlerts = [&] {
         while (auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup())) {

@@ -157,8 +157,9 @@ TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAn
         std::filesystem::remove(NoticeManager::GetNoticeFileName());
         std::filesystem::remove(NoticeManager::deleteNoticesFile());
         // The deleted ids are looked at only beside a list of notices.
-        if (c.path == NoticeManager::deleteNoticesFile())
+        if (c.path == NoticeManager::deleteNoticesFile()) {
             ASSERT_TRUE(fnd::PropertyList::writeFile(NoticeManager::GetNoticeFileName(), fnd::Value::array()));
+        }
         test_support::NamedPipes pipes;
         c.put(c.path, pipes);
         const std::optional<std::string> unreadable = fnd::FileManager::readFile(c.path);

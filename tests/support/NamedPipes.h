@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,13 +17,16 @@
 
 namespace test_support {
 
-// Named pipes put where files are expected, for tests of readers that must never wait on one (a
-// pipe nobody writes to holds a plain open, or a read, for ever). A reader that waits on one anyway
-// is let go once `limit` has passed: from then on, until the object goes, each pipe still at its
-// path is opened for writing and closed again, over and over, which ends a waiting open and then
-// the read. waited() then tells, so the test fails instead of hanging. The limit only ends a reader
-// that would hang: it is generous, well past what a start of the program under the sanitizers on a
-// loaded machine takes.
+// Named pipes put where files are expected, for tests of code that must never wait on one (a pipe
+// holds a plain open for reading until a writer comes, and one for writing until a reader comes,
+// and a read until something is written). Code that waits on one anyway is let go once `limit` has
+// passed: from then on, until the object goes, each pipe still at its path is opened for writing
+// and closed again, over and over, which ends a waiting open for reading and then the read, and is
+// held open for reading and drained, which ends a waiting open for writing and takes what is
+// written (SIGPIPE is then ignored, so that a write after the object has gone fails instead of
+// ending the process). waited() then tells, so the test fails instead of hanging. The limit only
+// ends what would hang: it is generous, well past what a start of the program under the sanitizers
+// on a loaded machine takes.
 class NamedPipes {
 public:
     explicit NamedPipes(std::chrono::milliseconds limit = std::chrono::seconds(20))
@@ -33,6 +38,7 @@ public:
         }
         changed_.notify_all();
         watch_.join();
+        for (const auto& [path, fd] : readers_) ::close(fd);
     }
     NamedPipes(const NamedPipes&) = delete;
     NamedPipes& operator=(const NamedPipes&) = delete;
@@ -44,7 +50,7 @@ public:
         paths_.push_back(path);
     }
 
-    // Whether some reader was still waiting on a pipe when the limit passed.
+    // Whether something was still waiting on a pipe when the limit passed.
     bool waited() const {
         std::lock_guard lock(mutex_);
         return lettingGo_;
@@ -55,19 +61,32 @@ private:
         std::unique_lock lock(mutex_);
         if (changed_.wait_for(lock, limit, [this] { return ending_; })) return;
         lettingGo_ = true;
+        ::signal(SIGPIPE, SIG_IGN);
         while (!ending_) {
-            for (const std::string& path : paths_) {
-                // Opens only while a reader has the pipe open (or waits to): it is let go.
-                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) ::close(fd);
-            }
+            for (const std::string& path : paths_) letGo(path);
             changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return ending_; });
+        }
+    }
+
+    // Called with the lock held.
+    void letGo(const std::string& path) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+        auto reader = readers_.find(path);
+        if (reader == readers_.end()) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return;
+            reader = readers_.emplace(path, fd).first;
+        }
+        char drained[4096];
+        while (::read(reader->second, drained, sizeof drained) > 0) {
         }
     }
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> paths_;
+    std::map<std::string, int> readers_;
     bool ending_ = false;
     bool lettingGo_ = false;
     std::thread watch_;
