@@ -41,6 +41,13 @@ Answer Answer::endless(std::string piece, std::string contentType)
     return answer;
 }
 
+Answer Answer::trickle(std::string piece, std::chrono::milliseconds interval, std::string contentType)
+{
+    Answer answer = endless(std::move(piece), std::move(contentType));
+    answer.byteInterval = interval;
+    return answer;
+}
+
 Answer Answer::withHeader(std::string name, std::string value) const
 {
     Answer answer = *this;

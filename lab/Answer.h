@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct Answer {
     bool held = false;
     // Sends the body over and over, chunked and without end, until the client goes away.
     bool repeatsWithoutEnd = false;
+    // When above zero, the body goes out one byte at a time, this long apart (real time).
+    std::chrono::milliseconds byteInterval{0};
 
     static Answer make(int status, std::string body = {}, std::string contentType = "text/plain");
     static Answer redirect(int status, std::string location);
@@ -33,6 +36,9 @@ struct Answer {
     // A 200 answer of `contentType` whose body is `piece` repeated without end and without a
     // length, as a broken or hostile gateway may send.
     static Answer endless(std::string piece, std::string contentType = "text/html");
+    // A 200 answer of `contentType` whose body is `piece` repeated without end, sent one byte
+    // every `interval`: a trickling gateway that never lets the client's idle limit run out.
+    static Answer trickle(std::string piece, std::chrono::milliseconds interval, std::string contentType = "text/html");
 
     Answer withHeader(std::string name, std::string value) const;
     Answer gzipped() const;

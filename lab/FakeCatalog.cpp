@@ -28,6 +28,7 @@
 #include "RoamingUpdateService.h"
 #include "StatisticsServiceFake.h"
 #include "TrackingServer.h"
+#include "TricklingGateway.h"
 #include "UpdateServiceFake.h"
 #include "WelcomeImageHandler.h"
 #include "UserCommentHandler.h"
@@ -76,6 +77,7 @@ void FakeCatalog::startAll(Lab& lab, int olderPointsEntries)
     lab.add(std::make_unique<PasswordServiceFake>(lab.ca()));
     lab.add(std::make_unique<RealmMapServiceFake>());
     lab.add(std::make_unique<HotspotGateway>(books));
+    lab.add(std::make_unique<TricklingGateway>());
     lab.add(std::make_unique<TimeCardBalanceService>(books));
     lab.add(std::make_unique<PaymentServiceFake>(books));
     lab.add(std::make_unique<HotspotDatabase>(lab.ca()));

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -67,7 +68,14 @@ void keepAnswerAsScripted(const httplib::Request& request)
     editable.headers.erase("Accept-Encoding");
 }
 
-void write(const Answer& answer, httplib::Response& response)
+// What a trickled answer asks of its server: `pause` waits between two bytes (false when the
+// server stops meanwhile), `sent` counts a byte written.
+struct TrickleHooks {
+    std::function<bool(std::chrono::milliseconds interval)> pause;
+    std::function<void()> sent;
+};
+
+void write(const Answer& answer, httplib::Response& response, const TrickleHooks& trickle)
 {
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) {
@@ -77,9 +85,18 @@ void write(const Answer& answer, httplib::Response& response)
     if (answer.repeatsWithoutEnd) {
         const std::string contentType = response.get_header_value("Content-Type");
         response.headers.erase("Content-Type");  // the provider writes it again
-        response.set_chunked_content_provider(contentType, [piece = answer.body](std::size_t, httplib::DataSink& sink) {
-            return sink.write(piece.data(), piece.size());  // false once the client is gone
-        });
+        const std::chrono::milliseconds interval = answer.byteInterval;
+        const auto provide = [piece = answer.body, interval, trickle](std::size_t, httplib::DataSink& sink) {
+            if (interval.count() <= 0)
+                return sink.write(piece.data(), piece.size());  // false once the client is gone
+            for (const char byte : piece) {
+                if (!trickle.pause(interval) || !sink.write(&byte, 1))
+                    return false;
+                trickle.sent();
+            }
+            return true;
+        };
+        response.set_chunked_content_provider(contentType, provide);
     } else if (answer.gzip) {
         response.set_header("Content-Encoding", "gzip");
         response.body = Gzip::compress(answer.body);
@@ -110,6 +127,7 @@ struct HttpServer::Impl {
     mutable std::condition_variable recorded;
     std::vector<RecordedRequest> requests;
     bool recording = true;
+    std::size_t trickledBytes = 0;
 
     std::mutex holdMutex;
     std::condition_variable holdChanged;
@@ -123,6 +141,9 @@ struct HttpServer::Impl {
     unsigned long releaseCount();
     // Waits for a release() after `releasesBefore` of them, or for stop(); true when released.
     bool hold(unsigned long releasesBefore);
+    // Waits `interval`, or less when stop() comes first; false then.
+    bool pause(std::chrono::milliseconds interval);
+    void countTrickledByte();
     void endConnection(const httplib::Request& request, bool reset);
 };
 
@@ -182,7 +203,9 @@ void HttpServer::Impl::serve(const httplib::Request& request, httplib::Response&
             endConnection(request, false);
             return;
         }
-        write(answer, response);
+        write(answer, response,
+              {[this](std::chrono::milliseconds interval) { return pause(interval); },
+               [this] { countTrickledByte(); }});
         return;
     }
 }
@@ -217,6 +240,21 @@ bool HttpServer::Impl::hold(unsigned long releasesBefore)
     std::unique_lock lock(holdMutex);
     holdChanged.wait(lock, [&] { return stopping || releases != releasesBefore; });
     return !stopping;
+}
+
+bool HttpServer::Impl::pause(std::chrono::milliseconds interval)
+{
+    std::unique_lock lock(holdMutex);
+    return !holdChanged.wait_for(lock, interval, [&] { return stopping; });
+}
+
+void HttpServer::Impl::countTrickledByte()
+{
+    {
+        std::lock_guard lock(recordMutex);
+        ++trickledBytes;
+    }
+    recorded.notify_all();
 }
 
 void HttpServer::Impl::endConnection(const httplib::Request& request, bool reset)
@@ -318,6 +356,18 @@ bool HttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds li
 {
     std::unique_lock lock(impl_->recordMutex);
     return impl_->recorded.wait_for(lock, limit, [&] { return impl_->requests.size() >= count; });
+}
+
+bool HttpServer::waitForTrickledBytes(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(impl_->recordMutex);
+    return impl_->recorded.wait_for(lock, limit, [&] { return impl_->trickledBytes >= count; });
+}
+
+std::size_t HttpServer::trickledBytes() const
+{
+    std::lock_guard lock(impl_->recordMutex);
+    return impl_->trickledBytes;
 }
 
 void HttpServer::stop()

@@ -62,6 +62,10 @@ public:
     std::size_t resumedTlsSessions() const;
     // Waits until at least `count` requests have been recorded; false when `limit` ran out first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+    // Bytes of trickled answers (Answer::trickle) written so far, all answers together, and a wait
+    // until at least `count` of them have been written; false when `limit` ran out first.
+    std::size_t trickledBytes() const;
+    bool waitForTrickledBytes(std::size_t count, std::chrono::milliseconds limit) const;
 
     // Stops listening and ends every connection, held ones included; returns once all the
     // server's threads are done. Called by the destructor.

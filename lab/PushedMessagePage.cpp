@@ -4,7 +4,16 @@
 
 namespace lab {
 
-PushedMessagePage::PushedMessagePage(TrackingServer& server) : url_(server.url(kPath)) {
+PushedMessagePage::PushedMessagePage(TrackingServer& server)
+    : url_(server.url(kPath)), loopUrl_(server.url(kLoopPath)) {
+    const auto loops = std::make_shared<std::atomic<long>>(0);
+    server.server().route("GET", kLoopPath, [loops](const RecordedRequest&) {
+        ++*loops;
+        return Answer::redirect(302, kLoopPath);
+    });
+    server.server().route("GET", kLoopCountPath, [loops](const RecordedRequest&) {
+        return Answer::make(200, std::to_string(loops->load()) + "\n");
+    });
     server.server().route("GET", kPath, [held = held_](const RecordedRequest&) {
         const Answer answer = Answer::make(200,
                                            std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") +

@@ -9,22 +9,29 @@ namespace lab {
 class TrackingServer;
 
 // The web page a pushed message points to, served by the tracking server's host: GET
-// "/push/message.html" answers a small HTML page titled "消息详情". The route is installed on
-// `server` at construction and stays until the server goes.
+// "/push/message.html" answers a small HTML page titled "消息详情", GET "/push/loop.html" a 302
+// redirect to itself, without end (a broken page), and GET "/push/loop-count" how many times the
+// loop page was asked for (for trying the loop by hand). The routes are installed on `server` at
+// construction and stay until the server goes.
 class PushedMessagePage {
 public:
     static constexpr const char* kPath = "/push/message.html";
+    static constexpr const char* kLoopPath = "/push/loop.html";
+    static constexpr const char* kLoopCountPath = "/push/loop-count";
     static constexpr const char* kTitle = "消息详情";
 
     explicit PushedMessagePage(TrackingServer& server);
 
     // The page's address.
     const std::string& url() const { return url_; }
+    // The address of the page that redirects to itself.
+    const std::string& loopUrl() const { return loopUrl_; }
     // While held, the page's answers wait for the server's release().
     void setHeld(bool held) { *held_ = held; }
 
 private:
     std::string url_;
+    std::string loopUrl_;
     std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
 };
 

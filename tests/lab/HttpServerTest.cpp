@@ -8,6 +8,8 @@
 
 #include <future>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -234,6 +236,32 @@ TEST_F(HeldAnswers, ReleaseClosesHangsAndSendsHeldAnswers)
     auto answer = late.get();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, "late");
+}
+
+TEST_F(HeldAnswers, ATrickleSendsItsBodyOverAndOverOneByteAtATime)
+{
+    server.enqueue("GET", "/trickle", Answer::trickle("ab", 1ms));
+    auto client = clientFor(server);
+    std::string body;
+    std::vector<std::size_t> pieces;
+    client.Get("/trickle", [&](const char* data, std::size_t length) {
+        body.append(data, length);
+        pieces.push_back(length);
+        return body.size() < 5;
+    });
+    EXPECT_EQ(body, "ababa");
+    EXPECT_EQ(pieces, std::vector<std::size_t>(5, 1));
+    EXPECT_TRUE(server.waitForTrickledBytes(5, kLimit));
+}
+
+TEST_F(HeldAnswers, StopEndsATrickleWaitingForItsNextByte)
+{
+    server.enqueue("GET", "/trickle", Answer::trickle("ab", 1h));
+    auto trickled = getLater("/trickle");
+    ASSERT_TRUE(server.waitForRequests(1, kLimit));
+    server.stop();
+    EXPECT_EQ(trickled.wait_for(kLimit), std::future_status::ready);
+    EXPECT_EQ(server.trickledBytes(), 0u);
 }
 
 TEST_F(HeldAnswers, StopEndsIdleKeepAliveConnectionsToo)
