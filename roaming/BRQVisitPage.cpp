@@ -30,6 +30,7 @@ void BRQVisitPage::getPage(const std::string& address, const std::string& method
                            const std::optional<std::string>& body) {
     BRQ_LOG_DEBUG("HTTP Request: %s: %s", method.c_str(), address.c_str());
     fnd::URLRequest request(address, fnd::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, timeoutInterval_);
+    request.setTotalTimeoutInterval(request.timeoutInterval());
     request.setHTTPMethod(method);
     request.setValueForHTTPHeaderField(userAgent_, "User-Agent");
     request.setFollowsRedirects(autoRedirect_);

@@ -12,9 +12,11 @@ class URLConnection;
 }
 
 // One HTTP exchange through the platform's URL connection, run to its end while the calling
-// thread's run loop spins. The answer's text begins with its header lines ("Headers:\n" and one
-// "\t<name>: <value>\n" per field). Redirects are not followed unless autoRedirect is set: a 3xx
-// answer ends the exchange with its Location kept. Certificates are checked by the platform's TLS.
+// thread's run loop spins; timeoutInterval seconds bound both the wait for progress and the
+// exchange as a whole, so a peer that trickles its answer cannot hold it longer. The answer's
+// text begins with its header lines ("Headers:\n" and one "\t<name>: <value>\n" per field).
+// Redirects are not followed unless autoRedirect is set: a 3xx answer ends the exchange with its
+// Location kept. Certificates are checked by the platform's TLS.
 //
 // statusCode is the HTTP status, or after a transport failure: 1009 the server could not be
 // reached, 1022 the address is not usable, 8000 timed out, else it stays as it was (-1 when no

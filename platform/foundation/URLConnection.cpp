@@ -92,6 +92,7 @@ struct URLConnection::Impl {
     curl_slist* headerList = nullptr;
     bool inMulti = false;
     std::shared_ptr<Timer> timeout;
+    double startedAt = 0;
     double lastProgress = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string tlsSetupError;
@@ -115,6 +116,14 @@ struct URLConnection::Impl {
         responseQueued = false;
         redirectTarget.clear();
         bodyLength = 0;
+    }
+
+    // When the exchange times out unless more progress comes: the idle limit counted from the last
+    // progress, or the whole exchange's limit when that comes first.
+    double timeoutDue() const {
+        const double idle = lastProgress + original.timeoutInterval();
+        const double total = original.totalTimeoutInterval();
+        return total > 0 ? std::min(idle, startedAt + total) : idle;
     }
 
     // The absolute address the answer's Location field points to, or empty when it has none that
@@ -206,8 +215,8 @@ void URLConnection::begin() {
         return;
     }
 
-    impl_->lastProgress = Clock::now();
-    scheduleTimeout(impl_->lastProgress + impl_->original.timeoutInterval());
+    impl_->startedAt = impl_->lastProgress = Clock::now();
+    scheduleTimeout(impl_->timeoutDue());
     startHop();
 }
 
@@ -311,8 +320,9 @@ void URLConnection::scheduleTimeout(double fireDate) {
 void URLConnection::timedOut() {
     Impl& d = *impl_;
     if (d.state != Impl::State::Running) return;
-    // The interval counts from the last sign of progress; data that arrived meanwhile moves it on.
-    const double due = d.lastProgress + d.original.timeoutInterval();
+    // The idle interval counts from the last sign of progress; data that arrived meanwhile moves it
+    // on, up to the limit of the whole exchange.
+    const double due = d.timeoutDue();
     if (Clock::now() < due) {
         scheduleTimeout(due);
         return;

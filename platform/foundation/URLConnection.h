@@ -15,13 +15,14 @@ class URLConnectionDelegate;
 
 // One asynchronous HTTP(S) exchange on the run loop of the thread that starts it. The delegate
 // hears the final response, the body in pieces, then either the finish (any HTTP status) or a
-// failure (transport error, TLS check, the request's time-out on fnd::Clock). 3xx answers are
-// followed unless the request says not to (POST becomes GET on 301/302/303); gzip and deflate
-// bodies are decoded; cookies go to and come from the shared CookieStore; peers are checked by
-// TlsTrust, and a server's TLS session is resumed by later connections (CurlShare). A body that grows past the request's maximumBodyLength() ends the exchange as a
-// DataLengthExceedsMaximum failure. Only http and https addresses are loaded; anything else
-// fails, on a later loop pass. The run loop keeps a running connection alive, so callers may drop
-// their pointer.
+// failure (transport error, TLS check, or a time-out on fnd::Clock: the request's timeoutInterval
+// without progress, or its totalTimeoutInterval from the start). 3xx answers are followed unless
+// the request says not to (POST becomes GET on 301/302/303); gzip and deflate bodies are decoded;
+// cookies go to and come from the shared CookieStore; peers are checked by TlsTrust, and a
+// server's TLS session is resumed by later connections (CurlShare). A body that grows past the
+// request's maximumBodyLength() ends the exchange as a DataLengthExceedsMaximum failure. Only
+// http and https addresses are loaded; anything else fails, on a later loop pass. The run loop
+// keeps a running connection alive, so callers may drop their pointer.
 class URLConnection : public std::enable_shared_from_this<URLConnection>, private CurlTransfer {
 public:
     struct SynchronousResult {

@@ -51,6 +51,12 @@ public:
     double timeoutInterval() const { return timeoutInterval_; }
     void setTimeoutInterval(double seconds);
 
+    // Seconds the whole exchange may take from its start, redirects included, before it fails as
+    // timed out however steadily bytes arrive (a peer that trickles its answer never lets the
+    // interval above run out). 0, the default, and values below it set no such limit.
+    double totalTimeoutInterval() const { return totalTimeoutInterval_; }
+    void setTotalTimeoutInterval(double seconds) { totalTimeoutInterval_ = seconds > 0 ? seconds : 0; }
+
     CachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
 
@@ -78,6 +84,7 @@ private:
     URLHeaders headers_;
     std::string body_;
     double timeoutInterval_ = kDefaultTimeoutInterval;
+    double totalTimeoutInterval_ = 0;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
     bool followsRedirects_ = true;
     bool sentAtMostOnce_ = false;

@@ -6,6 +6,7 @@
 
 #include "CWISPrUtil.h"
 #include "Clock.h"
+#include "HttpServer.h"
 #include "LoopbackPort.h"
 #include "RawTcpServer.h"
 #include "TemporaryHome.h"
@@ -361,6 +362,24 @@ TEST_F(WisprClientTest, AStepWithoutAnAnswerTimesOutAfter120Seconds)
     EXPECT_EQ((std::vector<std::string>{"begin:1", "error:1:-1"}), recorder_.events);
     EXPECT_FALSE(client_->IsRunning());
     server_.release();
+}
+
+// A gateway that trickles its page a byte at a time does not move the step's limit: the step
+// fails 120 seconds after it began, as with a silent gateway.
+TEST_F(WisprClientTest, ATricklingGatewayFailsTheStepAfter120Seconds)
+{
+    lab::HttpServer trickling;
+    trickling.enqueue("GET", "/", lab::Answer::trickle("<html>", std::chrono::milliseconds(1)));
+    ASSERT_TRUE(client_->Login("alice", "pw", trickling.url("/").c_str()));
+    int elapsed = 0;
+    while (!recorder_.ended() && elapsed < 600) {
+        const size_t sent = trickling.trickledBytes();
+        ASSERT_TRUE(spinUntil([&] { return trickling.trickledBytes() >= sent + 2; }));
+        fnd::Clock::advance(5);
+        elapsed += 5;
+    }
+    EXPECT_EQ(120, elapsed);
+    EXPECT_EQ("error:1:-1", recorder_.events.back());
 }
 
 TEST_F(WisprClientTest, RequestsThatCannotStartFail)

@@ -292,6 +292,46 @@ TEST_F(LoginRoadTest, EveryFailureOfTheRoadEndsWithItsText) {
     EXPECT_TRUE(kits::KitStarts::entries().empty());
 }
 
+// A gateway that trickles its pages, a byte at a time, never lets an exchange go idle; each exchange
+// of the road still ends within its 45 seconds, and the road with the exchange's failure text.
+TEST_F(LoginRoadTest, ATricklingGatewayEndsTheLoginWithinEachExchangesLimit) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, lab::Answer>> answers;
+        std::string text;
+    };
+    const std::string portal = gateway.portalUrl();
+    const lab::Answer trickle = lab::Answer::trickle(Pages::plain("wait"), std::chrono::milliseconds(1));
+    const std::vector<Case> cases = {
+        {"probe page", {{"/ppp.png", trickle}}, timeoutText("(21010)")},
+        {"redirect target",
+         {{"/ppp.png", lab::Answer::make(200, Pages::metaRefresh(portal))}, {"/portal", trickle}},
+         timeoutText("(-5)")},
+        {"login reply", {{"/wispr/login", trickle}}, "连接失败,远程服务器无响应"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [path, answer] : c.answers)
+            gateway.server().enqueue(path == "/wispr/login" ? "POST" : "GET", path, answer);
+        recorder.clear();
+        wifi->loginAsyn("", "");
+        const std::size_t before = gateway.server().trickledBytes();
+        ASSERT_TRUE(spinUntil([&] { return gateway.server().trickledBytes() > before; }));
+        int elapsed = 0;
+        while (wifi->isActived() && elapsed < 600) {
+            // Bytes arrive between two steps of the clock, each far shorter than an idle limit.
+            const std::size_t sent = gateway.server().trickledBytes();
+            ASSERT_TRUE(spinUntil([&] { return gateway.server().trickledBytes() >= sent + 2; }));
+            fnd::Clock::advance(5);
+            elapsed += 5;
+        }
+        EXPECT_EQ(elapsed, 45);
+        ASSERT_GE(recorder.events.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(recorder.events.end() - 4, recorder.events.end()),
+                  (std::vector<std::string>{"text:" + c.text, "look:25", "face:connect", "dial:on"}));
+    }
+}
+
 TEST_F(LoginRoadTest, AGatewayThatKeepsRedirectingIsFollowedTenPages) {
     for (int i = 0; i < 20; ++i)
         gateway.server().enqueue("GET", "/portal", lab::Answer::make(200, Pages::metaRefresh(gateway.portalUrl())));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -191,6 +192,35 @@ TEST_F(VisitPageTimeTest, StreamExchangeOutOfTimeFallsBackWithItsOwnLimit) {
     stream.getPage(server_.url("/slow"), "GET");
     EXPECT_EQ(stream.statusCode(), BriscaResultCode::RequestTimedOut);
     EXPECT_EQ(server_.requestCount(), 2u);
+}
+
+// A page trickled a byte at a time never lets the wait for progress run out; the fetcher's limit
+// bounds the exchange as a whole.
+TEST_F(VisitPageTimeTest, ATrickledPageEndsAtTheFetchersLimit) {
+    server_.enqueue("GET", "/trickle", Answer::trickle("slow", std::chrono::milliseconds(1)));
+    std::atomic<bool> ended = false;
+    clockMover_ = std::thread([this, &ended] {
+        // Steps of 5 seconds while bytes keep arriving; past 150 seconds one long step ends what
+        // the limit did not.
+        for (int step = 0; step < 30 && !ended; ++step) {
+            const std::size_t sent = server_.trickledBytes();
+            while (!ended && !server_.waitForTrickledBytes(sent + 2, std::chrono::milliseconds(20))) {
+            }
+            if (!ended) fnd::Clock::advance(5);
+        }
+        if (!ended) fnd::Clock::advance(3600);
+    });
+
+    const double start = fnd::Clock::now();
+    BRQVisitPage connection("agent");
+    connection.setTimeoutInterval(20);
+    connection.getPage(server_.url("/trickle"), "GET");
+    const double elapsed = fnd::Clock::now() - start;
+    ended = true;
+    EXPECT_EQ(connection.statusCode(), BriscaResultCode::RequestTimedOut);
+    // The clock may take one more step before the mover hears of the end.
+    EXPECT_GE(elapsed, 20);
+    EXPECT_LE(elapsed, 25);
 }
 
 TEST(PageResultTest, CutsTheWISPrBlock) {

@@ -321,6 +321,30 @@ TEST_F(UrlConnectionTest, TimeOutCountsFromTheLastProgress) {
     EXPECT_EQ(recorder.error->code(), URLError::TimedOut);
 }
 
+// A peer that trickles its answer never lets the idle limit run out; the limit of the whole
+// exchange ends it all the same, counted from the start whatever arrives.
+TEST_F(UrlConnectionTest, ATrickledAnswerEndsAtTheLimitOfTheWholeExchange) {
+    server.enqueue("GET", "/trickle", lab::Answer::trickle("slow", std::chrono::milliseconds(1)));
+    URLRequest request(server.url("/trickle"));
+    request.setTimeoutInterval(10);
+    request.setTotalTimeoutInterval(30);
+    Recorder recorder;
+    auto connection = URLConnection::start(request, &recorder);
+    int elapsed = 0;
+    while (!recorder.ended() && elapsed < 120) {
+        // A byte arrives between two steps of the clock, each shorter than the idle limit.
+        const std::size_t before = recorder.body.size();
+        ASSERT_TRUE(spinMainUntil([&] { return recorder.body.size() > before; }));
+        Clock::advance(4);
+        elapsed += 4;
+    }
+    connection->cancel();
+    EXPECT_EQ(elapsed, 32);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"response", "data", "fail"}));
+    ASSERT_TRUE(recorder.error);
+    EXPECT_EQ(recorder.error->code(), URLError::TimedOut);
+}
+
 TEST_F(UrlConnectionTest, CancelledExchangeReportsNothing) {
     server.enqueue("GET", "/hang", lab::Answer::hang());
     server.enqueue("GET", "/held", lab::Answer::make(200, "body").heldUntilRelease());
