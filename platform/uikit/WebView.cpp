@@ -104,7 +104,7 @@ void WebView::navigate(const fnd::URLRequest& request, WebNavigationType type, s
         }
     }
     std::uint64_t serial = ++serial_;
-    pending_ = Pending{request, type, historyIndex, serial};
+    pending_ = Pending{request, type, historyIndex, serial, 0};
     if (delegate_) {
         delegate_->webViewDidStartLoad(*this);
     }
@@ -224,6 +224,10 @@ bool WebView::redirect(const std::string& url) {
         return false;
     }
     auto keep = weak_from_this().lock();
+    if (++pending_->redirects > kMaximumRedirects) {
+        failLoading({fnd::URLError::kDomain, fnd::URLError::HTTPTooManyRedirects, "too many HTTP redirects"});
+        return true;
+    }
     fnd::URLRequest next = pending_->request;
     next.setURL(WebAddress::resolve(url, pending_->request.url()));
     if (delegate_ && !delegate_->webViewShouldStartLoadWithRequest(*this, next, WebNavigationType::Other)) {

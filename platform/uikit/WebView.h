@@ -6,6 +6,7 @@
 #include "WebPageLoad.h"
 #include "WebViewDelegate.h"
 
+#include "URLConnection.h"
 #include "URLRequest.h"
 
 #include <functional>
@@ -28,13 +29,17 @@ namespace ui {
 // run-loop pass; http and https pages through the application's web page loader when one is installed
 // (Application::setWebPageLoader), otherwise when
 // the test or the shell finishes or fails them (finishLoading, failLoading); other schemes fail as
-// unsupported. A refused redirect ends the load with WebKitErrorDomain 102.
+// unsupported. A refused redirect ends the load with WebKitErrorDomain 102; a load redirected more
+// than kMaximumRedirects times, as URL loading bounds it, fails with fnd::URLError's
+// HTTPTooManyRedirects without fetching again.
 //
 // Scripts are recorded; their answers are the ones given with setScriptAnswer, "document.title" the
 // page's title, anything else "".
 class WebView : public View {
 public:
     using Link = HtmlReader::Link;
+
+    static constexpr int kMaximumRedirects = fnd::URLConnection::kMaximumRedirects;
 
     WebView();
     explicit WebView(Rect frame);
@@ -92,6 +97,7 @@ private:
         WebNavigationType type;
         std::optional<std::size_t> historyIndex;  // back/forward target
         std::uint64_t serial;
+        int redirects = 0;
     };
 
     void navigate(const fnd::URLRequest& request, WebNavigationType type, std::optional<std::string> knownHTML,

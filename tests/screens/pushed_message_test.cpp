@@ -5,7 +5,9 @@
 #include "Application.h"
 #include "NavigationController.h"
 #include "PushedNotificationViewController.h"
+#include "URLConnection.h"
 #include "URLPageLoader.h"
+#include "WebView.h"
 #include "WebError.h"
 
 #include <optional>
@@ -129,6 +131,34 @@ TEST_F(PushedMessageTest, AFailedPageShowsTheFailureViewAndARetryLoadsIt) {
     EXPECT_TRUE(loadingIndicatorShown());
     ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isHidden(); }));
     EXPECT_EQ(shown(), "web ");
+}
+
+// A page that redirects to itself is asked for as often as URL loading follows redirects, then
+// its failure shows; nothing asks for it again until a retry.
+TEST_F(PushedMessageTest, APageThatRedirectsToItselfShowsTheFailureAfterBoundedRequests) {
+    const auto loopRequests = [&] {
+        std::size_t count = 0;
+        for (const auto& request : tracking.server().requests())
+            count += request.path == lab::PushedMessagePage::kLoopPath;
+        return count;
+    };
+    const std::size_t bound = 1 + ui::WebView::kMaximumRedirects;
+    present("消息", page.loopUrl());
+    ASSERT_TRUE(spinUntil([&] { return !screen->failedView()->isHidden(); }));
+    settle();
+    EXPECT_EQ(shown(), "failed ");
+    EXPECT_TRUE(driver.exists("页面加载失败"));
+    EXPECT_FALSE(activityShown());
+    EXPECT_EQ(loopRequests(), bound);
+    // The page's own count, which a person trying the loop by hand reads, agrees.
+    const auto counted = fnd::URLConnection::sendSynchronousRequest(
+        fnd::URLRequest(tracking.url(lab::PushedMessagePage::kLoopCountPath)));
+    EXPECT_EQ(counted.data, std::to_string(bound) + "\n");
+
+    driver.tap("#refreash");
+    ASSERT_TRUE(spinUntil([&] { return !screen->failedView()->isHidden(); }));
+    settle();
+    EXPECT_EQ(loopRequests(), 2 * bound);
 }
 
 TEST_F(PushedMessageTest, CancelDismissesTheScreen) {

@@ -227,5 +227,25 @@ TEST_F(WebScreenTest, ARefusedRedirectInterruptsTheLoadAndANewLoadCancelsTheRunn
                                  std::string("活动 didFail ") + fnd::URLError::kDomain + " -999", "活动 didStart"));
 }
 
+// A page that keeps redirecting, to itself or elsewhere, is followed as far as URL loading follows
+// redirects and then fails; the next load counts afresh.
+TEST_F(WebScreenTest, RedirectsOfOneLoadAreBoundedAndTheLoadThenFails) {
+    const std::string tooMany = std::string("活动 didFail ") + fnd::URLError::kDomain + " " +
+                                std::to_string(fnd::URLError::HTTPTooManyRedirects);
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        driver.tap("下一页");
+        for (int hop = 0; hop < WebView::kMaximumRedirects; ++hop) {
+            EXPECT_TRUE(screen->web->redirect(hop % 2 ? "next.html" : "loop.html"));
+            ASSERT_TRUE(screen->web->isLoading()) << hop;
+        }
+        log.clear();
+        EXPECT_TRUE(screen->web->redirect("loop.html"));
+        EXPECT_THAT(log, ElementsAre(tooMany));
+        EXPECT_FALSE(screen->web->isLoading());
+        EXPECT_EQ(screen->web->pageURL(), "http://portal.example/act/index.html");
+    }
+}
+
 }  // namespace
 }  // namespace ui::testing
