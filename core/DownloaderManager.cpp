@@ -71,7 +71,9 @@ void DownloaderManager::start(const std::string& url, std::optional<float> versi
         return;
     }
     downloadingVersion_ = version;
-    download_ = std::make_unique<fnd::URLDownload>(fnd::URLRequest(url), folder + "/" + kMapName,
+    fnd::URLRequest request(url);
+    request.setMaximumBodyLength(kMaximumMapLength);
+    download_ = std::make_unique<fnd::URLDownload>(request, folder + "/" + kMapName,
                                                    folder + "/" + kMapName + ".temp",
                                                    static_cast<fnd::URLDownloadDelegate*>(this));
     download_->start();

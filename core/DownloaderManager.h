@@ -2,6 +2,7 @@
 
 #include "URLDownloadDelegate.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,13 @@ class URLDownload;
 // (version 2.2 under the user default "hVersion") and installs newer maps announced by the
 // client-statistics reply. A download goes to the staging folder "temp" of Documents ("pmap.xml",
 // resumable through "pmap.xml.temp") and replaces the map in use, atomically, only when it holds at
-// least one province; the map is then reloaded and its version stored. One download runs at a
-// time: announcements that come meanwhile are left for the next report.
+// least one province; the map is then reloaded and its version stored. A map longer than
+// kMaximumMapLength is not taken, and nothing of it stays. One download runs at a time:
+// announcements that come meanwhile are left for the next report.
 class DownloaderManager : private fnd::URLDownloadDelegate {
 public:
+    // Realm maps are tens of kilobytes.
+    static constexpr std::size_t kMaximumMapLength = 1024 * 1024;
     static constexpr float kBundledVersion = 2.2f;
     static constexpr const char* kVersionKey = "hVersion";
 

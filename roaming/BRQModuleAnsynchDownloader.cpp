@@ -8,6 +8,7 @@
 #include "URLError.h"
 #include "URLResponse.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -100,8 +101,10 @@ int BRQModuleAnsynchDownloader::startReceiveWithDelegate(BRQUpdateManager* deleg
     fnd::URLRequest request(downloadURL_);
     request.setValueForHTTPHeaderField("bytes=" + std::to_string(startPos_) + "-", "RANGE");
     request.setValueForHTTPHeaderField(kUserAgent, "User-Agent");
-    // The body goes to the file as it arrives: the disk bounds it.
+    // The body goes to the file as it arrives; the module's maximum, resumed part included, is
+    // checked here.
     request.setMaximumBodyLength(0);
+    length_ = startPos_;
     connection_ = fnd::URLConnection::start(request, this);
     return 0;
 }
@@ -118,12 +121,24 @@ void BRQModuleAnsynchDownloader::connectionDidReceiveResponse(fnd::URLConnection
     if (status != 206 && startPos_ > 0) {
         fileStream_ = std::make_unique<std::ofstream>(filePath_, std::ios::binary | std::ios::trunc);
         startPos_ = 0;
-        if (!*fileStream_) stopReceiveWithStatus("File write error");
+        length_ = 0;
+        if (!*fileStream_) {
+            stopReceiveWithStatus("File write error");
+            return;
+        }
     }
+    // The whole module's length: the rest a 206 answer brings comes after the resumed part.
+    const std::int64_t announced = response.expectedContentLength();
+    if (announced >= 0 && static_cast<std::uint64_t>(announced) > roomLeft()) stopReceiveTooLong();
 }
 
 void BRQModuleAnsynchDownloader::connectionDidReceiveData(fnd::URLConnection&, std::string_view data) {
     if (!fileStream_) return;
+    if (data.size() > roomLeft()) {
+        stopReceiveTooLong();
+        return;
+    }
+    length_ += data.size();
     fileStream_->write(data.data(), static_cast<std::streamsize>(data.size()));
     if (!*fileStream_) stopReceiveWithStatus("File write error");
 }
@@ -142,6 +157,21 @@ void BRQModuleAnsynchDownloader::connectionDidFinishLoading(fnd::URLConnection&)
 void BRQModuleAnsynchDownloader::connectionDidFailWithError(fnd::URLConnection&, const fnd::URLError& error) {
     BRQ_LOG_DEBUG("connection error: %s", error.description().c_str());
     stopReceiveWithStatus("Connection failed");
+}
+
+std::uint64_t BRQModuleAnsynchDownloader::roomLeft() const {
+    return kMaximumModuleLength - std::min(length_, kMaximumModuleLength);
+}
+
+void BRQModuleAnsynchDownloader::stopReceiveTooLong() {
+    BRQ_LOG_DEBUG("Module %s is longer than %llu bytes", moduleName_.c_str(),
+                  static_cast<unsigned long long>(kMaximumModuleLength));
+    fileStream_.reset();
+    for (const std::string& path : {filePath_, versionNotePath()}) {
+        std::string error;
+        if (!fnd::FileManager::remove(path, &error)) BRQ_LOG_DEBUG("%s", error.c_str());
+    }
+    stopReceiveWithStatus("File too large");
 }
 
 void BRQModuleAnsynchDownloader::stopReceiveWithStatus(const std::string& status) {

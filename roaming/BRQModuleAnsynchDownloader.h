@@ -16,11 +16,14 @@ class BRQUpdateManager;
 
 // Downloads one module file on the current thread's run loop, resuming a partial file: when the
 // file and its version note ("<file>.plist", module name → remote version) are already there for
-// the same remote version, only the rest is asked for. The update manager hears the end through
-// its download flags.
+// the same remote version, only the rest is asked for. A module longer than kMaximumModuleLength,
+// resumed part included, as announced or as it arrives, fails the download and leaves neither
+// the file nor its note. The update manager hears the end through its download flags.
 class BRQModuleAnsynchDownloader : public BRQObject, private fnd::URLConnectionDelegate {
 public:
     static constexpr const char* kUserAgent = "Brisca Wi-Fi/3.2.0";
+    // Phone books are tens of kilobytes; this leaves them room to grow.
+    static constexpr std::uint64_t kMaximumModuleLength = 4 * 1024 * 1024;
 
     BRQModuleAnsynchDownloader(std::string moduleName, std::string downloadURL, std::string remoteVersion,
                                std::string filePath);
@@ -49,6 +52,10 @@ private:
     bool decideStartOffset();
     // Ends the download; an empty status means success.
     void stopReceiveWithStatus(const std::string& status);
+    // Bytes the module may still grow by.
+    std::uint64_t roomLeft() const;
+    // Ends the download of a module longer than the maximum, removing what arrived of it.
+    void stopReceiveTooLong();
 
     std::string moduleName_;
     std::string remoteVersion_;
@@ -58,4 +65,6 @@ private:
     std::unique_ptr<std::ofstream> fileStream_;
     BRQUpdateManager* downloadDelegate_ = nullptr;  // not owned
     std::uint64_t startPos_ = 0;
+    // Bytes of the module in the file: the resumed part and what arrived since.
+    std::uint64_t length_ = 0;
 };

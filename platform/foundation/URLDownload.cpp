@@ -5,6 +5,7 @@
 #include "URLDownloadDelegate.h"
 #include "URLError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,8 @@ void URLDownload::startFrom(std::int64_t offset) {
     URLRequest request = request_;
     // Byte ranges count the bytes as sent, so the body must travel unencoded.
     request.setValueForHTTPHeaderField("identity", "Accept-Encoding");
-    // The body goes to the file as it arrives: the disk and the announced length bound it.
+    // The body goes to the file as it arrives; the maximum bounds the file, resumed part included,
+    // and is checked here.
     request.setMaximumBodyLength(0);
     if (offset_ > 0) request.setValueForHTTPHeaderField("bytes=" + std::to_string(offset_) + "-", "Range");
     connection_ = URLConnection::start(request, this);
@@ -65,6 +67,19 @@ void URLDownload::closeFile() {
 void URLDownload::fail(const URLError& error) {
     cancel();
     if (delegate_) delegate_->downloadDidFail(*this, error);
+}
+
+void URLDownload::failTooLong() {
+    cancel();
+    if (unlink(temporaryPath_.c_str()) != 0 && errno != ENOENT) {
+        fail(URLError(URLError::CannotWriteToFile, systemErrorText("cannot remove", temporaryPath_)));
+        return;
+    }
+    if (delegate_) {
+        delegate_->downloadDidFail(
+            *this, URLError(URLError::DataLengthExceedsMaximum,
+                            "the file is longer than " + std::to_string(request_.maximumBodyLength()) + " bytes"));
+    }
 }
 
 void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse& response) {
@@ -97,6 +112,11 @@ void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse
         received_ = 0;
         expected_ = response.expectedContentLength();
     }
+    const std::int64_t maximum = static_cast<std::int64_t>(request_.maximumBodyLength());
+    if ((status == 200 || status == 206) && maximum > 0 && expected_ > maximum) {
+        failTooLong();
+        return;
+    }
     if (status == 200 || status == 206) {
         // Owner-only, also a partial file an older version left wider.
         fd_ = open(temporaryPath_.c_str(), flags, 0600);
@@ -110,6 +130,11 @@ void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse
 
 void URLDownload::connectionDidReceiveData(URLConnection&, std::string_view data) {
     if (fd_ < 0) return;  // the body of an answer that is not the file
+    const std::size_t maximum = request_.maximumBodyLength();
+    if (maximum > 0 && data.size() > maximum - static_cast<std::size_t>(std::min<std::int64_t>(received_, maximum))) {
+        failTooLong();
+        return;
+    }
     while (!data.empty()) {
         ssize_t written = write(fd_, data.data(), data.size());
         if (written < 0 && errno == EINTR) continue;

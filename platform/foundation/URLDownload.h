@@ -16,8 +16,10 @@ class URLDownloadDelegate;
 // Downloads an address into a file, resuming a partial earlier download. Bytes go to
 // `temporaryPath`; when that file already holds some, the request asks for the rest with a Range
 // field: a 206 answer starting there is appended, a 200 answer starts the file over. A completed
-// 200/206 download is moved to `destinationPath` in one step. Runs on the starting thread's run
-// loop; destroying the object cancels it.
+// 200/206 download is moved to `destinationPath` in one step. The request's maximumBodyLength()
+// bounds the whole file, a resumed part included (0: no bound): a file announced or growing past
+// it fails the download with URLError::DataLengthExceedsMaximum and its temporary file is removed.
+// Runs on the starting thread's run loop; destroying the object cancels it.
 class URLDownload : private URLConnectionDelegate {
 public:
     URLDownload(URLRequest request, std::string destinationPath, std::string temporaryPath,
@@ -40,6 +42,8 @@ private:
     void connectionDidFinishLoading(URLConnection& connection) override;
     void connectionDidFailWithError(URLConnection& connection, const URLError& error) override;
     void fail(const URLError& error);
+    // Fails the download for a file longer than the maximum, removing what arrived of it.
+    void failTooLong();
     void closeFile();
 
     URLRequest request_;

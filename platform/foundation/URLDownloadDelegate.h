@@ -31,7 +31,8 @@ public:
         (void)response;
     }
     // A transport failure, the time-out, or the file could not be written; the bytes received so
-    // far stay in the temporary file for a later resume.
+    // far stay in the temporary file for a later resume. A file longer than the maximum
+    // (URLError::DataLengthExceedsMaximum) leaves no temporary file.
     virtual void downloadDidFail(URLDownload& download, const URLError& error) {
         (void)download;
         (void)error;

@@ -117,6 +117,28 @@ TEST_F(DownloaderManagerTest, APartialDownloadIsResumed) {
     EXPECT_EQ(storedVersion(), 2.3f);
 }
 
+// A map past the download's maximum, announced or without end, is dropped with whatever arrived
+// of it; the next announcement downloads afresh.
+TEST_F(DownloaderManagerTest, AMapLongerThanTheMaximumChangesNothingAndLeavesNoFile) {
+    const std::string padded = realmMap.map() + "<!--" + std::string(DownloaderManager::kMaximumMapLength, 'x') + "-->";
+    const std::vector<std::pair<const char*, lab::Answer>> cases = {
+        {"announced longer", lab::Answer::make(200, padded, "text/xml")},
+        {"without length or end", lab::Answer::endless("<!-- -->", "text/xml")},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath, answer);
+        announce(2.3f, realmMap.mapUrl());
+        EXPECT_TRUE(inUse() == bundled()) << "the map in use changed";
+        EXPECT_EQ(storedVersion(), 2.2f);
+        EXPECT_FALSE(fnd::FileManager::exists(fnd::Paths::documentPath("temp/pmap.xml")));
+        EXPECT_FALSE(fnd::FileManager::exists(fnd::Paths::documentPath("temp/pmap.xml.temp")));
+    }
+    announce(2.3f, realmMap.mapUrl());
+    EXPECT_EQ(realmMap.http().requests().back().header("Range"), std::nullopt);
+    EXPECT_EQ(inUse(), realmMap.map());
+}
+
 TEST_F(DownloaderManagerTest, AnnouncementsDuringADownloadAreLeftForLater) {
     realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath,
                             lab::Answer::make(200, realmMap.map(), "text/xml").heldUntilRelease());

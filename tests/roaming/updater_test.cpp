@@ -249,6 +249,15 @@ TEST_F(UpdaterTest, AMissingPackageEndsTheCycleAsADownloadFailure) {
     EXPECT_FALSE(stagingFolderLeft());
 }
 
+TEST_F(UpdaterTest, APackageWithoutEndEndsTheCycleAsADownloadFailure) {
+    offerNewPhoneBook();
+    service_.server().enqueue("GET", "/packages/roamingpb-1.0.4.dat", lab::Answer::endless("0123456789"));
+    EXPECT_EQ(BRQUpdateManager::sharedManager().update(), BriscaResultCode::DownloadFailed);
+    EXPECT_EQ(types(), (Types{0, 2, 4, 5}));
+    EXPECT_EQ(installedVersion(), "1.0.0");
+    EXPECT_FALSE(stagingFolderLeft());
+}
+
 TEST_F(UpdaterTest, VersionCheckOutcomes) {
     struct Case {
         const char* name;
@@ -390,6 +399,43 @@ TEST_F(ModuleDownloaderTest, AWholeFileAnswerToAResumeReplacesThePartialFile) {
     leavePartialFile(file, "1.0.4");
     ASSERT_TRUE(download(file, "1.0.4"));
     EXPECT_EQ(service_.server().requests().back().header("Range"), "bytes=1000-");
+    EXPECT_EQ(fnd::FileManager::readFile(file), package_);
+}
+
+// A module past the maximum, as announced or as it arrives, resumed part included, fails and leaves
+// neither the file nor its version note for a later resume.
+TEST_F(ModuleDownloaderTest, AModuleLongerThanTheMaximumFailsAndLeavesNothing) {
+    struct Case {
+        const char* name;
+        lab::Answer answer;
+        bool resumed;
+    };
+    const std::size_t maximum = BRQModuleAnsynchDownloader::kMaximumModuleLength;
+    lab::Answer endlessRest = lab::Answer::endless("0123456789").withHeader("Content-Range", "bytes 1000-99999999/*");
+    endlessRest.status = 206;
+    const std::vector<Case> cases = {
+        {"announced longer", lab::Answer::make(200, std::string(maximum + 1, 'x')), false},
+        {"without length or end", lab::Answer::endless("0123456789"), false},
+        {"resumed: the announced rest passes the maximum",
+         lab::Answer::make(206, std::string(maximum - 999, 'x'))
+             .withHeader("Content-Range", "bytes 1000-" + std::to_string(maximum) + "/" + std::to_string(maximum + 1)),
+         true},
+        {"resumed: the rest without end", endlessRest, true},
+    };
+    offerNewPhoneBook();
+    const std::string file = home_.path("staging/roamingpb.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.resumed) leavePartialFile(file, "1.0.4");
+        service_.server().enqueue("GET", "/packages/roamingpb-1.0.4.dat", c.answer);
+        EXPECT_FALSE(download(file, "1.0.4"));
+        EXPECT_TRUE(BRQUpdateManager::sharedManager().isDownloadFinished());
+        EXPECT_FALSE(fnd::FileManager::exists(file));
+        EXPECT_FALSE(fnd::FileManager::exists(file + ".plist"));
+    }
+    // The next download of the module starts afresh and completes.
+    ASSERT_TRUE(download(file, "1.0.4"));
+    EXPECT_EQ(service_.server().requests().back().header("Range"), "bytes=0-");
     EXPECT_EQ(fnd::FileManager::readFile(file), package_);
 }
 

@@ -78,9 +78,11 @@ protected:
                                              std::to_string(file.size() - 1) + "/" + total);
     }
 
-    DownloadRecorder download(const std::string& path) {
+    DownloadRecorder download(const std::string& path, std::optional<std::size_t> maximum = std::nullopt) {
         DownloadRecorder recorder;
-        URLDownload download(URLRequest(server.url(path)), destination, temporary, &recorder);
+        URLRequest request(server.url(path));
+        if (maximum) request.setMaximumBodyLength(*maximum);
+        URLDownload download(request, destination, temporary, &recorder);
         download.start();
         EXPECT_TRUE(spinMainUntil([&] { return recorder.ended(); }));
         return recorder;
@@ -172,6 +174,53 @@ TEST_F(UrlDownloadTest, OtherAnswersLeaveThePartialFileForLater) {
 
     EXPECT_FALSE(std::filesystem::exists(destination));
     EXPECT_EQ(read(temporary), partial);
+}
+
+// The maximum bounds the whole file, resumed part included, whether the server announces the
+// length or not; past it nothing of the file is left behind.
+TEST_F(UrlDownloadTest, AFileLongerThanTheMaximumFailsAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        lab::Answer answer;
+        std::optional<std::string> partial;
+        std::size_t maximum;
+        bool finishes;
+    };
+    const std::string partial = file.substr(0, 1000);
+    const std::string total = std::to_string(file.size());
+    const auto rest = [&](std::size_t first) {
+        return lab::Answer::make(206, file.substr(first), "application/xml")
+            .withHeader("Content-Range",
+                        "bytes " + std::to_string(first) + "-" + std::to_string(file.size() - 1) + "/" + total);
+    };
+    lab::Answer endlessRest = lab::Answer::endless("<p/>\n").withHeader("Content-Range", "bytes 1000-99999999/*");
+    endlessRest.status = 206;
+    const std::vector<Case> cases = {
+        {"announced longer", lab::Answer::make(200, file), std::nullopt, file.size() - 1, false},
+        {"no length, without end", lab::Answer::endless("<p/>\n"), std::nullopt, 100000, false},
+        {"resumed: the whole file is longer", rest(partial.size()), partial, file.size() - 1, false},
+        {"resumed: no length, the rest passes the maximum", endlessRest, partial, 5000, false},
+        {"exactly the maximum", lab::Answer::make(200, file), std::nullopt, file.size(), true},
+        {"default maximum, without end", lab::Answer::endless("<p/>\n"), std::nullopt, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        std::filesystem::remove(temporary);
+        if (c.partial) write(temporary, *c.partial);
+        server.enqueue("GET", "/capped", c.answer);
+        const DownloadRecorder result = c.maximum ? download("/capped", c.maximum) : download("/capped");
+        if (c.finishes) {
+            EXPECT_EQ(result.events, (std::vector<std::string>{"response", "finish"}));
+            EXPECT_EQ(read(destination), file);
+            continue;
+        }
+        EXPECT_EQ(result.events.back(), "fail");
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code(), URLError::DataLengthExceedsMaximum);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_FALSE(std::filesystem::exists(destination));
+    }
 }
 
 TEST_F(UrlDownloadTest, DestroyedDownloadReportsNothing) {
