@@ -97,7 +97,11 @@ TEST_F(ApplicationMainTest, TheLastWritesAreFlushedOnEveryRoadOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string home = root_ + "/home-" + std::to_string(&c - cases);
-        const std::string saved = root_ + "/saved-" + std::to_string(&c - cases);
+        // The saved file has a folder of its own: the start flushes the folder holding the home it
+        // makes, and only the flushes at quit are counted.
+        const std::string savedFolder = root_ + "/saved-" + std::to_string(&c - cases);
+        ASSERT_TRUE(fs::create_directory(savedFolder));
+        const std::string saved = savedFolder + "/saved";
         const std::string errors = root_ + "/errors-" + std::to_string(&c - cases);
         int flushes[2];
         ASSERT_EQ(::pipe(flushes), 0);
@@ -138,7 +142,7 @@ TEST_F(ApplicationMainTest, TheLastWritesAreFlushedOnEveryRoadOut) {
         EXPECT_EQ(fnd::FileManager::readFile(saved), "saved at quit");
         const std::string printed = fnd::FileManager::readFile(errors).value_or("");
         if (c.folderFlushFailure != 0) {
-            EXPECT_NE(printed.find("tivorowifi: Written but cannot flush the folder \"" + root_ + "\": " +
+            EXPECT_NE(printed.find("tivorowifi: Written but cannot flush the folder \"" + savedFolder + "\": " +
                                    std::strerror(c.folderFlushFailure)),
                       std::string::npos)
                 << printed;
