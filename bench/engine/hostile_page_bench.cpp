@@ -2,6 +2,8 @@
 // reply body may hold): one opening repeated, the shape that makes a reader which starts over at
 // each opening take time growing with the square of the page. A linear reader takes about five
 // times as long for the larger page; "bytes_per_second" shows the rate.
+#include "HostilePageReads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -35,12 +37,7 @@ public:
 constexpr const char* kMessageStart = "<?xml version=\"1.0\"?><WISPAccessGatewayParam><Redirect>";
 constexpr const char* kMessageEnd = "</Redirect></WISPAccessGatewayParam>";
 
-struct Row {
-    const char* reader;
-    const char* shape;
-    std::function<std::string(std::size_t)> page;
-    std::function<void(const std::string&)> read;
-};
+using Row = benchfloor::HostilePageRead;
 
 void readMessage(const std::string& text) {
     CWisprMessage message;
@@ -73,20 +70,8 @@ const std::vector<Row>& rows() {
     return table;
 }
 
-void readHostilePage(benchmark::State& state, const Row& row) {
-    const std::string page = row.page(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) row.read(page);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
-
 [[maybe_unused]] const bool registered = [] {
-    for (const Row& row : rows()) {
-        const std::string name = std::string("ReadHostileEnginePage/") + row.reader + "/" + row.shape;
-        benchmark::RegisterBenchmark(name.c_str(), readHostilePage, row)
-            ->Arg(100 * 1000)
-            ->Arg(static_cast<std::int64_t>(CWISPrUtil::MaxBodySize))
-            ->Unit(benchmark::kMillisecond);
-    }
+    benchfloor::registerHostilePageReads("ReadHostileEnginePage", rows(), CWISPrUtil::MaxBodySize);
     return true;
 }();
 

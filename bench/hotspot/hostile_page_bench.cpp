@@ -13,6 +13,8 @@
 
 #include "HostilePages.h"
 
+#include "HostilePageReads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -23,12 +25,7 @@ namespace {
 
 using lab::HostilePages;
 
-struct Row {
-    const char* reader;
-    const char* shape;
-    std::function<std::string(std::size_t)> page;
-    std::function<void(const std::string&)> read;
-};
+using Row = benchfloor::HostilePageRead;
 
 // A page of `unit` repeated, ending in `ending`.
 std::function<std::string(std::size_t)> repeated(std::string unit, std::string ending = {}) {
@@ -96,20 +93,8 @@ const std::vector<Row>& rows() {
     return table;
 }
 
-void readHostilePage(benchmark::State& state, const Row& row) {
-    const std::string page = row.page(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) row.read(page);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
-
 [[maybe_unused]] const bool registered = [] {
-    for (const Row& row : rows()) {
-        const std::string name = std::string("ReadHostilePage/") + row.reader + "/" + row.shape;
-        benchmark::RegisterBenchmark(name.c_str(), readHostilePage, row)
-            ->Arg(100 * 1000)
-            ->Arg(1024 * 1024)
-            ->Unit(benchmark::kMillisecond);
-    }
+    benchfloor::registerHostilePageReads("ReadHostilePage", rows(), 1024 * 1024);
     return true;
 }();
 

@@ -6,6 +6,7 @@
 
 #include "CWISPrUtil.h"
 #include "Clock.h"
+#include "HostilePages.h"
 #include "HttpServer.h"
 #include "LoopbackPort.h"
 #include "RawTcpServer.h"
@@ -380,6 +381,24 @@ TEST_F(WisprClientTest, ATricklingGatewayFailsTheStepAfter120Seconds)
     }
     EXPECT_EQ(120, elapsed);
     EXPECT_EQ("error:1:-1", recorder_.events.back());
+}
+
+// A gateway whose WISPr page holds, before its real fields, nearly as many bytes of fields that
+// never close as the client reads: the message scanner took a minute and a half over such a page
+// on the caller's thread. The login goes on as with a plain page.
+TEST_F(WisprClientTest, AWisprPageOfUnclosedFieldsIsReadAndTheLoginGoesOn)
+{
+    const std::string fields = "><MessageType>100</MessageType><ResponseCode>0</ResponseCode><LoginURL>" + base() +
+                               "/login</LoginURL>";
+    const std::string emptyPage = wisprPage("Redirect", fields);
+    const std::string unclosed =
+        lab::HostilePages::repeated("<a>", CWISPrUtil::MaxBodySize - emptyPage.size() - 64);
+    server_.enqueue(afterGet(httpReply(200, "", wisprPage("Redirect", unclosed + fields))));
+    server_.enqueue(afterPost(httpReply(
+        200, "", wisprPage("AuthenticationReply", "<MessageType>120</MessageType><ResponseCode>50</ResponseCode>"))));
+    loginToEnd("alice", "s3cret&", std::chrono::seconds(60));
+    EXPECT_EQ((std::vector<std::string>{"begin:1", "complete:2", "begin:2", "complete:3"}), recorder_.events);
+    EXPECT_EQ(2u, server_.received().size());
 }
 
 TEST_F(WisprClientTest, RequestsThatCannotStartFail)
