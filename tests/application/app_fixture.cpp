@@ -6,6 +6,8 @@
 #include "ZentravoViewController.h"
 
 #include "Application.h"
+#include "CBStore.h"
+#include "CBStoreBase.h"
 #include "InstanceObject.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
@@ -62,7 +64,9 @@ void AppTest::quit() {
     application.setDelegate(nullptr);
     delegate_.reset();
     settle();
-    // The next launch is a new process.
+    // The next launch is a new process: the store is no observer of the payment queue there until
+    // the root screen makes it one again, and the queue is read again then.
+    CBStore::sharedInstance().store().releaseStore();
     application.reset();
 }
 
