@@ -12,27 +12,10 @@
 
 #include "CWISPrUtil.h"
 #include "CWisprMessage.h"
+#include "EnginePageReader.h"
 #include "HostilePages.h"
-#include "IWISPrObserver.h"
 
 namespace {
-
-class Silent : public IWISPrObserver {
-public:
-    void OnBeginExecute(TExecuteState) override {}
-    void OnExecuteNotify(TExecuteState) override {}
-    void OnExecuteComplete(TExecuteState) override {}
-    void OnExecuteError(TExecuteState, int) override {}
-    int OnHttpsVerifyCert(const t_SslCertData*, const char*) override { return 1; }
-};
-
-// The page-reading steps of the client, reachable without a gateway.
-class PageReader : public CWISPrUtil {
-public:
-    explicit PageReader(IWISPrObserver& observer) : CWISPrUtil(observer) {}
-    using CWISPrUtil::GetWisprMessage;
-    using CWISPrUtil::ProcessHTMLMetaTag;
-};
 
 constexpr const char* kMessageStart = "<?xml version=\"1.0\"?><WISPAccessGatewayParam><Redirect>";
 constexpr const char* kMessageEnd = "</Redirect></WISPAccessGatewayParam>";
@@ -45,8 +28,8 @@ void readMessage(const std::string& text) {
 }
 
 void readPage(const std::string& page) {
-    static Silent observer;
-    static PageReader reader(observer);
+    static test_support::SilentWisprObserver observer;
+    static test_support::EnginePageReader reader(observer);
     std::string block;
     benchmark::DoNotOptimize(reader.GetWisprMessage(page, block));
     std::string address;

@@ -8,36 +8,13 @@
 #include <string>
 
 #include "CWISPrUtil.h"
-#include "IWISPrObserver.h"
-
-namespace {
-
-class Silent : public IWISPrObserver {
-public:
-    void OnBeginExecute(TExecuteState) override {}
-    void OnExecuteNotify(TExecuteState) override {}
-    void OnExecuteComplete(TExecuteState) override {}
-    void OnExecuteError(TExecuteState, int) override {}
-    int OnHttpsVerifyCert(const t_SslCertData*, const char*) override { return 1; }
-};
-
-// The page-reading steps of the client, reachable without a gateway.
-class PageReader : public CWISPrUtil {
-public:
-    explicit PageReader(IWISPrObserver& observer) : CWISPrUtil(observer) {}
-    using CWISPrUtil::GetWisprMessage;
-    using CWISPrUtil::IsWiprMessage;
-    using CWISPrUtil::ProcessHTMLMetaTag;
-    using CWISPrUtil::ProcessXMLMessageUrl;
-};
-
-}  // namespace
+#include "EnginePageReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > CWISPrUtil::MaxBodySize) return 0;
-    static Silent observer;
-    static PageReader reader(observer);
+    static test_support::SilentWisprObserver observer;
+    static test_support::EnginePageReader reader(observer);
     const std::string page(reinterpret_cast<const char*>(data), size);
 
     std::size_t seen = reader.IsWiprMessage(page) ? 1 : 0;
