@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -144,6 +145,8 @@ struct RunLoop::Impl {
     bool idleCallsPassed = false;
     std::unordered_map<WatchId, std::shared_ptr<Watch>> watches;
     std::unordered_map<int, WatchId> watchedFds;
+    // Told when an fd callback returns, for an unwatchFd() of another thread waiting for it.
+    std::condition_variable callbackReturned;
     WatchId nextWatchId = 1;
     int serving = 0;       // depth of sources being served on the loop's thread
     std::atomic<bool> descriptorTaken{false};  // pollDescriptor() was called
@@ -493,6 +496,7 @@ bool RunLoop::serveReadyFd(int timeoutMs, bool& woken) {
                     impl_->arm(*watch, id);
             }
         }
+        impl_->callbackReturned.notify_all();
         ++registry().activity;
         notifySettlers(this);
     };
@@ -583,7 +587,7 @@ void RunLoop::updateFd(WatchId id, unsigned events) {
 void RunLoop::unwatchFd(WatchId id) {
     std::shared_ptr<Watch> removed;
     {
-        std::lock_guard lock(impl_->mutex);
+        std::unique_lock lock(impl_->mutex);
         auto found = impl_->watches.find(id);
         if (found == impl_->watches.end())
             return;
@@ -591,6 +595,12 @@ void RunLoop::unwatchFd(WatchId id) {
         impl_->watches.erase(found);
         impl_->watchedFds.erase(removed->fd);
         impl_->disarm(*removed);
+        // The loop's thread marks a watch as in its callback under this lock, as it picks it to
+        // serve, and calls it once the lock is let go: a call picked before this unwatching is
+        // waited for here, so that none runs once unwatchFd has returned. On the loop's own thread
+        // the call under way is the caller's (or one it is nested in), which it knows of.
+        if (!isOwnerThread())
+            impl_->callbackReturned.wait(lock, [&] { return !removed->inCallback; });
     }
 }
 

@@ -73,7 +73,9 @@ public:
         // once it has ended, returns false without calling it. The loop cannot end during the
         // call (its ending waits for it), so `fn` only does something short to it, such as
         // watching or unwatching a descriptor or queueing a call, and never uses a handle of the
-        // same loop (a Timer of it included).
+        // same loop (a Timer of it included). Unwatching from another thread waits for a callback
+        // under way (unwatchFd), so a watch unwatched so must have a callback that uses no such
+        // handle either.
         bool reach(const std::function<void(RunLoop&)>& fn) const;
 
     private:
@@ -85,7 +87,10 @@ public:
     Handle handle() const;
 
     // Watches `fd` for the given FdEvent bits; `cb` runs on this loop's thread with the events that
-    // happened. Unwatching (also from inside the callback) stops every later call.
+    // happened. Unwatching (also from inside the callback) stops every later call: once
+    // unwatchFd() has returned, `cb` is not running and does not run again, from whatever thread it
+    // was called. From another thread it therefore waits for a call under way to return, and must
+    // not be called while holding anything that call may wait for.
     // One watch per fd at a time (std::system_error otherwise, or when `fd` cannot be watched).
     // Errors and hang-ups are reported whenever `events` is not 0; a watch with no events is not
     // polled at all. The loop watches a duplicate of `fd` of its own, which it closes when the

@@ -214,6 +214,54 @@ TEST_F(LoopFdTest, ReadableFdCallsBackUntilUnwatchedInsideTheCallback) {
     EXPECT_TRUE(readByte());  // the third byte was left for nobody
 }
 
+// A watch unwatched from another thread while its loop serves it again and again: once
+// unwatchFd() has returned, its callback neither runs nor is still running. Each round races the
+// unwatching against a loop that spends most of its time in the callback.
+TEST(LoopUnwatchFromAnotherThread, NoCallRunsOnceUnwatchFdHasReturned) {
+    struct Round {
+        std::atomic<bool> unwatched{false};
+        std::atomic<int> calls{0};
+        std::atomic<int> late{0};
+    };
+    std::atomic<RunLoop*> served{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        RunLoop& loop = RunLoop::current();
+        served = &loop;
+        while (!stop)
+            loop.runOnce();
+    });
+    ASSERT_TRUE(test_support::waitUntil([&] { return served.load() != nullptr; }));
+    RunLoop& loop = *served;
+    int late = 0;
+    for (int round = 0; round < 2000 && late == 0; ++round) {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        ASSERT_EQ(write(ends[1], "x", 1), 1);  // never read: the callback is called on every pass
+        const auto state = std::make_shared<Round>();
+        const RunLoop::WatchId id = loop.watchFd(ends[0], RunLoop::Readable, [state](unsigned) {
+            state->late += state->unwatched ? 1 : 0;
+            ++state->calls;
+            std::this_thread::yield();
+            state->late += state->unwatched ? 1 : 0;
+        });
+        ASSERT_TRUE(test_support::waitUntil([&] { return state->calls > 0; }));
+        loop.unwatchFd(id);
+        state->unwatched = true;
+        // A call the loop had picked shows itself before the loop serves the next source.
+        const auto passed = std::make_shared<std::atomic<bool>>(false);
+        loop.post([passed] { *passed = true; });
+        ASSERT_TRUE(test_support::waitUntil([&] { return passed->load(); }));
+        late += state->late;
+        close(ends[0]);
+        close(ends[1]);
+    }
+    stop = true;
+    loop.wakeUp();
+    server.join();
+    EXPECT_EQ(late, 0) << "calls ran after unwatchFd had returned";
+}
+
 TEST_F(LoopFdTest, IdleCallsComeAfterPostedCallsAndOneReadyDescriptorAndAreNeverStarved) {
     std::vector<std::string> order;
     // The byte is never read: the pipe stays readable, as a loop that is never idle.
