@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -77,7 +78,7 @@ void CurlMulti::deliverAfterAction(CURL* easy) {
     }
 }
 
-int CurlMulti::socketCallback(CURL*, curl_socket_t fd, int what, void* userp, void*) {
+int CurlMulti::socketCallback(CURL* easy, curl_socket_t fd, int what, void* userp, void*) {
     auto* self = static_cast<CurlMulti*>(userp);
     if (self->closing_) return 0;
     auto found = self->sockets_.find(fd);
@@ -90,8 +91,10 @@ int CurlMulti::socketCallback(CURL*, curl_socket_t fd, int what, void* userp, vo
     }
     unsigned events = ((what & CURL_POLL_IN) ? RunLoop::Readable : 0u) |
                       ((what & CURL_POLL_OUT) ? RunLoop::Writable : 0u);
-    // No exception may cross libcurl: a socket the loop cannot watch (no descriptor or memory left
-    // for the watch) fails the transfers instead.
+    // No exception may cross libcurl, and an error returned to it would end every transfer and
+    // leave the multi handle refusing new ones while they stay added: a socket the loop cannot
+    // watch (no descriptor or memory left for the watch) fails its own transfer once libcurl has
+    // returned (failUnwatched). Until then libcurl waits on it in vain, which costs nothing.
     try {
         if (found != self->sockets_.end()) {
             self->loop_.updateFd(found->second, events);
@@ -102,7 +105,7 @@ int CurlMulti::socketCallback(CURL*, curl_socket_t fd, int what, void* userp, vo
         }
     } catch (const std::system_error& error) {
         Log::error(std::string("cannot watch a transfer's socket: ") + error.what());
-        return -1;
+        self->unwatched_.emplace_back(easy, error.code().message());
     }
     return 0;
 }
@@ -150,8 +153,37 @@ void CurlMulti::timerFired() {
 void CurlMulti::act(curl_socket_t fd, int mask) {
     int running = 0;
     CURLMcode code = curl_multi_socket_action(multi_, fd, mask, &running);
+    failUnwatched();
     if (code != CURLM_OK) throw std::runtime_error(std::string("curl_multi_socket_action: ") + curl_multi_strerror(code));
     readMessages();
+    deliverPending();
+}
+
+void CurlMulti::failUnwatched() {
+    for (auto& [easy, cause] : std::exchange(unwatched_, {})) {
+        auto found = transfers_.find(easy);
+        // A socket of the connection pool's own (a kept-alive connection watched for its close)
+        // belongs to no transfer: left unwatched, the connection is checked before it is reused.
+        if (found == transfers_.end()) continue;
+        char* url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        fail(found->second, URLError(URLError::CannotConnectToHost,
+                                     "cannot watch the connection to " + std::string(url ? url : "the server") + ": " + cause));
+    }
+}
+
+void CurlMulti::fail(const std::shared_ptr<CurlTransfer>& transfer, URLError error) {
+    // The transfer may remove itself: it is kept here until it has heard.
+    const std::shared_ptr<CurlTransfer> kept = transfer;
+    kept->curlTransferFailed(std::move(error));
+    if (std::find(pending_.begin(), pending_.end(), kept) == pending_.end()) pending_.push_back(kept);
+}
+
+void CurlMulti::stop(const URLError& error) {
+    stoppedBy_ = error;
+    std::vector<std::shared_ptr<CurlTransfer>> running;
+    for (const auto& [easy, transfer] : transfers_) running.push_back(transfer);
+    for (const auto& transfer : running) fail(transfer, error);
     deliverPending();
 }
 

@@ -6,7 +6,10 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace fnd {
@@ -32,6 +35,11 @@ public:
     // Transfers added and not yet removed.
     std::size_t activeTransfers() const { return transfers_.size(); }
 
+    // Fails every transfer with `error` at once (their receivers hear it before this returns) and
+    // keeps `error` as stoppedBy(), for which transfers are not started any more.
+    void stop(const URLError& error);
+    const std::optional<URLError>& stoppedBy() const { return stoppedBy_; }
+
     ~CurlMulti();
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
@@ -43,7 +51,9 @@ private:
     void socketReady(curl_socket_t fd, unsigned events);
     void timerFired();
     void act(curl_socket_t fd, int mask);
+    void failUnwatched();
     void readMessages();
+    void fail(const std::shared_ptr<CurlTransfer>& transfer, URLError error);
     void deliverPending();
 
     RunLoop& loop_;
@@ -56,6 +66,9 @@ private:
     std::unordered_map<curl_socket_t, RunLoop::WatchId> sockets_;
     std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> transfers_;
     std::vector<std::shared_ptr<CurlTransfer>> pending_;
+    // Transfers whose socket the loop could not watch, with the cause, met inside libcurl.
+    std::vector<std::pair<CURL*, std::string>> unwatched_;
+    std::optional<URLError> stoppedBy_;
 };
 
 }  // namespace fnd

@@ -214,6 +214,10 @@ void URLConnection::begin() {
         failLater(URLError::UnsupportedURL, "the scheme \"" + schemeText + "\" is not supported");
         return;
     }
+    if (const std::optional<URLError>& stopped = impl_->multi.stoppedBy()) {
+        failLater(stopped->code(), stopped->description());
+        return;
+    }
 
     impl_->startedAt = impl_->lastProgress = Clock::now();
     scheduleTimeout(impl_->timeoutDue());
@@ -419,6 +423,11 @@ void URLConnection::curlTransferDone(int curlCode) {
     finishWith(errorForCurlCode(code, verifyResult, std::move(description)));
 }
 
+void URLConnection::curlTransferFailed(URLError error) {
+    if (impl_->state != Impl::State::Running) return;
+    finishWith(std::move(error));
+}
+
 void URLConnection::curlDeliver() {
     Impl& d = *impl_;
     if (d.delivering) return;  // an outer call further up the stack goes on with the queue
@@ -455,6 +464,10 @@ void URLConnection::cancel() {
     d.delegate = nullptr;
     d.events.clear();
     releaseTransfer();
+}
+
+void URLConnection::stopLoading(const std::string& reason) {
+    CurlMulti::current().stop(URLError(URLError::Cancelled, reason));
 }
 
 URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URLRequest& request) {

@@ -45,6 +45,13 @@ public:
     // methods. Does nothing once the exchange has ended.
     void cancel();
 
+    // For a program on its way out: fails every exchange running on the calling thread's run loop
+    // at once (their delegates hear it before this returns), and every exchange started on that
+    // thread from then on (on a later loop pass), with URLError::Cancelled and `reason`, so that
+    // whatever waits there for an exchange (a blocking request, a nested spin of the loop) stops
+    // waiting. There is no way back for the thread.
+    static void stopLoading(const std::string& reason);
+
     const URLRequest& originalRequest() const;
     // The address being loaded: the request's, or the last redirect target.
     const std::string& currentURL() const;
@@ -74,6 +81,7 @@ private:
     void releaseTransfer();
     void finishWith(std::optional<URLError> error);
     void curlTransferDone(int curlCode) override;
+    void curlTransferFailed(URLError error) override;
     void curlDeliver() override;
     bool followRedirect();
 

@@ -19,11 +19,15 @@
 #include <arpa/inet.h>
 #include <strings.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -433,6 +437,88 @@ TEST_F(UrlConnectionTest, ShortThreadsRunSynchronousRequestsOnTheirOwnLoops) {
         EXPECT_FALSE(result->error);
         EXPECT_EQ(result->data, "image bytes");
     }
+}
+
+// A program on its way out stops loading on its thread: the exchange a nested wait spins for fails
+// at once as cancelled, as does every later one, without reaching the server; other threads load
+// as before.
+TEST_F(UrlConnectionTest, StoppedLoadingFailsTheThreadsExchangesAndEveryLaterOne) {
+    server.enqueue("GET", "/frozen", lab::Answer::hang());
+    std::optional<URLConnection::SynchronousResult> waited;
+    std::optional<URLConnection::SynchronousResult> later;
+    std::thread program([&] {
+        RunLoop::Handle loop = RunLoop::current().handle();
+        // What a quit signal does while the exchange waits: a call on the waiting thread's loop.
+        std::thread signal([&] {
+            if (server.waitForRequests(1, test_support::kWaitLimit))
+                loop.post([] { URLConnection::stopLoading("the program is quitting"); });
+        });
+        waited = URLConnection::sendSynchronousRequest(URLRequest(server.url("/frozen")));
+        signal.join();
+        later = URLConnection::sendSynchronousRequest(URLRequest(server.url("/later")));
+    });
+    program.join();
+    server.release();
+
+    for (const auto& result : {waited, later}) {
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->response);
+        ASSERT_TRUE(result->error);
+        EXPECT_EQ(result->error->code(), URLError::Cancelled);
+        EXPECT_EQ(result->error->description(), "the program is quitting");
+    }
+    EXPECT_EQ(server.requestCount(), 1u) << "the later exchange never left";
+    EXPECT_EQ(load(URLRequest(server.url("/elsewhere"))).events, (std::vector<std::string>{"response", "data", "finish"}));
+}
+
+// A socket the loop cannot watch (the process is out of descriptors) fails its own exchange with
+// the cause, heard by its delegate; URL loading on the thread goes on as before afterwards.
+TEST_F(UrlConnectionTest, ASocketTheLoopCannotWatchFailsItsExchangeAndLoadingGoesOn) {
+    // Everything an exchange needs besides its socket is made by a first one.
+    ASSERT_TRUE(load(URLRequest(server.url("/first"))).ended());
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    Recorder starved;
+    {
+        // One descriptor is left: the exchange's socket takes it, and the loop's watch finds none.
+        struct DescriptorLimit {
+            rlimit saved{};
+            explicit DescriptorLimit(rlim_t limit) {
+                ::getrlimit(RLIMIT_NOFILE, &saved);
+                rlimit narrow = saved;
+                narrow.rlim_cur = limit;
+                ::setrlimit(RLIMIT_NOFILE, &narrow);
+            }
+            ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+        };
+        const int lowestFree = ::dup(0);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        const DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + 1);
+        EXPECT_NO_THROW({
+            auto connection = URLConnection::start(
+                URLRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/starved"), &starved);
+            EXPECT_TRUE(spinMainUntil([&] { return starved.ended(); }));
+            connection->cancel();
+        });
+    }
+    ::close(listener);
+    EXPECT_EQ(starved.events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(starved.error);
+    EXPECT_EQ(starved.error->code(), URLError::CannotConnectToHost);
+    EXPECT_THAT(starved.error->description(), HasSubstr(std::strerror(EMFILE)));
+
+    Recorder after;
+    EXPECT_NO_THROW(after = load(URLRequest(server.url("/after"))));
+    EXPECT_EQ(after.events, (std::vector<std::string>{"response", "data", "finish"}));
 }
 
 // Whatever form a reply takes, once its body passes the request's maximum length the exchange
