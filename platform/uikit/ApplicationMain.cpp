@@ -14,6 +14,7 @@
 #include "Paths.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "URLConnection.h"
 #include "Value.h"
 #include "WorkerPool.h"
 
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace ui {
 
@@ -141,13 +143,25 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     application.launch(launchOptions);
 
     Shell shell(std::cout, std::move(hooks));
-    shell.quitOnSignals(quitSignals);
+    // A quit signal is told the moment the main loop hears it, and ends the exchanges the command
+    // under way waits for: the shell ends once that command is done, which is at once then.
+    bool told = false;
+    const auto tell = [&told](int signal) {
+        if (std::exchange(told, true)) return;
+        std::cerr << "tivorowifi: " << ::strsignal(signal) << ": quitting (a second one ends the program at once)"
+                  << std::endl;
+        fnd::URLConnection::stopLoading(std::string("the program is quitting (") + ::strsignal(signal) + ")");
+    };
+    shell.quitOnSignals(quitSignals, tell);
     int status = options->firstScreen ? shell.showFirstScreen()
                  : options->script        ? shell.runScript(script)
                                           : shell.runInteractive(STDIN_FILENO);
     if (const int signal = quitSignals.received()) {
-        std::cerr << "tivorowifi: " << ::strsignal(signal) << ": quitting (a second one ends the program at once)\n";
+        tell(signal);
         status = 128 + signal;
+    } else if (shell.screenLost()) {
+        // The person has gone with the screen's reader: quitting is all there is left to do.
+        std::cerr << "tivorowifi: the screen cannot be written any more: quitting" << std::endl;
     }
 
     // Background work ends before anything it uses goes away; what it had not delivered yet is

@@ -19,10 +19,14 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // shell on the main run loop and terminates the application when the shell ends. Before it
 // returns, or ends the process when background work did not end in time, every write made durable
 // by a FlushGroup is on disk. SIGINT, SIGTERM and SIGHUP end the shell as "quit" does and the
-// program takes the same road out; a second one ends the process at once (QuitSignals). Returns the
-// exit status: 0; 128 + the signal's number after a quit signal; 1 when such a write could not be
-// made durable (the cause is printed on standard error); 2 for bad options, a payload that is not a
-// JSON object, or unreadable settings or scripts.
+// program takes the same road out: the signal is told on standard error as soon as the main loop
+// hears it, within a second whatever the command under way waits for, and the exchanges of the
+// main thread fail from then on (URLConnection::stopLoading), so that a command waiting for one
+// ends at once; a second one ends the process at once (QuitSignals). A screen that can no longer
+// be written (standard output's reader has gone) ends the shell and takes the same road. Returns
+// the exit status: 0; 128 + the signal's number after a quit signal; 1 when such a write could not
+// be made durable (the cause is printed on standard error); 2 for bad options, a payload that is
+// not a JSON object, or unreadable settings or scripts.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 

@@ -23,6 +23,7 @@ std::atomic<int> firstSignal{0};
 std::atomic<int> pipeWriteEnd{-1};
 std::atomic<bool> installed{false};
 struct sigaction previous[std::size(kSignals)];
+struct sigaction previousPipe;
 
 // Async-signal-safe only: an atomic exchange, write(), signal() and raise().
 void onQuitSignal(int number) {
@@ -58,11 +59,20 @@ QuitSignals::QuitSignals() {
     action.sa_flags = SA_RESTART;
     ::sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        ::sigaction(kSignals[i], &action, &previous[i]);
+        ::sigaction(kSignals[i], nullptr, &previous[i]);
+        // Ignored by whoever started the process: it means the program to live on through it.
+        if (previous[i].sa_handler != SIG_IGN) {
+            ::sigaction(kSignals[i], &action, nullptr);
+        }
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previousPipe);
 }
 
 QuitSignals::~QuitSignals() {
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         ::sigaction(kSignals[i], &previous[i], nullptr);
     }

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -107,6 +108,10 @@ Shell::~Shell() {
 void Shell::printScreen() {
     lastScreen_ = driver_.screen();
     out_ << lastScreen_ << std::flush;
+    // The lines written since the last screen went out with it: a failure is any of theirs.
+    if (!out_) {
+        screenLost_ = true;
+    }
 }
 
 void Shell::help() {
@@ -142,21 +147,27 @@ void Shell::help() {
             "  quit                      leave\n";
 }
 
-void Shell::quitOnSignals(const QuitSignals& signals) {
+void Shell::quitOnSignals(const QuitSignals& signals, std::function<void(int signal)> heard) {
     quitSignals_ = &signals;
-    // The watch only wakes the loop: whether a signal came is read from `signals` itself, so one
-    // that came before the watch counts as well.
-    quitSignalWatch_ = fnd::RunLoop::current().watchFd(signals.fd(), fnd::RunLoop::Readable, [fd = signals.fd()](unsigned) {
-        char bytes[16];
-        while (::read(fd, bytes, sizeof bytes) > 0) {
-        }
-    });
+    // Whether a signal came is read from `signals` itself, so one that came before the watch
+    // counts as well; the watch wakes the loop and tells `heard`.
+    quitSignalWatch_ = fnd::RunLoop::current().watchFd(
+        signals.fd(), fnd::RunLoop::Readable, [&signals, heard = std::move(heard)](unsigned) mutable {
+            char bytes[16];
+            while (::read(signals.fd(), bytes, sizeof bytes) > 0) {
+            }
+            if (const auto tell = std::exchange(heard, nullptr)) {
+                tell(signals.received());
+            }
+        });
 }
 
 bool Shell::quitSignalled() const { return quitSignals_ != nullptr && quitSignals_->received() != 0; }
 
+bool Shell::ending() const { return screenLost_ || quitSignalled(); }
+
 bool Shell::execute(const std::string& line) {
-    if (quitSignalled()) {
+    if (ending()) {
         return false;
     }
     std::string text = trim(line);
@@ -179,7 +190,7 @@ bool Shell::execute(const std::string& line) {
     } catch (const std::exception& error) {
         out_ << "! " << command << " failed: " << error.what() << "\n";
     }
-    return !quitSignalled();
+    return !ending();
 }
 
 void Shell::dispatch(const std::string& command, const std::string& rest) {
@@ -346,7 +357,7 @@ int Shell::runScript(std::istream& in) {
     driver_.finishAnimations(kRestLimit);
     printScreen();
     std::string line;
-    while (std::getline(in, line)) {
+    while (!ending() && std::getline(in, line)) {
         std::string text = trim(line);
         if (text.empty() || text[0] == '#') {
             continue;
@@ -396,7 +407,7 @@ int Shell::runInteractive(int fd) {
     });
     driver_.finishAnimations(kRestLimit);
     printScreen();
-    while (running && !quitSignalled()) {
+    while (running && !ending()) {
         loop.runOnce(fnd::RunLoop::kForever);
         // The screen is drawn after every pass, also while no command comes, so that work waiting
         // for the drawing goes on.

@@ -4,6 +4,7 @@
 #include "ShellHooks.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -38,34 +39,41 @@ public:
     Shell& operator=(const Shell&) = delete;
 
     // From now on a quit signal (QuitSignals) ends the shell as "quit" does: a wait under way stops
-    // at once, a command under way finishes, and no further command runs. `signals` outlives the
-    // shell.
-    void quitOnSignals(const QuitSignals& signals);
+    // at once, a command under way finishes, and no further command runs. The shell's run loop
+    // watches the signals: `heard` (may be empty) runs on it with the signal's number, once, the
+    // first time it serves one, also while a command under way spins the loop in a wait of its
+    // own, so that the program can end that wait. `signals` outlives the shell.
+    void quitOnSignals(const QuitSignals& signals, std::function<void(int signal)> heard = {});
 
-    // Runs one command line; false once "quit" was given or a quit signal came.
+    // Runs one command line; false once "quit" was given, a quit signal came or the screen was lost.
     bool execute(const std::string& line);
     // Runs the commands of `in` in order, echoing each ("> command") and printing the screen after
-    // it; stops at "quit", a quit signal or the end. Returns the exit status (0).
+    // it; stops at "quit", a quit signal, a lost screen or the end. Returns the exit status (0).
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
-    // changes. Ends at "quit", a quit signal or the end of input.
+    // changes. Ends at "quit", a quit signal, a lost screen or the end of input.
     int runInteractive(int fd);
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
     int showFirstScreen();
 
     void printScreen();
+    // Whether a write of the screen failed (its reader has gone); the shell has ended then.
+    bool screenLost() const { return screenLost_; }
 
 private:
     void dispatch(const std::string& command, const std::string& rest);
     void help();
     bool quitSignalled() const;
+    // Whether the shell is to end without another command: a quit signal came or the screen was lost.
+    bool ending() const;
 
     std::ostream& out_;
     ShellHooks hooks_;
     Driver driver_;
     std::string lastScreen_;
+    bool screenLost_ = false;
     const QuitSignals* quitSignals_ = nullptr;
     std::optional<std::uint64_t> quitSignalWatch_;
 };

@@ -5,12 +5,18 @@
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
+#include "ShellHooks.h"
 #include "Task.h"
+#include "URLConnection.h"
+#include "URLRequest.h"
 #include "WorkerPool.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,6 +29,7 @@
 #include <stdexcept>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,43 +187,77 @@ private:
     bool holdTheQuit_;
 };
 
-// A program run in a child process on `commands` (its standard input, or a script when given),
-// with a SignalledDelegate; each flush of the saved file's folder is told as "f".
+// How a SignalledProgram runs.
+struct ProgramRun {
+    // The commands: empty, the shell reads the person's commands from its standard input.
+    std::string script;
+    bool holdTheQuit = false;
+    // Started as nohup starts a program: hangups ignored.
+    bool hangupsIgnored = false;
+    // Standard output a pipe whose reader has gone, instead of /dev/null.
+    bool screenGone = false;
+    // When not 0, the shell's "ssid" command runs a blocking exchange with a peer on this loopback
+    // port that never answers, telling "w" as it begins and "e" as it ends ("c" first when it
+    // ended as cancelled).
+    int silentPeerPort = 0;
+};
+
+// A program run in a child process as `run` says, with a SignalledDelegate; each flush of the
+// saved file's folder is told as "f".
 class SignalledProgram {
 public:
-    SignalledProgram(const std::string& root, const std::string& name, const std::string& script, bool holdTheQuit)
+    SignalledProgram(const std::string& root, const std::string& name, const ProgramRun& run)
         : saved_(root + "/saved-" + name), errors_(root + "/errors-" + name) {
         int told[2];
         int commands[2];
-        if (::pipe(told) != 0 || ::pipe(commands) != 0) throw std::runtime_error("pipe");
+        int screen[2];
+        if (::pipe(told) != 0 || ::pipe(commands) != 0 || ::pipe(screen) != 0) throw std::runtime_error("pipe");
         child_ = ::fork();
         if (child_ < 0) throw std::runtime_error("fork");
         if (child_ == 0) {
             ::close(told[0]);
             ::close(commands[1]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::close(screen[0]);
+            const int out = run.screenGone ? screen[1] : ::open("/dev/null", O_WRONLY);
             const int log = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (quiet < 0 || log < 0 || ::dup2(quiet, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
+            if (out < 0 || log < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
                 ::dup2(commands[0], STDIN_FILENO) < 0)
                 ::_exit(92);
+            // The program's own disposition of a broken pipe is tried, not the test binary's.
+            ::signal(SIGPIPE, SIG_DFL);
+            if (run.hangupsIgnored) ::signal(SIGHUP, SIG_IGN);
             const test_support::FlushWatch watch({}, [saved = saved_, to = told[1]](fnd::DiskFlush::Kind kind,
                                                                                    const std::string& path) {
                 if (kind == fnd::DiskFlush::Kind::Folder && path == fs::path(saved).parent_path()) (void)!::write(to, "f", 1);
                 return 0;
             });
             std::vector<std::string> arguments = {"tivorowifi", "--home", root + "/home-" + name};
-            if (!script.empty()) {
-                std::ofstream(root + "/" + name + ".script") << script;
+            if (!run.script.empty()) {
+                std::ofstream(root + "/" + name + ".script") << run.script;
                 arguments.insert(arguments.end(), {"--script", root + "/" + name + ".script"});
             }
             std::vector<char*> argv;
             for (std::string& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
-            const int status = ui::ApplicationMain(static_cast<int>(argv.size() - 1), argv.data(), [&] {
-                return std::make_unique<SignalledDelegate>(saved_, told[1], holdTheQuit);
-            });
+            ui::ShellHooks hooks;
+            if (run.silentPeerPort != 0) {
+                hooks.ssid = [port = run.silentPeerPort, to = told[1]](const std::optional<std::string>&) {
+                    fnd::URLRequest request("http://127.0.0.1:" + std::to_string(port) + "/never",
+                                            fnd::URLRequest::CachePolicy::UseProtocolCachePolicy, 3600);
+                    (void)!::write(to, "w", 1);
+                    const auto result = fnd::URLConnection::sendSynchronousRequest(request);
+                    if (result.error && result.error->code() == fnd::URLError::Cancelled) (void)!::write(to, "c", 1);
+                    (void)!::write(to, "e", 1);
+                };
+            }
+            ::close(screen[1]);
+            const int status = ui::ApplicationMain(
+                static_cast<int>(argv.size() - 1), argv.data(),
+                [&] { return std::make_unique<SignalledDelegate>(saved_, told[1], run.holdTheQuit); }, hooks);
             std::exit(status);
         }
+        ::close(screen[0]);
+        ::close(screen[1]);
         ::close(told[1]);
         ::close(commands[0]);
         told_ = told[0];
@@ -286,7 +327,7 @@ TEST_F(ApplicationMainTest, AQuitSignalTakesTheQuitRoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SignalledProgram program(root_, std::to_string(&c - cases), c.script, false);
+        SignalledProgram program(root_, std::to_string(&c - cases), ProgramRun{c.script});
         ASSERT_TRUE(program.tells('l')) << "the launch ends";
         program.signal(c.signal);
         const auto [told, status] = program.end();
@@ -301,9 +342,76 @@ TEST_F(ApplicationMainTest, AQuitSignalTakesTheQuitRoad) {
     }
 }
 
+// A quit signal that comes while a command waits for an exchange with a peer that never answers
+// ends that wait at once (the exchange fails as cancelled), is told, and the program takes the quit
+// road, instead of waiting out the exchange's own limit (an hour here).
+TEST_F(ApplicationMainTest, AQuitSignalEndsTheExchangeACommandWaitsFor) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ProgramRun run{"ssid frozen\nwait 3600\n"};
+    run.silentPeerPort = ntohs(address.sin_port);
+
+    SignalledProgram program(root_, "frozen", run);
+    ASSERT_TRUE(program.tells('w')) << "the exchange begins";
+    program.signal(SIGTERM);
+    const auto [told, status] = program.end();
+    ::close(listener);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(told.substr(0, 2), "ce") << "the exchange ended as cancelled";
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+    EXPECT_NE(program.errors().find(std::string(::strsignal(SIGTERM)) + ": quitting"), std::string::npos)
+        << program.errors();
+}
+
+// Started as nohup starts it, the program lives through a hangup; a kill still quits it.
+TEST_F(ApplicationMainTest, AProgramStartedWithHangupsIgnoredLivesThroughOne) {
+    ProgramRun run;
+    run.hangupsIgnored = true;
+    SignalledProgram program(root_, "nohup", run);
+    ASSERT_TRUE(program.tells('l'));
+    program.signal(SIGHUP);
+    program.signal(SIGTERM);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_EQ(program.errors().find(::strsignal(SIGHUP)), std::string::npos) << program.errors();
+}
+
+// Once the screen's reader has gone (a pager quit, `| head`), the next screen the shell prints
+// fails instead of ending the process; the person has gone with it, so the program takes the quit
+// road, whether it reads the person's commands or runs a script.
+TEST_F(ApplicationMainTest, AScreenWhoseReaderHasGoneTakesTheQuitRoad) {
+    for (const char* script : {"", "wait 3600\n"}) {
+        SCOPED_TRACE(*script ? "a script" : "the person's commands");
+        ProgramRun run{script};
+        run.screenGone = true;
+        SignalledProgram program(root_, std::string("gone-") + (*script ? "script" : "prompt"), run);
+        const auto [told, status] = program.end();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+        EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+        EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
+        EXPECT_NE(program.errors().find("the screen cannot be written"), std::string::npos) << program.errors();
+    }
+}
+
 // A second quit signal ends the program at once, also while the quit road is held up.
 TEST_F(ApplicationMainTest, ASecondQuitSignalEndsTheProgramAtOnce) {
-    SignalledProgram program(root_, "held", "", true);
+    SignalledProgram program(root_, "held", ProgramRun{"", true});
     ASSERT_TRUE(program.tells('l'));
     program.signal(SIGTERM);
     ASSERT_TRUE(program.tells('t')) << "the quit road begins";
