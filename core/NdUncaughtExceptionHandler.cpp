@@ -50,9 +50,11 @@ std::vector<std::string> callStackSymbols() {
             fnd::Log::error("crash log not written: " + error);
         }
     }
-    // What the program wrote before the crash reaches the disk before the process goes.
+    // What the program wrote before the crash (the report too) reaches the disk before the process
+    // goes, flushed here: the flusher's thread may be the one that crashed, or may never have
+    // started.
     std::string flushFailure;
-    if (!fnd::FlushGroup::waitForFlushes(&flushFailure)) {
+    if (!fnd::FlushGroup::flushBeforeCrash(&flushFailure)) {
         fnd::Log::error("crash: " + flushFailure);
     }
     std::abort();

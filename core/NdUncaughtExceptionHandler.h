@@ -5,8 +5,10 @@
 
 // Leaves a report of the last crash in "CashLog.txt" in Documents: when an exception is not caught
 // anywhere, its name (the exception's type), reason (what()) and the call stack at the throw are
-// written over the previous report; once every durable write made so far is on disk
-// (fnd::FlushGroup), the process aborts.
+// written over the previous report; once the durable writes made so far are on disk, those of
+// flush groups still open on the crashing thread (the report's own included) and those handed to
+// the flusher (fnd::FlushGroup::flushBeforeCrash, flushed on the crashing thread in bounded time,
+// whichever thread crashed), the process aborts.
 class NdUncaughtExceptionHandler {
 public:
     NdUncaughtExceptionHandler() = delete;

@@ -2,6 +2,7 @@
 
 #include "DiskFlush.h"
 #include "Log.h"
+#include "TestingWatch.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -54,13 +57,20 @@ bool flush(const Folders& folders, std::string& error) {
 // How long the flusher gathers hand-overs into one batch after the first of them.
 constexpr std::chrono::seconds kGatherTime{1};
 
+// The longest a crash waits for the flusher's lock (held only for moments, unless by a thread that
+// crashed while it held it).
+constexpr std::chrono::seconds kCrashLockWait{1};
+
+TestingWatch<int()> startWatch;
+
 // The thread that makes handed-over writes durable: started by the first hand-over, it gathers
 // what is handed over for a while (a login, its reports and a logoff write in the same folders
 // again and again: each is flushed once per batch) and flushes it as one batch, until the process
 // ends; a waiter or the process's end cuts the gathering short. Its destruction (with the
-// process's static objects) waits for the last batch. A child process made by fork() has no such
-// thread (nor may it take the parent's lock, which fork() may have copied taken): there a
-// hand-over flushes at once.
+// process's static objects) waits for the last batch. When the thread cannot be started, a
+// hand-over is flushed at once on the thread that hands it over, and the start is tried again by
+// the next one. A child process made by fork() has no such thread (nor may it take the parent's
+// lock, which fork() may have copied taken): there a hand-over flushes at once.
 class Flusher {
 public:
     static Flusher& shared() {
@@ -95,12 +105,16 @@ public:
             return;
         }
         std::lock_guard lock(mutex_);
+        if (!started()) {
+            std::string error;
+            if (!flush(written, error)) {
+                Log::error(error);
+                if (failure_.empty()) failure_ = error;
+            }
+            return;
+        }
         pending_.merge(written);
         ++handedOver_;
-        if (!thread_) {
-            thread_ = std::make_unique<std::thread>([this] { run(); });
-            owner_.store(::getpid());
-        }
         changed_.notify_all();
     }
 
@@ -117,11 +131,42 @@ public:
         return ok;
     }
 
+    // The folders handed over and not known to be flushed yet (the batch under way included),
+    // without waiting for the thread; nothing when the lock is not had within kCrashLockWait.
+    Folders unflushed() {
+        if (inForkedChild()) return {};
+        std::unique_lock lock(mutex_, std::defer_lock);
+        if (!lock.try_lock_for(kCrashLockWait)) {
+            Log::error("crash: the flusher's lock is held: what was handed over to it is left to it");
+            return {};
+        }
+        Folders folders = pending_;
+        folders.insert(inFlight_.begin(), inFlight_.end());
+        return folders;
+    }
+
 private:
     // Whether the thread was started by another process (this one's parent).
     bool inForkedChild() const {
         const pid_t owner = owner_.load();
         return owner != 0 && owner != ::getpid();
+    }
+
+    // Whether the thread runs, starting it when it does not yet. Under the lock.
+    bool started() {
+        if (thread_) return true;
+        int cause = 0;
+        if (const auto watch = startWatch.current()) cause = (*watch)();
+        try {
+            if (cause != 0) throw std::system_error(cause, std::generic_category(), "thread start refused");
+            thread_ = std::make_unique<std::thread>([this] { run(); });
+        } catch (const std::exception& error) {
+            Log::error(std::string("cannot start the flusher's thread: ") + error.what() +
+                       ": the writer's thread flushes instead");
+            return false;
+        }
+        owner_.store(::getpid());
+        return true;
     }
 
     void run() {
@@ -130,22 +175,27 @@ private:
             changed_.wait(lock, [this] { return stopping_ || flushed_ < handedOver_; });
             if (flushed_ == handedOver_) return;
             changed_.wait_for(lock, kGatherTime, [this] { return stopping_ || waiters_ > 0; });
-            Folders batch = std::exchange(pending_, Folders{});
+            // A crash meanwhile flushes the batch itself (unflushed()): it stays in sight until done.
+            inFlight_ = std::exchange(pending_, Folders{});
             const std::uint64_t upTo = handedOver_;
             lock.unlock();
             std::string error;
-            const bool ok = flush(batch, error);
+            const bool ok = flush(inFlight_, error);
             if (!ok) Log::error(error);
             lock.lock();
+            inFlight_.clear();
             if (!ok && failure_.empty()) failure_ = error;
             flushed_ = upTo;
             changed_.notify_all();
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    // Recursive: a crash on a thread that holds it (the flusher's own, say) still reads what is
+    // left to flush.
+    std::recursive_timed_mutex mutex_;
+    std::condition_variable_any changed_;
     Folders pending_;
+    Folders inFlight_;
     std::uint64_t handedOver_ = 0;
     std::uint64_t flushed_ = 0;
     int waiters_ = 0;
@@ -172,6 +222,17 @@ void FlushGroup::end() {
 }
 
 bool FlushGroup::waitForFlushes(std::string* error) { return Flusher::shared().wait(error); }
+
+bool FlushGroup::flushBeforeCrash(std::string* error) {
+    Folders folders = openGroups().written;
+    folders.merge(Flusher::shared().unflushed());
+    std::string failure;
+    const bool ok = flush(folders, failure);
+    if (!ok && error != nullptr) *error = failure;
+    return ok;
+}
+
+void FlushGroup::watchFlusherStartsForTesting(std::function<int()> watcher) { startWatch.set(std::move(watcher)); }
 
 bool FlushGroup::isOpen() { return openGroups().depth > 0; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace fnd {
@@ -22,7 +23,9 @@ namespace fnd {
 //
 // Everything handed over is flushed before the process ends when its static objects are
 // destroyed; waitForFlushes() has it flushed at once and waits for it, which a process that ends
-// without destroying them (std::_Exit) calls first.
+// without destroying them (std::_Exit) calls first. When the flusher's thread cannot be started
+// (the system has no thread left to give), a hand-over is flushed at once on the thread that ends
+// the group, and the cause is logged.
 class FlushGroup {
 public:
     FlushGroup();
@@ -38,10 +41,22 @@ public:
     // the last wait (the folder and the cause) in `error`, when a flush failed.
     static bool waitForFlushes(std::string* error = nullptr);
 
+    // For a process about to abort (the crash handler): flushes on the calling thread, at once,
+    // the folders written in the groups still open on it and those handed over that the flusher
+    // may not have flushed yet (its batch under way included). It waits for no other thread, the
+    // flusher's included (the crash may be its own), only up to a second for the flusher's lock.
+    // False, with the first failure in `error`, when a flush failed.
+    static bool flushBeforeCrash(std::string* error = nullptr);
+
     // For FileManager::writeAtomically: whether a group is open on this thread, and a file renamed
     // into `folder` inside it (its data already on disk).
     static bool isOpen();
     static void noteRename(const std::string& folder);
+
+    // For tests: `watcher` is called before the flusher's thread is started; it returns 0 to let it
+    // start, or an errno value to fail the start with that cause. An empty watcher ends the
+    // watching.
+    static void watchFlusherStartsForTesting(std::function<int()> watcher);
 
 private:
     bool ended_ = false;

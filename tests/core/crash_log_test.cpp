@@ -1,7 +1,9 @@
 #include "DeviceType.h"
 #include "NdUncaughtExceptionHandler.h"
 
+#include "ChildTest.h"
 #include "DataTestHome.h"
+#include "LoopSpin.h"
 
 #include "FileManager.h"
 #include "FlushGroup.h"
@@ -13,9 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -97,6 +104,93 @@ TEST_F(CrashLogTest, AnUncaughtExceptionWaitsForTheWritesToReachTheDisk) {
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
     EXPECT_EQ(flushes, "f");
     EXPECT_NE(report().find("after the write"), std::string::npos);
+}
+
+// The crash roads that need a process of their own, whose flusher has not started yet: the test
+// binary runs itself as the child (the child side below, chosen by a gtest filter and the variable
+// naming the road), which prints every folder flush and crashes.
+constexpr const char* kCrashRoadVariable = "TIVORO_CRASH_ROAD";
+constexpr const char* kCrashChildTest = "CrashRoadChild.Crashes";
+
+class CrashRoadChild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* road = std::getenv(kCrashRoadVariable);
+        if (road == nullptr) GTEST_SKIP() << "runs only as the child of a crash road test";
+        road_ = road;
+        folder_ = home_.root() + "/written";
+        ASSERT_TRUE(fnd::FileManager::createDirectories(folder_));
+        NdUncaughtExceptionHandler::setDefaultHandler();
+    }
+
+    std::string road_;
+    DataTestHome home_;
+    std::string folder_;
+};
+
+TEST_F(CrashRoadChild, Crashes) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    bool thrown = false;
+    const test_support::FlushWatch watch({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+        if (kind != fnd::DiskFlush::Kind::Folder) return 0;
+        // The flusher's thread crashes at its first folder flush.
+        if (road_ == "on the flusher's thread" && std::this_thread::get_id() != mainThread && !std::exchange(thrown, true))
+            throw std::runtime_error("the flush fails hard");
+        std::cout << "flushed " << path << std::endl;
+        return 0;
+    });
+    if (road_ == "the flusher cannot start") {
+        fnd::FlushGroup::watchFlusherStartsForTesting([] { return EAGAIN; });
+        {
+            fnd::FlushGroup step;
+            ASSERT_TRUE(fnd::FileManager::writeAtomically(folder_ + "/record", "written before the crash"));
+        }
+        crashWith(std::runtime_error("after the group"));
+    } else if (road_ == "on the flusher's thread") {
+        {
+            fnd::FlushGroup step;
+            ASSERT_TRUE(fnd::FileManager::writeAtomically(folder_ + "/record", "written before the crash"));
+        }
+        fnd::FlushGroup::waitForFlushes();
+    } else if (road_ == "inside an open group") {
+        std::thread([this] {
+            fnd::FlushGroup step;
+            if (!fnd::FileManager::writeAtomically(folder_ + "/record", "written in the group")) std::_Exit(90);
+            throw std::runtime_error("inside the group");
+        }).join();
+    }
+    ADD_FAILURE() << "no crash on the road " << road_;
+}
+
+// Whatever the road of a crash, the handler ends the process in bounded time, and the folders of
+// the writes made before it (the report's own included) are flushed first: when the flusher's
+// thread cannot be started, when the flusher's thread is the one that crashes, and when the crash
+// comes inside a flush group whose writes were renamed but not yet handed over.
+TEST(CrashRoadTest, TheHandlerFlushesTheWritesAndEndsOnEveryRoad) {
+    struct Case {
+        const char* road;
+        bool reportInItsFolder;  // the report was written inside the open group
+    };
+    const Case cases[] = {
+        {"the flusher cannot start", false},
+        {"on the flusher's thread", false},
+        {"inside an open group", true},
+    };
+    DataTestHome home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        test_support::ChildTest child(kCrashChildTest, kCrashRoadVariable, c.road, home.root() + "/child.log");
+        ASSERT_TRUE(child.started());
+        const bool ended = test_support::waitUntil([&] { return child.ended(); });
+        ASSERT_TRUE(ended) << "the crash handler did not end the process:\n" << child.log();
+        const std::string log = child.log();
+        ASSERT_TRUE(WIFSIGNALED(child.status())) << log;
+        EXPECT_EQ(WTERMSIG(child.status()), SIGABRT) << log;
+        EXPECT_NE(log.find("/written\n"), std::string::npos) << "the folder written before the crash was flushed\n" << log;
+        if (c.reportInItsFolder) {
+            EXPECT_NE(log.find("/Documents\n"), std::string::npos) << "the report's folder was flushed\n" << log;
+        }
+    }
 }
 
 TEST(CrashLogReportTest, JoinsTheSymbolsOneFramePerLine) {
