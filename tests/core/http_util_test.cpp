@@ -228,6 +228,30 @@ TEST_F(HttpUtilTest, BlockingExchangeEndsAtTheTimeOutWithWhatArrived) {
     server.release();
 }
 
+// A service that trickles its reply a byte at a time never lets the request's idle limit run out;
+// the object's own time-out counts from the start of the exchange and ends it all the same.
+TEST_F(HttpUtilTest, ATrickledReplyEndsAtTheObjectsTimeOut) {
+    server.enqueue("POST", "/trickle", lab::Answer::trickle("r", std::chrono::milliseconds(1)));
+    auto util = HttpUtil::create();
+    util->setTimeout(30);
+    fnd::URLRequest request(server.url("/trickle"), fnd::URLRequest::CachePolicy::UseProtocolCachePolicy, 10);
+    request.setHTTPMethod("POST");
+    Recorder recorder;
+    util->DoHttpRequest(request, &recorder);
+    int elapsed = 0;
+    while (recorder.events.empty() && elapsed < 120) {
+        // Bytes arrive between two steps of the clock, each far shorter than the idle limit.
+        const std::size_t before = util->data().size();
+        ASSERT_TRUE(spinMainUntil([&] { return util->data().size() > before; }));
+        fnd::Clock::advance(4);
+        elapsed += 4;
+    }
+    EXPECT_EQ(elapsed, 32);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"fail"});
+    EXPECT_FALSE(util->error()) << "the object's time-out, not the transport's";
+    server.release();
+}
+
 // A certificate made out for 127.0.0.1 that signs itself, written by the openssl program.
 lab::CertificateFiles selfSignedCertificate(const std::string& folder) {
     const std::string key = folder + "/self.key.pem";
