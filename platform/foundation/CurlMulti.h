@@ -36,7 +36,7 @@ public:
     std::size_t activeTransfers() const { return transfers_.size(); }
 
     // Fails every transfer with `error` at once (their receivers hear it before this returns) and
-    // keeps `error` as stoppedBy(), for which transfers are not started any more.
+    // keeps it as stoppedBy(), with which URLConnection fails the exchanges started later.
     void stop(const URLError& error);
     const std::optional<URLError>& stoppedBy() const { return stoppedBy_; }
 

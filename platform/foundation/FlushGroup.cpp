@@ -104,18 +104,21 @@ public:
             if (!flush(written, error)) Log::error(error);
             return;
         }
-        std::lock_guard lock(mutex_);
-        if (!started()) {
-            std::string error;
-            if (!flush(written, error)) {
-                Log::error(error);
-                if (failure_.empty()) failure_ = error;
+        {
+            std::lock_guard lock(mutex_);
+            if (threadRuns()) {
+                pending_.merge(written);
+                ++handedOver_;
+                changed_.notify_all();
+                return;
             }
-            return;
         }
-        pending_.merge(written);
-        ++handedOver_;
-        changed_.notify_all();
+        std::string error;
+        if (!flush(written, error)) {
+            Log::error(error);
+            std::lock_guard lock(mutex_);
+            if (failure_.empty()) failure_ = error;
+        }
     }
 
     bool wait(std::string* error) {
@@ -153,7 +156,7 @@ private:
     }
 
     // Whether the thread runs, starting it when it does not yet. Under the lock.
-    bool started() {
+    bool threadRuns() {
         if (thread_) return true;
         int cause = 0;
         if (const auto watch = startWatch.current()) cause = (*watch)();

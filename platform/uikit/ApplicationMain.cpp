@@ -142,7 +142,6 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     application.setDelegate(delegate.get());
     application.launch(launchOptions);
 
-    Shell shell(std::cout, std::move(hooks));
     // A quit signal is told the moment the main loop hears it, and ends the exchanges the command
     // under way waits for: the shell ends once that command is done, which is at once then.
     bool told = false;
@@ -152,6 +151,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
                   << std::endl;
         fnd::URLConnection::stopLoading(std::string("the program is quitting (") + ::strsignal(signal) + ")");
     };
+    Shell shell(std::cout, std::move(hooks));
     shell.quitOnSignals(quitSignals, tell);
     int status = options->firstScreen ? shell.showFirstScreen()
                  : options->script        ? shell.runScript(script)

@@ -20,9 +20,9 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // returns, or ends the process when background work did not end in time, every write made durable
 // by a FlushGroup is on disk. SIGINT, SIGTERM and SIGHUP end the shell as "quit" does and the
 // program takes the same road out: the signal is told on standard error as soon as the main loop
-// hears it, within a second whatever the command under way waits for, and the exchanges of the
-// main thread fail from then on (URLConnection::stopLoading), so that a command waiting for one
-// ends at once; a second one ends the process at once (QuitSignals). A screen that can no longer
+// serves it (at once also while a command under way spins the loop waiting for an exchange), and
+// the exchanges of the main thread fail from then on (URLConnection::stopLoading), so that a
+// command waiting for one ends at once; a second one ends the process at once (QuitSignals). A screen that can no longer
 // be written (standard output's reader has gone) ends the shell and takes the same road. Returns
 // the exit status: 0; 128 + the signal's number after a quit signal; 1 when such a write could not
 // be made durable (the cause is printed on standard error); 2 for bad options, a payload that is
