@@ -11,6 +11,7 @@
 #include "AnswerDroppingProxy.h"
 #include "Gzip.h"
 #include "HttpServer.h"
+#include "LoopbackPort.h"
 #include "RawTcpServer.h"
 
 #include <gmock/gmock.h>
@@ -476,15 +477,9 @@ TEST_F(UrlConnectionTest, StoppedLoadingFailsTheThreadsExchangesAndEveryLaterOne
 TEST_F(UrlConnectionTest, ASocketTheLoopCannotWatchFailsItsExchangeAndLoadingGoesOn) {
     // Everything an exchange needs besides its socket is made by a first one.
     ASSERT_TRUE(load(URLRequest(server.url("/first"))).ended());
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // A peer that takes the connection (into its backlog) and never answers.
+    test_support::LoopbackPort silent;
+    ASSERT_TRUE(silent.listen());
 
     Recorder starved;
     {
@@ -505,12 +500,11 @@ TEST_F(UrlConnectionTest, ASocketTheLoopCannotWatchFailsItsExchangeAndLoadingGoe
         const DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + 1);
         EXPECT_NO_THROW({
             auto connection = URLConnection::start(
-                URLRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/starved"), &starved);
+                URLRequest("http://127.0.0.1:" + std::to_string(silent.port()) + "/starved"), &starved);
             EXPECT_TRUE(spinMainUntil([&] { return starved.ended(); }));
             connection->cancel();
         });
     }
-    ::close(listener);
     EXPECT_EQ(starved.events, (std::vector<std::string>{"fail"}));
     ASSERT_TRUE(starved.error);
     EXPECT_EQ(starved.error->code(), URLError::CannotConnectToHost);

@@ -5,18 +5,16 @@
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
+#include "LoopbackPort.h"
 #include "ShellHooks.h"
 #include "Task.h"
 #include "URLConnection.h"
 #include "URLRequest.h"
 #include "WorkerPool.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -346,23 +344,16 @@ TEST_F(ApplicationMainTest, AQuitSignalTakesTheQuitRoad) {
 // ends that wait at once (the exchange fails as cancelled), is told, and the program takes the quit
 // road, instead of waiting out the exchange's own limit (an hour here).
 TEST_F(ApplicationMainTest, AQuitSignalEndsTheExchangeACommandWaitsFor) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // A peer that takes the connection (into its backlog) and never answers.
+    test_support::LoopbackPort silent;
+    ASSERT_TRUE(silent.listen());
     ProgramRun run{"ssid frozen\nwait 3600\n"};
-    run.silentPeerPort = ntohs(address.sin_port);
+    run.silentPeerPort = silent.port();
 
     SignalledProgram program(root_, "frozen", run);
     ASSERT_TRUE(program.tells('w')) << "the exchange begins";
     program.signal(SIGTERM);
     const auto [told, status] = program.end();
-    ::close(listener);
 
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
