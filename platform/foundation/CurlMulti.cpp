@@ -104,8 +104,11 @@ int CurlMulti::socketCallback(CURL* easy, curl_socket_t fd, int what, void* user
             });
         }
     } catch (const std::system_error& error) {
-        Log::error(std::string("cannot watch a transfer's socket: ") + error.what());
-        self->unwatched_.emplace_back(easy, error.code().message());
+        // The cause as its number: with no descriptor left, nothing here may need one (as some
+        // checking runtimes do for a virtual call).
+        const int cause = error.code().value();
+        Log::error(std::string("cannot watch a transfer's socket: ") + std::strerror(cause));
+        self->unwatched_.emplace_back(easy, cause);
     }
     return 0;
 }
@@ -160,7 +163,7 @@ void CurlMulti::act(curl_socket_t fd, int mask) {
 }
 
 void CurlMulti::failUnwatched() {
-    for (auto& [easy, cause] : std::exchange(unwatched_, {})) {
+    for (const auto& [easy, cause] : std::exchange(unwatched_, {})) {
         auto found = transfers_.find(easy);
         // A socket of the connection pool's own (a kept-alive connection watched for its close)
         // belongs to no transfer: left unwatched, the connection is checked before it is reused.
@@ -168,7 +171,7 @@ void CurlMulti::failUnwatched() {
         char* url = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
         fail(found->second, URLError(URLError::CannotConnectToHost,
-                                     "cannot watch the connection to " + std::string(url ? url : "the server") + ": " + cause));
+                                     "cannot watch the connection to " + std::string(url ? url : "the server") + ": " + std::strerror(cause)));
     }
 }
 

@@ -66,8 +66,9 @@ private:
     std::unordered_map<curl_socket_t, RunLoop::WatchId> sockets_;
     std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> transfers_;
     std::vector<std::shared_ptr<CurlTransfer>> pending_;
-    // Transfers whose socket the loop could not watch, with the cause, met inside libcurl.
-    std::vector<std::pair<CURL*, std::string>> unwatched_;
+    // Transfers whose socket the loop could not watch, with the cause (an errno value), met inside
+    // libcurl.
+    std::vector<std::pair<CURL*, int>> unwatched_;
     std::optional<URLError> stoppedBy_;
 };
 

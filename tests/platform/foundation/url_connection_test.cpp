@@ -30,6 +30,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -481,6 +482,13 @@ TEST_F(UrlConnectionTest, ASocketTheLoopCannotWatchFailsItsExchangeAndLoadingGoe
     test_support::LoopbackPort silent;
     ASSERT_TRUE(silent.listen());
 
+    // A checking runtime (UBSan) looks a virtual object's type up the first time it meets it, with
+    // a pipe of its own: the exception the road catches is met once while descriptors are left.
+    try {
+        throw std::system_error(EMFILE, std::generic_category());
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EMFILE);
+    }
     Recorder starved;
     {
         // One descriptor is left: the exchange's socket takes it, and the loop's watch finds none.
