@@ -1,15 +1,27 @@
 #include "CWISPrRulesReader.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "AddStringLog.h"
 #include "XMLParserEngin.h"
 
 namespace {
 
-constexpr long kShortestRulesFile = 257;
+constexpr std::size_t kShortestRulesFile = 257;
+// Rules files are kilobytes; one an upgrade installs is taken up to this size. A larger file is
+// refused without being read (one that grows while it is read, once it has given a byte more).
+constexpr std::uint64_t kLongestRulesFile = 32ull * 1024 * 1024;
+constexpr unsigned kLogLevel = 7;
 constexpr int kBlankedLeadingBytes = 16;
 
 void copyText(char* buffer, int length, const char* text)
@@ -20,20 +32,59 @@ void copyText(char* buffer, int length, const char* text)
     buffer[length] = '\0';
 }
 
-// The whole file, with 4 zero bytes after it; empty when it cannot be read or is too short.
-std::vector<unsigned char> readRulesFile(const char* path)
+// The whole regular file at `path`, with 4 zero bytes after it so that the text it deciphers to
+// ends with a NUL. Empty for a missing file and one of 256 bytes or less, which the reader refuses
+// as it refuses any damaged rules file; empty too, with the cause in `refusal`, for a file that
+// cannot be read or is no rules file at all: one that is no regular file (a named pipe, which is
+// never waited on, a device, a folder, a symbolic link), one past kLongestRulesFile, one that
+// cannot be opened or read.
+std::vector<unsigned char> readRulesFile(const char* path, std::string* refusal)
 {
     std::vector<unsigned char> contents;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return contents;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size >= kShortestRulesFile && std::fseek(file, 0, SEEK_SET) == 0) {
-        contents.assign(static_cast<size_t>(size) + 4, 0);
-        if (std::fread(contents.data(), 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
-            contents.clear();
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) *refusal = "it is a symbolic link";
+        else if (errno != ENOENT) *refusal = std::strerror(errno);
+        return contents;
     }
-    std::fclose(file);
+    const auto refuse = [&](std::string cause) {
+        *refusal = std::move(cause);
+        contents.clear();
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        refuse(std::strerror(errno));
+    } else if (!S_ISREG(status.st_mode)) {
+        refuse("it is no regular file");
+    } else if (static_cast<std::uint64_t>(status.st_size) > kLongestRulesFile) {
+        refuse("it holds " + std::to_string(status.st_size) + " bytes, more than any rules file");
+    } else {
+        // Room for a byte more than the file holds, so that one read takes it all and the next finds
+        // its end; a file that grew meanwhile is read on, up to a byte past the bound.
+        contents.resize(static_cast<std::size_t>(status.st_size) + 1);
+        std::size_t length = 0;
+        for (;;) {
+            if (length > kLongestRulesFile) {
+                refuse("it grew past " + std::to_string(kLongestRulesFile) + " bytes as it was read");
+                break;
+            }
+            if (length == contents.size())
+                contents.resize(std::min<std::size_t>(contents.size() * 2, kLongestRulesFile + 1));
+            const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
+            if (count == 0) break;
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                refuse(std::strerror(errno));
+                break;
+            }
+            length += static_cast<std::size_t>(count);
+        }
+        if (refusal->empty()) {
+            if (length < kShortestRulesFile) contents.clear();
+            else contents.resize(length + 4, 0);
+        }
+    }
+    ::close(fd);
     return contents;
 }
 
@@ -55,7 +106,12 @@ bool CWISPrRulesReader::SetRulesFile(const char* path)
 
 bool CWISPrRulesReader::LoadFromFile()
 {
-    std::vector<unsigned char> contents = readRulesFile(m_strRulesFile);
+    std::string refusal;
+    std::vector<unsigned char> contents = readRulesFile(m_strRulesFile, &refusal);
+    if (!refusal.empty()) {
+        const std::string line = "rules file " + std::string(m_strRulesFile) + " is not read: " + refusal + "\r\n";
+        AddStringLog(line.c_str(), kLogLevel);
+    }
     if (contents.empty()) return false;
     const int length = static_cast<int>(contents.size() - 4);
     if (m_IsLoaded || !VerfiyDataEx(contents.data(), length)) return false;

@@ -30,6 +30,9 @@ public:
     // reader without a key table, for any other text.
     bool SetKeyTable(const std::string& hex);
     // Uses the file at `path` (at most 1,023 characters) instead of any loaded before and loads it.
+    // What is no regular file (never waited on, a link not followed) and a file past 32 MiB are
+    // refused unread, as is a file that cannot be opened or read, each with a line in the engine's
+    // log; a missing or damaged file is refused without one.
     bool SetRulesFile(const char* path);
     bool IsWISPrSSID(const char* ssid) const;
     bool GetPrefixAndSuffix(const char* ssid, char* prefix, int prefixLength, char* suffix,

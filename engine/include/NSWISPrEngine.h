@@ -31,6 +31,9 @@ public:
 
     // Loads the rules file at `path` (written by the `pelorus-rules` tool; layout in
     // share/doc/pelorus/rules-file.txt) and keeps the profile id ("NN-<phone-book id>-...").
+    // What is no regular file there (a named pipe is never waited on, a symbolic link is not
+    // followed) and a file past 32 MiB are refused unread, with a line in the log; the engine then
+    // knows no SSID, as after a damaged rules file.
     void SetPhonebook(const std::string& path, const std::string& profileId);
     bool IsWISPrSSID(const std::string& ssid) const;
     // The rules file's version ("1000" when it names none).

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "CWISPrRulesReaderExt.h"
-#include "fixtures/RulesFiles.h"
+#include "NamedPipes.h"
+#include "PelorusLog.h"
 #include "TemporaryHome.h"
+#include "fixtures/RulesFiles.h"
 
 namespace engine_test {
 namespace {
@@ -181,6 +189,66 @@ TEST_F(RulesReaderTest, DamagedOrMissingFilesAreRefusedWithoutACrash)
         EXPECT_EQ("1000", versionOf(reader));
     }
     EXPECT_FALSE(reader_.SetRulesFile(home_.path("missing.dat").c_str()));
+}
+
+// Makes `path` a file of `size` bytes that takes no room on the disk.
+void makeSparseFile(const std::string& path, std::uint64_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << path;
+    ::close(fd);
+}
+
+// What is no rules file at all is refused without being read or waited on, with a line in the
+// engine's log, and the reader is left without rules as after a damaged file. The rules file is
+// read at launch on the main thread: a named pipe would hold the launch for ever, a file of
+// gigabytes would be read into memory whole.
+TEST_F(RulesReaderTest, WhatIsNoRulesFileIsRefusedUnreadWithALogLine)
+{
+    const std::string log = home_.path("engine.log");
+    SetEngineLogFile(log);
+    struct LogBack {
+        ~LogBack() { SetEngineLogFile(""); }
+    } logBack;
+    const std::string good = rulesFile(readFile(fixturePath("rules.xml")), "good.dat");
+    test_support::NamedPipes pipes;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string cause;
+    } cases[] = {
+        {"a named pipe", [&](const std::string& path) { pipes.put(path); }, "it is no regular file"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "it is no regular file"},
+        {"a symbolic link to a rules file",
+         [&](const std::string& path) { std::filesystem::create_symlink(good, path); }, "it is a symbolic link"},
+        {"a file a byte past 32 MiB", [](const std::string& path) { makeSparseFile(path, (32u << 20) + 1); },
+         "it holds 33554433 bytes, more than any rules file"},
+        {"a file past 2 GiB", [](const std::string& path) { makeSparseFile(path, 3ull << 30); },
+         "it holds 3221225472 bytes, more than any rules file"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home_.path("hostile-" + std::to_string(++made) + ".dat");
+        c.make(path);
+        CWISPrRulesReaderExt reader;
+        reader.SetKeyTable(testKeyHex());
+        EXPECT_FALSE(reader.SetRulesFile(path.c_str()));
+        EXPECT_FALSE(reader.IsWISPrSSID("Skarvent-Free"));
+        EXPECT_EQ("1000", versionOf(reader));
+        EXPECT_NE(readFile(log).find("rules file " + path + " is not read: " + c.cause + "\r\n"), std::string::npos)
+            << readFile(log);
+    }
+    EXPECT_FALSE(pipes.waited());
+
+    // A rules file, a missing one and a short one are read (or refused) as ever, without a line.
+    std::filesystem::resize_file(log, 0);
+    ASSERT_TRUE(reader_.SetRulesFile(good.c_str()));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Skarvent-Free"));
+    EXPECT_FALSE(reader_.SetRulesFile(home_.path("missing.dat").c_str()));
+    EXPECT_FALSE(reader_.SetRulesFile(rulesFile("<rules></rules>", "short.dat").c_str()));
+    EXPECT_EQ(readFile(log).find("is not read"), std::string::npos) << readFile(log);
 }
 
 TEST_F(RulesReaderTest, WithoutTheRightKeyTableNothingLoads)
