@@ -1,15 +1,12 @@
 #include "BRQRootLogger.h"
 
 #include "BRQLog.h"
+#include "BRQRollingFileOutput.h"
 #include "BriscaLayout.h"
-#include "UnreadableFile.h"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
-
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -46,21 +43,8 @@ spdlog::level::level_enum frameworkLevel(int level) {
 }  // namespace
 
 bool BRQRootLogger::addOutputs(const std::string& logFilePath, std::string* error) {
-    // What is no regular file there (a named pipe would hold the open for ever) is set aside, and a
-    // new log started.
-    struct stat status {};
-    if (::stat(logFilePath.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !fnd::UnreadableFile::setAside(logFilePath, "roaming log", logFilePath + " is no regular file")) {
-        if (error) *error = logFilePath + " is no regular file and cannot be set aside";
-        return false;
-    }
-    std::shared_ptr<spdlog::sinks::sink> file;
-    try {
-        file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(logFilePath, kMaximumFileSize, kBackupFiles);
-    } catch (const spdlog::spdlog_ex& failure) {
-        if (error) *error = failure.what();
-        return false;
-    }
+    std::shared_ptr<spdlog::sinks::sink> file = BRQRollingFileOutput::open(logFilePath, kMaximumFileSize, error);
+    if (!file) return false;
     auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     file->set_formatter(std::make_unique<BriscaLayout>());
     console->set_formatter(std::make_unique<BriscaLayout>());

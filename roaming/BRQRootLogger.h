@@ -12,12 +12,12 @@ public:
     static constexpr std::size_t kMaximumFileSize = 524288;  // bytes per log file
     static constexpr std::size_t kBackupFiles = 1;           // "roaming.log" keeps "roaming.1.log"
 
-    // Adds a rolling file output appending to `logFilePath` (at most kMaximumFileSize bytes per
-    // file, kBackupFiles backups named "<name>.1.<extension>") and a console output to standard
-    // error (standard output is the program's screen), both laid out by BriscaLayout. What is no
-    // regular file at `logFilePath` (a named pipe) is set aside first (fnd::UnreadableFile). False,
-    // with the reason in `error`, when the file cannot be opened; the console output is then not
-    // added either.
+    // Adds a rolling file output appending to `logFilePath` (BRQRollingFileOutput: at most
+    // kMaximumFileSize bytes per file, kBackupFiles backups named "<name>.1.<extension>") and a
+    // console output to standard error (standard output is the program's screen), both laid out by
+    // BriscaLayout. What is no regular file at `logFilePath` (a named pipe, a link) is set aside
+    // (fnd::UnreadableFile) and a new log started. False, with the reason in `error`, when the file
+    // cannot be opened; the console output is then not added either.
     static bool addOutputs(const std::string& logFilePath, std::string* error = nullptr);
     // Removes every output; lines written afterwards go nowhere.
     static void removeAllOutputs();

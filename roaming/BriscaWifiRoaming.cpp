@@ -7,6 +7,7 @@
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookDbRecord.h"
 #include "BRQProfileHttpServer.h"
+#include "BRQRollingFileOutput.h"
 #include "BRQRootLogger.h"
 #include "BRQUpdateManager.h"
 #include "BRQWISPrLibOptions.h"
@@ -23,8 +24,6 @@
 #include "PercentEncoding.h"
 #include "Settings.h"
 #include "Value.h"
-
-#include <spdlog/sinks/rotating_file_sink.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,11 +45,6 @@ BriscaHotspotInfo hotspotInfo(const BRQPhoneBookDbRecord& record) {
     info.setCountryName(record.countryName());
     info.setWepKey(record.wepKey());
     return info;
-}
-
-// The name under which the rolling log output keeps its one backup of `logFilePath`.
-std::string backupLogPath(const std::string& logFilePath) {
-    return spdlog::sinks::rotating_file_sink_mt::calc_filename(logFilePath, 1);
 }
 
 }  // namespace
@@ -423,7 +417,7 @@ int BriscaWifiRoaming::getSDKLogFile(std::string* path) {
     if (path == nullptr) return BriscaResultCode::InvalidParameters;
     BRQ_LOG_DEBUG("get SDKLog checkpoint 1");
     const std::string logFile = options().logFilePath();
-    const std::string backup = backupLogPath(logFile);
+    const std::string backup = BRQRollingFileOutput::backupPath(logFile);
 
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "roaming%f", fnd::Clock::now());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -139,6 +141,29 @@ TEST(LogOutputOpenTest, ANamedPipeAtThePathIsSetAsideAndANewLogStarted) {
     EXPECT_FALSE(pipes.waited());
     EXPECT_EQ(std::filesystem::status(path + ".unreadable").type(), std::filesystem::file_type::fifo);
     EXPECT_NE(fnd::FileManager::readFile(path).value_or("").find("written"), std::string::npos);
+}
+
+// The log is opened once, without following a link: a link at its path (to a file the program
+// would never write, here) is set aside, and a new log, owner-only, is started in its place.
+TEST(LogOutputOpenTest, ALinkAtThePathIsSetAsideAndNotWrittenThrough) {
+    roaming_test::TemporaryHome home;
+    const std::string path = home.path("roaming.log");
+    const std::string elsewhere = home.path("elsewhere.txt");
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(elsewhere, "kept\n"));
+    std::filesystem::create_symlink(elsewhere, path);
+    std::string error;
+    ASSERT_TRUE(BRQRootLogger::addOutputs(path, &error)) << error;
+    testing::internal::CaptureStderr();
+    BRQLog(1, "a.cpp", "m", BRQLogLevelError, "written");
+    testing::internal::GetCapturedStderr();
+    BRQRootLogger::removeAllOutputs();
+    EXPECT_EQ(fnd::FileManager::readFile(elsewhere).value_or(""), "kept\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".unreadable"));
+    EXPECT_NE(fnd::FileManager::readFile(path).value_or("").find("written"), std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 }  // namespace
