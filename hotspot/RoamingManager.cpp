@@ -25,6 +25,7 @@
 #include "VelantraWifi.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -135,12 +136,17 @@ void RoamingManager::InitializeBriscaObject() {
     } files[] = {{"roaming", "log", BriscaWifiRoaming::OptionLogFilePath},
                  {"roamingpb", "dat", BriscaWifiRoaming::OptionPhoneBookFilePath},
                  {"roamingcfg", "dat", BriscaWifiRoaming::OptionConfigFilePath}};
-    // A phone book that cannot be read would leave roaming off for good: it is set aside and the
-    // bundle's book taken in its place, as at a first start.
+    // A phone book that is no phone book would leave roaming off for good: it is set aside and the
+    // bundle's book taken in its place, as at a first start. One that could not be read this time
+    // (out of descriptors, an I/O error) may be sound: it stays, and roaming does without it until
+    // it can be read.
     const std::string phoneBook = fnd::Paths::documentPath("roamingpb.dat");
-    if (fnd::FileManager::exists(phoneBook)) {
-        if (const std::optional<std::string> damage = BriscaWifiRoaming::phoneBookDamage(phoneBook))
-            fnd::UnreadableFile::setAside(phoneBook, "roaming phone book", *damage);
+    if (std::error_code ignored; std::filesystem::symlink_status(phoneBook, ignored).type() != std::filesystem::file_type::not_found) {
+        const BRQPhoneBookCheck check = BriscaWifiRoaming::checkPhoneBook(phoneBook);
+        if (check.verdict == BRQPhoneBookCheck::Verdict::Unusable)
+            fnd::UnreadableFile::setAside(phoneBook, "roaming phone book", check.cause);
+        else if (check.verdict == BRQPhoneBookCheck::Verdict::Unavailable)
+            fnd::Log::warning("roaming phone book: " + check.cause + "; it is kept, and roaming goes without it for now");
     }
     for (const auto& file : files) {
         const std::string name = std::string(file.name) + "." + file.type;

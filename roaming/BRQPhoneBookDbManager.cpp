@@ -374,16 +374,36 @@ int BRQPhoneBookDbManager::getConfigRecord(BRQPhoneBookDbConfigRecord* record) c
     }
 }
 
-std::optional<std::string> BRQPhoneBookDbManager::damage(const std::string& path) {
+BRQPhoneBookCheck BRQPhoneBookDbManager::check(const std::string& path) {
     std::string error;
-    const std::unique_ptr<BRQSqliteDatabase> database = BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::ReadOnly, &error);
-    if (!database) return path + " cannot be opened: " + error;
+    bool mayPass = false;
+    const std::unique_ptr<BRQSqliteDatabase> database =
+        BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::ReadOnly, &error, &mayPass);
+    if (!database) return {mayPass ? BRQPhoneBookCheck::Verdict::Unavailable : BRQPhoneBookCheck::Verdict::Unusable, error};
+    const auto failed = [&](const std::string& what) -> BRQPhoneBookCheck {
+        if (database->lastFailureMayPass())
+            return {BRQPhoneBookCheck::Verdict::Unavailable, path + " cannot be read now: " + database->errorMessage()};
+        return {BRQPhoneBookCheck::Verdict::Unusable, path + what + database->errorMessage()};
+    };
+    // A phone book is tables only: a view or a trigger can make a query run without end.
+    const std::unique_ptr<BRQSqliteStatement> schema =
+        database->prepare("select type, name from sqlite_schema where type in ('view', 'trigger') limit 1", &error);
+    if (!schema) return failed(" is no phone book: ");
+    switch (schema->step()) {
+    case BRQSqliteStatement::Step::Row:
+        return {BRQPhoneBookCheck::Verdict::Unusable,
+                path + " is no phone book: it holds the " + schema->columnText(0) + " \"" + schema->columnText(1) + "\""};
+    case BRQSqliteStatement::Step::Error:
+        return failed(" is damaged: ");
+    case BRQSqliteStatement::Step::Done:
+        break;
+    }
     for (const char* query : {"select * from customer limit 1", "select * from config limit 1"}) {
         const std::unique_ptr<BRQSqliteStatement> statement = database->prepare(query, &error);
-        if (!statement) return path + " is no phone book: " + error;
-        if (statement->step() == BRQSqliteStatement::Step::Error) return path + " is damaged: " + database->errorMessage();
+        if (!statement) return failed(" is no phone book: ");
+        if (statement->step() == BRQSqliteStatement::Step::Error) return failed(" is damaged: ");
     }
-    return std::nullopt;
+    return {};
 }
 
 int BRQPhoneBookDbManager::getCNSOptionalSSID(std::vector<std::string>* ssids, double longitude, double latitude,

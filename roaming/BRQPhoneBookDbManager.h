@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRQObject.h"
+#include "BRQPhoneBookCheck.h"
 
 #include <functional>
 #include <memory>
@@ -72,10 +73,11 @@ public:
 
     int getConfigRecord(BRQPhoneBookDbConfigRecord* record) const;
 
-    // Why the file at `path` cannot serve as a phone book: no regular file, no SQLite database, or
-    // without the tables "customer" and "config" as the queries read them (their first rows are
-    // read); nothing when it can.
-    static std::optional<std::string> damage(const std::string& path);
+    // Whether the file at `path` can serve as a phone book: a regular SQLite database whose
+    // schema holds no view and no trigger, with the tables "customer" and "config" as the queries
+    // read them (their first rows are read). Unusable when it is anything else; unavailable when it
+    // could not be read for a cause that may pass.
+    static BRQPhoneBookCheck check(const std::string& path);
 
     // The distinct SSIDs of "cns_optional" strictly inside the square of half-width `scope` degrees
     // around the point.

@@ -380,8 +380,8 @@ int BriscaWifiRoaming::getSDKInfo(BriscaSDKInfo* info) {
     return BriscaResultCode::Success;
 }
 
-std::optional<std::string> BriscaWifiRoaming::phoneBookDamage(const std::string& path) {
-    return BRQPhoneBookDbManager::damage(path);
+BRQPhoneBookCheck BriscaWifiRoaming::checkPhoneBook(const std::string& path) {
+    return BRQPhoneBookDbManager::check(path);
 }
 
 int BriscaWifiRoaming::getPhoneBookInfo(BriscaPhoneBookInfo* info) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BRQPhoneBookCheck.h"
 #include "BRQWISPr.h"
 
 #include <functional>
@@ -91,10 +92,10 @@ public:
     int getSDKInfo(BriscaSDKInfo* info);
     int getPhoneBookInfo(BriscaPhoneBookInfo* info);
     int setPhoneBookInfo(const BriscaPhoneBookInfo* info);
-    // Why the file at `path` cannot serve as the phone book (no regular file, no database, without
-    // the tables the queries read); nothing when it can. Works before moduleInit, for a set-up
-    // that would rather start from another book than run without one.
-    static std::optional<std::string> phoneBookDamage(const std::string& path);
+    // Whether the file at `path` can serve as the phone book (BRQPhoneBookDbManager::check). Works
+    // before moduleInit, for a set-up that would rather start from another book than run without
+    // one.
+    static BRQPhoneBookCheck checkPhoneBook(const std::string& path);
     // A copy of the log (backup first, then the current file) in the temporary folder.
     int getSDKLogFile(std::string* path);
     int getSDKLog(std::unique_ptr<std::istream>* stream);

@@ -22,6 +22,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -210,6 +212,21 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
              ASSERT_TRUE(fnd::FileManager::remove(book));
              pipes.put(book);
          }},
+        {"partners in a view over an endless recursive query",
+         [&](auto&) {
+             std::string error;
+             const auto database = BRQSqliteDatabase::open(book, BRQSqliteDatabase::Mode::Create, &error);
+             ASSERT_TRUE(database) << error;
+             ASSERT_TRUE(database->execute("drop table customer; create view customer as with recursive n(i) as "
+                                           "(select 1 union all select i + 1 from n) select * from n where i < 0",
+                                           &error))
+                 << error;
+         }},
+        {"a symbolic link to a phone book",
+         [&](auto&) {
+             ASSERT_TRUE(fnd::FileManager::move(book, home.root() + "/elsewhere.dat"));
+             std::filesystem::create_symlink(home.root() + "/elsewhere.dat", book);
+         }},
     };
     const std::string log = home.root() + "/log.txt";
     ASSERT_TRUE(fnd::Log::setFile(log));
@@ -236,6 +253,41 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
         std::filesystem::remove(book + ".unreadable");
         std::filesystem::resize_file(log, 0);
     }
+}
+
+// A phone book that cannot be read this time (here the process is out of descriptors as the set-up
+// opens it) may be sound: it is kept as it is, with a warning, and not replaced by the bundle's; the
+// next set-up reads it.
+TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
+    writeRoamingDatabases({"Only-Here"});
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+    const std::string log = home.root() + "/log.txt";
+    ASSERT_TRUE(fnd::Log::setFile(log));
+    struct Restore {
+        ~Restore() {
+            BRQSqliteDatabase::watchOpensForTesting({});
+            fnd::Log::useStandardError();
+        }
+    } restore;
+    bool failed = false;
+    BRQSqliteDatabase::watchOpensForTesting([&](const std::string& path) {
+        if (path != book || failed) return 0;
+        failed = true;
+        return EMFILE;
+    });
+    start("Elsewhere");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(fnd::FileManager::readFile(book), kept);
+    EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
+    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    EXPECT_NE(logged.find("roaming phone book: " + book + ": Too many open files; it is kept"), std::string::npos)
+        << logged;
+    roaming_.reset();
+
+    RoamingManager& again = start("Elsewhere");
+    EXPECT_TRUE(again.isBriscaWISPrSSID("Only-Here"));
+    EXPECT_FALSE(again.isBriscaWISPrSSID("Merlion-Net"));
 }
 
 // The SSID last checked keeps its answer while the patterns stay: the watch's ticks, the Wi-Fi
