@@ -17,6 +17,12 @@ struct BRQProfileHttpServer::Impl {
     bool running = false;
     std::atomic<bool> listenEnded = false;
 
+    static void refuseAsTooLarge(httplib::Response& reply) {
+        reply.status = 413;
+        reply.set_content("An upload may hold " + std::to_string(MyHTTPConnection::kLargestBody) + " bytes at most",
+                          "text/plain");
+    }
+
     static void answer(const MyHTTPConnection::Response& response, httplib::Response& reply) {
         reply.status = response.status;
         reply.set_content(response.body, response.contentType.c_str());
@@ -30,11 +36,21 @@ struct BRQProfileHttpServer::Impl {
         server.Post(".*", [this](const httplib::Request& request, httplib::Response& reply,
                                  const httplib::ContentReader& reader) {
             MyHTTPConnection connection(documentRoot, name);
-            connection.supportsPOST(request.path, request.get_header_value<std::uint64_t>("Content-Length"));
+            if (!connection.supportsPOST(request.path, request.get_header_value<std::uint64_t>("Content-Length"))) {
+                refuseAsTooLarge(reply);
+                return;
+            }
+            // A body of unannounced length (chunked, or compressed) is held to the bound as it comes.
+            std::uint64_t received = 0;
+            const auto take = [&received](std::size_t length) {
+                received += length;
+                return received <= MyHTTPConnection::kLargestBody;
+            };
             bool uploaded = true;
+            bool whole = true;
             if (request.is_multipart_form_data()) {
                 bool inFile = false;
-                reader(
+                whole = reader(
                     [&](const httplib::MultipartFormData& part) {
                         if (inFile) uploaded = connection.finishUpload() && uploaded;
                         inFile = !part.filename.empty();
@@ -42,12 +58,22 @@ struct BRQProfileHttpServer::Impl {
                         return true;
                     },
                     [&](const char* data, std::size_t length) {
+                        if (!take(length)) return false;
                         if (inFile) connection.appendUpload(std::string_view(data, length));
                         return true;
                     });
-                if (inFile) uploaded = connection.finishUpload() && uploaded;
+                if (inFile && whole) uploaded = connection.finishUpload() && uploaded;
             } else {
-                reader([](const char*, std::size_t) { return true; });
+                whole = reader([&](const char*, std::size_t length) { return take(length); });
+            }
+            if (received > MyHTTPConnection::kLargestBody) {
+                refuseAsTooLarge(reply);
+                return;
+            }
+            if (!whole) {
+                reply.status = 400;
+                reply.set_content("The upload was cut short", "text/plain");
+                return;
             }
             if (!uploaded) {
                 reply.status = 500;

@@ -5,7 +5,9 @@
 
 // The profile installer's in-process HTTP server: serves one folder on the loopback address only,
 // at a port the system picks, on a thread of its own; each request is answered by a
-// MyHTTPConnection.
+// MyHTTPConnection. Any local process may reach it: a request body past
+// MyHTTPConnection::kLargestBody is refused (413), an announced one before it is read, one of
+// unannounced length once it passes the bound, and what it began to store is removed.
 class BRQProfileHttpServer {
 public:
     BRQProfileHttpServer();

@@ -5,9 +5,15 @@
 #include "NotificationCenter.h"
 #include "PercentEncoding.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <sstream>
 
@@ -58,16 +64,20 @@ std::string contentTypeFor(const fs::path& file) {
 MyHTTPConnection::MyHTTPConnection(std::string servedFolder, std::string serverName)
     : servedFolder_(std::move(servedFolder)), serverName_(std::move(serverName)) {}
 
-MyHTTPConnection::~MyHTTPConnection() = default;
+MyHTTPConnection::~MyHTTPConnection() {
+    abandonUpload();
+}
 
-bool MyHTTPConnection::supportsPOST(const std::string&, std::uint64_t) {
-    if (upload_.is_open()) upload_.close();
+bool MyHTTPConnection::supportsPOST(const std::string&, std::uint64_t contentLength) {
+    abandonUpload();
     uploadPath_.clear();
     uploadFailed_ = false;
-    return true;
+    return contentLength <= kLargestBody;
 }
 
 bool MyHTTPConnection::beginUpload(const std::string& sentFileName) {
+    abandonUpload();
+    uploadFailed_ = false;
     const std::size_t lastSeparator = sentFileName.find_last_of("/\\");
     const std::string name = lastSeparator == std::string::npos ? sentFileName : sentFileName.substr(lastSeparator + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
@@ -76,34 +86,51 @@ bool MyHTTPConnection::beginUpload(const std::string& sentFileName) {
         return false;
     }
     uploadPath_ = (fs::path(servedFolder_) / name).string();
-    upload_.open(uploadPath_, std::ios::binary | std::ios::trunc);
-    if (!upload_) {
-        fnd::Log::error("upload failed: cannot create " + uploadPath_);
+    // A new file of the upload's own (made owner-only, never through a link), renamed over its
+    // name once whole.
+    std::string temporary = (fs::path(servedFolder_) / ".upload-XXXXXX").string();
+    uploadFd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (uploadFd_ < 0) {
+        fnd::Log::error("upload failed: cannot create a file in " + servedFolder_ + ": " + std::strerror(errno));
         uploadFailed_ = true;
         return false;
     }
+    uploadTemporary_ = std::move(temporary);
     return true;
 }
 
 bool MyHTTPConnection::appendUpload(std::string_view bytes) {
-    if (!upload_.is_open()) return false;
-    upload_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!upload_) uploadFailed_ = true;
+    if (uploadFd_ < 0) return false;
+    while (!uploadFailed_ && !bytes.empty()) {
+        const ssize_t written = ::write(uploadFd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) uploadFailed_ = true;
+        else bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
     return !uploadFailed_;
 }
 
 bool MyHTTPConnection::finishUpload() {
-    if (!upload_.is_open()) return false;
-    upload_.close();
-    if (uploadFailed_ || upload_.fail()) {
+    if (uploadFd_ < 0) return false;
+    bool whole = ::close(uploadFd_) == 0 && !uploadFailed_;
+    uploadFd_ = -1;
+    whole = whole && ::rename(uploadTemporary_.c_str(), uploadPath_.c_str()) == 0;
+    if (!whole) {
         fnd::Log::error("upload failed: cannot write " + uploadPath_);
-        std::error_code ignored;
-        fs::remove(uploadPath_, ignored);
+        abandonUpload();
         return false;
     }
+    uploadTemporary_.clear();
     fnd::Log::info("NewFileUploaded");
     fnd::NotificationCenter::defaultCenter().post(kNewFileUploadedNotification);
     return true;
+}
+
+void MyHTTPConnection::abandonUpload() {
+    if (uploadFd_ >= 0) ::close(uploadFd_);
+    uploadFd_ = -1;
+    if (!uploadTemporary_.empty()) ::unlink(uploadTemporary_.c_str());
+    uploadTemporary_.clear();
 }
 
 std::optional<std::string> MyHTTPConnection::pathUnderServedFolder(const std::string& requestPath) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +12,9 @@
 //
 // Only what lies under the served folder is reachable: a request path with a ".." part, or one
 // that leads out of the folder through a link, is refused (403), and an upload keeps only the last
-// component of the file name it was sent with. Names written into the index page are escaped.
+// component of the file name it was sent with. An upload is written to a new owner-only file of its
+// own in the served folder, which replaces the file of its name only once it is whole: a link of
+// that name is replaced, never written through. Names written into the index page are escaped.
 class MyHTTPConnection {
 public:
     static constexpr const char* kNewFileUploadedNotification = "NewFileUploaded";
@@ -29,17 +30,24 @@ public:
     MyHTTPConnection(const MyHTTPConnection&) = delete;
     MyHTTPConnection& operator=(const MyHTTPConnection&) = delete;
 
-    // POST is supported for every path and size; asking resets the upload state.
+    // The most bytes a request body may hold: a configuration profile is a few kilobytes.
+    static constexpr std::uint64_t kLargestBody = 4 * 1024 * 1024;
+
+    // POST is supported for every path, with a body of at most kLargestBody bytes (a body of
+    // unannounced length is held to it as it arrives, by the server); asking resets the upload
+    // state.
     bool supportsPOST(const std::string& path, std::uint64_t contentLength);
 
-    // Creates the file for an uploaded part, named by the last component of `sentFileName`
+    // Starts the file of an uploaded part, to be named by the last component of `sentFileName`
     // (a Windows path keeps its last component too). False when the name is unusable or the file
     // cannot be created; the upload's bytes are then dropped.
     bool beginUpload(const std::string& sentFileName);
     bool appendUpload(std::string_view bytes);
-    // Closes the uploaded file and posts kNewFileUploadedNotification. False when no file was
-    // received in full.
+    // Puts the uploaded file in place under its name and posts kNewFileUploadedNotification.
+    // False when no file was received in full; nothing of it is then left.
     bool finishUpload();
+    // Drops the upload under way (a body cut short or past its bound); nothing of it is left.
+    void abandonUpload();
 
     // The file the request path names, else the index of the folder it names.
     Response httpResponseForPath(const std::string& path);
@@ -53,7 +61,9 @@ public:
 private:
     std::string servedFolder_;
     std::string serverName_;
-    std::ofstream upload_;
+    // The upload's own file while it is written, and the name it is to take.
+    int uploadFd_ = -1;
+    std::string uploadTemporary_;
     std::string uploadPath_;
     bool uploadFailed_ = false;
 };

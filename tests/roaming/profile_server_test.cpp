@@ -15,10 +15,67 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 namespace {
+
+// A plain TCP connection to the server, for requests the URL loader does not make (a body of
+// unannounced length, a head without its body).
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        // A server that stops reading without closing fails the test instead of holding it.
+        const timeval limit{20, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // False once the server no longer takes what is sent.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+    // The status line of the reply.
+    std::string statusLine() {
+        std::string reply;
+        char buffer[512];
+        while (reply.find("\r\n") == std::string::npos) {
+            const ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (count <= 0) break;
+            reply.append(buffer, static_cast<std::size_t>(count));
+        }
+        return reply.substr(0, reply.find("\r\n"));
+    }
+
+private:
+    int fd_;
+};
+
+// `bytes` as one chunk of a chunked body.
+std::string chunkOf(const std::string& bytes) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%zx\r\n", bytes.size());
+    return length + bytes + "\r\n";
+}
 
 constexpr const char* kProfile = "<?xml version=\"1.0\"?><plist><dict><key>PayloadType</key></dict></plist>";
 
@@ -113,6 +170,46 @@ TEST_F(ProfileServerTest, UploadKeepsTheLastNameComponentAndTheExactBytes) {
     EXPECT_EQ(upload("..", "e").response->statusCode(), 500);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(uploaded.load(), 2);
+}
+
+// An upload is written to a file of its own and renamed over its name: a link of that name (here
+// to a file outside the folder) is replaced, not written through.
+TEST_F(ProfileServerTest, AnUploadReplacesALinkOfItsNameInsteadOfWritingThroughIt) {
+    std::filesystem::create_symlink(home_.path("secret.txt"), root_ + "/escape.bin");
+    const auto result = upload("escape.bin", "uploaded");
+    ASSERT_TRUE(result.response.has_value());
+    EXPECT_EQ(result.response->statusCode(), 200);
+    EXPECT_EQ(fnd::FileManager::readFile(home_.path("secret.txt")).value_or(""), "outside");
+    EXPECT_FALSE(std::filesystem::is_symlink(root_ + "/escape.bin"));
+    EXPECT_EQ(fnd::FileManager::readFile(root_ + "/escape.bin").value_or(""), "uploaded");
+}
+
+// Any local process may send to the server: a body past the bound is refused, announced or not,
+// and what it began to store is removed.
+TEST_F(ProfileServerTest, AnUploadPastItsBoundIsRefusedAndLeavesNothing) {
+    {
+        // Announced: refused before a byte of the body is read.
+        RawConnection connection(server_.port());
+        ASSERT_TRUE(connection.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                                    "Content-Length: " + std::to_string(MyHTTPConnection::kLargestBody + 1) + "\r\n\r\n"));
+        EXPECT_EQ(connection.statusLine(), "HTTP/1.1 413 Payload Too Large");
+    }
+    {
+        // Unannounced (chunked): taken up to the bound, then the server stops reading.
+        RawConnection connection(server_.port());
+        const std::string partHead = "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big.bin\"\r\n\r\n";
+        bool taken = connection.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                                     "Transfer-Encoding: chunked\r\n\r\n") &&
+                     connection.send(chunkOf(partHead));
+        const std::string chunk = chunkOf(std::string(64 * 1024, 'x'));
+        for (std::uint64_t sent = 0; taken && sent < 16 * MyHTTPConnection::kLargestBody; sent += 64 * 1024)
+            taken = connection.send(chunk);
+        // The server answered and closed the connection once past the bound, the upload dropped.
+        EXPECT_FALSE(taken);
+    }
+    EXPECT_FALSE(fnd::FileManager::exists(root_ + "/big.bin"));
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        EXPECT_EQ(entry.path().filename().string().find(".upload-"), std::string::npos) << entry.path();
 }
 
 TEST_F(ProfileServerTest, StopsAndStartsAgain) {
