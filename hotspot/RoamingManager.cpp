@@ -141,7 +141,8 @@ void RoamingManager::InitializeBriscaObject() {
     // (out of descriptors, an I/O error) may be sound: it stays, and roaming does without it until
     // it can be read.
     const std::string phoneBook = fnd::Paths::documentPath("roamingpb.dat");
-    if (std::error_code ignored; std::filesystem::symlink_status(phoneBook, ignored).type() != std::filesystem::file_type::not_found) {
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(phoneBook, ignored).type() != std::filesystem::file_type::not_found) {
         const BRQPhoneBookCheck check = BriscaWifiRoaming::checkPhoneBook(phoneBook);
         if (check.verdict == BRQPhoneBookCheck::Verdict::Unusable)
             fnd::UnreadableFile::setAside(phoneBook, "roaming phone book", check.cause);

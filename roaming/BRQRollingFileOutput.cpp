@@ -22,12 +22,14 @@ constexpr mode_t kOwnerOnly = 0600;
 // regular file stands there).
 int openRegular(const std::string& path, int extraFlags, bool* notAFile, std::string* error) {
     *notAFile = false;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | extraFlags, kOwnerOnly);
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | extraFlags;
+    const int fd = ::open(path.c_str(), flags, kOwnerOnly);
     if (fd < 0) {
         // A link, and a named pipe or a socket nobody reads.
         *notAFile = errno == ELOOP || errno == ENXIO;
-        *error = path + ": " + std::strerror(errno);
+        if (errno == ELOOP) *error = path + " is a symbolic link";
+        else if (errno == ENXIO) *error = path + " is no regular file";
+        else *error = path + ": " + std::strerror(errno);
         return -1;
     }
     struct stat status {};
@@ -96,7 +98,8 @@ void BRQRollingFileOutput::sink_it_(const spdlog::details::log_msg& message) {
     formatter_->format(message, line);
     if (fd_ >= 0 && size_ > 0 && size_ + line.size() > maximumSize_) rollOver();
     // A roll-over that failed to start the new file tries again with each line.
-    if (std::string error; fd_ < 0 && !openFile(false, &error)) spdlog::throw_spdlog_ex("roaming log cannot be opened: " + error);
+    if (std::string error; fd_ < 0 && !openFile(false, &error))
+        spdlog::throw_spdlog_ex("roaming log cannot be opened: " + error);
     const char* bytes = line.data();
     std::size_t left = line.size();
     while (left > 0) {
