@@ -88,7 +88,8 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
     int result = SQLITE_OK;
     std::uint64_t allowance = 0;
     if (mode == Mode::Create) {
-        result = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        result = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     } else {
         const bool readWrite = mode == Mode::ReadWrite;
         const int fd = openRegularFile(path, readWrite, &cause, &passes);
@@ -113,10 +114,13 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
         sqlite3_close_v2(handle);
         return fail(cause, passes);
     }
-    if (mode != Mode::Create) {
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
+    if (mode != Mode::Create &&
+        (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
+         sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        cause = path + ": SQLite cannot read it defensively: " + sqlite3_errmsg(handle);
+        sqlite3_close_v2(handle);
+        return fail(cause, true);
     }
     auto database = std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, allowance);
     if (allowance != 0) sqlite3_progress_handler(handle, kStepsPerTick, onProgress, database.get());
