@@ -147,7 +147,7 @@ void RoamingManager::InitializeBriscaObject() {
         if (check.verdict == BRQPhoneBookCheck::Verdict::Unusable)
             fnd::UnreadableFile::setAside(phoneBook, "roaming phone book", check.cause);
         else if (check.verdict == BRQPhoneBookCheck::Verdict::Unavailable)
-            fnd::Log::warning("roaming phone book: " + check.cause + "; it is kept, and roaming goes without it for now");
+            fnd::Log::warning("roaming phone book: " + check.cause + "; it is kept, and roaming goes without it until it can be read");
     }
     for (const auto& file : files) {
         const std::string name = std::string(file.name) + "." + file.type;
