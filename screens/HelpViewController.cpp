@@ -41,7 +41,7 @@ void HelpViewController::loadView() {
     webView_->setDelegate(this);
     webviewStacks_ = -1;
     if (const auto page = fnd::Bundle::main().pathForResource("help", "html")) {
-        webView_->loadRequest(fnd::URLRequest("file://" + *page));
+        webView_->loadFileURL("file://" + *page, fnd::Bundle::main().path());
     } else {
         fnd::Log::error("help: the bundle has no help.html");
     }

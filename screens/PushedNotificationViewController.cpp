@@ -9,8 +9,7 @@
 #include "RectEdge.h"
 #include "ScreenStyle.h"
 #include "URLRequest.h"
-
-#include <cctype>
+#include "WebAddress.h"
 
 namespace {
 
@@ -21,10 +20,7 @@ ui::Application& application() {
 }
 
 bool isWebAddress(const std::string& url) {
-    const auto colon = url.find(':');
-    if (colon == std::string::npos) return false;
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = ui::WebAddress::scheme(url);
     return scheme == "http" || scheme == "https";
 }
 

@@ -15,7 +15,8 @@
 // page whose address came with it. Presented modally in a navigation controller of its own; the
 // Cancel item closes it. While the page loads a loading view shows; a failed load shows a failure
 // view whose "重新加载" button loads the page again. Only http and https addresses are loaded: any
-// other address (a file, a script, an application's scheme) shows the failure view at once. The
+// other address (a file, a script, an application's scheme) shows the failure view at once, and so
+// does a page that redirects to a local file (the web view refuses it). The
 // loading view's spinner and "正在加载..." show only while a page loads: without an address the
 // screen stays in its loading state, showing the message over an empty loading view.
 class PushedNotificationViewController : public ui::ViewController, private ui::WebViewDelegate {

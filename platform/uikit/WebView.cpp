@@ -2,13 +2,13 @@
 
 #include "Application.h"
 #include "HtmlReader.h"
+#include "LocalPageReader.h"
 #include "WebAddress.h"
 
+#include "Clock.h"
 #include "Timer.h"
 #include "URLError.h"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace ui {
@@ -19,6 +19,12 @@ bool fetchesFromNetwork(const std::string& url) {
     std::string scheme = WebAddress::scheme(url);
     return scheme == "http" || scheme == "https";
 }
+
+WebError refusedFile(const std::string& url) {
+    return {fnd::URLError::kDomain, WebError::kNoPermissionsToReadFile, "not allowed to read " + url};
+}
+
+WebError timedOut() { return {fnd::URLError::kDomain, fnd::URLError::TimedOut, "the page took too long"}; }
 
 // Whether `script` is "document.title", white space around it aside.
 bool readsTitle(std::string_view script) {
@@ -43,17 +49,24 @@ WebView::~WebView() { abandonFetch(); }
 
 const fnd::URLRequest& WebView::request() const { return pending_ ? pending_->request : page_.request; }
 
-void WebView::loadRequest(const fnd::URLRequest& request) { navigate(request, WebNavigationType::Other, std::nullopt); }
+void WebView::loadRequest(const fnd::URLRequest& request) {
+    navigate(request, WebNavigationType::Other, page_.local, std::nullopt);
+}
+
+void WebView::loadFileURL(const std::string& fileURL, const std::string& folder) {
+    localFolder_ = folder;
+    navigate(fnd::URLRequest(fileURL), WebNavigationType::Other, true, std::nullopt);
+}
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-    navigate(fnd::URLRequest(baseURL.empty() ? "about:blank" : baseURL), WebNavigationType::Other, html);
+    navigate(fnd::URLRequest(baseURL.empty() ? "about:blank" : baseURL), WebNavigationType::Other, false, html);
 }
 
 void WebView::reload() {
     if (history_.empty()) {
         return;
     }
-    navigate(page_.request, WebNavigationType::Reload,
+    navigate(page_.request, WebNavigationType::Reload, page_.local,
              fetchesFromNetwork(page_.request.url()) ? std::nullopt : std::optional<std::string>(page_.html),
              historyIndex_);
 }
@@ -71,27 +84,28 @@ bool WebView::canGoForward() const { return !history_.empty() && historyIndex_ +
 void WebView::goBack() {
     if (canGoBack()) {
         const Page& target = history_[historyIndex_ - 1];
-        navigate(target.request, WebNavigationType::BackForward, target.html, historyIndex_ - 1);
+        navigate(target.request, WebNavigationType::BackForward, target.local, target.html, historyIndex_ - 1);
     }
 }
 
 void WebView::goForward() {
     if (canGoForward()) {
         const Page& target = history_[historyIndex_ + 1];
-        navigate(target.request, WebNavigationType::BackForward, target.html, historyIndex_ + 1);
+        navigate(target.request, WebNavigationType::BackForward, target.local, target.html, historyIndex_ + 1);
     }
 }
 
 void WebView::clickLink(const std::string& url) {
-    navigate(fnd::URLRequest(WebAddress::resolve(url, page_.request.url())), WebNavigationType::LinkClicked, std::nullopt);
+    navigate(fnd::URLRequest(WebAddress::resolve(url, page_.request.url())), WebNavigationType::LinkClicked,
+             page_.local, std::nullopt);
 }
 
 void WebView::submitForm(const fnd::URLRequest& request) {
-    navigate(request, WebNavigationType::FormSubmitted, std::nullopt);
+    navigate(request, WebNavigationType::FormSubmitted, page_.local, std::nullopt);
 }
 
-void WebView::navigate(const fnd::URLRequest& request, WebNavigationType type, std::optional<std::string> knownHTML,
-                       std::optional<std::size_t> historyIndex) {
+void WebView::navigate(const fnd::URLRequest& request, WebNavigationType type, bool mayReadFiles,
+                       std::optional<std::string> knownHTML, std::optional<std::size_t> historyIndex) {
     auto keep = weak_from_this().lock();
     if (delegate_ && !delegate_->webViewShouldStartLoadWithRequest(*this, request, type)) {
         return;
@@ -104,7 +118,8 @@ void WebView::navigate(const fnd::URLRequest& request, WebNavigationType type, s
         }
     }
     std::uint64_t serial = ++serial_;
-    pending_ = Pending{request, type, historyIndex, serial, 0};
+    const double limit = request.totalTimeoutInterval() > 0 ? request.totalTimeoutInterval() : kPageTimeLimit;
+    pending_ = Pending{request, type, historyIndex, serial, mayReadFiles, fnd::Clock::now() + limit};
     if (delegate_) {
         delegate_->webViewDidStartLoad(*this);
     }
@@ -126,6 +141,9 @@ void WebView::completeLater(std::uint64_t serial, std::function<void()> fn) {
 void WebView::startFetch(std::optional<std::string> knownHTML) {
     std::uint64_t serial = pending_->serial;
     if (knownHTML) {
+        // A page of the history keeps what it was; HTML given by the program is no local page.
+        pending_->local = pending_->historyIndex && *pending_->historyIndex < history_.size() &&
+                          history_[*pending_->historyIndex].local;
         completeLater(serial, [this, html = std::move(*knownHTML)] { finishLoading(html); });
         return;
     }
@@ -135,40 +153,57 @@ void WebView::startFetch(std::optional<std::string> knownHTML) {
         return;
     }
     if (WebAddress::scheme(url) == "file") {
-        std::string path = url.substr(url.rfind("file://", 0) == 0 ? 7 : 5);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            completeLater(serial, [this, path] {
-                failLoading({fnd::URLError::kDomain, WebError::kFileDoesNotExist, "the file " + path + " does not exist"});
-            });
-            return;
+        WebPageLoad read;
+        if (pending_->mayReadFiles) {
+            read = LocalPageReader::read(url, localFolder_, kMaximumPageLength);
+        } else {
+            read.kind = WebPageLoad::Kind::Failed;
+            read.error = refusedFile(url);
         }
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        completeLater(serial, [this, content = std::move(content)] { finishLoading(content); });
-        return;
-    }
-    if (fetchesFromNetwork(url)) {
-        const WebPageLoad::Loader& loader = Application::sharedApplication().webPageLoader();
-        if (!loader) {
-            return;  // waits for finishLoading or failLoading
-        }
-        std::weak_ptr<View> weak = weak_from_this();
-        abandon_ = loader(pending_->request, [weak, serial](const WebPageLoad& result) {
-            auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self || !self->pending_ || self->pending_->serial != serial) {
-                return;
-            }
-            self->abandon_ = nullptr;
-            switch (result.kind) {
-            case WebPageLoad::Kind::Finished: self->finishLoading(result.html); break;
-            case WebPageLoad::Kind::Redirected: self->redirect(result.redirectURL); break;
-            case WebPageLoad::Kind::Failed: self->failLoading(result.error); break;
+        pending_->local = read.kind == WebPageLoad::Kind::Finished;
+        completeLater(serial, [this, read = std::move(read)] {
+            if (read.kind == WebPageLoad::Kind::Finished) {
+                finishLoading(read.html);
+            } else {
+                failLoading(read.error);
             }
         });
         return;
     }
+    if (fetchesFromNetwork(url)) {
+        fetchFromNetwork();
+        return;
+    }
     completeLater(serial, [this, url] {
         failLoading({fnd::URLError::kDomain, fnd::URLError::UnsupportedURL, "unsupported URL " + url});
+    });
+}
+
+void WebView::fetchFromNetwork() {
+    const WebPageLoad::Loader& loader = Application::sharedApplication().webPageLoader();
+    if (!loader) {
+        return;  // waits for finishLoading or failLoading
+    }
+    const std::uint64_t serial = pending_->serial;
+    const double left = pending_->deadline - fnd::Clock::now();
+    if (left <= 0) {
+        completeLater(serial, [this] { failLoading(timedOut()); });
+        return;
+    }
+    fnd::URLRequest request = pending_->request;
+    request.setTotalTimeoutInterval(left);
+    std::weak_ptr<View> weak = weak_from_this();
+    abandon_ = loader(request, [weak, serial](const WebPageLoad& result) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || !self->pending_ || self->pending_->serial != serial) {
+            return;
+        }
+        self->abandon_ = nullptr;
+        switch (result.kind) {
+        case WebPageLoad::Kind::Finished: self->finishLoading(result.html); break;
+        case WebPageLoad::Kind::Redirected: self->redirect(result.redirectURL); break;
+        case WebPageLoad::Kind::Failed: self->failLoading(result.error); break;
+        }
     });
 }
 
@@ -188,7 +223,7 @@ bool WebView::finishLoading(const std::string& html) {
     Pending done = std::move(*pending_);
     pending_.reset();
     abandonFetch();
-    Page page{done.request, html};
+    Page page{done.request, html, done.local};
     if (done.historyIndex && *done.historyIndex < history_.size()) {
         historyIndex_ = *done.historyIndex;
         history_[historyIndex_] = page;
@@ -235,6 +270,14 @@ bool WebView::redirect(const std::string& url) {
         return true;
     }
     if (!pending_) {
+        return true;
+    }
+    // Only to another page of the network: what a peer names is no address of this device's.
+    if (!fetchesFromNetwork(next.url())) {
+        failLoading(WebAddress::scheme(next.url()) == "file"
+                        ? refusedFile(next.url())
+                        : WebError{fnd::URLError::kDomain, fnd::URLError::UnsupportedURL,
+                                   "a redirect to an unsupported URL " + next.url()});
         return true;
     }
     abandonFetch();

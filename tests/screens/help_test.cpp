@@ -73,6 +73,19 @@ TEST_F(HelpTest, ASecondCountedLoadBeforeTheFirstFinishesKeepsTheScriptFromRunni
     EXPECT_TRUE(web().evaluatedScripts().empty());
 }
 
+// The screen loads a clicked link itself, as a load of its own; a link of a page off the network
+// still reads no local page that way.
+TEST_F(HelpTest, APageOffTheNetworkCannotOpenALocalPageThroughTheScreen) {
+    open();
+    web().loadRequest(fnd::URLRequest("http://help.example/more.html"));
+    ASSERT_TRUE(web().finishLoading("<a href=\"" + helpPage + "\">帮助</a>"));
+    settle();
+    web().clickLink(helpPage);
+    settle();
+    EXPECT_FALSE(web().isLoading());
+    EXPECT_EQ(web().pageURL(), "http://help.example/more.html");
+}
+
 TEST_F(HelpTest, TheBackButtonPopsTheScreen) {
     open();
     driver.goBack();

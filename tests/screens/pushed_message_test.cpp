@@ -1,5 +1,6 @@
 #include "screen_fixture.h"
 
+#include "NamedPipes.h"
 #include "PushedMessagePage.h"
 
 #include "Application.h"
@@ -10,6 +11,7 @@
 #include "WebView.h"
 #include "WebError.h"
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -159,6 +161,47 @@ TEST_F(PushedMessageTest, APageThatRedirectsToItselfShowsTheFailureAfterBoundedR
     ASSERT_TRUE(spinUntil([&] { return !screen->failedView()->isHidden(); }));
     settle();
     EXPECT_EQ(loopRequests(), 2 * bound);
+}
+
+// The message's page redirects to a file of this device: nothing of it is read or shown, however
+// the file would read (a named pipe would hold the program, a device without end fill the memory);
+// the failure view shows at once.
+TEST_F(PushedMessageTest, APageThatRedirectsToALocalFileShowsTheFailureView) {
+    const std::string secret = home.root() + "/secret.html";
+    std::ofstream(secret) << "<title>机密</title><p>机密正文</p>";
+    test_support::NamedPipes pipes;
+    pipes.put(home.root() + "/pipe");
+    for (const std::string& target : {secret, home.root() + "/pipe", std::string("/dev/zero")}) {
+        SCOPED_TRACE(target);
+        present("消息", page.redirectUrl("file://" + target));
+        ASSERT_TRUE(spinUntil([&] { return !screen->failedView()->isHidden(); }));
+        settle();
+        EXPECT_EQ(shown(), "failed ");
+        EXPECT_FALSE(activityShown());
+        EXPECT_EQ(screen->webview()->pageURL(), "about:blank");
+        EXPECT_EQ(driver.screen().find("机密"), std::string::npos);
+        screen->cancel();
+        settle();
+    }
+    EXPECT_FALSE(pipes.waited());
+}
+
+// A page that trickles a byte now and then never lets the idle limit run out: the limit of the
+// whole load shows the failure view.
+TEST_F(PushedMessageTest, ATricklingPageShowsTheFailureViewAtTheLimitOfTheLoad) {
+    tracking.server().enqueue("GET", lab::PushedMessagePage::kPath,
+                              lab::Answer::trickle("<p>慢", std::chrono::milliseconds(1)));
+    present("消息", page.url());
+    int elapsed = 0;
+    while (screen->failedView()->isHidden() && elapsed < 3 * ui::WebView::kPageTimeLimit) {
+        const std::size_t before = tracking.server().trickledBytes();
+        ASSERT_TRUE(spinUntil([&] { return tracking.server().trickledBytes() > before; }));
+        driver.advance(4);
+        elapsed += 4;
+    }
+    EXPECT_EQ(elapsed, ui::WebView::kPageTimeLimit);
+    EXPECT_EQ(shown(), "failed ");
+    EXPECT_FALSE(activityShown());
 }
 
 TEST_F(PushedMessageTest, CancelDismissesTheScreen) {

@@ -18,7 +18,13 @@
 #include "TipsView.h"
 #include "URLError.h"
 #include "UserDefaults.h"
+#include "URLPageLoader.h"
 #include "VelantraWifi.h"
+
+#include "DeploymentSettings.h"
+#include "HttpServer.h"
+
+#include <fstream>
 
 namespace shop_test {
 namespace {
@@ -239,6 +245,42 @@ TEST_F(ActivityPageTest, AFailedLoadShowsTheFailureViewAndRetryLoadsAgain) {
     EXPECT_FALSE(page->webview()->isHidden());
     EXPECT_TRUE(page->webview()->isLoading());
     EXPECT_EQ(page->webview()->request().url(), kPage);
+}
+
+// The points help page's server answers every request with a redirect to a file of this device:
+// nothing of the file is read or shown, and the failure view shows as for any failed load.
+TEST_F(ActivityPageTest, AHelpPageThatRedirectsToALocalFileShowsTheFailureView) {
+    const std::string secret = home.path("secret.html");
+    std::ofstream(secret) << "<title>机密</title><p>机密正文</p>";
+    lab::HttpServer helpServer;
+    helpServer.setFallback([secret](const lab::RecordedRequest&) { return lab::Answer::redirect(302, "file://" + secret); });
+    lab::DeploymentSettings settings;
+    settings.set("/service/host", helpServer.host());
+    settings.set("/service/helpPort", helpServer.port());
+    const std::string overlay = home.path("help-server-settings.json");
+    std::ofstream(overlay) << settings.text();
+    fnd::Settings::overlay(overlay);
+    ui::Application::sharedApplication().setWebPageLoader(ui::URLPageLoader::make());
+
+    open(std::nullopt, "");
+    ASSERT_TRUE(spinUntil([&] { return NetFailedView::isShown(*page->view()); }));
+    EXPECT_EQ(helpServer.requestCount(), 1u);
+    EXPECT_EQ(page->title(), "如何获取时长豆");
+    EXPECT_EQ(page->webview()->pageURL(), "about:blank");
+    EXPECT_EQ(driver.screen().find("机密"), std::string::npos);
+}
+
+// A file address that reaches the screen from a service's reply (a home item, a banner, a notice)
+// loads nothing either.
+TEST_F(ActivityPageTest, AFileAddressGivenToTheScreenShowsTheFailureView) {
+    const std::string secret = home.path("secret.html");
+    std::ofstream(secret) << "<title>机密</title><p>机密正文</p>";
+    open("file://" + secret, "");
+    settle();
+    EXPECT_TRUE(NetFailedView::isShown(*page->view()));
+    EXPECT_EQ(page->title(), "");
+    EXPECT_EQ(page->webview()->pageURL(), "about:blank");
+    EXPECT_EQ(driver.screen().find("机密"), std::string::npos);
 }
 
 TEST_F(ActivityPageTest, CancelledAndInterruptedLoadsShowNoFailure) {
