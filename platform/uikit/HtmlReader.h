@@ -8,10 +8,11 @@
 namespace ui {
 
 // What a web view shows of a page without an HTML engine, read from the page's text: its title, its
-// links and the plain text of a stretch of it. Tags are found by their ASCII delimiters, names match
-// in any case, nothing is decoded. Every reader takes time linear in the text it is given (times
-// the length of an attribute's name); the texts it returns are stretches of that text with white
-// space and tags taken out, so valid UTF-8 gives valid UTF-8.
+// links, the plain text of a stretch of it and the text a person reads on it. Tags are found by their
+// ASCII delimiters, names match in any case. Every reader takes time linear in the text it is given
+// (times the length of an attribute's name). Title, links and plain text are stretches of that text
+// with white space and tags taken out, nothing decoded, so valid UTF-8 gives valid UTF-8; the page's
+// text is decoded and printable (see text()).
 class HtmlReader {
 public:
     struct Link {
@@ -24,6 +25,14 @@ public:
     // A link's text is read from at most this many bytes after its tag (cut before a character
     // that does not fit whole).
     static constexpr std::size_t kLinkTextBytes = 2048;
+    // The page's text is read up to this many lines, each of at most this many bytes.
+    static constexpr std::size_t kMaxTextLines = 64;
+    static constexpr std::size_t kTextLineBytes = 512;
+
+    struct Text {
+        std::vector<std::string> lines;
+        bool cut = false;  // the page shows more lines than kMaxTextLines
+    };
 
     // The text between "<title ...>" and "</title>", without the white space around it; "" when
     // either is missing.
@@ -41,6 +50,23 @@ public:
     // `html` with its tags removed and each run of white space made one space; no space at either
     // end.
     static std::string plainText(std::string_view html);
+
+    // The text the page shows, in page order, one line per block: a paragraph, heading, list item,
+    // table row, division... and a line break each end a line; table cells are set apart by a space.
+    // Left out: tags, comments, declarations, and what the title (shown apart), script, style,
+    // noscript and template elements hold (to the end of the page when they are not closed); a tag
+    // left open ends the reading. Character references "&amp;", "&lt;", "&gt;", "&quot;", "&apos;",
+    // "&nbsp;" and numeric ones ("&#NNN;", "&#xHH;") are decoded, others kept as written. Each line is
+    // printable() with its runs of white space made one space, none at either end; empty lines are
+    // left out. The reading stops at kMaxTextLines lines (`cut` says whether more would follow); a
+    // longer line is cut at a character's start and ends with "…", within kTextLineBytes bytes.
+    static Text text(std::string_view html);
+
+    // `text` as a terminal may print it: each white space control character (tab, line feed, vertical
+    // tab, form feed, carriage return) a space, the other control characters (U+0000 to U+001F, U+007F
+    // to U+009F) dropped, each byte of damaged UTF-8 replaced by U+FFFD (so the result is valid UTF-8,
+    // at most three times as long).
+    static std::string printable(std::string_view text);
 };
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "Button.h"
 #include "CheckBoxView.h"
 #include "GestureRecognizer.h"
+#include "HtmlReader.h"
 #include "ImageView.h"
 #include "Keyboard.h"
 #include "Label.h"
@@ -855,13 +856,22 @@ void Walker::web(WebView& webView, const Rect& clip, bool rendered) {
     e.rendered = rendered;
     e.view = &webView;
     e.webView = &webView;
+    // Everything shown of a page comes from its peer: printable only, and the page's text bounded.
     if (webView.isLoading()) {
-        e.lines.push_back("<web loading " + webView.request().url() + ">");
+        e.lines.push_back("<web loading " + HtmlReader::printable(webView.request().url()) + ">");
         out.push_back(std::move(e));
         return;
     }
-    std::string title = webView.pageTitle();
-    e.lines.push_back("<web " + webView.pageURL() + (title.empty() ? "" : " \"" + title + "\"") + ">");
+    std::string title = HtmlReader::printable(webView.pageTitle());
+    e.lines.push_back("<web " + HtmlReader::printable(webView.pageURL()) + (title.empty() ? "" : " \"" + title + "\"") +
+                      ">");
+    const HtmlReader::Text text = webView.pageText();
+    for (const std::string& line : text.lines) {
+        e.lines.push_back("  " + line);
+    }
+    if (text.cut) {
+        e.lines.push_back("  …");
+    }
     out.push_back(std::move(e));
     for (const auto& link : webView.links()) {
         ScreenElement l;
@@ -875,7 +885,7 @@ void Walker::web(WebView& webView, const Rect& clip, bool rendered) {
         // A link without text shows, and is found by, its address.
         const std::string& shownText = link.text.empty() ? link.url : link.text;
         l.names.push_back(shownText);
-        l.lines.push_back("  -> " + shownText);
+        l.lines.push_back("  -> " + HtmlReader::printable(shownText));
         out.push_back(std::move(l));
     }
 }
@@ -973,6 +983,29 @@ std::size_t popupStart(const std::vector<View*>& layer, const Window& window) {
     return layer.size();
 }
 
+// A page laid out under a navigation bar (a web view filling a screen that extends under the bars)
+// is read from below the bar, after it, as a person reads it; its links follow it.
+void readPagesBelowBars(std::vector<ScreenElement>& elements) {
+    for (const ScreenElement& bar : elements) {
+        if (bar.kind != Kind::NavigationBar) {
+            continue;
+        }
+        for (ScreenElement& page : elements) {
+            if (page.kind != Kind::Web || page.layer != bar.layer || page.frame.y() > bar.frame.y() ||
+                bar.frame.y() >= page.frame.maxY()) {
+                continue;
+            }
+            const double below = bar.frame.maxY();
+            page.frame = {page.frame.x(), below, page.frame.width(), std::max(0.0, page.frame.maxY() - below)};
+            for (ScreenElement& link : elements) {
+                if (link.kind == Kind::WebLink && link.webView == page.webView) {
+                    link.frame = {link.frame.x(), below + 0.5, link.frame.width(), link.frame.height()};
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<View*> ScreenReader::reachableLayer(Window& window) {
@@ -1021,6 +1054,7 @@ std::vector<ScreenElement> ScreenReader::read(Window& window) {
         }
     }
     std::vector<ScreenElement> elements = dropCoveredPictures(std::move(walker.out));
+    readPagesBelowBars(elements);
     // The screen first, then the pop-up over it, each in reading order.
     std::stable_sort(elements.begin(), elements.end(), [](const ScreenElement& a, const ScreenElement& b) {
         return a.layer != b.layer ? a.layer < b.layer : readingOrder(a, b);

@@ -24,7 +24,9 @@ class Window;
 //     0) 通过邮件推荐给好友 >               table rows with their index ("> " when selected,
 //                                           ⊖ in editing mode) and accessory (>, ✓, (i))
 //      footer text                          table section footer
-//   <web http://host/page "title">          web view, then its links as "  -> text"
+//   <web http://host/page "title">          web view, then the text it shows (a line per block,
+//     text of the page                      indented, bounded) and its links as "  -> text"
+//     -> link
 //   <map 30.6600,104.0600 span 0.0100x0.0100>  map, then "  pin title" (with its callout)
 //   --- [连接] | 探索 | 获取 | 我的 ---      tab bar (selected tab in brackets); toolbars alike
 //   +-- pop-up over the dimmed screen --   a dimmed pop-up (see ScreenReader): after the screen it

@@ -290,6 +290,8 @@ std::string WebView::pageTitle() const { return HtmlReader::title(page_.html); }
 
 std::vector<WebView::Link> WebView::links() const { return HtmlReader::links(page_.html, page_.request.url()); }
 
+HtmlReader::Text WebView::pageText() const { return HtmlReader::text(page_.html); }
+
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scripts_.push_back(script);
     auto answer = scriptAnswers_.find(script);

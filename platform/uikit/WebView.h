@@ -94,6 +94,8 @@ public:
     // their addresses made absolute against the page's), each in time linear in the page.
     std::string pageTitle() const;
     std::vector<Link> links() const;
+    // The text the page shows, as HtmlReader::text reads it.
+    HtmlReader::Text pageText() const;
 
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
     const std::vector<std::string>& evaluatedScripts() const { return scripts_; }

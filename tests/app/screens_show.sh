@@ -7,16 +7,20 @@
 #   #= TEXT   the screen shows TEXT
 #   #! TEXT   the screen does not show TEXT
 # A line "#ssid NAME" before the first command starts the program on the Wi-Fi network NAME.
+# "@tracking@" in a script stands for the address of the lab's tracking server (its pages).
 set -euo pipefail
 lab=$1 program=$2 home=$3
 shift 3
 
 source "$(dirname "$0")/start_lab.sh"
 start_lab "$lab" "$home"
+tracking=$(sed -n '/"tracking": {/,/}/s/.*"baseUrl": "\([^"]*\)".*/\1/p' "$home/lab.json" | head -1)
 
 run=0 failed=0
-for script in "$@"; do
+for named in "$@"; do
   run=$((run + 1))
+  script=$home/script-$run-$(basename "$named")
+  sed "s|@tracking@|$tracking|g" "$named" > "$script"
   deployment=$home/lab.json
   ssid=$(sed -n 's/^#ssid //p' "$script" | head -1)
   if [[ -n $ssid ]]; then
@@ -25,7 +29,7 @@ for script in "$@"; do
   fi
   out=$home/out-$run.txt
   "$program" --home "$home" --deployment "$deployment" --script "$script" > "$out"
-  awk -v name="$(basename "$script")" '
+  awk -v name="$(basename "$named")" '
     # The script: its commands in order, and what the screen after each one shows or not.
     FNR == NR {
       line = $0; sub(/^[ \t]+/, "", line)
@@ -50,6 +54,6 @@ for script in "$@"; do
       }
       exit failed != 0
     }
-  ' "$script" "$out" >&2 || { echo "output of $(basename "$script"):" >&2; cat "$out" >&2; failed=1; }
+  ' "$script" "$out" >&2 || { echo "output of $(basename "$named"):" >&2; cat "$out" >&2; failed=1; }
 done
 exit $failed

@@ -86,6 +86,19 @@ TEST_F(HelpTest, APageOffTheNetworkCannotOpenALocalPageThroughTheScreen) {
     EXPECT_EQ(web().pageURL(), "http://help.example/more.html");
 }
 
+// The shell shows the help page as a person reads it: below the bar it lies under, its text, then
+// its links.
+TEST_F(HelpTest, TheScreenShowsTheHelpPagesText) {
+    open();
+    const std::string screen = driver.screen();
+    EXPECT_EQ(screen.rfind("=== [返回] 帮助 ===\n<web " + helpPage + " \"帮助\">\n  Skarvent WiFi 使用帮助\n"
+                           "  1、如何连接Velantra热点？\n",
+                           0),
+              0u)
+        << screen;
+    EXPECT_NE(screen.find("返回顶部\n  -> 返回顶部\n"), std::string::npos) << screen;
+}
+
 TEST_F(HelpTest, TheBackButtonPopsTheScreen) {
     open();
     driver.goBack();

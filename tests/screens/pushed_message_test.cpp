@@ -204,6 +204,15 @@ TEST_F(PushedMessageTest, ATricklingPageShowsTheFailureViewAtTheLimitOfTheLoad) 
     EXPECT_FALSE(activityShown());
 }
 
+// The page shows on the screen: its title and text below the message.
+TEST_F(PushedMessageTest, ThePagesTextShowsOnTheScreen) {
+    present("新热点上线", page.url());
+    ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isHidden(); }));
+    settle();
+    EXPECT_EQ(driver.screen(), "=== [取消] 消息中心 ===\n新热点上线\n<web " + page.url() +
+                                   " \"消息详情\">\n  消息详情\n  Skarvent WiFi 新增热点覆盖，欢迎体验。\n");
+}
+
 TEST_F(PushedMessageTest, CancelDismissesTheScreen) {
     present("消息", std::nullopt);
     driver.tap("取消");

@@ -184,8 +184,8 @@ TEST_F(WebScreenTest, ALoadAsksFirstThenStartsAndFinishes) {
     EXPECT_THAT(log, ElementsAre("活动 load", "活动 willAppear", "活动 didAppear",
                                  "活动 shouldStart http://portal.example/act/index.html 5", "活动 didStart",
                                  "活动 didFinish 活动页"));
-    EXPECT_THAT(driver.screen(), HasSubstr("<web http://portal.example/act/index.html \"活动页\">\n  -> 领取\n  -> 客服\n"
-                                           "  -> 下一页\n"));
+    EXPECT_THAT(driver.screen(), HasSubstr("<web http://portal.example/act/index.html \"活动页\">\n  领取 客服 下一页\n"
+                                           "  -> 领取\n  -> 客服\n  -> 下一页\n"));
 }
 
 TEST_F(WebScreenTest, RefusedSchemesLeaveThePageAsItIs) {

@@ -56,7 +56,8 @@ protected:
 };
 
 // Each unclosed link's text ends where the next one opens, so the screen holds a short line per
-// link, and no more lines than the bound, instead of the rest of the page again for every link.
+// link, and no more lines than the bound, instead of the rest of the page again for every link; the
+// page's text, one line of links, is cut at its bound.
 TEST_F(WebPageOnScreenTest, APageOfUnclosedLinksShowsEachLinkWithItsOwnTextUpToTheBound) {
     const std::string page = repeated("<a href=x>yyyyyyyyyy", 8000);
     showPage(page);
@@ -67,7 +68,9 @@ TEST_F(WebPageOnScreenTest, APageOfUnclosedLinksShowsEachLinkWithItsOwnTextUpToT
         return l.text == "yyyyyyyyyy" && l.url == "http://portal.example/act/x";
     }));
     const std::string shown = driver.screen();
-    EXPECT_THAT(shown, HasSubstr("<web http://portal.example/act/index.html>\n  -> yyyyyyyyyy\n  -> yyyyyyyyyy\n"));
+    const std::string textLine = "  " + repeated("y", HtmlReader::kTextLineBytes - std::string("…").size()) + "…\n";
+    EXPECT_THAT(shown, HasSubstr("<web http://portal.example/act/index.html>\n" + textLine +
+                                 "  -> yyyyyyyyyy\n  -> yyyyyyyyyy\n"));
     EXPECT_LT(shown.size(), HtmlReader::kMaxLinks * 2 * std::string("  -> yyyyyyyyyy\n").size());
 }
 
@@ -77,6 +80,36 @@ TEST_F(WebPageOnScreenTest, ALinkWithoutTextShowsItsAddressAndTapsThrough) {
                                            "  -> http://portal.example/banner\n"));
     driver.tap("http://portal.example/banner");
     EXPECT_EQ(screen->web->request().url(), "http://portal.example/banner");
+}
+
+// The screen shows what the page shows: its text, a line per block, then its links to tap.
+TEST_F(WebPageOnScreenTest, ThePageShowsItsTextAndThenItsLinks) {
+    showPage("<html><head><title>活动</title><style>p { color: red }</style></head><body>"
+             "<h1>签到送好礼</h1><p>每日签到可得 <b>5</b> 个时长豆。</p><p><a href=\"rule.html\">活动规则</a></p>"
+             "<script>document.write('<p>hidden</p>')</script></body></html>");
+    EXPECT_THAT(driver.screen(), HasSubstr("<web http://portal.example/act/index.html \"活动\">\n"
+                                           "  签到送好礼\n"
+                                           "  每日签到可得 5 个时长豆。\n"
+                                           "  活动规则\n"
+                                           "  -> 活动规则\n"));
+}
+
+// A hostile page reaches the terminal only as printable text, and only so much of it: no control
+// character of its title, text, links or addresses (an escape sequence would drive the terminal),
+// and its text cut to the bound of lines.
+TEST_F(WebPageOnScreenTest, AHostilePageShowsBoundedPrintableText) {
+    const std::string escape = "\x1b[2J\x1b]0;owned\x07\xc2\x9b" "31m";
+    screen->web->loadRequest(fnd::URLRequest("http://portal.example/" + escape));
+    EXPECT_THAT(driver.screen(), HasSubstr("<web loading http://portal.example/[2J]0;owned31m>"));
+    ASSERT_TRUE(screen->web->finishLoading("<title>" + escape + "</title><a href=\"" + escape + "\"></a>" +
+                                           repeated("<p>" + escape + "&#27;[0m 行</p>", 100000)));
+    driver.settle();
+    const std::string shown = driver.screen();
+    EXPECT_EQ(shown.find_first_of("\x1b\x07\x9b"), std::string::npos);
+    EXPECT_THAT(shown, HasSubstr("<web http://portal.example/[2J]0;owned31m \"[2J]0;owned31m\">\n"
+                                 "  [2J]0;owned31m[0m 行\n"));
+    EXPECT_THAT(shown, HasSubstr("  [2J]0;owned31m[0m 行\n  …\n  -> http://portal.example/[2J]0;owned31m\n"));
+    EXPECT_LT(shown.size(), (HtmlReader::kMaxTextLines + 10) * std::string("  [2J]0;owned31m[0m 行\n").size());
 }
 
 struct LinksCase {
@@ -157,6 +190,74 @@ INSTANTIATE_TEST_SUITE_P(Pages, TitleTest,
                                            TextCase{"TagNotEnded", "<title", ""},
                                            TextCase{"Missing", "<h1>活动页</h1>", ""}),
                          [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+struct PageTextCase {
+    const char* name;
+    std::string html;
+    std::vector<std::string> lines;
+    friend void PrintTo(const PageTextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PageTextTest : public ::testing::TestWithParam<PageTextCase> {};
+
+TEST_P(PageTextTest, ReadsTheTextThePageShows) {
+    const HtmlReader::Text text = HtmlReader::text(GetParam().html);
+    EXPECT_THAT(text.lines, ElementsAreArray(GetParam().lines));
+    EXPECT_FALSE(text.cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageTextTest,
+    ::testing::Values(
+        PageTextCase{"ALinePerBlock",
+                     "<H1>标题</H1><p>第一段</p><div>第二<br/>行</div><ul><li>一<li>二</ul>",
+                     {"标题", "第一段", "第二", "行", "一", "二"}},
+        PageTextCase{"InlineTagsJoinAndWhiteSpaceShrinks", "<p> 领<b>取</b> \n\t <span>奖励</span> </p>", {"领取 奖励"}},
+        PageTextCase{"CellsSetApart", "<table><tr><th>时长</th><td>30分钟</td></tr><tr><td>价格</td><td>5元</td></tr></table>",
+                     {"时长 30分钟", "价格 5元"}},
+        PageTextCase{"HiddenContent",
+                     "<!DOCTYPE html><?xml version=\"1.0\"?><head><TITLE>题</TITLE><style>p{}</style>"
+                     "<script>var p = '<p>x</p>';</script></head><body><!-- <p>注</p> --><noscript>无</noscript>"
+                     "<template><p>模</p></template><p>正文</p>",
+                     {"正文"}},
+        PageTextCase{"References",
+                     "<p>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&#39;&#x4E2D; f&nbsp;g &copy; &amp h</p>"
+                     "<p>&#0;&#xD800;&#1114112;&#99999999;&#x; &#999999999999;</p>",
+                     {"a & b <c> \"d\" 'e'中 f g &copy; &amp h", "\uFFFD\uFFFD\uFFFD\uFFFD&#x; &#999999999999;"}},
+        PageTextCase{"ControlCharactersGoDamagedUtf8IsReplaced",
+                     "<p>a\x1b[31m\x07" "b\xc2\x9b" "&#27;&#x9B;c\x80" "d\xe6\xb1" "e\x7f</p>", {"a[31mbc\uFFFDd\uFFFD\uFFFDe"}},
+        PageTextCase{"LessThanSignsOfTheText", "<p>1 < 2, 3<4 and <> </ p></p>", {"1 < 2, 3<4 and <>"}},
+        PageTextCase{"ATagLeftOpenEndsTheReading", "<p>前</p><p class=\"x 后", {"前"}},
+        PageTextCase{"AnUnclosedScriptHidesTheRest", "<p>前</p><script>alert(1)<p>后</p>", {"前"}},
+        PageTextCase{"AnUnclosedCommentHidesTheRest", "<p>前</p><!-- <p>后</p>", {"前"}},
+        PageTextCase{"NoText", "<html><head><title>只有标题</title></head><body> <br> </body></html>", {}}),
+    [](const ::testing::TestParamInfo<PageTextCase>& info) { return std::string(info.param.name); });
+
+// The reading stops at the bound of lines and says whether the page held more; a long line is cut
+// before a character that would not fit whole, and says so.
+TEST(PageTextBoundTest, LinesAndTheirLengthAreBounded) {
+    const auto lines = [](std::size_t count) {
+        std::string page;
+        for (std::size_t i = 0; i < count; ++i) page += "<p>" + std::to_string(i) + "</p>";
+        return page + "</body></html>";
+    };
+    const HtmlReader::Text full = HtmlReader::text(lines(HtmlReader::kMaxTextLines));
+    EXPECT_EQ(full.lines.size(), HtmlReader::kMaxTextLines);
+    EXPECT_FALSE(full.cut);
+    const HtmlReader::Text more = HtmlReader::text(lines(100000));
+    EXPECT_EQ(more.lines.size(), HtmlReader::kMaxTextLines);
+    EXPECT_EQ(more.lines.back(), std::to_string(HtmlReader::kMaxTextLines - 1));
+    EXPECT_TRUE(more.cut);
+
+    const std::string wide = "汉";  // three bytes
+    const HtmlReader::Text longLine = HtmlReader::text("<p>" + repeated(wide, 100000) + "</p><p>下一行</p>");
+    const std::string ellipsis = "…";
+    ASSERT_EQ(longLine.lines.size(), 2u);
+    EXPECT_EQ(longLine.lines[0],
+              repeated(wide, (HtmlReader::kTextLineBytes - ellipsis.size()) / wide.size()) + ellipsis);
+    EXPECT_TRUE(fnd::Utf8::isValid(longLine.lines[0]));
+    EXPECT_EQ(longLine.lines[1], "下一行");
+}
 
 class HrefAttributeTest : public ::testing::TestWithParam<TextCase> {};
 
