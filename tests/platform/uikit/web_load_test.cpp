@@ -54,6 +54,11 @@ protected:
 
     void write(const std::string& name, const std::string& text) { std::ofstream(home.path(name)) << text; }
     std::string fileURL(const std::string& name) const { return "file://" + home.path(name); }
+    // `address` with its "@" standing for the home's root.
+    std::string inHome(std::string address) const {
+        if (const auto at = address.find('@'); at != std::string::npos) address.replace(at, 1, home.root());
+        return address;
+    }
     WebView& web() { return *screen->web; }
 
     // Shows pages/page.html, which opens the web view to the folder of pages.
@@ -98,9 +103,7 @@ class LocalLinkTest : public WebLoadTest, public ::testing::WithParamInterface<L
 TEST_P(LocalLinkTest, ALocalPageReachesOnlyThePagesOfItsFolder) {
     const LocalLinkCase& c = GetParam();
     showLocalPage();
-    std::string href = c.href;
-    if (const auto at = href.find('@'); at != std::string::npos) href.replace(at, 1, home.root());
-    web().clickLink(href);
+    web().clickLink(inHome(c.href));
     driver.settle();
     EXPECT_FALSE(web().isLoading());
     EXPECT_EQ(failure(), c.code);
@@ -137,9 +140,7 @@ class RedirectTest : public WebLoadTest, public ::testing::WithParamInterface<Re
 TEST_P(RedirectTest, ARedirectLeadsNowhereButToTheNetwork) {
     const RedirectCase& c = GetParam();
     showLocalPage();
-    std::string location = c.location;
-    if (const auto at = location.find('@'); at != std::string::npos) location.replace(at, 1, home.root());
-    server.enqueue("GET", "/go", lab::Answer::redirect(302, location));
+    server.enqueue("GET", "/go", lab::Answer::redirect(302, inHome(c.location)));
     web().loadRequest(fnd::URLRequest(server.url("/go")));
     waitForTheLoad();
     EXPECT_EQ(failure(), c.code);
