@@ -28,9 +28,9 @@ class ProgressHUD;
 }
 
 // The account list "我的时长卡": every stored login account, the current one marked. A tap makes
-// another account current; while the device is logged on, at the hotspot or at a partner's abroad,
-// that means a logoff, the switch, and a login 2.0 seconds later on the same road, each watched for
-// 45 one-second ticks under an overlay (a roaming login that fails ends the wait at once).
+// another account current; while the device is logged on to the hotspot that means a logoff, the
+// switch, and a login 2.0 seconds later, each watched for 45 one-second ticks under an overlay. A
+// roaming login abroad is neither ended nor made again: the switch only marks the new account.
 // Accounts are added and edited in the account editor and deleted by swiping (the current one while
 // logged on only after a confirmation, and with a logoff). Time-card accounts show the time left on
 // the card (trusted, non-gift ones) and its expiry, fetched per row by an ApInfoDownloader and
@@ -158,8 +158,6 @@ private:
     fnd::Value selectedAccountModifi_;
     std::map<ui::IndexPath, RowFetch> infoDownloadsInProgress_;
     std::optional<ui::IndexPath> switchIndexPath_;
-    // Whether the switch under way ended a roaming login, and so logs on abroad again.
-    bool switchAbroad_ = false;
     std::optional<ui::IndexPath> deleteIndexPath_;
     std::shared_ptr<ui::TableView> table_;
     ui::BarButtonItemPtr editItem_;

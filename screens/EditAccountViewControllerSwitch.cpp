@@ -9,11 +9,9 @@
 #include "DelayedPerform.h"
 #include "Image.h"
 #include "ImageView.h"
-#include "InstanceObject.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "ProgressHUD.h"
-#include "RoamingManager.h"
 #include "Timer.h"
 #include "VelantraWifi.h"
 #include "WaitView.h"
@@ -27,10 +25,6 @@ VelantraWifi& wifi() {
     return VelantraWifi::shareWifiManager();
 }
 
-RoamingManager& roaming() {
-    return RoamingManager::shardInstance();
-}
-
 }  // namespace
 
 void EditAccountViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
@@ -41,21 +35,17 @@ void EditAccountViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& 
         return;
     }
     if (indexPath.row == selectIndexRow_) return;
-    // A login up abroad belongs to the account that made it as much as one at the hotspot: it is
-    // ended before the switch and made again with the new account.
-    const bool abroad = !wifi().connected() && roaming().connected();
-    if (!wifi().connected() && !abroad) {
+    // Only a login at the operator's hotspot is ended and made again with the new account. A
+    // roaming login up abroad stays up for the account that made it: the connection screen keeps
+    // showing that account in its locked fields until the login ends.
+    if (!wifi().connected()) {
         switchIndexPath_.reset();
         makeCurrent(indexPath);
         return;
     }
     showOverlay("正在切换帐号...");
-    switchAbroad_ = abroad;
+    wifi().doLogoutAsyn();
     switchIndexPath_ = indexPath;
-    if (abroad)
-        roaming().logoff();
-    else
-        wifi().doLogoutAsyn();
     startCountdown(Countdown::LogoffBeforeSwitch);
 }
 
@@ -86,26 +76,8 @@ void EditAccountViewController::SwitchAccount(std::optional<ui::IndexPath> index
 }
 
 void EditAccountViewController::delayLogin() {
-    if (!switchAbroad_) {
-        // The login takes the current account of the account store; the two texts are not used.
-        wifi().loginAsyn({}, {});
-        return;
-    }
-    // Abroad the new current account logs on at the partner's network as the connection screen's
-    // dial sends it. The login is over when the call returns: a failure, which the manager has
-    // told of, leaves nothing to wait for.
-    RoamingManager& manager = roaming();
-    const auto current = AccountConfigUtil::GetConfig();
-    const std::string user =
-        current ? AccountConfigUtil::GetUsernamePlusDomain(*current).value_or(std::string()) : std::string();
-    const std::string password =
-        current ? AccountConfigUtil::GetPasswordFromConfig(*current).value_or(std::string()) : std::string();
-    if (InstanceObject::RoamingDisableInt() != 0 && manager.currentSSIDisRoaming() &&
-        manager.Login(manager.GetCurrentSSID().value_or(std::string()), user, password))
-        return;
-    stopCountdown();
-    removeOverlay();
-    showToast("帐号登录失败，请检查您的帐号密码!");
+    // The login takes the current account of the account store; the two texts are not used.
+    wifi().loginAsyn({}, {});
 }
 
 // Deleting.
@@ -203,14 +175,13 @@ void EditAccountViewController::countdownStep(Countdown countdown) {
     --countnum_;
     switch (countdown) {
     case Countdown::LogoffBeforeSwitch:
-        if (switchAbroad_ ? wifi().isRoamingApConnected() && !roaming().connected()
-                          : wifi().isApConnected() && !wifi().connected()) {
+        if (wifi().isApConnected() && !wifi().connected()) {
             stopCountdown();
             SwitchAccount(switchIndexPath_);
         }
         break;
     case Countdown::LoginAfterSwitch:
-        if (switchAbroad_ ? roaming().connected() : wifi().connected()) {
+        if (wifi().connected()) {
             stopCountdown();
             removeOverlay();
             showToast("您已成功连接网络!");

@@ -1,5 +1,5 @@
-// The account list's switch of the current account while a roaming login is up: as at the
-// operator's hotspot, the login is ended, the account made current and a login made with it.
+// The account list's switch of the current account while a roaming login is up: the account is
+// made current at once, and the roaming login stays up for the account that made it.
 
 #include "roaming_fixture.h"
 
@@ -60,6 +60,7 @@ protected:
     std::string overlay() const {
         return list->progressHud() && list->progressHud()->superview() ? list->progressHud()->labelText() : std::string();
     }
+    std::size_t partnerRequests() { return partner.server().requests().size(); }
     std::string savedUserName() const {
         return fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName))
             .value_or(fnd::Value())
@@ -70,71 +71,48 @@ protected:
     std::shared_ptr<EditAccountViewController> list;
 };
 
-// The list marked the other account current and left the first one's login up on the connection
-// tab; the next start restored that login under the other account.
-TEST_F(RoamingAccountSwitchTest, TheSwitchLogsOffAbroadAndLogsOnWithTheNewAccount) {
+// The list ended the roaming login, made the other account current and logged on abroad with it
+// 2.0 seconds later, as at the operator's hotspot. Only a login at the hotspot is made again: abroad
+// the switch marks the account and nothing is sent to the partner's gateway. The login up stays the
+// first account's, and so do the connection screen's locked fields and the saved state.
+TEST_F(RoamingAccountSwitchTest, TheSwitchMarksTheAccountAtOnceAndLeavesTheLoginToTheAccountThatMadeIt) {
     partner.setCredentials(otherPartnerName(), kOtherPassword);
+    const std::size_t asked = partnerRequests();
     driver.selectRow(1);
-    EXPECT_EQ(overlay(), "正在切换帐号...");
-    EXPECT_FALSE(manager().connected());
-    EXPECT_FALSE(partner.loggedIn());
-    EXPECT_EQ(currentName(), kMobile);
-
-    tick();  // the first tick sees the logoff and switches
+    EXPECT_EQ(overlay(), "");
     EXPECT_EQ(currentName(), kOtherMobile);
     EXPECT_EQ(list->selectIndexRow(), 1);
-    tick(2);  // 2.0 seconds after the switch the login is made
-    ASSERT_TRUE(manager().connected());
-    EXPECT_EQ(partner.lastLoginForm()->at("UserName"), otherPartnerName());
-    EXPECT_EQ(manager().username(), kOtherMobile);
-    tick();
-    EXPECT_EQ(overlay(), "");
-    EXPECT_EQ(toast(), "您已成功连接网络!");
+    EXPECT_EQ(list->countnum(), -1);
 
-    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
+    tick(50);
+    EXPECT_EQ(partnerRequests(), asked);
+    EXPECT_EQ(toast(), "");
+    ASSERT_TRUE(manager().connected());
+    EXPECT_EQ(manager().username(), kMobile);
+    EXPECT_EQ(savedUserName(), kMobile);
+    EXPECT_EQ(currentName(), kOtherMobile);
+    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
+    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
     EXPECT_FALSE(screen().accountTextField()->isEnabled());
     EXPECT_EQ(face(), "wlan_disconnect.png");
-    EXPECT_EQ(savedUserName(), kOtherMobile);
 }
 
-// The partner refuses the new account: the wait ends at once, the new account stays current and
-// no login is shown, least of all the first account's.
-TEST_F(RoamingAccountSwitchTest, ARefusedLoginAfterTheSwitchEndsTheWaitWithTheNewAccountOffline) {
+// The login's end hands the fields to the account the switch made current.
+TEST_F(RoamingAccountSwitchTest, TheLogoffAfterTheSwitchShowsTheNewCurrentAccount) {
     driver.selectRow(1);
+    navigation_->popViewControllerAnimated(false);
+    settle();
     tick();
-    ASSERT_EQ(currentName(), kOtherMobile);
-    tick(2);
-    closeAlerts();
+
+    dial();
     EXPECT_FALSE(manager().connected());
-    EXPECT_EQ(overlay(), "");
-    EXPECT_EQ(toast(), "帐号登录失败，请检查您的帐号密码!");
-    EXPECT_EQ(list->countnum(), -1);
-    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
-    EXPECT_TRUE(screen().accountTextField()->isEnabled());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_EQ(screen().statusLabel()->text(), "您已成功断开网络");
     EXPECT_EQ(face(), "wlan_connect.png");
-    // The manager's failure text, with the failure look, not the earlier login's success icon.
-    EXPECT_EQ(screen().statusLabel()->text(), "国际漫游热点连接失败");
-    ASSERT_TRUE(screen().statusImage()->image());
-    EXPECT_EQ(screen().statusImage()->image()->name(), "shibai.png");
-    EXPECT_FALSE(fnd::PropertyList::readFile(fnd::Paths::documentPath(RoamingManager::kStateFileName))
-                     .value_or(fnd::Value::dictionary())
-                     .contains("LastDate"));
-}
-
-// As at the operator's hotspot: logged off, but no longer on the partner's network, the switch
-// waits for the network, and after the forty-sixth tick gives up with the old account current.
-TEST_F(RoamingAccountSwitchTest, ALogoffThatLeavesTheWiFiEndsAfterTheFortySixthTickWithTheOldAccount) {
-    driver.selectRow(1);
-    ASSERT_FALSE(manager().connected());
-    setSSID(std::nullopt);
-    tick(45);
-    EXPECT_EQ(overlay(), "正在切换帐号...");
-    EXPECT_EQ(currentName(), kMobile);
-    tick();
-    EXPECT_EQ(overlay(), "");
-    EXPECT_EQ(toast(), "帐号切换失败!");
-    EXPECT_EQ(currentName(), kMobile);
-    EXPECT_EQ(list->countnum(), -1);
+    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
+    EXPECT_EQ(screen().passwordTextField()->text(), kOtherPassword);
+    EXPECT_TRUE(screen().accountTextField()->isEnabled());
+    EXPECT_THAT(alerts(), ::testing::ElementsAre());
 }
 
 }  // namespace
