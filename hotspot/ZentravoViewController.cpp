@@ -394,7 +394,12 @@ void ZentravoViewController::velantraWifiDidChangeStatusMessage(const std::strin
 }
 
 void ZentravoViewController::velantraWifiDidChangeStatusMessageDo(const std::string& text) {
-    if (statusLabel_->alpha() == 0 && statusLabel_->text() != text) popStatusLabel();
+    const bool newText = statusLabel_->text() != text;
+    if (statusLabel_->alpha() == 0 && newText) popStatusLabel();
+    // A close belongs to the success text that asked for it: a text that replaces it (a login
+    // refused soon after a logoff, a link lost soon after a login) stays until a text of its own
+    // replaces it in turn.
+    if (newText) fnd::DelayedPerform::cancelPreviousPerformRequests(this, "closeStatusLabel");
     statusLabel_->setText(text);
     if (contains(text, "正在")) {
         indicatorView_->setHidden(false);

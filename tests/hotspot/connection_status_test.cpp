@@ -68,6 +68,37 @@ TEST_F(StatusStripTest, TheSameTextOnAClosedStripShowsWithoutOpeningIt) {
     EXPECT_EQ(screen().statusLabel()->text(), "您已成功断开网络");
 }
 
+// The close six seconds after a success text closed whatever the strip showed by then: a login
+// refused two seconds after a logoff left a blank strip (and the same failure text again then did
+// not open it). Another success text closes the strip six seconds after itself; the same one again
+// leaves the first one's close.
+TEST_F(StatusStripTest, ATextAfterASuccessTextKeepsTheStripOpenPastThatTextsClose) {
+    for (const char* later : {"国际漫游热点连接失败", "正在断开网络，请稍候...", "您已连接到合作伙伴Harbour-WiFi的WiFi，请点击上网!"}) {
+        SCOPED_TRACE(later);
+        say("您已成功断开网络");
+        fnd::Clock::advance(2);
+        say(later);
+        fnd::Clock::advance(10);
+        EXPECT_EQ(labelAlpha(), 1);
+        EXPECT_EQ(screen().statusLabel()->text(), later);
+    }
+    say("您已成功断开网络");
+    fnd::Clock::advance(2);
+    say("您已成功连接网络");
+    fnd::Clock::advance(5);
+    EXPECT_EQ(labelAlpha(), 1);
+    fnd::Clock::advance(1);
+    EXPECT_EQ(labelAlpha(), 0);
+
+    say("国际漫游热点连接失败");
+    fnd::Clock::advance(ZentravoViewController::kStatusAnimationDuration);
+    say("您已成功连接网络");
+    fnd::Clock::advance(3);
+    say("您已成功连接网络");
+    fnd::Clock::advance(3);
+    EXPECT_EQ(labelAlpha(), 0);
+}
+
 TEST_F(StatusStripTest, TheDialButtonCancelsAPendingClose) {
     say("您已成功连接网络");
     fnd::Clock::advance(1);
