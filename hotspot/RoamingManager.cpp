@@ -93,23 +93,23 @@ bool RoamingManager::objectsInitialized() const {
     return m_pWISPrEngine != nullptr;
 }
 
-void RoamingManager::restoreSavedLogin() {
-    if (!objectsInitialized()) return;
+bool RoamingManager::restoreSavedLogin() {
+    if (!objectsInitialized()) return false;
     if (connected()) {
         // A login made since supersedes the saved one.
         savedLoginWaits_ = false;
-        return;
+        return false;
     }
     // Away from the partners' networks the saved login waits for the device to join one.
     if (!currentSSIDisRoaming()) {
         if (!savedStateHoldsLogin()) savedLoginWaits_ = false;
-        return;
+        return false;
     }
     savedLoginWaits_ = false;
     loadState();
     // Taken up: a later set-up reads the file again.
     savedState_.reset();
-    if (!connected()) return;
+    if (!connected()) return false;
     // A login of an earlier run is one that succeeded: the next tap ends it as any other.
     m_bLoginOK = true;
     forgottenLoginTime_ = 0;
@@ -118,6 +118,8 @@ void RoamingManager::restoreSavedLogin() {
         reportRoamingState();
         delegate_->switchConnectButtonOnMainThread(false);
     }
+    refreshHotspotStage();
+    return true;
 }
 
 bool RoamingManager::savedStateHoldsLogin() {
@@ -181,7 +183,14 @@ void RoamingManager::supportedSSIDsArrived(std::optional<std::vector<std::string
     }
     // What was classified without the patterns is classified again.
     DiscoveryNetwork();
-    restoreSavedLogin();
+    // On a roaming SSID the connection screen offers the partner's network.
+    if (!restoreSavedLogin()) refreshHotspotStage();
+}
+
+// The hotspot login's Wi-Fi check on a roaming SSID: it offers the partner's network, or, for a
+// login taken up again (no dial of this run made it), finds the ready stage without an invitation,
+// so that the end of that login leaves its logoff's text on the strip as the end of any other does.
+void RoamingManager::refreshHotspotStage() {
     VelantraWifi& wifi = VelantraWifi::shareWifiManager();
     if (wifi.delegate() != nullptr && currentSSIDisRoaming()) wifi.refreshWifiState();
 }
@@ -379,6 +388,7 @@ bool RoamingManager::resumeForgottenLogin() {
     if (!loginSSID_ || GetCurrentSSID() != loginSSID_) return false;
     loginTime_ = std::exchange(forgottenLoginTime_, 0);
     reportLoginUp();
+    refreshHotspotStage();
     return true;
 }
 

@@ -160,8 +160,10 @@ public:
     void OnUpgradeEvent(int event, int p1, int p2);
 
 private:
-    void restoreSavedLogin();
+    // Takes up the saved login when the device is on a roaming SSID; true when it did.
+    bool restoreSavedLogin();
     bool savedStateHoldsLogin();
+    void refreshHotspotStage();
     // What the state file held: the reading kept, or a new one kept from now.
     const fnd::Value& savedState();
     void InitializeBriscaObject();

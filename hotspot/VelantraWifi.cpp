@@ -63,6 +63,7 @@ VelantraWifi::~VelantraWifi() {
 
 VelantraWifi& VelantraWifi::initWithFile(const std::string& stateFile, VelantraWifiDelegate* delegate) {
     wifiStage_ = kStageNotReady;
+    readySSID_.reset();
     stateFile_ = stateFile;
     loginOroutlocked_ = cancelcheckNet_ = ischeckingNet_ = false;
     loginFailedTimes_ = findPointFailedTimes_ = logoutFailedTimes_ = fetchLeftTimes_ = 0;
@@ -134,16 +135,25 @@ void VelantraWifi::refreshWifiState() {
 
 int VelantraWifi::checkWifiReady(int stage) {
     const auto ssid = wifiUtil_->currentSSID();
+    const bool loginUp = connected() || (roamingEnabled() && roamingConnected());
     if (!ssid) {
         statusMessage(kNoWifiText);
         loginState(kLoginOffline);
         statusView(kStatusFailure);
-        return wifiStage_;
+        if (loginUp || loginOroutlocked_) return wifiStage_;
+        // Off Wi-Fi with no login up the dial has nothing to do, as at a start off Wi-Fi, and the
+        // network joined next is announced as any first one is.
+        dialEnabled(false);
+        return kStageNotReady;
     }
+    // With no login up, another network than the one the ready stage was found on is announced as
+    // a first one is: the strip and the dial follow the device between the hotspot and partners'.
+    if (stage == kStageReady && !loginUp && !loginOroutlocked_ && ssid != readySSID_) stage = kStageNotReady;
     if (stage != kStageReady) {
         if (loginOroutlocked_) return stage;
         if (isHotspotName(*ssid)) {
             wifiStage_ = kStageReady;
+            readySSID_ = ssid;
             wifiState(kWifiOnHotspot);
             // A login restored at the start is up already: the dial would log it off, so the
             // strip keeps the login's own text instead of the invitation to log on.
@@ -154,7 +164,11 @@ int VelantraWifi::checkWifiReady(int stage) {
         }
         if (roamingEnabled() && isRoamingSSID(*ssid)) {
             wifiStage_ = kStageReady;
+            readySSID_ = ssid;
             wifiState(kWifiOnHotspot);
+            // A roaming login taken up from an earlier run is up already, as a restored hotspot
+            // login is: no invitation, and its logoff's text then stays on the strip.
+            if (roamingConnected()) return kStageReady;
             statusMessage("您已连接到合作伙伴" + *ssid + "的WiFi，请点击上网!");
             statusView(kStatusBusy);
             return kStageReady;

@@ -95,6 +95,8 @@ public:
     void delayRequest();
     // The local Wi-Fi link changed.
     void WifiStatusChanged();
+    // The Wi-Fi stage check of the watch: with no login up, each network joined (the hotspot, a
+    // partner's with roaming on, another) is announced once, and without Wi-Fi the dial is dimmed.
     void refreshWifiState();
     int checkWifiReady(int stage);
 
@@ -261,6 +263,8 @@ private:
     std::uint32_t inByteBase_ = 0;
     std::unique_ptr<WifiUtil> wifiUtil_;
     std::int32_t wifiStage_ = kStageNotReady;
+    // The SSID on which the ready stage was last found.
+    std::optional<std::string> readySSID_;
     bool logEnabled_ = false;
     std::int32_t loginFailedTimes_ = 0;
     std::int32_t findPointFailedTimes_ = 0;

@@ -7,12 +7,15 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "RoamingManager.h"
+#include "Reachability.h"
 #include "Settings.h"
+#include "UserDefaults.h"
 #include "ZentravoViewController.h"
 
 #include "DeploymentSettings.h"
 #include "LabCA.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace screen_test {
@@ -84,6 +87,20 @@ void RoamingTest::setUpAndWait(RoamingManager& manager) {
     waitForPatterns(manager);
 }
 
+void RoamingTest::dropWiFi() {
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    setSSID(std::nullopt);
+    settle();
+}
+
+void RoamingTest::join(const std::string& ssid) {
+    // From another network the old link drops first, so that the Wi-Fi watchers hear of the new one.
+    net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
+    setSSID(ssid);
+    net::Reachability::setStatusOverride(net::Reachability::Status::ViaWiFi);
+    settle();
+}
+
 void RoamingTest::dial() {
     driver.tap("#dial");
     settle();
@@ -97,6 +114,26 @@ void RoamingTest::restartWithSavedLogin() {
     manager.resetVelantraRoamingState();
     manager.releaseObject();
     ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
+    open();
+    waitForPatterns(manager);
+}
+
+void RoamingTest::restartOn(const std::string& ssid) {
+    // The shared manager reads a state file at a path it has not known as a new process reads it.
+    fnd::UserDefaults::standardUserDefaults().synchronize();
+    const std::filesystem::path root = home.root();
+    const std::filesystem::path next = root / ("next-" + std::to_string(++restarts_));
+    std::filesystem::create_directory(next);
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with("next-")) continue;
+        std::filesystem::copy(entry.path(), next / entry.path().filename(), std::filesystem::copy_options::recursive);
+    }
+    RoamingManager& manager = RoamingManager::shardInstance();
+    manager.resetVelantraRoamingState();
+    manager.releaseObject();
+    fnd::Paths::setHome(next.string());
+    fnd::UserDefaults::resetStandard();
+    join(ssid);
     open();
     waitForPatterns(manager);
 }

@@ -44,11 +44,17 @@ protected:
     void waitForPatterns(const RoamingManager& manager);
     // initialObjects() on `manager`, then waitForPatterns().
     void setUpAndWait(RoamingManager& manager);
+    // The device loses its Wi-Fi link, or joins `ssid`, as the shell's "ssid" command plays them.
+    void dropWiFi();
+    void join(const std::string& ssid);
     // Taps the dial button and serves what it queued.
     void dial();
     // A new process after a roaming login was saved: no login in memory, the state file as the last
     // run left it, and the screen opened again.
     void restartWithSavedLogin();
+    // A new process on the Wi-Fi network `ssid`, on a copy of this one's container: the roaming
+    // manager looks at the saved login afresh, as at any start, and the screen is opened again.
+    void restartOn(const std::string& ssid);
     // "title / message" of every alert showing, oldest first.
     static std::vector<std::string> alerts();
     // Closes every alert showing.
@@ -57,6 +63,9 @@ protected:
 
     lab::PartnerGateway partner;
     lab::WisprGateway wispr{lab::LabCA::shared()};
+
+private:
+    int restarts_ = 0;
 };
 
 }  // namespace screen_test

@@ -12,7 +12,6 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "ProvinceMapper.h"
-#include "Reachability.h"
 #include "RoamingManager.h"
 #include "TimeCardBalanceService.h"
 #include "UserDefaults.h"
@@ -52,17 +51,6 @@ protected:
         settle();
     }
 
-    // The device loses its Wi-Fi link, then joins `ssid`, as the shell's "ssid" command plays them.
-    void dropWiFi() {
-        net::Reachability::setStatusOverride(net::Reachability::Status::NotReachable);
-        setSSID(std::nullopt);
-        settle();
-    }
-    void join(const std::string& ssid) {
-        setSSID(ssid);
-        net::Reachability::setStatusOverride(net::Reachability::Status::ViaWiFi);
-        settle();
-    }
     // What the partner's gateway was asked, oldest first.
     std::vector<std::string> partnerPaths() {
         std::vector<std::string> paths;
@@ -306,6 +294,8 @@ TEST_F(RoamingLoginTest, AfterAWiFiDropTheLoginStillHeldByTheGatewayIsTakenUpOnR
     dial();
     EXPECT_FALSE(manager().connected());
     EXPECT_FALSE(partner.loggedIn());
+    // The watch's next looks at the Wi-Fi leave the logoff's text.
+    tick(2);
     EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
     EXPECT_THAT(alerts(), ElementsAre());
 }
@@ -319,6 +309,8 @@ TEST_F(RoamingLoginTest, AfterAWiFiDropOneTapLogsOnAgain) {
     dropWiFi();
     ASSERT_FALSE(manager().connected());
     join(kLibrarySSID);
+    // Off Wi-Fi the dial dimmed; the watch's next look at the Wi-Fi offers the partner's network.
+    tick();
     ASSERT_FALSE(manager().connected());
     const std::size_t before = partnerPaths().size();
 
@@ -565,6 +557,36 @@ TEST_F(RoamingLoginTest, ASavedLoginIsTakenUpWhenThePartnersNetworkIsJoinedLate)
     dropWiFi();
     join(kLibrarySSID);
     EXPECT_FALSE(restarted.connected());
+}
+
+// A start on another network, then the partner's: the end of the saved login taken up there leaves
+// its logoff's text on the strip, as within one run. The watch's next look at the Wi-Fi replaced it
+// with the invitation to log on at the partner's network.
+TEST_F(RoamingLoginTest, TheLogoffOfALoginTakenUpOnALateJoinKeepsItsText) {
+    openOn(kLibrarySSID);
+    dial();
+    ASSERT_TRUE(manager().connected());
+    tick(5);
+
+    restartOn("Elsewhere");
+    tick(3);
+    ASSERT_FALSE(manager().connected());
+    // The probe sent on the other network has answered before the device moves on; on the
+    // partner's network its web server lets the device through, the partner holding the session.
+    ASSERT_TRUE(awaitExchanges());
+    gateway.setInternetOpen(true);
+    join(kLibrarySSID);
+    ASSERT_TRUE(manager().connected());
+    tick(8);
+    EXPECT_EQ(face(), kDisconnectFace);
+
+    dial();
+    ASSERT_FALSE(manager().connected());
+    EXPECT_FALSE(partner.loggedIn());
+    tick(2);
+    EXPECT_EQ(screen().statusLabel()->text(), kOfflineText);
+    EXPECT_EQ(face(), kConnectFace);
+    EXPECT_THAT(alerts(), ElementsAre());
 }
 
 // The restored login belongs to the account that made it, whatever the current account is now: the

@@ -440,12 +440,13 @@ TEST_F(StageTest, FindingTheHotspotMakesTheStageReady) {
         int stage;
     };
     const std::string noWifi = "text:请在“设置－WiFi”中打开并连接Velantra热点";
-    // Without Wi-Fi the stored stage comes back: 4 at first, -1 once the hotspot was found.
-    for (const Case& c : {Case{std::nullopt, {noWifi, "login:2", "look:25"}, 4},
+    // Without Wi-Fi and with no login up the dial dims and the stage is not ready, also once the
+    // hotspot was found: the network joined next is announced.
+    for (const Case& c : {Case{std::nullopt, {noWifi, "login:2", "look:25", "dial:off"}, 4},
                           Case{"Velantra", {"wifi:11", "text:已连接Velantra热点，请“点击上网”。", "look:22"}, -1},
                           Case{"VELANTRA", {"wifi:11", "text:已连接Velantra热点，请“点击上网”。", "look:22"}, -1},
                           Case{"CoffeeShop", {"wifi:12", "text:当前已连接到CoffeeShop网络"}, 4},
-                          Case{std::nullopt, {noWifi, "login:2", "look:25"}, -1}}) {
+                          Case{std::nullopt, {noWifi, "login:2", "look:25", "dial:off"}, 4}}) {
         SCOPED_TRACE(c.ssid.value_or("no Wi-Fi"));
         setSSID(c.ssid);
         recorder.clear();
@@ -476,6 +477,18 @@ TEST_F(StageTest, LoggedInAwayFromTheHotspotEachCheckAlerts) {
         EXPECT_EQ(recorder.only("alert:"), std::vector<std::string>(2, "当前Velantra热点未连接或信号不够稳定"));
         recorder.clear();
     }
+}
+
+// A login up keeps the stored stage and the dial through a moment without Wi-Fi: the screen hears
+// "offline" and ends the login first.
+TEST_F(StageTest, WithoutWiFiALoginUpKeepsTheStageAndTheDial) {
+    login();
+    wifi->refreshWifiState();
+    recorder.clear();
+    setSSID(std::nullopt);
+    EXPECT_EQ(wifi->checkWifiReady(-1), -1);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"text:请在“设置－WiFi”中打开并连接Velantra热点", "login:2", "look:25"}));
 }
 
 TEST_F(StageTest, ABusyLoginKeepsTheStageWithoutAWord) {
