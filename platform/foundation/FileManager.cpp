@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -40,8 +42,10 @@ bool failErrno(std::string* error, const std::string& what, const std::string& p
 
 // What a file that is no regular one is, for messages.
 std::string kindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
     return "a special file";
 }
 
@@ -94,6 +98,61 @@ bool isTemporaryName(std::string_view name) {
 
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
+
+// The files kept from writes (FileManager::keepFromWrites), with why.
+class KeptFiles {
+public:
+    static KeptFiles& shared() {
+        static KeptFiles instance;
+        return instance;
+    }
+    void keep(const std::string& path, const std::string& cause) {
+        std::lock_guard lock(mutex_);
+        causes_.insert_or_assign(path, cause);
+    }
+    void release(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        causes_.erase(path);
+    }
+    // Why the file at `path` is kept; nothing when it is not.
+    std::optional<std::string> cause(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        const auto found = causes_.find(path);
+        if (found == causes_.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> causes_;
+};
+
+// Renames `from` to `to` unless something is at `to` (then fails with EEXIST). Where the file
+// system cannot rename without replacing (EINVAL, or ENOSYS from an old kernel), `to` is first
+// taken exclusively by an empty file or folder of the kind `from` is, which the rename replaces.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat status {};
+    if (::lstat(from.c_str(), &status) != 0) return false;
+    const bool folder = S_ISDIR(status.st_mode);
+    if (folder) {
+        if (::mkdir(to.c_str(), kFolderMode) != 0) return false;
+    } else {
+        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    const int cause = errno;
+    if (folder) {
+        ::rmdir(to.c_str());
+    } else {
+        ::unlink(to.c_str());
+    }
+    errno = cause;
+    return false;
+}
 
 // Copies the file or folder tree at `from` to the new path `to` (which must not exist), owner-only
 // whatever the source's modes: files 0600 and flushed to disk, folders 0700. Symbolic links in the
@@ -148,8 +207,17 @@ void noteAccess(FileManager::Access access, const std::string& path) {
 // the folder's flush left to the thread's open flush group, or nothing flushed at all.
 enum class Flush { Now, FolderByGroup, Never };
 
-// Writes `bytes` to a temporary sibling of `path` (mode 0600) and renames it over `path`.
+// Writes `bytes` to a temporary sibling of `path` (mode 0600) and renames it over `path`, unless
+// they are more than a read takes or the file is kept from writes.
 bool replace(const std::string& path, std::string_view bytes, Flush flush, std::string* error) {
+    if (bytes.size() > FileManager::kReadLimit) {
+        return fail(error, "Cannot write", path,
+                    std::to_string(bytes.size()) + " bytes are more than the " + std::to_string(FileManager::kReadLimit) +
+                        " a read takes; the old file is kept");
+    }
+    if (const std::optional<std::string> cause = KeptFiles::shared().cause(path)) {
+        return fail(error, "Cannot write", path, "it is kept as it is (" + *cause + ")");
+    }
     const std::string folder = folderOf(path);
     std::string temporary = temporarySibling(path);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
@@ -205,48 +273,73 @@ bool flushFoldersOf(std::initializer_list<std::string> paths, const std::string&
     return true;
 }
 
-// Whether a read leaves the modes of the file as they are or takes from others than its owner
-// whatever the file grants them.
-enum class Modes { AsFound, OwnerOnly };
+// A plain read, or a private one: of a file the program keeps, which a symbolic link never stands
+// for and which is made owner-only whatever it grants others.
+enum class Reading { Plain, Private };
+
+// Why opening `path` for `reading` failed with `cause` (an errno value), as readWhole reports it.
+FileManager::ReadFailure openFailure(const std::string& path, Reading reading, int cause, std::string* error) {
+    using ReadFailure = FileManager::ReadFailure;
+    struct stat status {};
+    const bool found = (reading == Reading::Private ? ::lstat(path.c_str(), &status) : ::stat(path.c_str(), &status)) == 0;
+    if (!found && errno == ENOENT) {
+        fail(error, "Cannot read", path, std::strerror(cause));
+        return ReadFailure::Missing;
+    }
+    // What no open takes: a link not followed (ELOOP), a socket (ENXIO), modes that forbid it.
+    if (found && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        fail(error, "Cannot read", path,
+             std::string(std::strerror(cause)) + ": it is no regular file (" + kindOf(status.st_mode) + ")");
+        return ReadFailure::Unreadable;
+    }
+    fail(error, "Cannot read", path, std::strerror(cause));
+    return found && (cause == EACCES || cause == EPERM) ? ReadFailure::Unreadable : ReadFailure::Passing;
+}
 
 // The whole regular file at `path`, up to FileManager::kReadLimit.
-std::optional<std::string> readWhole(const std::string& path, Modes modes, std::string* error) {
+std::optional<std::string> readWhole(const std::string& path, Reading reading, std::string* error,
+                                     FileManager::ReadFailure* failure) {
+    using ReadFailure = FileManager::ReadFailure;
     noteAccess(FileManager::Access::Read, path);
     // Opening never waits: a named pipe without a writer would hold a plain open for ever (and a
     // read of it, or of a device, as long as it pleases). What is no regular file is refused
     // before anything is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (reading == Reading::Private ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        failErrno(error, "Cannot read", path);
+        const ReadFailure why = openFailure(path, reading, errno, error);
+        if (failure != nullptr) *failure = why;
         return std::nullopt;
     }
-    const auto refuse = [&](const std::string& cause) {
+    const auto refuse = [&](ReadFailure why, const std::string& cause) {
         ::close(fd);
         fail(error, "Cannot read", path, cause);
+        if (failure != nullptr) *failure = why;
         return std::nullopt;
     };
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
-    if (S_ISDIR(status.st_mode)) return refuse("it is a folder");
-    if (!S_ISREG(status.st_mode)) return refuse("it is no regular file (" + kindOf(status.st_mode) + ")");
-    if (modes == Modes::OwnerOnly && (status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0)
+    if (::fstat(fd, &status) != 0) return refuse(ReadFailure::Passing, std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) return refuse(ReadFailure::Unreadable, "it is a folder");
+    if (!S_ISREG(status.st_mode))
+        return refuse(ReadFailure::Unreadable, "it is no regular file (" + kindOf(status.st_mode) + ")");
+    if (reading == Reading::Private && (status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0)
         Log::warning("Cannot make private \"" + path + "\": " + std::strerror(errno));
     const std::string tooLarge =
         "it holds more than " + std::to_string(FileManager::kReadLimit) + " bytes, past any store kept";
-    if (status.st_size > static_cast<off_t>(FileManager::kReadLimit)) return refuse(tooLarge);
+    if (status.st_size > static_cast<off_t>(FileManager::kReadLimit)) return refuse(ReadFailure::Unreadable, tooLarge);
     // Room for one byte more than the file holds, so that one read takes it all and the next one
     // finds its end; a file that grew meanwhile is read on, up to one byte past the limit.
     std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
     std::size_t length = 0;
     for (;;) {
-        if (length > FileManager::kReadLimit) return refuse(tooLarge);
+        if (length > FileManager::kReadLimit) return refuse(ReadFailure::Unreadable, tooLarge);
         if (length == contents.size())
             contents.resize(std::min<std::size_t>(contents.size() * 2, FileManager::kReadLimit + 1));
         const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
         if (count == 0) break;
         if (count < 0) {
             if (errno == EINTR) continue;
-            return refuse(std::strerror(errno));
+            return refuse(ReadFailure::Passing, std::strerror(errno));
         }
         length += static_cast<std::size_t>(count);
     }
@@ -331,7 +424,7 @@ std::optional<std::string> FileManager::setAside(const std::string& path, std::s
     constexpr int kMostAsides = 1000;
     for (int attempt = 1; attempt <= kMostAsides; ++attempt) {
         const std::string aside = path + ".unreadable" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (renameWithoutReplacing(path, aside)) return aside;
         if (errno != EEXIST) {
             failErrno(error, "Cannot set aside", path);
             return std::nullopt;
@@ -417,11 +510,12 @@ std::optional<std::uint64_t> FileManager::fileSize(const std::string& path, std:
 }
 
 std::optional<std::string> FileManager::readFile(const std::string& path, std::string* error) {
-    return readWhole(path, Modes::AsFound, error);
+    return readWhole(path, Reading::Plain, error, nullptr);
 }
 
-std::optional<std::string> FileManager::readPrivateFile(const std::string& path, std::string* error) {
-    return readWhole(path, Modes::OwnerOnly, error);
+std::optional<std::string> FileManager::readPrivateFile(const std::string& path, std::string* error,
+                                                        ReadFailure* failure) {
+    return readWhole(path, Reading::Private, error, failure);
 }
 
 std::optional<std::vector<std::uint8_t>> FileManager::readBytes(const std::string& path, std::string* error) {
@@ -445,6 +539,12 @@ bool FileManager::writeAtomically(const std::string& path, const std::vector<std
                                   std::string* error) {
     return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
+
+void FileManager::keepFromWrites(const std::string& path, const std::string& cause) {
+    KeptFiles::shared().keep(path, cause);
+}
+
+void FileManager::releaseFromWrites(const std::string& path) { KeptFiles::shared().release(path); }
 
 std::size_t FileManager::removeStaleTemporaries(const std::string& folder, int depth, std::string* error) {
     std::size_t removed = 0;

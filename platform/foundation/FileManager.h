@@ -31,7 +31,9 @@ public:
     static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Moves a file the program cannot read out of the way of the next write, so that nothing
     // replaces it: renamed to "<path>.unreadable" in its folder, or "<path>.unreadable-2", -3, ...
-    // when that name is taken. Returns the new path.
+    // when that name is taken. Never replaces what is there: on a file system that cannot rename
+    // without replacing (some network ones), the name is first taken by an empty file or folder
+    // made exclusively, which the rename then replaces. Returns the new path.
     static std::optional<std::string> setAside(const std::string& path, std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
@@ -52,14 +54,27 @@ public:
     // once it has given one byte more).
     static constexpr std::uint64_t kReadLimit = 32 * 1024 * 1024;
 
+    // What kept a read from giving the file.
+    enum class ReadFailure {
+        // Nothing is at the path.
+        Missing,
+        // What is there no read takes while it stays as it is: no regular file, a file past
+        // kReadLimit, or one whose modes forbid reading it.
+        Unreadable,
+        // Anything else, which may pass: out of descriptors or memory, an I/O error.
+        Passing,
+    };
+
     // The whole file; nothing for a file past kReadLimit and for what is no regular file (a
     // folder, a named pipe, a device, a socket), which is refused without waiting on it or reading
     // from it.
     static std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
-    // As readFile, for a file the program keeps: one found open to others than its owner (as an
-    // older version, or a copy by hand, may have left it) is made owner-only as it is read,
-    // rather than at its next write. A failure to do so is logged; the read goes on.
-    static std::optional<std::string> readPrivateFile(const std::string& path, std::string* error = nullptr);
+    // As readFile, for a file the program keeps: a symbolic link is not followed but refused as no
+    // regular file, and a file found open to others than its owner (as an older version, or a copy
+    // by hand, may have left it) is made owner-only as it is read, rather than at its next write
+    // (a failure to do so is logged; the read goes on). `failure` says why nothing was read.
+    static std::optional<std::string> readPrivateFile(const std::string& path, std::string* error = nullptr,
+                                                      ReadFailure* failure = nullptr);
     static std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path,
                                                               std::string* error = nullptr);
 
@@ -70,7 +85,9 @@ public:
     // left to the group). A failed write or flush of the data fails the call and leaves the old
     // file. A failed flush of the folder fails the call too, but the new file is in place by then:
     // readers find it, and only a power loss may still bring the old one back. The new file has
-    // mode 0600, whatever the mode of the file it replaces. The folder must exist.
+    // mode 0600, whatever the mode of the file it replaces. The folder must exist. More than
+    // kReadLimit bytes are refused unwritten, the old file kept: what the program writes, it reads
+    // back. A file kept from writes (keepFromWrites) is not replaced either.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     static bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                 std::string* error = nullptr);
@@ -78,6 +95,13 @@ public:
     // A reader or a killed process still finds the old file or the whole new one; after a power
     // loss the file may hold its old content or be damaged (and read as nothing).
     static bool writeCacheAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+    // Keeps the file at `path` from being replaced by writeAtomically and writeCacheAtomically,
+    // which fail naming `cause`, until releaseFromWrites(path): for a store that could not read its
+    // file for a reason that may pass, or could not set aside one it cannot read, so that its next
+    // write does not put less over what may still be read or rescued. For this process only.
+    static void keepFromWrites(const std::string& path, const std::string& cause);
+    static void releaseFromWrites(const std::string& path);
 
     // Removes the temporaries of atomic writes that a crash or a kill cut short (they may hold a
     // password) among the entries of `folder` and of the folders down to `depth` levels below it

@@ -171,10 +171,15 @@ std::optional<BinaryPlistWriter::Ref> addBinary(BinaryPlistWriter& out, const Va
 }
 
 // Writes the file in place (truncating it), for callers that do not ask for an atomic write. The
-// file ends owner-only, also when an older version left it wider.
+// file ends owner-only, also when an older version left it wider; a symbolic link is not written
+// through, and more than a read takes (FileManager::kReadLimit) is not written.
 bool writeInPlace(const std::string& path, const std::string& bytes, std::string* error) {
+    if (bytes.size() > FileManager::kReadLimit) {
+        report(error, path + ": " + std::to_string(bytes.size()) + " bytes are more than a read takes");
+        return false;
+    }
     const mode_t mode = 0600;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         report(error, path + ": " + std::strerror(errno));
         return false;

@@ -72,6 +72,12 @@ public:
         if (running() && ::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
         return reaped_;
     }
+    // Waits for the child to end and reaps it (its wait status is status()); true once it has.
+    bool waitForEnd()
+    {
+        if (running()) reaped_ = ::waitpid(pid_, &status_, 0) == pid_;
+        return reaped_;
+    }
     // Kills the child with SIGKILL and reaps it; true when that signal ended it.
     bool kill()
     {

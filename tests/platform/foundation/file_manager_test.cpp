@@ -1,9 +1,12 @@
 #include "FileManager.h"
 
+#include "ChildTest.h"
+#include "DescriptorsUsedUp.h"
 #include "DiskFlush.h"
 #include "FileAccesses.h"
 #include "FlushWatch.h"
 #include "NamedPipes.h"
+#include "NoReplaceRenamesRefused.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -348,6 +351,142 @@ TEST_F(FileManagerTest, APrivateReadTakesFromOthersWhatAFileGrantsThem) {
         EXPECT_EQ(FileManager::readPrivateFile(file), "kept");
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.privateRead);
     }
+}
+
+// A private read is of the program's own file, which a link never stands for: it refuses a
+// symbolic link as no regular file, whether it names a file or nothing, and changes nothing of what
+// the link names. A plain read follows it.
+TEST_F(FileManagerTest, APrivateReadNeverFollowsALinkNorChangesWhatItNames) {
+    const std::string outside = put("outside/notes.txt", "someone else's");
+    fs::permissions(outside, fs::perms(0644));
+    fs::create_symlink(outside, path("store"));
+    fs::create_symlink(path("nowhere"), path("dangling"));
+    for (const char* link : {"store", "dangling"}) {
+        SCOPED_TRACE(link);
+        std::string error;
+        EXPECT_FALSE(FileManager::readPrivateFile(path(link), &error));
+        EXPECT_NE(error.find("no regular file (a symbolic link)"), std::string::npos) << error;
+    }
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(FileManager::readFile(path("store")), "someone else's");
+}
+
+// A private read tells a file no read takes while it stays as it is from a failure that may pass,
+// so that a store sets aside the first and keeps the second.
+TEST_F(FileManagerTest, APrivateReadTellsWhatIsThereFromAFailureThatMayPass) {
+    using Failure = FileManager::ReadFailure;
+    test_support::NamedPipes pipes;
+    pipes.put(path("pipe"));
+    fs::create_directory(path("folder"));
+    fs::resize_file(put("past-limit", ""), FileManager::kReadLimit + 1);
+    put("sound", "kept");
+    struct Case {
+        const char* name;
+        std::string path;
+        Failure failure;
+    };
+    fs::create_symlink(path("sound"), path("link"));
+    const Case cases[] = {
+        {"nothing there", path("absent"), Failure::Missing},
+        {"a symbolic link", path("link"), Failure::Unreadable},
+        {"a named pipe", path("pipe"), Failure::Unreadable},
+        {"a folder", path("folder"), Failure::Unreadable},
+        {"a file past the read limit", path("past-limit"), Failure::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Failure failure = Failure::Passing;
+        EXPECT_FALSE(FileManager::readPrivateFile(c.path, nullptr, &failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+    std::string error;
+    Failure failure = Failure::Unreadable;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        EXPECT_FALSE(FileManager::readPrivateFile(path("sound"), &error, &failure));
+    }
+    EXPECT_EQ(failure, Failure::Passing);
+    EXPECT_NE(error.find(std::strerror(EMFILE)), std::string::npos) << error;
+    EXPECT_EQ(FileManager::readPrivateFile(path("sound")), "kept");
+    EXPECT_FALSE(pipes.waited());
+}
+
+// What the program writes, it reads back: bytes past the read limit are not written, by either
+// atomic write, and the old file stays; bytes up to it are written and read back.
+TEST_F(FileManagerTest, AWritePastTheReadLimitIsRefusedAndTheOldFileKept) {
+    put("store", "old");
+    const std::string pastTheLimit(FileManager::kReadLimit + 1, 'x');
+    std::string error;
+    EXPECT_FALSE(FileManager::writeAtomically(path("store"), pastTheLimit, &error));
+    EXPECT_NE(error.find(path("store")), std::string::npos) << error;
+    EXPECT_NE(error.find("more than the " + std::to_string(FileManager::kReadLimit) + " a read takes"), std::string::npos)
+        << error;
+    EXPECT_FALSE(FileManager::writeCacheAtomically(path("store"), pastTheLimit));
+    EXPECT_EQ(read("store"), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"store"});
+
+    const std::string atTheLimit(FileManager::kReadLimit, 'y');
+    ASSERT_TRUE(FileManager::writeAtomically(path("store"), atTheLimit, &error)) << error;
+    EXPECT_TRUE(FileManager::readFile(path("store")) == atTheLimit);
+}
+
+// A file kept from writes is replaced by neither atomic write, which names why, until it is
+// released.
+TEST_F(FileManagerTest, AFileKeptFromWritesIsNotReplacedUntilReleased) {
+    put("store", "sound");
+    FileManager::keepFromWrites(path("store"), "its store could not read it");
+    std::string error;
+    EXPECT_FALSE(FileManager::writeAtomically(path("store"), "less", &error));
+    EXPECT_NE(error.find("its store could not read it"), std::string::npos) << error;
+    EXPECT_FALSE(FileManager::writeCacheAtomically(path("store"), "less"));
+    EXPECT_TRUE(FileManager::writeAtomically(path("other"), "other")) << "another file is written";
+    EXPECT_EQ(read("store"), "sound");
+
+    FileManager::releaseFromWrites(path("store"));
+    ASSERT_TRUE(FileManager::writeAtomically(path("store"), "more", &error)) << error;
+    EXPECT_EQ(read("store"), "more");
+}
+
+// Setting aside on a file system that refuses renames that never replace (run as a child, under
+// such a rule: FileManagerNoReplaceRefused): the file or folder goes to the first free name, and
+// what already has a name beside it stays as it was.
+constexpr const char* kNoReplaceRefusedVariable = "TIVORO_NO_REPLACE_REFUSED";
+
+TEST_F(FileManagerTest, SettingAsideNeverReplacesWhereRenamesCannotRefuseTo) {
+    test_support::ChildTest child("FileManagerNoReplaceRefused.SetAsideTakesAFreeNameAndReplacesNothing",
+                                  kNoReplaceRefusedVariable, root_, path("child.log"));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForEnd()) << child.log();
+    EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0) << child.log();
+    EXPECT_NE(child.log().find("[  PASSED  ] 1 test."), std::string::npos) << child.log();
+}
+
+class FileManagerNoReplaceRefused : public FileManagerTest {
+protected:
+    void SetUp() override {
+        if (std::getenv(kNoReplaceRefusedVariable) == nullptr) GTEST_SKIP() << "runs only as the child of its test";
+        FileManagerTest::SetUp();
+        ASSERT_TRUE(test_support::refuseRenamesThatNeverReplace());
+        // The rule holds: a rename that must not replace is refused as on such a file system.
+        put("probe", "p");
+        ASSERT_NE(::renameat2(AT_FDCWD, path("probe").c_str(), AT_FDCWD, path("probe2").c_str(), RENAME_NOREPLACE), 0);
+        ASSERT_EQ(errno, EINVAL);
+    }
+};
+
+TEST_F(FileManagerNoReplaceRefused, SetAsideTakesAFreeNameAndReplacesNothing) {
+    put("store", "damaged");
+    put("store.unreadable", "set aside before");
+    std::string error;
+    EXPECT_EQ(FileManager::setAside(path("store"), &error), path("store.unreadable-2")) << error;
+    EXPECT_EQ(read("store.unreadable-2"), "damaged");
+    EXPECT_EQ(read("store.unreadable"), "set aside before");
+    EXPECT_FALSE(fs::exists(path("store")));
+
+    put("shelf/book", "kept");
+    EXPECT_EQ(FileManager::setAside(path("shelf"), &error), path("shelf.unreadable")) << error;
+    EXPECT_EQ(read("shelf.unreadable/book"), "kept");
+    EXPECT_FALSE(fs::exists(path("shelf")));
 }
 
 // A move is as durable as an atomic write: the file's data is flushed before the rename, while the

@@ -325,5 +325,28 @@ TEST_F(KeyedArchiveFileTest, FilesAreOwnerOnlyAndMissingOnesReadAsNothing) {
     EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(path, &error));
 }
 
+// What the program writes, it reads back: an archive, or a property list, past what a read takes
+// (here 40 records of 1 MiB) is not written; the file keeps the last one written, which reads back.
+TEST_F(KeyedArchiveFileTest, AnArchivePastWhatAReadTakesIsNotWrittenAndTheOldOneStays) {
+    const std::string path = root_ + "/MultipleAccount.data";
+    const Value kept = Value::array({Value::dictionary({{"CFG_UserName", "13300000000"}, {"CFG_Password", "pw"}})});
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(kept, path));
+    Value::Array records;
+    for (int i = 0; i < 40; ++i)
+        records.push_back(Value::dictionary({{"CFG_UserName", std::to_string(13300000001LL + i)},
+                                             {"token", Value(Value::Bytes(1 << 20, static_cast<std::uint8_t>(i)))}}));
+    const Value tooLarge(std::move(records));
+
+    std::string error;
+    EXPECT_FALSE(KeyedArchive::archiveRootObject(tooLarge, path, &error));
+    EXPECT_NE(error.find("a read takes; the old file is kept"), std::string::npos) << error;
+    for (const bool atomic : {true, false}) {
+        error.clear();
+        EXPECT_FALSE(PropertyList::writeFile(path, tooLarge, {PropertyList::Format::Binary, atomic}, &error));
+        EXPECT_NE(error.find("a read takes"), std::string::npos) << error;
+    }
+    EXPECT_EQ(KeyedArchive::unarchiveObjectWithFile(path, &error), kept) << error;
+}
+
 }  // namespace
 }  // namespace fnd
