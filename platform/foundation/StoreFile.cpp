@@ -2,6 +2,7 @@
 
 #include "FileManager.h"
 #include "KeyedArchive.h"
+#include "Log.h"
 #include "PropertyList.h"
 #include "UnreadableFile.h"
 
@@ -21,9 +22,19 @@ std::optional<Value> decode(const std::string& bytes, StoreFile::Form form, std:
 
 StoreFile::Contents StoreFile::read(const std::string& path, Form form, Value::Type type, const std::string& store) {
     std::string error;
-    const std::optional<std::string> bytes = FileManager::readPrivateFile(path, &error);
-    if (!bytes && !FileManager::exists(path)) return {};
+    FileManager::ReadFailure failure = FileManager::ReadFailure::Passing;
+    const std::optional<std::string> bytes = FileManager::readPrivateFile(path, &error, &failure);
     std::string cause;
+    if (!bytes && failure == FileManager::ReadFailure::Missing) {
+        FileManager::releaseFromWrites(path);
+        return {};
+    }
+    if (!bytes && failure == FileManager::ReadFailure::Passing) {
+        // The file may be sound: it stays, and the store's writes leave it alone until it is read.
+        Log::warning(store + ": " + error + "; the file is kept as it is and not written until it is read");
+        FileManager::keepFromWrites(path, "its store could not read it: " + error);
+        return {};
+    }
     if (!bytes) {
         cause = error;
     } else if (std::optional<Value> root = decode(*bytes, form, &error); !root) {
@@ -31,9 +42,16 @@ StoreFile::Contents StoreFile::read(const std::string& path, Form form, Value::T
     } else if (root->type() != type) {
         cause = path + " holds the wrong kind of root (" + std::string(root->typeName()) + ")";
     } else {
+        FileManager::releaseFromWrites(path);
         return {std::move(root), std::nullopt};
     }
-    return {std::nullopt, UnreadableFile::setAside(path, store, cause)};
+    std::optional<std::string> aside = UnreadableFile::setAside(path, store, cause);
+    if (aside) {
+        FileManager::releaseFromWrites(path);
+    } else {
+        FileManager::keepFromWrites(path, "its store can neither read it nor set it aside");
+    }
+    return {std::nullopt, std::move(aside)};
 }
 
 }  // namespace fnd

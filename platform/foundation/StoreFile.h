@@ -9,12 +9,16 @@ namespace fnd {
 
 // How a store the program keeps reads its file: a property list or a keyed archive of one root.
 // A missing file reads as nothing. A file that is there but cannot be read as the store keeps it
-// (no regular file, such as a named pipe, which is never waited on; damaged; refused by a reader's
-// bounds; or holding another kind of root than `type`) reads as nothing too, and is set aside
-// (UnreadableFile: a warning names the store, the cause and where the file went), so that the
-// store's next write starts a new file instead of replacing what may still be rescued. Where it
-// went is in the answer, for a store whose loss the person would notice to tell them. A file found
-// open to others than its owner is made owner-only as it is read (FileManager::readPrivateFile).
+// (no regular file, such as a named pipe, which is never waited on, or a symbolic link, which is
+// never followed; damaged; refused by a reader's bounds; or holding another kind of root than
+// `type`) reads as nothing too, and is set aside (UnreadableFile: a warning names the store, the
+// cause and where the file went), so that the store's next write starts a new file instead of
+// replacing what may still be rescued. Where it went is in the answer, for a store whose loss the
+// person would notice to tell them. A file that could not be set aside, and one whose read failed
+// for a reason that may pass (out of descriptors or memory, an I/O error), which reads as nothing
+// but stays where it is, are kept from the store's writes (FileManager::keepFromWrites) until a
+// read of the store finds the file readable, missing or set aside. A file found open to others
+// than its owner is made owner-only as it is read (FileManager::readPrivateFile).
 class StoreFile {
 public:
     enum class Form { PropertyList, KeyedArchive };

@@ -5,12 +5,14 @@
 #include "Log.h"
 #include "PropertyList.h"
 
+#include "DescriptorsUsedUp.h"
 #include "NamedPipes.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -108,6 +110,80 @@ TEST_F(StoreFileTest, WhatCannotBeReadIsSetAsideWholeAndLogged) {
             fs::remove_all(path + ".unreadable");
         }
     }
+}
+
+// A symbolic link at a store's path is no store: it is set aside as it is, and what it names (a
+// file outside, readable to others) is neither read nor changed.
+TEST_F(StoreFileTest, ALinkAtAStorePathIsSetAsideAndWhatItNamesIsLeftAlone) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const std::string outside = root_ + "/outside/store";
+        fs::create_directories(root_ + "/outside");
+        write(outside, form.encode(kStored));
+        fs::permissions(outside, fs::perms(0644));
+        const std::string path = root_ + "/store";
+        fs::create_symlink(outside, path);
+
+        const StoreFile::Contents contents = StoreFile::read(path, form.form, Value::Type::Dictionary, "test store");
+        EXPECT_FALSE(contents.root);
+        EXPECT_EQ(contents.aside, path + ".unreadable");
+        EXPECT_TRUE(fs::is_symlink(path + ".unreadable"));
+        EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0644));
+        EXPECT_EQ(FileManager::readFile(outside), form.encode(kStored));
+        EXPECT_NE(logged().find("no regular file (a symbolic link)"), std::string::npos) << logged();
+        fs::remove_all(root_ + "/outside");
+        fs::remove(path + ".unreadable");
+    }
+}
+
+// A sound store whose read fails for a reason that may pass (here the process is out of
+// descriptors) is not set aside: it reads as nothing, stays where it is, and the store's writes
+// leave it alone until a read of the store finds it readable again.
+TEST_F(StoreFileTest, AFailureThatMayPassLeavesTheFileInPlaceAndKeptFromWritesUntilRead) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const std::string path = root_ + "/store";
+        write(path, form.encode(kStored));
+        StoreFile::Contents contents;
+        {
+            const test_support::DescriptorsUsedUp noneLeft;
+            contents = StoreFile::read(path, form.form, Value::Type::Dictionary, "test store");
+        }
+        EXPECT_FALSE(contents.root);
+        EXPECT_FALSE(contents.aside);
+        EXPECT_FALSE(fs::exists(path + ".unreadable"));
+        EXPECT_NE(logged().find("test store: "), std::string::npos) << logged();
+
+        std::string error;
+        EXPECT_FALSE(FileManager::writeAtomically(path, form.encode(Value::dictionary()), &error));
+        EXPECT_NE(error.find("its store could not read it"), std::string::npos) << error;
+        EXPECT_EQ(FileManager::readFile(path), form.encode(kStored));
+
+        EXPECT_EQ(StoreFile::read(path, form.form, Value::Type::Dictionary, "test store").root, kStored);
+        EXPECT_TRUE(FileManager::writeAtomically(path, form.encode(Value::dictionary()), &error)) << error;
+        fs::remove(path);
+    }
+}
+
+// A file that can be neither read nor set aside (every name beside it taken) is kept from the
+// store's writes, until a read of the store can set it aside.
+TEST_F(StoreFileTest, AFileThatCannotBeSetAsideIsKeptFromWrites) {
+    const std::string path = root_ + "/store";
+    write(path, "damaged");
+    std::ofstream(path + ".unreadable").close();
+    for (int taken = 2; taken <= 1000; ++taken) std::ofstream(path + ".unreadable-" + std::to_string(taken)).close();
+
+    const StoreFile::Contents contents = StoreFile::read(path, StoreFile::Form::PropertyList, Value::Type::Dictionary, "test store");
+    EXPECT_FALSE(contents.root);
+    EXPECT_FALSE(contents.aside);
+    EXPECT_NE(logged().find("could not be set aside"), std::string::npos) << logged();
+    EXPECT_FALSE(FileManager::writeAtomically(path, propertyList(kStored)));
+    EXPECT_EQ(FileManager::readFile(path), "damaged");
+
+    fs::remove(path + ".unreadable-1000");
+    EXPECT_EQ(StoreFile::read(path, StoreFile::Form::PropertyList, Value::Type::Dictionary, "test store").aside,
+              path + ".unreadable-1000");
+    EXPECT_TRUE(FileManager::writeAtomically(path, propertyList(kStored)));
 }
 
 // A missing file reads as nothing, with nothing set aside; a file that can be read gives its root
