@@ -65,11 +65,11 @@ template <class ChangeItems>
 KeychainStatus modify(const std::string& folder, const std::string& path, ChangeItems change) {
     WriteLock lock(folder);
     if (!lock.held()) return KeychainStatus::ioError;
-    auto items = KeychainStoreFile::loadOrStartAnew(path);
-    if (!items) return KeychainStatus::ioError;
-    const Change result = change(*items);
+    std::optional<KeychainStoreFile::Contents> store = KeychainStoreFile::loadOrStartAnew(path);
+    if (!store) return KeychainStatus::ioError;
+    const Change result = change(store->items);
     if (result.status != KeychainStatus::success || !result.write) return result.status;
-    return KeychainStoreFile::save(path, *items);
+    return KeychainStoreFile::save(path, *store);
 }
 
 }  // namespace
@@ -127,14 +127,14 @@ KeychainStatus Keychain::save(const std::vector<KeychainEntry>& entries) {
 }
 
 Keychain::Copied Keychain::copy(const KeychainItem& item) const {
-    auto items = KeychainStoreFile::load(storePath());
-    if (!items) {
+    std::optional<KeychainStoreFile::Contents> store = KeychainStoreFile::load(storePath());
+    if (!store) {
         // A store that cannot be read is set aside under the write lock, as a change would do.
         WriteLock lock(folder_);
-        if (lock.held()) items = KeychainStoreFile::loadOrStartAnew(storePath());
-        if (!items) return {KeychainStatus::ioError, {}};
+        if (lock.held()) store = KeychainStoreFile::loadOrStartAnew(storePath());
+        if (!store) return {KeychainStatus::ioError, {}};
     }
-    for (KeychainEntry& stored : *items) {
+    for (KeychainEntry& stored : store->items) {
         if (sameIdentity(stored.item, item)) return {KeychainStatus::success, std::move(stored.data)};
     }
     return {KeychainStatus::itemNotFound, {}};

@@ -38,10 +38,13 @@ struct KeychainEntry {
 // application container, replaced atomically at every change; writers of one store, in this or
 // another process, take turns. Item data never appears in messages or logs.
 //
-// A store file that cannot be read (no regular file, damaged, another version) is set aside at the
-// first call that finds it, announced so that the person is told (fnd::UnreadableFile), and the
-// keychain starts empty; an entry of the store that cannot be read is left out and the others
-// stand (KeychainStoreFile). Only when the file cannot be set aside do calls answer ioError.
+// A store file that cannot be read (no regular file, damaged, nested past what a store holds,
+// another version) is set aside at the first call that finds it, announced so that the person is
+// told (fnd::UnreadableFile), and the keychain starts empty. An entry of the store that cannot be
+// read is left out and the others stand (KeychainStoreFile); the first change to the store sets the
+// file aside whole and announces it before writing the others, so that the entry is kept. Calls
+// answer ioError when the file cannot be set aside, and when its read failed for a reason that may
+// pass (out of descriptors, an I/O error): then nothing is written over it.
 class Keychain {
 public:
     // The store of the container: <home>/Library/Keychains.

@@ -1,14 +1,12 @@
 #include "KeychainStoreFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "FileIdentity.h"
 #include "FileManager.h"
+#include "KeychainStoreReader.h"
 #include "Log.h"
 #include "UnreadableFile.h"
 
@@ -33,80 +31,24 @@ std::string toHex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-std::optional<Bytes> fromHex(const std::string& text) {
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    if (text.size() % 2 != 0) return std::nullopt;
-    Bytes bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = value(text[i]);
-        const int low = value(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return bytes;
-}
-
-// The entry of the store that `entry` keeps; nothing when it is no such entry (another kind of
-// value, a missing attribute or one of another type, data that is not hexadecimal).
-std::optional<KeychainEntry> entryOf(const json& entry) {
-    if (!entry.is_object()) return std::nullopt;
-    try {
-        std::optional<Bytes> data = fromHex(entry.at("data").get<std::string>());
-        if (!data) return std::nullopt;
-        return KeychainEntry{KeychainItem{entry.at("service").get<std::string>(), entry.at("account").get<std::string>(),
-                                          entry.at("accessGroup").get<std::string>(),
-                                          entry.at("description").get<std::string>(),
-                                          entry.at("generic").get<std::string>()},
-                             std::move(*data)};
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-}
-
 // The items of a store's text; nothing when the text is no store (`cause` says why). An entry that
-// cannot be read costs that entry only: it is left out, with a warning.
-std::optional<std::vector<KeychainEntry>> parse(const std::string& path, const std::string& text, std::string* cause) {
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded()) {
-        *cause = path + " is no JSON document";
+// cannot be read is left out, with a warning.
+std::optional<KeychainStoreFile::Contents> parse(const std::string& path, const std::string& text, std::string* cause) {
+    std::string why;
+    std::optional<KeychainStoreFile::Contents> read = KeychainStoreReader::read(text, &why);
+    if (!read) {
+        *cause = path + " " + why;
         return std::nullopt;
     }
-    if (!document.is_object() || !document.contains("version") || document["version"] != storeFormatVersion ||
-        !document.contains("items") || !document["items"].is_array()) {
-        *cause = path + " is no keychain store of version " + std::to_string(storeFormatVersion);
-        return std::nullopt;
-    }
-    std::vector<KeychainEntry> items;
-    std::size_t leftOut = 0;
-    for (const json& entry : document["items"]) {
-        if (std::optional<KeychainEntry> item = entryOf(entry)) {
-            items.push_back(std::move(*item));
-        } else {
-            ++leftOut;
-        }
-    }
-    if (leftOut > 0)
-        fnd::Log::warning("keychain: " + std::to_string(leftOut) + " of the " + std::to_string(document["items"].size()) +
-                          " entries of " + path + " cannot be read and are left out");
-    return items;
-}
-
-// Whether no read can take the file at `path`: it is no regular file, it is past the read limit, or
-// its modes forbid reading it.
-bool noReadTakes(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 &&
-           (!S_ISREG(status.st_mode) || status.st_size > static_cast<off_t>(fnd::FileManager::kReadLimit) ||
-            ::access(path.c_str(), R_OK) != 0);
+    if (read->leftOut > 0)
+        fnd::Log::warning("keychain: " + std::to_string(read->leftOut) + " of the " +
+                          std::to_string(read->items.size() + read->leftOut) + " entries of " + path +
+                          " cannot be read and are left out; the file is set aside at the next change");
+    return read;
 }
 
 // What a store's file was found to hold: its items, or nothing when it cannot be read as a store.
-using Found = std::optional<std::vector<KeychainEntry>>;
+using Found = std::optional<KeychainStoreFile::Contents>;
 
 // A store as last read or written: the identity its file had, the moment before that read or
 // write, and the text and items it held; for a file that could not be read as a store, why, and
@@ -194,21 +136,22 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<KeychainEntry>> KeychainStoreFile::load(const std::string& path) {
+std::optional<KeychainStoreFile::Contents> KeychainStoreFile::load(const std::string& path) {
     RememberedStores& remembered = RememberedStores::shared();
     const timespec readAt = fnd::FileIdentity::coarseNow();
     const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path);
     if (!file) {
         remembered.forget(path);
-        return std::vector<KeychainEntry>{};
+        return Contents{};
     }
     if (std::optional<Found> found = remembered.unchanged(*file)) return std::move(*found);
     std::string error;
-    std::optional<std::string> text = fnd::FileManager::readPrivateFile(path, &error);
+    fnd::FileManager::ReadFailure failure = fnd::FileManager::ReadFailure::Passing;
+    std::optional<std::string> text = fnd::FileManager::readPrivateFile(path, &error, &failure);
     if (!text) {
         // Another failure (out of descriptors, an I/O error) may pass: the file is not taken for
         // one that cannot be read.
-        if (!noReadTakes(path)) {
+        if (failure != fnd::FileManager::ReadFailure::Unreadable) {
             remembered.forget(path);
             return std::nullopt;
         }
@@ -223,11 +166,11 @@ std::optional<std::vector<KeychainEntry>> KeychainStoreFile::load(const std::str
     return items;
 }
 
-std::optional<std::vector<KeychainEntry>> KeychainStoreFile::loadOrStartAnew(const std::string& path) {
-    if (std::optional<std::vector<KeychainEntry>> items = load(path)) return items;
+std::optional<KeychainStoreFile::Contents> KeychainStoreFile::loadOrStartAnew(const std::string& path) {
+    if (std::optional<Contents> contents = load(path)) return contents;
     RememberedStores& remembered = RememberedStores::shared();
     const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path);
-    if (!file) return std::vector<KeychainEntry>{};
+    if (!file) return Contents{};
     const std::optional<std::string> cause = remembered.unreadable(*file);
     if (!cause) return std::nullopt;
     const std::optional<std::string> aside = fnd::UnreadableFile::setAside(path, "keychain", *cause);
@@ -237,12 +180,12 @@ std::optional<std::vector<KeychainEntry>> KeychainStoreFile::loadOrStartAnew(con
     }
     remembered.forget(path);
     fnd::UnreadableFile::announce(path, *aside);
-    return std::vector<KeychainEntry>{};
+    return Contents{};
 }
 
-KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vector<KeychainEntry>& items) {
+KeychainStatus KeychainStoreFile::save(const std::string& path, const Contents& contents) {
     json list = json::array();
-    for (const KeychainEntry& stored : items) {
+    for (const KeychainEntry& stored : contents.items) {
         list.push_back({{"service", stored.item.service},
                         {"account", stored.item.account},
                         {"accessGroup", stored.item.accessGroup},
@@ -258,6 +201,14 @@ KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vecto
         return KeychainStatus::param;  // an attribute that is not UTF-8 text
     }
     RememberedStores& remembered = RememberedStores::shared();
+    // The entries left out are in the file still: it goes aside whole before it is replaced.
+    if (contents.leftOut > 0) {
+        const std::optional<std::string> aside = fnd::UnreadableFile::setAside(
+            path, "keychain", std::to_string(contents.leftOut) + " entries of " + path + " cannot be read");
+        if (!aside) return KeychainStatus::ioError;
+        remembered.forget(path);
+        fnd::UnreadableFile::announce(path, *aside);
+    }
     const timespec writtenAt = fnd::FileIdentity::coarseNow();
     if (!fnd::FileManager::writeAtomically(path, text)) {
         remembered.forget(path);
@@ -265,7 +216,7 @@ KeychainStatus KeychainStoreFile::save(const std::string& path, const std::vecto
     }
     // Under the write lock nobody else replaces the store between the write and this look.
     if (const std::optional<fnd::FileIdentity> file = fnd::FileIdentity::of(path)) {
-        remembered.remember(Remembered{*file, writtenAt, std::move(text), items, {}});
+        remembered.remember(Remembered{*file, writtenAt, std::move(text), Contents{contents.items, 0}, {}});
     } else {
         remembered.forget(path);
     }

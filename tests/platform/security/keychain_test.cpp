@@ -231,26 +231,106 @@ TEST_F(KeychainTest, AnUnreadableStoreIsSetAsideOnceAnnouncedAndStartedAnew) {
     }
 }
 
-// An entry that cannot be read costs that entry only: the others are read, nothing is set aside,
-// and the next change keeps them (and drops it).
-TEST_F(KeychainTest, AnEntryThatCannotBeReadCostsThatEntryOnly) {
+// An entry that cannot be read (an attribute of another type, such as a number for the device
+// identifier's description; one missing; data that is not hexadecimal; no entry at all) costs that
+// entry only: the others are read, and reading sets nothing aside. The first change that writes
+// sets the file aside whole and announces it before the others are written with the change, so
+// the entry is kept; a change that writes nothing leaves it alone.
+TEST_F(KeychainTest, AnEntryThatCannotBeReadIsKeptInTheFileSetAsideAtTheNextChange) {
     Keychain keychain;
+    const std::string path = keychain.storePath();
     ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/Library/Keychains"));
     const std::string entry = R"({"accessGroup":"","account":"com.tivoro.url","data":"6b657074","description":"",)"
                               R"("generic":"","service":"com.tivoro.url"})";
-    write(keychain.storePath(),
-          std::string(R"({"version":1,"items":[)") + entry + R"(,)" +
-              R"({"accessGroup":"","account":"a","data":"6b","description":"","generic":"","service":1},)" +
-              R"({"accessGroup":"","account":"b","data":"zz","description":"","generic":"","service":"s"},)" +
-              R"({"account":"c","data":"6b","description":"","generic":"","service":"s"},)" + R"(7]})");
+    const std::string text =
+        std::string(R"({"version":1,"items":[)") + entry + R"(,)" +
+        R"({"accessGroup":"TEAM.com.tivoro.group","account":"","data":"6964","description":7,"generic":"UUID","service":""},)" +
+        R"({"accessGroup":"","account":"b","data":"zz","description":"","generic":"","service":"s"},)" +
+        R"({"account":"c","data":"6b","description":"","generic":"","service":"s"},)" + R"(7]})";
+    write(path, text);
     const test_support::SetAsideAnnouncements announced;
     EXPECT_EQ(keychain.copy(urlItem).data, bytes("kept"));
-    EXPECT_EQ(keychain.copy({"s", "b", "", "", ""}).status, KeychainStatus::itemNotFound);
-    ASSERT_EQ(keychain.add(uuidItem, bytes("id")), KeychainStatus::success);
-    EXPECT_EQ(Keychain().copy(urlItem).data, bytes("kept"));
-    EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("id"));
-    EXPECT_FALSE(fnd::FileManager::exists(keychain.storePath() + ".unreadable"));
+    EXPECT_EQ(keychain.copy(uuidItem).status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.save(urlItem, bytes("kept")), KeychainStatus::success);  // nothing to write
+    EXPECT_EQ(keychain.deleteItem({"s", "b", "", "", ""}), KeychainStatus::itemNotFound);
+    EXPECT_FALSE(fnd::FileManager::exists(path + ".unreadable"));
     EXPECT_TRUE(announced.seen().empty());
+
+    ASSERT_EQ(keychain.add(uuidItem, bytes("new id")), KeychainStatus::success);
+    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), text);
+    EXPECT_EQ(announced.seen(), std::vector<fnd::Value>{test_support::SetAsideAnnouncements::of(path, path + ".unreadable")});
+    EXPECT_EQ(Keychain().copy(urlItem).data, bytes("kept"));
+    EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("new id"));
+    ASSERT_EQ(keychain.add({"s", "d", "", "", ""}, bytes("x")), KeychainStatus::success);
+    EXPECT_EQ(announced.seen().size(), 1u);
+}
+
+// Text nested past what a store holds is no store, wherever the nesting is (the store's own levels,
+// an attribute, a key the store does not know): it is refused as soon as the reader meets a level
+// past the bound, set aside whole and announced, and the keychain starts anew. A store whose
+// unknown values nest up to the bound is read.
+TEST_F(KeychainTest, AStoreNestedPastTheBoundIsSetAsideAndStartedAnew) {
+    Keychain keychain;
+    const std::string path = keychain.storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/Library/Keychains"));
+    const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const std::string entryHead = R"({"accessGroup":"","account":"com.tivoro.url","data":"6b657074","description":"",)"
+                                  R"("generic":"","service":"com.tivoro.url")";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a million levels under an unknown key of an entry",
+         R"({"version":1,"items":[)" + entryHead + R"(,"x":)" + nested(1'000'000) + "}]}", false},
+        {"a million levels under an unknown key of the store",
+         R"({"version":1,"x":)" + nested(1'000'000) + R"(,"items":[)" + entryHead + "}]}", false},
+        {"a million levels of items", R"({"version":1,"items":)" + nested(1'000'000) + "}", false},
+        {"513 levels", R"({"version":1,"items":[)" + entryHead + R"(,"x":)" + nested(510) + "}]}", false},
+        {"512 levels", R"({"version":1,"items":[)" + entryHead + R"(,"x":)" + nested(509) + "}]}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(path, c.text);
+        test_support::waitUntilClockPasses(path);
+        const test_support::SetAsideAnnouncements announced;
+        if (c.read) {
+            EXPECT_EQ(keychain.copy(urlItem).data, bytes("kept"));
+            EXPECT_TRUE(announced.seen().empty());
+        } else {
+            EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);
+            EXPECT_EQ(announced.seen(),
+                      std::vector<fnd::Value>{test_support::SetAsideAnnouncements::of(path, path + ".unreadable")});
+            EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.text);
+            EXPECT_EQ(keychain.add(uuidItem, bytes("id")), KeychainStatus::success);
+            EXPECT_EQ(Keychain().copy(uuidItem).data, bytes("id"));
+        }
+        std::filesystem::remove(path + ".unreadable");
+        std::filesystem::remove(path);
+    }
+}
+
+// A symbolic link at the store's path is no store, whatever it names: it is set aside as it is
+// and announced, and the file it names (outside the home, readable to others) is neither read into
+// the keychain nor changed.
+TEST_F(KeychainTest, ALinkAtTheStorePathIsSetAsideAndWhatItNamesIsLeftAlone) {
+    Keychain keychain;
+    const std::string path = keychain.storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/Library/Keychains"));
+    const std::string outside = root_ + "/outside.json";
+    write(outside, kWholeStore);
+    ASSERT_EQ(::chmod(outside.c_str(), 0644), 0);
+    std::filesystem::create_symlink(outside, path);
+    const test_support::SetAsideAnnouncements announced;
+
+    EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::itemNotFound);
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".unreadable"));
+    EXPECT_EQ(announced.seen(), std::vector<fnd::Value>{test_support::SetAsideAnnouncements::of(path, path + ".unreadable")});
+    ASSERT_EQ(keychain.add(uuidItem, bytes("id")), KeychainStatus::success);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(modeOf(outside), 0644u);
+    EXPECT_EQ(fnd::FileManager::readFile(outside), kWholeStore);
 }
 
 // A store that cannot be read nor set aside (every name beside it taken) answers ioError without
