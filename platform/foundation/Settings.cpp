@@ -79,8 +79,20 @@ struct Settings::Impl {
 
 namespace {
 
+// Settings nest a few levels; a file nested deeper than this is refused before the settings copy
+// and merge it level by level.
+constexpr int kMostLevels = 512;
+
 Json parseObject(const std::string& text, const std::string& source) {
-    Json parsed = Json::parse(text, nullptr, false);
+    const SettingsError tooDeep("deployment settings " + source + " are nested more than " +
+                                std::to_string(kMostLevels) + " levels deep");
+    // The parse stops at the first level past the bound, before anything below it is built.
+    const Json::parser_callback_t bounded = [&](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMostLevels) throw tooDeep;
+        return true;
+    };
+    Json parsed = Json::parse(text, bounded, false);
     if (parsed.is_discarded()) {
         throw SettingsError("deployment settings " + source + " are not valid JSON");
     }

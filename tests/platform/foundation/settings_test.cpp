@@ -115,4 +115,43 @@ TEST(SettingsTest, LoadReplacesTheSharedSettingsAndRejectsBadFiles) {
     std::filesystem::remove_all(folder);
 }
 
+// A settings text nested `levels` deep: an object whose value is arrays, one in the other.
+std::string nestedSettings(std::size_t levels) {
+    return R"({"deep": )" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + R"(, "port": 7})";
+}
+
+// Settings nest a few levels: a file nested past 512 is refused by load and overlay with a message
+// naming the file, before anything copies or merges it level by level, and the settings stay as
+// they were; 512 levels are read.
+TEST(SettingsTest, SettingsNestedPastTheBoundAreRefusedNamingTheFile) {
+    char pattern[] = "/tmp/tivoro-settings-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string atTheBound = folder + "/deep-512.json";
+    const std::string pastIt = folder + "/deep-513.json";
+    std::ofstream(atTheBound) << nestedSettings(512);
+    std::ofstream(pastIt) << nestedSettings(513);
+    Settings::loadText(R"({"lab": {"port": 1}})");
+
+    for (const auto& read : {std::function<void()>([&] { Settings::overlay(pastIt); }),
+                             std::function<void()>([&] { Settings::load(pastIt); })}) {
+        try {
+            read();
+            ADD_FAILURE() << "settings nested 513 levels deep were read";
+        } catch (const SettingsError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(pastIt), std::string::npos) << message;
+            EXPECT_NE(message.find("nested more than 512 levels deep"), std::string::npos) << message;
+        }
+        EXPECT_EQ(Settings::shared().integer("lab.port"), 1);
+        EXPECT_FALSE(Settings::shared().has("port"));
+    }
+    EXPECT_THROW(Settings::loadText(nestedSettings(513)), SettingsError);
+
+    Settings::overlay(atTheBound);
+    EXPECT_EQ(Settings::shared().integer("port"), 7);
+    EXPECT_EQ(Settings::shared().integer("lab.port"), 1);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
