@@ -35,8 +35,10 @@ URLDownload::~URLDownload() {
 }
 
 void URLDownload::start() {
+    // Only a regular file is a part downloaded before; a link is never followed.
     struct stat info {};
-    startFrom(stat(temporaryPath_.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0);
+    const bool part = lstat(temporaryPath_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    startFrom(part ? static_cast<std::int64_t>(info.st_size) : 0);
 }
 
 void URLDownload::startFrom(std::int64_t offset) {
@@ -96,7 +98,9 @@ void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse
         startFrom(0);
         return;
     }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    // A symbolic link is not followed, and a named pipe not waited on: what is no regular file is
+    // refused.
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     if (status == 206) {
         const std::optional<std::string> field = response.valueForHTTPHeaderField("Content-Range");
         const std::optional<ContentRange> range = field ? ContentRange::parse(*field) : std::nullopt;
@@ -120,8 +124,17 @@ void URLDownload::connectionDidReceiveResponse(URLConnection&, const URLResponse
     if (status == 200 || status == 206) {
         // Owner-only, also a partial file an older version left wider.
         fd_ = open(temporaryPath_.c_str(), flags, 0600);
-        if (fd_ < 0 || fchmod(fd_, 0600) != 0) {
+        struct stat opened {};
+        if (fd_ < 0 || fstat(fd_, &opened) != 0) {
             fail(URLError(URLError::CannotCreateFile, systemErrorText("cannot open", temporaryPath_)));
+            return;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            fail(URLError(URLError::CannotCreateFile, "cannot open \"" + temporaryPath_ + "\": it is no regular file"));
+            return;
+        }
+        if (fchmod(fd_, 0600) != 0) {
+            fail(URLError(URLError::CannotCreateFile, systemErrorText("cannot make private", temporaryPath_)));
             return;
         }
     }

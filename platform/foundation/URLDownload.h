@@ -19,6 +19,9 @@ class URLDownloadDelegate;
 // 200/206 download is moved to `destinationPath` in one step. The request's maximumBodyLength()
 // bounds the whole file, a resumed part included (0: no bound): a file announced or growing past
 // it fails the download with URLError::DataLengthExceedsMaximum and its temporary file is removed.
+// Nothing is written through a link: what is at `temporaryPath` is resumed from and written only
+// when it is a regular file; a symbolic link or other file there fails the download
+// (URLError::CannotCreateFile) and is left as it is.
 // Runs on the starting thread's run loop; destroying the object cancels it.
 class URLDownload : private URLConnectionDelegate {
 public:

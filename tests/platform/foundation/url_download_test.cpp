@@ -223,6 +223,27 @@ TEST_F(UrlDownloadTest, AFileLongerThanTheMaximumFailsAndLeavesNoFile) {
     }
 }
 
+// A symbolic link at the temporary path is never written through: what it names (a file outside,
+// readable to others) is neither resumed from, written nor made owner-only, and the download
+// fails without leaving a file at the destination.
+TEST_F(UrlDownloadTest, ALinkAtTheTemporaryPathIsNotWrittenThrough) {
+    const std::string outside = root + "/outside.txt";
+    write(outside, "someone else's");
+    std::filesystem::permissions(outside, std::filesystem::perms(0644));
+    std::filesystem::create_symlink(outside, temporary);
+
+    const DownloadRecorder result = download("/pmap.xml");
+    EXPECT_EQ(result.events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code(), URLError::CannotCreateFile);
+    EXPECT_EQ(server.requests().back().header("Range"), std::nullopt);
+    EXPECT_EQ(read(outside), "someone else's");
+    EXPECT_EQ(std::filesystem::status(outside).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    EXPECT_TRUE(std::filesystem::is_symlink(temporary));
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
 TEST_F(UrlDownloadTest, DestroyedDownloadReportsNothing) {
     server.enqueue("GET", "/held", lab::Answer::make(200, file).heldUntilRelease());
     DownloadRecorder recorder;
