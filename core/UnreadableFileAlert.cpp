@@ -2,12 +2,52 @@
 
 #include "AlertView.h"
 #include "Dispatch.h"
+#include "UserDefaults.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// What the files of the stores hold, as the person knows it, by the files' names.
+struct Held {
+    std::string_view file;
+    std::string_view what;
+};
+constexpr Held kHeld[] = {
+    {"Config.data", "当前账号"},
+    {"MultipleAccount.data", "账号列表"},
+    {"loginaccount.data", "积分账号绑定的手机号"},
+    {"lastTransation.data", "正在进行的购买"},
+    {"rennewTransation.data", "已付款、尚待取卡的购买"},
+    {"trust.plist", "登录过热点的账号"},
+    {"state.plist", "热点登录状态"},
+    {"roamingstate.plist", "漫游登录状态"},
+    {"keychain.json", "保存的密码和设备标识"},
+    {"storekit-transactions.plist", "已付款、尚未完成的购买"},
+};
+
+std::optional<std::string_view> whatIsHeldIn(const std::string& path) {
+    if (path == fnd::UserDefaults::standardUserDefaults().path()) return "设置";
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (const Held& held : kHeld)
+        if (held.file == name) return held.what;
+    return std::nullopt;
+}
+
+std::string messageFor(const std::string& path, const std::string& aside) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string asideName = std::filesystem::path(aside).filename().string();
+    if (const std::optional<std::string_view> what = whatIsHeldIn(path))
+        return std::string(*what) + "无法读取，原文件 " + name + " 已另存为 " + asideName;
+    return name + " 无法读取，原文件已另存为 " + asideName;
+}
+
+}  // namespace
 
 void UnreadableFileAlert::show(const std::string& path, const std::string& aside) {
-    const std::string message = std::filesystem::path(path).filename().string() + " 无法读取，原文件已另存为 " +
-                                std::filesystem::path(aside).filename().string();
-    fnd::Dispatch::asyncMain([message] { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); });
+    fnd::Dispatch::asyncMain(
+        [message = messageFor(path, aside)] { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); });
 }

@@ -156,7 +156,7 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
         auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), "提示");
-        EXPECT_EQ(alert->message(), name + " 无法读取，原文件已另存为 " + name + ".unreadable");
+        EXPECT_EQ(alert->message(), "设置无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
         EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.bytes);
         driver.pressAlertButton("确定");
 
@@ -166,28 +166,99 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
     }
 }
 
-// A keychain that cannot be read is set aside at the first look and the person is told, as for the
-// application's own files; the keychain starts anew, so the device identifier is kept again and
-// stays the same from then on.
-TEST_F(LaunchTest, AnUnreadableKeychainIsToldOfOnceAndStartsAnew) {
-    const std::string path = sec::Keychain().storePath();
-    ASSERT_TRUE(fnd::FileManager::createDirectories(std::filesystem::path(path).parent_path().string()));
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, std::string(4096, '\x9c')));
-    launchToTabs();
-    const std::optional<std::string> identifier = IdentifierAddition::uniqueDeviceIdentifier();
-    settle();
+// The messages of the alerts the start shows, top last.
+std::vector<std::string> alertMessages() {
     std::vector<std::string> messages;
     for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
         if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
-    EXPECT_EQ(messages, std::vector<std::string>{"keychain.json 无法读取，原文件已另存为 keychain.json.unreadable"});
-    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), std::string(4096, '\x9c'));
+    return messages;
+}
+
+constexpr const char* kKeychainSetAside = "保存的密码和设备标识无法读取，原文件 keychain.json 已另存为 keychain.json.unreadable";
+
+struct UnreadableKeychain {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const UnreadableKeychain& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableKeychainTest : public LaunchTest, public ::testing::WithParamInterface<UnreadableKeychain> {};
+
+// A keychain that cannot be read (damaged, or nested a million levels deep inside what would be a
+// store) is set aside at the first look and the person is told, as for the application's own
+// files; the start reaches the tabs, and the keychain starts anew, so the device identifier is kept
+// again and stays the same from then on.
+TEST_P(UnreadableKeychainTest, IsToldOfOnceAndStartsAnew) {
+    const std::string path = sec::Keychain().storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(std::filesystem::path(path).parent_path().string()));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, GetParam().text));
+    launchToTabs();
+    const std::optional<std::string> identifier = IdentifierAddition::uniqueDeviceIdentifier();
+    settle();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{kKeychainSetAside});
+    EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == GetParam().text);
     EXPECT_EQ(IdentifierAddition::uniqueDeviceIdentifier(), identifier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychains, UnreadableKeychainTest,
+    ::testing::Values(
+        UnreadableKeychain{"RandomBytes", std::string(4096, '\x9c')},
+        UnreadableKeychain{
+            "AMillionLevelsDeep",
+            R"({"version":1,"items":[{"accessGroup":"","account":"","data":"6964","description":"UUID","generic":"UUID",)"
+            R"("service":"","x":)" +
+                std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}]}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The device identifier's entry with an attribute of another type (a number for its description)
+// cannot be read, so the start makes a new identifier; the keychain's file, with the entry as it
+// was, is set aside before the new one is written, and the person is told: nothing is lost.
+TEST_F(LaunchTest, ADeviceIdentifierEntryOfAnotherTypeIsKeptInTheFileSetAside) {
+    const std::string path = sec::Keychain().storePath();
+    ASSERT_TRUE(fnd::FileManager::createDirectories(std::filesystem::path(path).parent_path().string()));
+    const std::string text =
+        R"({"version":1,"items":[{"accessGroup":"","account":"","data":"6f6c642d6964","description":7,)"
+        R"("generic":"UUID","service":""}]})";
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(path, text));
+    launchToTabs();
+    const std::optional<std::string> identifier = IdentifierAddition::uniqueDeviceIdentifier();
+    settle();
+    EXPECT_NE(identifier, "old-id");
+    EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), text);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{kKeychainSetAside});
+    EXPECT_EQ(IdentifierAddition::uniqueDeviceIdentifier(), identifier);
+}
+
+// A symbolic link in place of a store the start reads (the hotspot state), naming a file outside
+// the home that others may read, is set aside as it is and told of; the start reaches the tabs and
+// the file the link names is neither read nor made owner-only.
+TEST_F(LaunchTest, ALinkInPlaceOfAStoreIsSetAsideAndWhatItNamesIsLeftAlone) {
+    store("version", kVersion);
+    const std::string outside = home.root() + "-outside.plist";
+    ASSERT_TRUE(fnd::PropertyList::writeFile(outside, fnd::Value::dictionary({{"UserName", kMobile}})));
+    std::filesystem::permissions(outside, std::filesystem::perms(0644));
+    const std::string state = fnd::Paths::documentPath("state.plist");
+    std::filesystem::create_symlink(outside, state);
+    struct RemoveOutside {
+        std::string path;
+        ~RemoveOutside() { std::filesystem::remove(path); }
+    } removeOutside{outside};
+
+    launchToTabs();
+    settle();
+    EXPECT_TRUE(root().hasTabs());
+    EXPECT_EQ(alertMessages(),
+              std::vector<std::string>{"热点登录状态无法读取，原文件 state.plist 已另存为 state.plist.unreadable"});
+    EXPECT_TRUE(std::filesystem::is_symlink(state + ".unreadable"));
+    EXPECT_EQ(std::filesystem::status(outside).permissions() & std::filesystem::perms::all, std::filesystem::perms(0644));
 }
 
 // A named pipe in place of any store a start reads (up to the tabs' first work) leaves the start
 // going: none is waited on, each is set aside, and those whose loss the person would notice (the
-// settings, the accounts, the keychain, a purchase or a login) are told of; the caches, the phone
-// book and the logs start anew without a word.
+// settings, the accounts, the keychain, a purchase or a login) are told of, each by what it held
+// and by its file's name; the caches, the phone book and the logs start anew without a word.
 TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
     fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
     const std::string caches = fnd::Paths::caches() + "/" + std::filesystem::path(defaults.path()).stem().string();
@@ -238,9 +309,15 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
     pressAlerts();
     EXPECT_FALSE(pipes.waited());
     std::vector<std::string> expected;
-    for (const char* name : {"com.tivoro.skarventwifi.plist", "Config.data", "loginaccount.data", "keychain.json",
-                             "storekit-transactions.plist", "state.plist", "roamingstate.plist"})
-        expected.push_back(std::string(name) + " 无法读取，原文件已另存为 " + name + ".unreadable");
+    for (const auto& [held, name] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"设置", "com.tivoro.skarventwifi.plist"},
+             {"当前账号", "Config.data"},
+             {"积分账号绑定的手机号", "loginaccount.data"},
+             {"保存的密码和设备标识", "keychain.json"},
+             {"已付款、尚未完成的购买", "storekit-transactions.plist"},
+             {"热点登录状态", "state.plist"},
+             {"漫游登录状态", "roamingstate.plist"}})
+        expected.push_back(std::string(held) + "无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
     EXPECT_THAT(told, ::testing::UnorderedElementsAreArray(expected));
 }
 

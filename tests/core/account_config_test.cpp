@@ -188,7 +188,7 @@ TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
         EXPECT_TRUE(fileBytes(path + ".unreadable") == c.bytes);
         test_support::serveReady();
         EXPECT_EQ(alertMessages(),
-                  std::vector<std::string>{"MultipleAccount.data 无法读取，原文件已另存为 MultipleAccount.data.unreadable"});
+                  std::vector<std::string>{"账号列表无法读取，原文件 MultipleAccount.data 已另存为 MultipleAccount.data.unreadable"});
         ui::Application::sharedApplication().reset();
 
         // Read by the list screens: the same.
@@ -315,13 +315,16 @@ TEST_F(AccountStoreTest, AccountFilesAreOwnerOnly) {
 TEST_F(AccountStoreTest, ANamedPipeInPlaceOfAnAccountFileIsSetAsideWithoutWaiting) {
     const struct {
         const char* name;
+        const char* held;
         std::string path;
         std::function<bool()> read;
     } cases[] = {
-        {"Config.data", AccountConfigUtil::GetDataFileName(), [] { return AccountConfigUtil::GetConfig().has_value(); }},
-        {"MultipleAccount.data", AccountConfigUtil::GetMutipleAccountFileName(),
+        {"Config.data", "当前账号", AccountConfigUtil::GetDataFileName(),
+         [] { return AccountConfigUtil::GetConfig().has_value(); }},
+        {"MultipleAccount.data", "账号列表", AccountConfigUtil::GetMutipleAccountFileName(),
          [] { return AccountConfigUtil::GetAccountList().has_value(); }},
-        {"loginaccount.data", LoginAccountUtil::GetLoginFileName(), [] { return LoginAccountUtil::GetLoginConfig().has_value(); }},
+        {"loginaccount.data", "积分账号绑定的手机号", LoginAccountUtil::GetLoginFileName(),
+         [] { return LoginAccountUtil::GetLoginConfig().has_value(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,8 +334,8 @@ TEST_F(AccountStoreTest, ANamedPipeInPlaceOfAnAccountFileIsSetAsideWithoutWaitin
         EXPECT_FALSE(pipes.waited());
         EXPECT_EQ(std::filesystem::status(c.path + ".unreadable").type(), std::filesystem::file_type::fifo);
         test_support::serveReady();
-        EXPECT_EQ(alertMessages(), std::vector<std::string>{std::string(c.name) + " 无法读取，原文件已另存为 " + c.name +
-                                                            ".unreadable"});
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{std::string(c.held) + "无法读取，原文件 " + c.name +
+                                                            " 已另存为 " + c.name + ".unreadable"});
         ui::Application::sharedApplication().reset();
     }
 }

@@ -500,7 +500,7 @@ TEST_F(RoamingManagerTest, AnUnreadableStateFileIsSetAsideAndToldOf) {
         EXPECT_FALSE(pipes.waited());
         EXPECT_FALSE(roaming.connected());
         test_support::serveReady();
-        EXPECT_THAT(alerts(), ElementsAre("提示 / roamingstate.plist 无法读取，原文件已另存为 roamingstate.plist.unreadable"));
+        EXPECT_THAT(alerts(), ElementsAre("提示 / 漫游登录状态无法读取，原文件 roamingstate.plist 已另存为 roamingstate.plist.unreadable"));
         closeAlerts();
         ASSERT_TRUE(roaming.saveState());
         EXPECT_TRUE(fnd::PropertyList::readFile(path));

@@ -171,7 +171,7 @@ TEST_F(StateTest, AnUnreadableStateFileRestoresNothingAndIsSetAsideAndToldOf) {
         drainMain();
         const auto* alert = dynamic_cast<const ui::AlertView*>(ui::Application::sharedApplication().topPopup());
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), "state.plist 无法读取，原文件已另存为 state.plist.unreadable");
+        EXPECT_EQ(alert->message(), "热点登录状态无法读取，原文件 state.plist 已另存为 state.plist.unreadable");
         ui::Application::sharedApplication().reset();
 
         wifi->saveState();
