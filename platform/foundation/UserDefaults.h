@@ -17,8 +17,11 @@ namespace fnd {
 // synchronize() is called, atomically and flushed to disk. Missing keys read as the platform's
 // defaults (nothing, 0, false). A file that is there but cannot be read (a named pipe among them,
 // never waited on) is set aside (StoreFile) and the defaults start empty, so no later write replaces
-// it; where it went is kept for takeSetAsideFile(). A settings or cache file found open to others
-// than its owner is made owner-only as it is read. All calls are thread-safe.
+// it; where it went is kept for takeSetAsideFile(). One whose read failed for a reason that may pass
+// (out of descriptors, an I/O error) stays where it is and the defaults start empty, but
+// synchronize() does not write over it until a load reads it. A settings or cache file found open
+// to others than its owner is made owner-only as it is read; a symbolic link is never followed.
+// All calls are thread-safe.
 //
 // Keys declared caches (keepApart) hold what a service sent and can send again. Each lives in a file
 // of its own, Paths::caches()/<settings file name without ".plist">/<key>.plist, a binary property

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "Paths.h"
 #include "PropertyList.h"
 
+#include "DescriptorsUsedUp.h"
 #include "NamedPipes.h"
 
 namespace fnd {
@@ -229,6 +231,34 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
 
 // A preferences file past what the program reads of a file (a gigabyte, here taking no room on
 // disk) is set aside as an unreadable one, without being read: the defaults start empty.
+// Settings whose read fails for a reason that may pass (the process is out of descriptors) start
+// empty, but are neither set aside nor written over by a synchronize until a load reads them.
+TEST_F(UserDefaultsTest, SettingsThatCouldNotBeReadForNowAreNotWrittenOver) {
+    {
+        UserDefaults defaults(path_);
+        defaults.setObject("lastAccount", "13800138000");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const std::optional<std::string> stored = FileManager::readFile(path_);
+    std::optional<UserDefaults> unread;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        unread.emplace(path_);
+    }
+    EXPECT_FALSE(unread->hasKey("lastAccount"));
+    EXPECT_FALSE(unread->takeSetAsideFile());
+    unread->setObject("version", "3.1.2");
+    std::string error;
+    EXPECT_FALSE(unread->synchronize(&error));
+    EXPECT_NE(error.find(path_), std::string::npos) << error;
+    EXPECT_EQ(FileManager::readFile(path_), stored);
+
+    UserDefaults read(path_);
+    EXPECT_EQ(read.stringForKey("lastAccount"), "13800138000");
+    read.setObject("version", "3.1.2");
+    EXPECT_TRUE(read.synchronize(&error)) << error;
+}
+
 TEST_F(UserDefaultsTest, APreferencesFilePastTheReadLimitIsSetAside) {
     fs::create_directories(fs::path(path_).parent_path());
     std::ofstream(path_).close();
