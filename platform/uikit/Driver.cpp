@@ -287,7 +287,7 @@ void Driver::checkNoPopup(const std::string& action) const {
     }
 }
 
-ScreenElement Driver::resolve(const std::string& query) const {
+ScreenElement Driver::resolve(const std::string& query, std::optional<ScreenElement::Kind> preferred) const {
     if (query.empty()) {
         throw DriverError("no view named");
     }
@@ -345,18 +345,39 @@ ScreenElement Driver::resolve(const std::string& query) const {
         auto seen = std::find_if(found.begin(), found.end(), [&](View* v) { return !visiblePart(*v, w).isEmpty(); });
         return forView(seen != found.end() ? **seen : *found.front());
     }
-    auto shows = [&](const ScreenElement& e) { return std::find(e.names.begin(), e.names.end(), query) != e.names.end(); };
+    auto named = [](const ScreenElement& e, const std::string& name) {
+        return std::find(e.names.begin(), e.names.end(), name) != e.names.end();
+    };
+    // Among the views that carry the text: one of the kind asked for, then a tappable one, then the
+    // control whose word it is, then the first in reading order.
+    auto rank = [&](const ScreenElement& e) {
+        return (preferred && e.kind == *preferred ? 4 : 0) + (isTappableKind(e.kind) ? 2 : 0) + (e.word == query ? 1 : 0);
+    };
     const ScreenElement* exact = nullptr;
     for (const auto& e : all) {
-        if (!reachable(e) || !shows(e)) {
-            continue;
-        }
-        if (exact == nullptr || (!isTappableKind(exact->kind) && isTappableKind(e.kind))) {
+        if (reachable(e) && named(e, query) && (exact == nullptr || rank(e) > rank(*exact))) {
             exact = &e;
         }
     }
     if (exact != nullptr) {
         return *exact;
+    }
+    // "[编辑]#2" or "编辑#2": the second of the controls that print alike.
+    if (auto mark = query.rfind('#'); mark != std::string::npos && mark > 0 && mark + 1 < query.size()) {
+        std::string base = query.substr(0, mark);
+        base.erase(base.find_last_not_of(' ') + 1);
+        const std::string digits = query.substr(mark + 1);
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) && digits.size() < 6) {
+            const int ordinal = std::stoi(digits);
+            for (const auto& e : all) {
+                if (e.ordinal == ordinal && named(e, base)) {
+                    if (!reachable(e)) {
+                        throw covered();
+                    }
+                    return e;
+                }
+            }
+        }
     }
     auto showsPart = [&](const ScreenElement& e) {
         return std::any_of(e.names.begin(), e.names.end(),
@@ -536,6 +557,16 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
     case Kind::Progress:
         static_cast<ProgressHUD*>(e.view)->performTap();
         return;
+    case Kind::TextInput:
+        // A tap into a text view gives it the focus (a text field is a control that takes it).
+        if (auto* textView = dynamic_cast<TextView*>(e.view)) {
+            checkReachable(*textView, name);
+            if (!textView->isFirstResponder() && !textView->becomeFirstResponder()) {
+                throw DriverError(quoted(name) + " did not take the focus");
+            }
+            return;
+        }
+        break;
     default: break;
     }
     if (e.view == nullptr || !isTappableKind(e.kind)) {
@@ -609,7 +640,7 @@ void Driver::typeInto(const std::string& field, const std::string& text) {
         }
         checkNoPopup("type into " + quoted(field));
     }
-    ScreenElement e = resolve(field);
+    ScreenElement e = resolve(field, Kind::TextInput);
     if (e.kind != Kind::TextInput) {
         throw DriverError(quoted(field) + " is not a text input");
     }

@@ -3,6 +3,7 @@
 #include "ScreenElement.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ class Window;
 // that says why, and ends by serving what became due on the run loop (settle()).
 //
 // Queries name a view by its text (a label's text, a button's title, a field's placeholder, a row's
-// text, a bar item's or tab's title, a segment, a web link, a map pin's title), by "#identifier" (the
-// accessibility identifier) or by "@tag". An exact text wins over a part of a text; among several
-// exact matches a tappable one wins, then the first in reading order. An identifier or tag that
-// several views share (one per page of a paged view) names the first one a person can see.
+// text, a bar item's or tab's title, a segment, a web link, a map pin's title), by what the screen
+// prints for a control ("<ON>", "[编辑]", "{()}", "[x] 男"; see ScreenElement::token), by the label
+// printed just before a text input on its line, by "#identifier" (the accessibility identifier) or
+// by "@tag". Controls that print alike are numbered on the screen ("[编辑]#2"), and their token or
+// word with that number ("编辑#2") names each. An exact text wins over a part of a text; among
+// several exact matches a tappable one wins, then the control whose word it is (ScreenElement::word),
+// then the first in reading order. An identifier or tag that several views share (one per page of
+// a paged view) names the first one a person can see.
 //
 // Rows and pulls act on the table a person sees: the front-most one of which at least half shows
 // (or half a screen's worth), never a page of a paged view that only reaches over the screen's edge.
@@ -97,7 +102,9 @@ public:
     void finishAnimations(double limit);
 
 private:
-    ScreenElement resolve(const std::string& query) const;
+    // The element `query` names; among several that carry its text, one of the `preferred` kind
+    // first (a text input for typing into).
+    ScreenElement resolve(const std::string& query, std::optional<ScreenElement::Kind> preferred = std::nullopt) const;
     void pressPopupButton(const std::string& title);
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;

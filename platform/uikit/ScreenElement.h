@@ -60,6 +60,16 @@ struct ScreenElement {
     std::vector<std::string> lines;
     // The texts a person names it by.
     std::vector<std::string> names;
+    // A control's word: what it shows as its name (a button's title or picture, a switch's ON or
+    // OFF, a field's placeholder or text, else the label just before the field on its line). A
+    // query that is the word prefers this control to others that merely carry the text.
+    std::string word;
+    // A control's printed token, as it stands in the screen's text ("[编辑]", "<ON>", "{()}",
+    // "[x] 男", a pin's title), its number included when several controls print alike.
+    std::string token;
+    // Where several controls a person can reach print alike, each is numbered in reading order
+    // (from 1) and the number is printed after its token as "#N": "[编辑]#2" (0: not numbered).
+    int ordinal = 0;
     // Where it is on the screen.
     Rect frame;
     // Written by the renderer on a line of its own (else it shares a line with its neighbours);

@@ -33,6 +33,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 namespace ui {
 
@@ -235,13 +237,95 @@ void sortAsRead(std::vector<ScreenElement>& parts) {
     }
 }
 
+// A control across two readings of one window: its view (or bar item), kind, segment and whether
+// it is a back button.
+using ControlKey = std::tuple<const View*, const BarButtonItem*, Kind, int, bool>;
+using Ordinals = std::map<ControlKey, int>;
+
+ControlKey keyOf(const ScreenElement& e) { return {e.view, e.barItem, e.kind, e.index, e.backButton}; }
+
+bool isControl(const ScreenElement& e) { return !e.token.empty(); }
+
+// A text input is named, too, by the text printed just before it on its line (a form's "手机号码"
+// beside its box), and shows that as its word when it shows none of its own. `elements` are the
+// parts of one screen, row or bar.
+void nameInputsByTheirLabels(std::vector<ScreenElement>& elements) {
+    for (ScreenElement& input : elements) {
+        if (input.kind != Kind::TextInput) {
+            continue;
+        }
+        const ScreenElement* label = nullptr;
+        auto before = [&](const ScreenElement& e) {
+            return &e != &input && e.layer == input.layer && besideEachOther(e, input) &&
+                   e.frame.maxX() <= input.frame.minX() + 0.5;
+        };
+        for (const ScreenElement& e : elements) {
+            if (before(e) && (label == nullptr || e.frame.maxX() > label->frame.maxX())) {
+                label = &e;
+            }
+        }
+        if (label == nullptr || label->kind != Kind::Text || label->names.empty()) {
+            continue;
+        }
+        addName(input, label->names.front());
+        if (input.word.empty()) {
+            input.word = label->names.front();
+        }
+    }
+}
+
+// Numbers the controls a person can reach that print alike (the same word, or without one the
+// same token), in reading order.
+Ordinals numberRepeats(const std::vector<ScreenElement>& elements) {
+    std::map<std::string, std::vector<const ScreenElement*>> alike;
+    for (const ScreenElement& e : elements) {
+        if (isControl(e) && e.layer != ScreenElement::Layer::Dimmed) {
+            alike[e.word.empty() ? e.token : e.word].push_back(&e);
+        }
+    }
+    Ordinals ordinals;
+    for (const auto& [word, controls] : alike) {
+        if (controls.size() < 2) {
+            continue;
+        }
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            ordinals[keyOf(*controls[i])] = static_cast<int>(i) + 1;
+        }
+    }
+    return ordinals;
+}
+
 class Walker {
 public:
+    explicit Walker(const Ordinals* ordinals = nullptr) : ordinals_(ordinals) {}
+
     std::vector<ScreenElement> out;
 
     void walk(View& view, const Rect& clip, bool rendered);
 
 private:
+    const Ordinals* ordinals_;
+
+    // Makes `e` a control that shows `word` and prints as `token`; where it is numbered, its
+    // number follows the token, in the token and at the end of its lines.
+    void control(ScreenElement& e, const std::string& word, const std::string& token) {
+        e.word = word;
+        addName(e, word);
+        addName(e, token);
+        e.token = token;
+        if (ordinals_ == nullptr) {
+            return;
+        }
+        if (auto found = ordinals_->find(keyOf(e)); found != ordinals_->end()) {
+            e.ordinal = found->second;
+            const std::string number = "#" + std::to_string(e.ordinal);
+            e.token += number;
+            if (!e.lines.empty()) {
+                e.lines.back() += number;
+            }
+        }
+    }
+
     void add(ScreenElement element, const Rect& clip) {
         if (!element.frame.intersects(clip)) {
             return;
@@ -262,7 +346,7 @@ private:
     }
     // Walks `view`'s subviews into a separate list (parts of a bar, a row or a header).
     std::vector<ScreenElement> collect(View& view, const Rect& clip) {
-        Walker inner;
+        Walker inner(ordinals_);
         for (const auto& sub : view.subviews()) {
             inner.walk(*sub, clip, false);
         }
@@ -333,9 +417,10 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
         if (hud->mode() == ProgressHUD::Mode::Determinate || hud->mode() == ProgressHUD::Mode::AnnularDeterminate) {
             text += (text.empty() ? "" : " ") + std::to_string(static_cast<int>(std::lround(hud->progress() * 100))) + "%";
         }
-        ScreenElement e = leaf(Kind::Progress, view, {"((" + (text.empty() ? std::string("...") : text) + "))"}, rendered);
-        e.names.push_back(hud->labelText());
+        const std::string printed = "((" + (text.empty() ? std::string("...") : text) + "))";
+        ScreenElement e = leaf(Kind::Progress, view, {printed}, rendered);
         e.enabled = hud->isCancellable();
+        control(e, hud->labelText(), printed);
         e.ownLine = true;
         add(std::move(e), clip);
         return;
@@ -360,7 +445,7 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
     if (auto* button = dynamic_cast<Button*>(&view)) {
         ScreenElement e = leaf(Kind::Button, view, {buttonText(*button)}, rendered);
         // The word it shows names it, and so do its title and picture.
-        addName(e, buttonWord(*button));
+        control(e, buttonWord(*button), buttonText(*button));
         addName(e, button->currentTitle());
         if (button->currentImage()) {
             addName(e, button->currentImage()->name());
@@ -386,12 +471,11 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
             text = "{-" + shownText + "-}";
         }
         ScreenElement e = leaf(Kind::TextInput, view, {text}, rendered);
-        if (!field->placeholder().empty()) {
-            e.names.push_back(field->placeholder());
-        }
-        if (!field->isSecureTextEntry() && !field->text().empty()) {
-            e.names.push_back(field->text());
-        }
+        // It shows its text (not a secret one), else its placeholder.
+        const std::string word = !field->text().empty() ? (field->isSecureTextEntry() ? std::string() : field->text())
+                                                        : field->placeholder();
+        control(e, word, text);
+        addName(e, field->placeholder());
         e.enabled = field->isEnabled();
         add(std::move(e), clip);
         return;
@@ -411,13 +495,17 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
         lines.front() = "{{" + lines.front();
         lines.back() += std::string(textView->isFirstResponder() ? "|" : "") + "}}";
         ScreenElement e = leaf(Kind::TextInput, view, lines, rendered);
-        addName(e, textView->text());
+        // A text of several lines prints as several; its word stands for it.
+        const std::string word = textView->text().empty() ? hint : textView->text();
+        control(e, word, lines.size() == 1 ? lines.front() : word);
         addName(e, hint);
         add(std::move(e), clip);
         return;
     }
     if (auto* toggle = dynamic_cast<Switch*>(&view)) {
-        ScreenElement e = leaf(Kind::Switch, view, {toggle->isOn() ? "<ON>" : "<OFF>"}, rendered);
+        const std::string word = toggle->isOn() ? "ON" : "OFF";
+        ScreenElement e = leaf(Kind::Switch, view, {"<" + word + ">"}, rendered);
+        control(e, word, "<" + word + ">");
         e.enabled = toggle->isEnabled();
         add(std::move(e), clip);
         return;
@@ -431,10 +519,10 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
             if (title.empty() && segments->imageForSegmentAtIndex(i)) {
                 title = segments->imageForSegmentAtIndex(i)->name();
             }
-            titles.push_back(i == segments->selectedSegmentIndex() ? "[" + title + "]" : title);
             ScreenElement part = leaf(Kind::Segment, view, {title}, false);
-            part.names.push_back(title);
             part.index = i;
+            control(part, title, title);
+            titles.push_back(i == segments->selectedSegmentIndex() ? "[" + part.token + "]" : part.token);
             part.enabled = segments->isEnabled() && segments->isEnabledForSegmentAtIndex(i);
             part.frame = {frame.x() + frame.width() * i / std::max(count, 1), frame.y(), frame.width() / std::max(count, 1),
                           frame.height()};
@@ -459,8 +547,9 @@ void Walker::walk(View& view, const Rect& clip, bool rendered) {
         return;
     }
     if (auto* box = dynamic_cast<CheckBoxView*>(&view)) {
-        ScreenElement e = leaf(Kind::CheckBox, view, {std::string(box->isChecked() ? "[x] " : "[ ] ") + box->text()}, rendered);
-        e.names.push_back(box->text());
+        const std::string printed = std::string(box->isChecked() ? "[x] " : "[ ] ") + box->text();
+        ScreenElement e = leaf(Kind::CheckBox, view, {printed}, rendered);
+        control(e, box->text(), printed);
         e.enabled = box->isEnabled();
         add(std::move(e), clip);
         return;
@@ -526,13 +615,14 @@ void Walker::picture(ImageView& image, const Rect& clip, bool rendered) {
         return;
     }
     std::string token = pictureToken(image);
-    ScreenElement e = leaf(tappable ? Kind::Image : Kind::Picture, image,
-                           {(tappable ? "[img " : "(img ") + token + (tappable ? "]" : ")")}, rendered);
-    for (const std::string& name : {token, shown != nullptr ? shown->name() : std::string()}) {
-        if (!name.empty() && std::find(e.names.begin(), e.names.end(), name) == e.names.end()) {
-            e.names.push_back(name);
-        }
+    const std::string printed = (tappable ? "[img " : "(img ") + token + (tappable ? "]" : ")");
+    ScreenElement e = leaf(tappable ? Kind::Image : Kind::Picture, image, {printed}, rendered);
+    if (tappable) {
+        control(e, token, printed);
+    } else {
+        addName(e, token);
     }
+    addName(e, shown != nullptr ? shown->name() : std::string());
     if (!tappable) {
         // The part in sight: what a later picture may cover.
         e.frame = frame.intersection(clip);
@@ -556,12 +646,12 @@ void Walker::navigationBar(NavigationBar& bar, const Rect& clip, bool rendered) 
         e.frame = frame;
         e.rendered = false;
         e.barItem = &barItem;
-        e.names.push_back(barItem.displayTitle());
+        e.enabled = barItem.isEnabled();
+        e.lines.push_back(barItem.isEnabled() ? "[" + barItem.displayTitle() + "]" : "[-" + barItem.displayTitle() + "-]");
+        control(e, barItem.displayTitle(), e.lines.front());
         if (!barItem.accessibilityIdentifier().empty()) {
             e.names.push_back("#" + barItem.accessibilityIdentifier());
         }
-        e.enabled = barItem.isEnabled();
-        e.lines.push_back(barItem.isEnabled() ? "[" + barItem.displayTitle() + "]" : "[-" + barItem.displayTitle() + "-]");
         return e;
     };
     if (bar.showsBackButton()) {
@@ -570,8 +660,8 @@ void Walker::navigationBar(NavigationBar& bar, const Rect& clip, bool rendered) 
         e.frame = frame;
         e.rendered = false;
         e.backButton = true;
-        e.names.push_back(bar.backButtonTitle());
         e.lines.push_back("[< " + bar.backButtonTitle() + "]");
+        control(e, bar.backButtonTitle(), e.lines.front());
         left.push_back(e.lines.front());
         items.push_back(std::move(e));
     }
@@ -635,7 +725,7 @@ void Walker::toolbar(Toolbar& bar, const Rect& clip, bool rendered) {
             continue;
         }
         if (const ViewPtr& custom = barItem->customView()) {
-            Walker inner;
+            Walker inner(ordinals_);
             inner.walk(*custom, clip, false);
             line.push_back(partsText(inner.out));
             parts.insert(parts.end(), inner.out.begin(), inner.out.end());
@@ -647,8 +737,8 @@ void Walker::toolbar(Toolbar& bar, const Rect& clip, bool rendered) {
         e.rendered = false;
         e.barItem = barItem.get();
         e.enabled = barItem->isEnabled();
-        e.names.push_back(barItem->displayTitle());
         e.lines.push_back("[" + barItem->displayTitle() + "]");
+        control(e, barItem->displayTitle(), e.lines.front());
         line.push_back(e.lines.front());
         items.push_back(std::move(e));
     }
@@ -734,7 +824,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
         std::vector<ScreenElement> headerParts;
         if (ViewPtr headerView = tableView.headerViewForSection(s); headerView && headerView->superview() != nullptr) {
             sectionViews.push_back(headerView.get());
-            Walker headerWalker;
+            Walker headerWalker(ordinals_);
             headerWalker.walk(*headerView, inner, false);
             headerParts = std::move(headerWalker.out);
             headerText = partsText(headerParts);
@@ -763,6 +853,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
         }
         for (const auto& [indexPath, cell] : rows) {
             std::vector<ScreenElement> parts = collect(*cell, inner);
+            nameInputsByTheirLabels(parts);
             std::string text = partsText(parts);
             ScreenElement e;
             e.kind = Kind::TableRow;
@@ -806,7 +897,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
         std::vector<ScreenElement> footerParts;
         if (ViewPtr footerView = tableView.footerViewForSection(s); footerView && footerView->superview() != nullptr) {
             sectionViews.push_back(footerView.get());
-            Walker footerWalker;
+            Walker footerWalker(ordinals_);
             footerWalker.walk(*footerView, inner, false);
             footerParts = std::move(footerWalker.out);
             footerText = partsText(footerParts);
@@ -921,8 +1012,8 @@ void Walker::map(MapView& mapView, const Rect& clip, bool rendered) {
         pin.mapView = &mapView;
         pin.annotation = annotation.get();
         pin.calloutShown = view->showsCallout();
-        pin.names.push_back(annotation->title());
-        std::string line = "  pin " + annotation->title();
+        control(pin, annotation->title(), annotation->title());
+        std::string line = "  pin " + pin.token;
         if (pin.calloutShown) {
             if (!annotation->subtitle().empty()) {
                 line += " / " + annotation->subtitle();
@@ -1037,11 +1128,13 @@ std::vector<View*> ScreenReader::topLayer(Window& window) {
     return layer;
 }
 
-std::vector<ScreenElement> ScreenReader::read(Window& window) {
-    window.layoutIfNeeded();
-    Walker walker;
+namespace {
+
+// One reading of the window, with the numbers of the controls that print alike when known.
+std::vector<ScreenElement> readOnce(Window& window, const Ordinals* ordinals) {
+    Walker walker(ordinals);
     if (shown(window)) {
-        std::vector<View*> layer = topLayer(window);
+        std::vector<View*> layer = ScreenReader::topLayer(window);
         std::size_t popup = popupStart(layer, window);
         for (std::size_t i = 0; i < layer.size(); ++i) {
             std::size_t first = walker.out.size();
@@ -1059,6 +1152,20 @@ std::vector<ScreenElement> ScreenReader::read(Window& window) {
     std::stable_sort(elements.begin(), elements.end(), [](const ScreenElement& a, const ScreenElement& b) {
         return a.layer != b.layer ? a.layer < b.layer : readingOrder(a, b);
     });
+    nameInputsByTheirLabels(elements);
+    return elements;
+}
+
+}  // namespace
+
+std::vector<ScreenElement> ScreenReader::read(Window& window) {
+    window.layoutIfNeeded();
+    std::vector<ScreenElement> elements = readOnce(window, nullptr);
+    // Controls that print alike are read again with their numbers, which then stand in the lines
+    // of the rows and bars that hold them too.
+    if (Ordinals ordinals = numberRepeats(elements); !ordinals.empty()) {
+        elements = readOnce(window, &ordinals);
+    }
     if (Keyboard::shared().isVisible()) {
         ScreenElement keyboard;
         keyboard.kind = Kind::Keyboard;

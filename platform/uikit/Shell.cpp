@@ -116,11 +116,15 @@ void Shell::printScreen() {
 
 void Shell::help() {
     out_ << "commands:\n"
-            "  tap TEXT | #id | @tag     tap what shows TEXT, the view with that identifier or tag\n"
+            "  tap TEXT | #id | @tag     tap what shows TEXT (a word or what the screen prints for a\n"
+            "                            control: <ON>, [编辑], {()}; of controls printed alike and\n"
+            "                            numbered, 编辑#2 is the second), the view with that identifier\n"
+            "                            or tag\n"
             "  tap outside               tap the dimmed screen beside a pop-up (closes one that a tap\n"
             "                            outside closes)\n"
             "  type TEXT                 type into the focused text input\n"
-            "  type FIELD = TEXT         type TEXT over the contents of FIELD\n"
+            "  type FIELD = TEXT         type TEXT over the contents of FIELD (named as for tap, or by\n"
+            "                            the label printed before it)\n"
             "  return                    the return key\n"
             "  row N [SECTION]           select row N (from 0) of the front table\n"
             "  row N [SECTION] (i)       tap the detail button (i) of that row\n"

@@ -33,7 +33,9 @@ class Window;
 //   | 签到送好礼                            dims, its own lines in a box
 //   +----
 //   (keyboard)                              when the keyboard is up
-// and, last, the alert or action sheet on top, in a box. Only the top layer of the window is drawn:
+// Controls that print alike (six rows' "[编辑]", two "[img x]") carry their number in reading order
+// after what they print: "[编辑]#1" ... "[编辑]#6" (see Driver for how each is named).
+// And, last, the alert or action sheet on top, in a box. Only the top layer of the window is drawn:
 // the last presented controller and what lies above it.
 class TextRenderer {
 public:
