@@ -16,6 +16,7 @@
 #include "ProgressHUD.h"
 #include "ProvinceMapper.h"
 #include "ScreenStyle.h"
+#include "TapGestureRecognizer.h"
 #include "UIKeyboardViewController.h"
 #include "Window.h"
 
@@ -40,10 +41,9 @@ void FeedbackViewController::loadView() {
 
     bgImage_ = std::make_shared<ui::ImageView>(frame);
     containView_->addSubview(bgImage_);
-    auto background = std::make_shared<ui::Button>(frame);
-    background->setAccessibilityIdentifier("tapBackground");
-    background->addTarget(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { tapBackground(); });
-    containView_->addSubview(background);
+    // A tap on the form beside its inputs puts the keyboard away.
+    containView_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { tapBackground(); }));
 
     auto typeLabel = std::make_shared<ui::Label>(ui::Rect(15, 15, 80, 36));
     typeLabel->setText("反馈类型:");
@@ -56,6 +56,8 @@ void FeedbackViewController::loadView() {
 
     feedTextView_ = std::make_shared<ui::TextView>(ui::Rect(15, 61, 290, 150));
     feedTextView_->setAccessibilityIdentifier("feedText");
+    // What the empty text view stands for, as the form's alert calls it.
+    feedTextView_->setAccessibilityLabel("反馈内容");
     containView_->addSubview(feedTextView_);
 
     feedNumberField_ = std::make_shared<ui::TextField>(ui::Rect(15, 221, 290, 36));

@@ -148,15 +148,17 @@ bool inSight(const View& view, const Window& window) {
     return shown > 0 && 2 * shown >= whole;
 }
 
-void fireTap(View& view) {
-    Point centre = view.convertPointToView(view.bounds().center(), nullptr);
+// A tap at `point` (in the window) to the enabled tap recognisers of `view`.
+void fireTapAt(View& view, Point point) {
     auto recognizers = view.gestureRecognizers();
     for (auto& recognizer : recognizers) {
         if (dynamic_cast<TapGestureRecognizer*>(recognizer.get()) != nullptr && recognizer->isEnabled()) {
-            recognizer->fire(GestureRecognizer::State::Ended, centre);
+            recognizer->fire(GestureRecognizer::State::Ended, point);
         }
     }
 }
+
+void fireTap(View& view) { fireTapAt(view, view.convertPointToView(view.bounds().center(), nullptr)); }
 
 bool hasTapRecognizer(const View& view) {
     return std::any_of(view.gestureRecognizers().begin(), view.gestureRecognizers().end(), [](const auto& r) {
@@ -254,6 +256,22 @@ std::vector<ScreenElement> popupButtons(const std::vector<ScreenElement>& all) {
         return e.layer == ScreenElement::Layer::Popup && e.kind == Kind::Button;
     });
     return buttons;
+}
+
+// The view that takes a tap landing on `hit` when `hit` is background: the view itself or one
+// that holds it, with a tap recogniser, and nothing on the way a person taps for itself (a
+// control, a text, a row).
+View* backgroundTaking(View* hit) {
+    for (View* v = hit; v != nullptr; v = v->superview()) {
+        if (dynamic_cast<Control*>(v) != nullptr || dynamic_cast<TextView*>(v) != nullptr ||
+            dynamic_cast<TableViewCell*>(v) != nullptr) {
+            return nullptr;
+        }
+        if (v->isUserInteractionEnabled() && hasTapRecognizer(*v)) {
+            return v;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -895,7 +913,8 @@ void Driver::tapOutside() {
     std::optional<std::string> popup = dimmingPopup(elements(), w);
     View* dimming = ScreenReader::dimmingView(w);
     if (!popup || dimming == nullptr) {
-        throw DriverError("no pop-up is shown to tap outside of");
+        tapBackground();
+        return;
     }
     if (!takesTapOutside(*dimming)) {
         throw DriverError("a tap outside " + *popup + " does nothing");
@@ -908,13 +927,30 @@ void Driver::tapOutside() {
     if (auto* control = dynamic_cast<Control*>(dimming)) {
         control->performTap();
     } else {
-        for (const auto& recognizer : std::vector(dimming->gestureRecognizers())) {
-            if (dynamic_cast<TapGestureRecognizer*>(recognizer.get()) != nullptr && recognizer->isEnabled()) {
-                recognizer->fire(GestureRecognizer::State::Ended, *point);
+        fireTapAt(*dimming, *point);
+    }
+    settle();
+}
+
+void Driver::tapBackground() {
+    Window& w = window();
+    const Rect bounds = w.bounds();
+    // A finger put down on a grid over the screen, beside whatever a person would tap for itself.
+    constexpr double kStep = 8;
+    for (double y = bounds.minY() + kStep / 2; y < bounds.maxY(); y += kStep) {
+        for (double x = bounds.minX() + kStep / 2; x < bounds.maxX(); x += kStep) {
+            if (Keyboard::shared().isVisible() && Keyboard::shared().frame().contains({x, y})) {
+                continue;
+            }
+            if (View* background = backgroundTaking(w.hitTest({x, y}))) {
+                auto keep = background->weak_from_this().lock();
+                fireTapAt(*background, {x, y});
+                settle();
+                return;
             }
         }
     }
-    settle();
+    throw DriverError("a tap beside the controls on screen does nothing");
 }
 
 void Driver::switchTab(int index) {

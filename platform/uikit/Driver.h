@@ -67,7 +67,9 @@ public:
     void pressAlertButton(const std::string& title);
     void pressAlertButton(int index);
     // A tap on the dimmed screen beside the pop-up, where its dimming takes taps (a list that a tap
-    // outside cancels); refused where such a tap does nothing.
+    // outside cancels); without a pop-up, a tap on the screen's background beside its controls,
+    // where the background takes taps (a form that puts the keyboard away). Refused where such a
+    // tap does nothing.
     void tapOutside();
     // The back button of the visible navigation bar: a custom left item's control, else the system
     // back button; without either (a page that hides the bar), the screen's own button titled
@@ -106,6 +108,7 @@ private:
     // first (a text input for typing into).
     ScreenElement resolve(const std::string& query, std::optional<ScreenElement::Kind> preferred = std::nullopt) const;
     void pressPopupButton(const std::string& title);
+    void tapBackground();
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;
     void checkNoPopup(const std::string& action) const;

@@ -81,6 +81,25 @@ TEST_F(FeedbackTest, TheFormStaysBelowTheBarWhileTypingAndAfterSending) {
     EXPECT_EQ(driver.screen().rfind("=== [返回] 用户反馈 [提交] ===\n", 0), 0u) << driver.screen();
 }
 
+// The form prints what a person sees of it (the text view by what it is for, no names of the
+// code), and a tap beside its inputs puts the keyboard away.
+TEST_F(FeedbackTest, TheFormPrintsWhatAPersonSeesAndATapBesideItsInputsPutsTheKeyboardAway) {
+    open();
+    const std::string screen = driver.screen();
+    EXPECT_NE(screen.find("反馈类型:  [信号太弱，无法连接]\n{{(反馈内容)}}\n{(您的手机号码(选填))}\n"), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("tapBackground"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("feedText"), std::string::npos) << screen;
+
+    driver.tap("反馈内容");
+    ASSERT_TRUE(form->feedTextView()->isFirstResponder());
+    driver.type("很慢");
+    driver.tapOutside();
+    EXPECT_FALSE(form->feedTextView()->isFirstResponder());
+    EXPECT_EQ(driver.screen().find("(keyboard)"), std::string::npos) << driver.screen();
+    EXPECT_EQ(form->feedTextView()->text(), "很慢");
+}
+
 TEST_F(FeedbackTest, AnEmptyContactIsSentEmptyAndWithoutABoundPhoneThereIsNoP) {
     open();
     fill("信号时有时无", "");

@@ -127,6 +127,16 @@ TEST_F(DriverTest, AnEmptyTextViewIsPrintedAndFoundByItsName) {
     EXPECT_EQ(content->text(), "认证失败");
 }
 
+// Without a pop-up, "tap outside" taps the screen beside its controls: it reaches a background
+// that takes taps, never a control, and is refused where the background takes none.
+TEST_F(DriverTest, ATapOutsideReachesTheBackgroundBesideTheControls) {
+    EXPECT_THROW(driver.tapOutside(), DriverError);
+    screen->view()->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { log.push_back("background"); }));
+    driver.tapOutside();
+    EXPECT_THAT(log, ElementsAre("background"));
+}
+
 TEST_F(DriverTest, RefusesWhatAPersonCouldNotTap) {
     button->setEnabled(false);
     EXPECT_THROW(driver.tap("登录"), DriverError);
