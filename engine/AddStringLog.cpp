@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "Console.h"
 #include "EngineLogFile.h"
 #include "PelorusLog.h"
 #include "Utf8.h"
@@ -41,4 +42,9 @@ void FlushStringLog()
 void SetEngineLogFile(const std::string& path)
 {
     EngineLogFile::shared().setPath(path.substr(0, kMaxPathLength));
+}
+
+void ShowEngineConsoleOnTerminal(bool shown)
+{
+    fnd::Console::showOnTerminal(shown);
 }

@@ -1,5 +1,7 @@
 #include "EngineLogFile.h"
 
+#include "Console.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,8 +76,8 @@ void EngineLogFile::flush()
 
 void EngineLogFile::flushConsoleLocked()
 {
-    // Standard error may be closed or full; the log goes on regardless.
-    writeAll(STDERR_FILENO, console_.data(), console_.size());
+    if (console_.empty()) return;
+    fnd::Console::write(console_, fnd::Console::Priority::Debug);
     console_.clear();
 }
 

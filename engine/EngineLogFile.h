@@ -6,18 +6,18 @@
 #include <mutex>
 #include <string>
 
-// Where the engine's log lines go: a file, when the host named one, and standard error. A text is
-// written to the file when it is logged (one write, the file opened for appending), so a crash, an
-// abort or a kill keeps every line logged before it. Lines for standard error are gathered and
-// written by flush() (once a request has gone out, so while its answer is awaited; at the end of a
-// step that pauses before the next; before a result is reported; and whenever a good deal has
-// gathered), so they cost no system call on an exchange's way.
+// Where the engine's log lines go: a file, when the host named one, and the system console
+// (fnd::Console). A text is written to the file when it is logged (one write, the file opened for
+// appending), so a crash, an abort or a kill keeps every line logged before it. Lines for the
+// console are gathered and written by flush() (once a request has gone out, so while its answer is
+// awaited; at the end of a step that pauses before the next; before a result is reported; and
+// whenever a good deal has gathered), so they cost no system call on an exchange's way.
 //
 // The file stays open between lines. Each flush also looks, once, whether the path still names the
 // open file; a file removed or moved away since (as a log rotation does) is let go, and the next
 // line creates a new one at the path. A file the log creates is owner-only (0600) whatever the
 // umask, since lines hold logoff addresses with session tokens. What is no regular file at the path
-// (a named pipe) is never waited on nor written to: the lines then go to standard error only.
+// (a named pipe) is never waited on nor written to: the lines then go to the console only.
 class EngineLogFile {
 public:
     // Console lines gathered past this size are written at once.
@@ -29,11 +29,11 @@ public:
     void setPath(const std::string& path);
 
     // Writes `length` bytes of `text` to the file (created even when the text is empty) and, when
-    // `toConsole`, gathers them for standard error.
+    // `toConsole`, gathers them for the console.
     void append(const char* text, std::size_t length, bool toConsole);
-    // Gathers bytes for standard error only.
+    // Gathers bytes for the console only.
     void appendConsole(const char* text, std::size_t length);
-    // Writes what was gathered for standard error, and lets the open file go when the path no
+    // Writes what was gathered for the console, and lets the open file go when the path no
     // longer names it.
     void flush();
 

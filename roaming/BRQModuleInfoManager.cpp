@@ -7,6 +7,7 @@
 #include "BRQPhoneBookDbManager.h"
 #include "BRQUpdateManager.h"
 #include "BriscaResultCode.h"
+#include "Console.h"
 #include "DateFormat.h"
 #include "Interfaces.h"
 #include "Settings.h"
@@ -202,7 +203,7 @@ bool BRQModuleInfoManager::readVersionReply(const std::string& reply, std::vecto
 std::optional<std::string> BRQModuleInfoManager::getMACaddress() {
     const net::InterfaceFacts facts = net::Interfaces::facts(net::WifiInterface::kSystemName);
     if (!facts.mac) {
-        std::fprintf(stderr, "Error: if_nametoindex error\n");
+        fnd::Console::write("Error: if_nametoindex error\n");
         return std::nullopt;
     }
     std::string digits;

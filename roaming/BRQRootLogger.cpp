@@ -3,12 +3,14 @@
 #include "BRQLog.h"
 #include "BRQRollingFileOutput.h"
 #include "BriscaLayout.h"
+#include "Console.h"
 
 #include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -40,12 +42,23 @@ spdlog::level::level_enum frameworkLevel(int level) {
     }
 }
 
+// The library's console output: the system console of the platform (fnd::Console).
+class SystemConsoleSink : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override {
+        spdlog::memory_buf_t text;
+        formatter_->format(message, text);
+        fnd::Console::write(std::string_view(text.data(), text.size()), fnd::Console::Priority::Debug);
+    }
+    void flush_() override {}
+};
+
 }  // namespace
 
 bool BRQRootLogger::addOutputs(const std::string& logFilePath, std::string* error) {
     std::shared_ptr<spdlog::sinks::sink> file = BRQRollingFileOutput::open(logFilePath, kMaximumFileSize, error);
     if (!file) return false;
-    auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    auto console = std::make_shared<SystemConsoleSink>();
     file->set_formatter(std::make_unique<BriscaLayout>());
     console->set_formatter(std::make_unique<BriscaLayout>());
     root().outputs->add_sink(file);

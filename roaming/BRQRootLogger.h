@@ -14,10 +14,11 @@ public:
 
     // Adds a rolling file output appending to `logFilePath` (BRQRollingFileOutput: at most
     // kMaximumFileSize bytes per file, kBackupFiles backups named "<name>.1.<extension>") and a
-    // console output to standard error (standard output is the program's screen), both laid out by
-    // BriscaLayout. What is no regular file at `logFilePath` (a named pipe, a link) is set aside
-    // (fnd::UnreadableFile) and a new log started. False, with the reason in `error`, when the file
-    // cannot be opened; the console output is then not added either.
+    // console output to the platform's system console (fnd::Console: the system log, and standard
+    // error only where the program shows the console there), both laid out by BriscaLayout. What is
+    // no regular file at `logFilePath` (a named pipe, a link) is set aside (fnd::UnreadableFile) and
+    // a new log started. False, with the reason in `error`, when the file cannot be opened; the
+    // console output is then not added either.
     static bool addOutputs(const std::string& logFilePath, std::string* error = nullptr);
     // Removes every output; lines written afterwards go nowhere.
     static void removeAllOutputs();

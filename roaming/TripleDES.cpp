@@ -1,12 +1,12 @@
 #include "TripleDES.h"
 
 #include "Base64.h"
+#include "Console.h"
 #include "Cryptor.h"
 #include "Settings.h"
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 
@@ -72,7 +72,7 @@ std::string TripleDES::doCipher(const std::string& text, const std::string& keyS
     auto cipher = sec::Cryptor::encrypt(sec::Cryptor::Algorithm::tripleDes, bytesOf(key), bytesOf(iv), bytesOf(text));
     if (!cipher) return failureWord(cipher.error().code);
     std::string encoded = fnd::Base64::encode(cipher.value());
-    std::fprintf(stderr, "data is: %s\n", encoded.c_str());
+    fnd::Console::write("data is: " + encoded + "\n");
     return encoded;
 }
 

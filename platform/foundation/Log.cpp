@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "Console.h"
 #include "DateFormat.h"
 #include "Task.h"
 
@@ -26,7 +27,7 @@ struct Sink {
 
     std::mutex mutex;
     Log::Level level = Log::Level::Info;
-    std::unique_ptr<std::FILE, FileCloser> file;  // null: standard error
+    std::unique_ptr<std::FILE, FileCloser> file;  // null: the system console
     const DateFormat timestamp{"yyyy-MM-dd HH:mm:ss.SSS"};
 };
 
@@ -43,6 +44,16 @@ const char* nameOf(Log::Level level) {
     case Log::Level::Error: return "ERROR";
     }
     return "?";
+}
+
+Console::Priority priorityOf(Log::Level level) {
+    switch (level) {
+    case Log::Level::Debug: return Console::Priority::Debug;
+    case Log::Level::Info: return Console::Priority::Info;
+    case Log::Level::Warning: return Console::Priority::Warning;
+    case Log::Level::Error: return Console::Priority::Error;
+    }
+    return Console::Priority::Info;
 }
 
 }  // namespace
@@ -72,7 +83,7 @@ bool Log::setFile(const std::string& path, std::string* error) {
     return true;
 }
 
-void Log::useStandardError() {
+void Log::useConsole() {
     std::lock_guard lock(sink().mutex);
     sink().file.reset();
 }
@@ -85,9 +96,12 @@ void Log::write(Level level, std::string_view message) {
     line.append(message);
     line += '\n';
     std::lock_guard lock(sink().mutex);
-    std::FILE* out = sink().file ? sink().file.get() : stderr;
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
+    if (!sink().file) {
+        Console::write(line, priorityOf(level));
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), sink().file.get());
+    std::fflush(sink().file.get());
 }
 
 }  // namespace fnd

@@ -6,7 +6,8 @@
 namespace fnd {
 
 // The process's diagnostic log: one line per message, "yyyy-MM-dd HH:mm:ss.SSS LEVEL message",
-// written to standard error or appended to a file. Messages below the level are dropped. Never
+// written to the system console (Console: the system log, and standard error once the program
+// shows the console there) or appended to a file. Messages below the level are dropped. Never
 // pass secrets (passwords, keys, tokens) to it. Safe to use from any thread.
 class Log {
 public:
@@ -19,8 +20,8 @@ public:
     // Appends the lines to `path` from now on; false (and the log unchanged) when it cannot be
     // opened.
     static bool setFile(const std::string& path, std::string* error = nullptr);
-    // Back to standard error (the start).
-    static void useStandardError();
+    // Back to the system console (the start).
+    static void useConsole();
 
     static void write(Level level, std::string_view message);
     static void debug(std::string_view message) { write(Level::Debug, message); }

@@ -1,9 +1,9 @@
 #include "Task.h"
 
+#include "Console.h"
 #include "RunLoop.h"
 
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <utility>
@@ -22,7 +22,7 @@ void reportFailure(const std::string& message) {
         reporter(message);
         return;
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    Console::write(message + "\n", Console::Priority::Error);
 }
 
 }  // namespace

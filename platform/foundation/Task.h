@@ -49,8 +49,8 @@ public:
     static bool cancelRequested();
     static void onCancel(std::function<void()> handler);
 
-    // Where the exception that ended a task's work is told, as a line of text: standard error
-    // until a reporter is set. The program's log (fnd::Log) sets itself when it is first used; the
+    // Where the exception that ended a task's work is told, as a line of text: the system console
+    // (Console) until a reporter is set. The program's log (fnd::Log) sets itself when it is first used; the
     // engine's runtime alone has none. Any thread.
     using FailureReporter = void (*)(std::string_view message);
     static void reportFailuresTo(FailureReporter reporter);

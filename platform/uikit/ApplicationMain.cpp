@@ -8,6 +8,7 @@
 #include "Shell.h"
 #include "URLPageLoader.h"
 
+#include "Console.h"
 #include "FlushGroup.h"
 #include "Json.h"
 #include "Log.h"
@@ -33,12 +34,14 @@ namespace ui {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE | --first-screen] [--push JSON]\n"
+    "usage: tivorowifi [--home DIR] [--deployment FILE] [--script FILE | --first-screen] [--push JSON] [--console]\n"
     "  --home DIR         keep the application's files under DIR\n"
     "  --deployment FILE  lay the deployment settings of FILE over the bundle's\n"
     "  --script FILE      run the shell commands of FILE instead of reading the terminal\n"
     "  --first-screen     print the first screen as soon as it is drawn and leave\n"
-    "  --push JSON        launch as a tap on a remote notification with the JSON payload does\n";
+    "  --push JSON        launch as a tap on a remote notification with the JSON payload does\n"
+    "  --console          show the system console's lines (the program's log, the engine's and the\n"
+    "                     roaming library's) on standard error too, not only in the system log\n";
 
 struct Options {
     std::optional<std::string> home;
@@ -46,6 +49,7 @@ struct Options {
     std::optional<std::string> script;
     std::optional<std::string> push;
     bool firstScreen = false;
+    bool console = false;
 };
 
 // The options, or nothing after printing why they are wrong.
@@ -59,6 +63,10 @@ std::optional<Options> parse(int argc, char** argv) {
         }
         if (arg == "--first-screen") {
             options.firstScreen = true;
+            continue;
+        }
+        if (arg == "--console") {
+            options.console = true;
             continue;
         }
         std::optional<std::string>* target = arg == "--home"         ? &options.home
@@ -101,6 +109,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     if (!options) {
         return askedForHelp ? 0 : 2;
     }
+    fnd::Console::showOnTerminal(options->console);
     std::ifstream script;
     fnd::Value launchOptions;
     if (options->push) {

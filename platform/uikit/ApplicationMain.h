@@ -15,7 +15,8 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // --home DIR (the container root), --deployment FILE (the deployment settings), --script FILE
 // (commands to run instead of reading the terminal) and --push JSON (a remote notification's
 // payload, handed to the launch as its launch options, as when a person starts the application by
-// tapping the notification), makes the application delegate, launches the application, runs the
+// tapping the notification) and --console (the system console's lines, fnd::Console, shown on
+// standard error too; else they go to the system log alone), makes the application delegate, launches the application, runs the
 // shell on the main run loop and terminates the application when the shell ends. Before it
 // returns, or ends the process when background work did not end in time, every write made durable
 // by a FlushGroup is on disk. SIGINT, SIGTERM and SIGHUP end the shell as "quit" does and the

@@ -1,9 +1,9 @@
 #include "UiLog.h"
 
-#include <iostream>
+#include "Log.h"
 
 namespace ui {
 
-void warn(const std::string& message) { std::cerr << "ui: " << message << std::endl; }
+void warn(const std::string& message) { fnd::Log::warning("ui: " + message); }
 
 }  // namespace ui

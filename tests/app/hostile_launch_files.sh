@@ -20,8 +20,9 @@ run() {
   rm -f "$case_home/Documents/$file"
   $make "$case_home/Documents/$file"
   local status=0
+  # The log's lines show on standard error with --console.
   timeout 30 "$program" --home "$case_home" --deployment "$home/lab.json" --script "$here/start_screen.script" \
-    > "$case_home/out.txt" 2> "$case_home/errors.txt" || status=$?
+    --console > "$case_home/out.txt" 2> "$case_home/errors.txt" || status=$?
   [[ $status == 0 ]] || { echo "$name: the launch ended with status $status" >&2; cat "$case_home/errors.txt" >&2; exit 1; }
   sed -n '/^> screen/,$p' "$case_home/out.txt" | grep -q '^--- \[连接\] | 探索 | 获取 | 我的 ---$' ||
     { echo "$name: the launch did not reach the tabs:" >&2; cat "$case_home/out.txt" >&2; exit 1; }

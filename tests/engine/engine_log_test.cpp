@@ -11,6 +11,7 @@
 #include "NamedPipes.h"
 #include "Paths.h"
 #include "PelorusLog.h"
+#include "SystemLogListener.h"
 #include "TemporaryHome.h"
 #include "fixtures/EngineLogSupport.h"
 
@@ -160,19 +161,28 @@ TEST_F(EngineLogTest, TheFileIsOwnerOnlyWhateverTheUmask)
     EXPECT_EQ(modeOf(logPath()), 0600u);
 }
 
-TEST_F(EngineLogTest, ConsoleLinesGoToStandardErrorNeverToStandardOutput)
+// The console is the system log; standard error gets its lines only once the host shows them
+// there, and standard output (a program's screen) never.
+TEST_F(EngineLogTest, ConsoleLinesGoToTheSystemLogAndToStandardErrorOnlyWhenShown)
 {
-    FlushStringLog();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    AddStringLog("to the console\r\n", 7);
-    AddConsoleLog(std::string("console only\r\n"));
-    FlushStringLog();
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "to the console\r\nconsole only\r\n");
-    EXPECT_EQ(engineLog(), "to the console\r\n");
+    FlushStringLog();  // what earlier tests gathered goes elsewhere
+    SystemLogListener systemLog;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown on the terminal" : "not shown");
+        ShowEngineConsoleOnTerminal(shown);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        AddStringLog("to the console\r\n", 7);
+        AddConsoleLog(std::string("console only\r\n"));
+        FlushStringLog();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, shown ? "to the console\r\nconsole only\r\n" : "");
+    }
+    ShowEngineConsoleOnTerminal(false);
+    EXPECT_EQ(systemLog.joined(), "to the console\nconsole only\nto the console\nconsole only\n");
+    EXPECT_EQ(engineLog(), "to the console\r\nto the console\r\n");
 }
 
 // Only UTF-8 texts reach the console; every text reaches the file. The long ASCII runs put the byte
@@ -196,6 +206,7 @@ TEST_F(EngineLogTest, OnlyUtf8TextsReachTheConsole)
         {"surrogate after a run", run + "\xED\xA0\x80", false},
         {"above U+10FFFF after a run", run + "\xF4\x90\x80\x80", false},
     };
+    ShowEngineConsoleOnTerminal(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(logPath());
@@ -206,6 +217,7 @@ TEST_F(EngineLogTest, OnlyUtf8TextsReachTheConsole)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.utf8 ? c.text : "");
         EXPECT_EQ(engineLog(), c.text);
     }
+    ShowEngineConsoleOnTerminal(false);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Pelorus.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "SystemLogListener.h"
 #include "WisprGateway.h"
 #include "WisprGatewayPages.h"
 #include "TemporaryHome.h"
@@ -538,8 +539,11 @@ TEST_F(EngineLoginTest, EachResultComesAfterTheLogLinesOfItsSteps)
     EXPECT_NE(logged[1].find("LogoffReply"), std::string::npos) << logged[1];
 }
 
-TEST_F(EngineLoginTest, ALoginAndLogoffWriteNothingToStandardOutput)
+// The exchange's console lines (the pages and headers it fetched) go to the system log, not to the
+// terminal a program's screen is on.
+TEST_F(EngineLoginTest, ALoginAndLogoffWriteTheirConsoleLinesToTheSystemLogOnly)
 {
+    SystemLogListener systemLog;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     loginToEnd();
@@ -549,8 +553,10 @@ TEST_F(EngineLoginTest, ALoginAndLogoffWriteNothingToStandardOutput)
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loggedOff);
     EXPECT_EQ(out, "");
-    EXPECT_NE(err.find("http code:200"), std::string::npos);
-    EXPECT_NE(err.find("Request Completed:"), std::string::npos);
+    EXPECT_EQ(err, "");
+    const std::string console = systemLog.joined();
+    EXPECT_NE(console.find("http code:200"), std::string::npos);
+    EXPECT_NE(console.find("Request Completed:"), std::string::npos);
 }
 
 }  // namespace

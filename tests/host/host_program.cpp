@@ -95,6 +95,8 @@ int logOnAndOff(const std::vector<std::string>& a)
     const bool ownLoop = wait == "poll";
 
     SetEngineLogFile(log);
+    // The console's lines on standard error too, where the test reads them.
+    ShowEngineConsoleOnTerminal(true);
     Observer observer;
     NSWISPrEngine engine(&observer, WISPrEngineSettings{keyTableFrom(keyFile), probe});
     engine.SetPhonebook(rules, profile);
@@ -144,6 +146,8 @@ int logOnFromAThreadThatEnds(const std::vector<std::string>& a)
     const std::string &rules = a[0], &keyFile = a[1], &profile = a[2], &ssid = a[3], &user = a[4],
                       &password = a[5], &probe = a[6], &log = a[7];
     SetEngineLogFile(log);
+    // The console's lines on standard error too, where the test reads them.
+    ShowEngineConsoleOnTerminal(true);
     Observer observer;
     auto engine = std::make_unique<NSWISPrEngine>(&observer, WISPrEngineSettings{keyTableFrom(keyFile), probe});
     engine->SetPhonebook(rules, profile);

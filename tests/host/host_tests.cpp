@@ -230,7 +230,8 @@ protected:
         const std::string log = folder + "/engine.log";
         EXPECT_EQ(modeOf(log), 0600u) << "the log holds session addresses";
         EXPECT_NE(fileText(log).find("Request Completed:"), std::string::npos);
-        EXPECT_NE(host.err.find("connect ok"), std::string::npos) << "the engine's console lines go to standard error";
+        EXPECT_NE(host.err.find("connect ok"), std::string::npos)
+            << "the engine's console lines go to standard error where the host shows them there";
     }
 
     InstalledEngine& engine_ = InstalledEngine::shared();

@@ -125,7 +125,7 @@ TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAn
     const std::string log = home.root() + "/log.txt";
     ASSERT_TRUE(fnd::Log::setFile(log));
     struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useStandardError(); }
+        ~BackToStandardError() { fnd::Log::useConsole(); }
     } restore;
     const struct {
         const char* name;

@@ -231,7 +231,7 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
     const std::string log = home.root() + "/log.txt";
     ASSERT_TRUE(fnd::Log::setFile(log));
     struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useStandardError(); }
+        ~BackToStandardError() { fnd::Log::useConsole(); }
     } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "BriscaLayout.h"
 #include "FileManager.h"
 #include "NamedPipes.h"
+#include "SystemLogListener.h"
 #include "TemporaryHome.h"
 #include "Value.h"
 
@@ -41,6 +42,7 @@ protected:
 };
 
 TEST_F(LogOutputTest, WritesEachLevelInTheLayoutToFileAndConsole) {
+    SystemLogListener systemLog;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int line = __LINE__ + 1;
@@ -48,11 +50,13 @@ TEST_F(LogOutputTest, WritesEachLevelInTheLayoutToFileAndConsole) {
     BRQLog(line, "BRQWISPr.cpp", "m", BRQLogLevelInfo, "code %d", 50);
     BRQLog(line, "BRQWISPr.cpp", "m", BRQLogLevelWarn, "warn");
     BRQLog(line, "BRQWISPr.cpp", "m", BRQLogLevelError, "error");
-    const std::string console = testing::internal::GetCapturedStderr();
+    const std::string terminal = testing::internal::GetCapturedStderr();
     const std::string screen = testing::internal::GetCapturedStdout();
 
-    // The console is standard error: standard output is the program's screen.
+    // The console is the system log: the terminal (standard output, the program's screen, and
+    // standard error) shows none of it unless the program shows the console there.
     EXPECT_EQ(screen, "");
+    EXPECT_EQ(terminal, "");
     const std::vector<std::string> lines = fileLines();
     ASSERT_EQ(lines.size(), 4u);
     const std::regex layout(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4} : BRQWISPr\.cpp:(\d+): (\w+) : (.*))");
@@ -69,7 +73,7 @@ TEST_F(LogOutputTest, WritesEachLevelInTheLayoutToFileAndConsole) {
         EXPECT_EQ(match[2], expected[i].first);
         EXPECT_EQ(match[3], expected[i].second);
     }
-    EXPECT_EQ(linesOf(console), lines);
+    EXPECT_EQ(linesOf(systemLog.joined()), lines);
 }
 
 TEST_F(LogOutputTest, LevelsOutsideZeroToThreeWriteNothing) {
@@ -98,9 +102,7 @@ TEST_F(LogOutputTest, TheMacroPassesTheCallersFileAndLine) {
 
 TEST_F(LogOutputTest, TheFileRollsOverAt512KiBKeepingOneBackupNamedDotOne) {
     const std::string filler(1000, 'x');
-    testing::internal::CaptureStderr();
     for (int i = 0; i < 1600; ++i) BRQLog(1, "a.cpp", "m", BRQLogLevelDebug, "%d %s", i, filler.c_str());
-    testing::internal::GetCapturedStderr();
 
     const std::string backup = home_.path("roaming.1.log");
     ASSERT_TRUE(fnd::FileManager::exists(backup));

@@ -3,6 +3,7 @@
 #include "Base64.h"
 #include "FileManager.h"
 #include "Settings.h"
+#include "SystemLogListener.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
 TEST_F(TripleDESTest, MatchesTheOpensslKnownAnswersBothWays) {
     const std::vector<KnownAnswer> answers = knownAnswers();
     ASSERT_EQ(answers.size(), 12u);  // long, medium, short and empty key texts, three plain texts each
+    SystemLogListener systemLog;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (const KnownAnswer& answer : answers) {
@@ -48,10 +50,10 @@ TEST_F(TripleDESTest, MatchesTheOpensslKnownAnswersBothWays) {
         EXPECT_EQ(TripleDES::doCipher(answer.plain, answer.keyText, TripleDES::kEncrypt), answer.cipher);
         EXPECT_EQ(TripleDES::doCipher(answer.cipher, answer.keyText, TripleDES::kDecrypt), answer.plain);
     }
-    const std::string console = testing::internal::GetCapturedStderr();
-    // The console line goes to standard error; standard output carries the program's own screens.
+    // The console line goes to the system log; the terminal carries the program's own screens.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(console.find("data is: " + answers.front().cipher + "\n"), std::string::npos);
+    EXPECT_NE(systemLog.joined().find("data is: " + answers.front().cipher + "\n"), std::string::npos);
 }
 
 TEST_F(TripleDESTest, FailuresAnswerWithTheirWord) {

@@ -268,7 +268,7 @@ TEST_F(PointsHistoryTest, AHundredThousandEntriesShow) {
 TEST_F(PointsHistoryTest, AReplyRefusedForItsSizeIsReportedInTheLogAndOnTheScreen) {
     const std::string log = home.path("log.txt");
     struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useStandardError(); }
+        ~BackToStandardError() { fnd::Log::useConsole(); }
     } restore;
     ASSERT_TRUE(fnd::Log::setFile(log));
     ownService.http().enqueue("POST", "/wlanapi/eservice",

@@ -206,7 +206,7 @@ TEST(RegexTest, ARunawayMatchGivesUpAndIsLoggedWhileLongScansStillMatch) {
     test_support::TemporaryHome home;
     const std::string log = home.path("log.txt");
     struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useStandardError(); }
+        ~BackToStandardError() { fnd::Log::useConsole(); }
     } restore;
     ASSERT_TRUE(fnd::Log::setFile(log));
 

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(Log::setFile(root_ + "/log.txt"));
     }
     void TearDown() override {
-        Log::useStandardError();
+        Log::useConsole();
         fs::remove_all(root_);
     }
     std::string logged() const { return FileManager::readFile(root_ + "/log.txt").value_or(""); }

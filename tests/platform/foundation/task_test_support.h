@@ -38,7 +38,7 @@ public:
         Log::setFile(path_);
     }
     ~LogCapture() {
-        Log::useStandardError();
+        Log::useConsole();
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
     }

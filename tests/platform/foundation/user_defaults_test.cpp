@@ -202,7 +202,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
     ASSERT_EQ(cases[1].bytes.size(), 149u);
     const std::string log = root_ + "/log.txt";
     struct BackToStandardError {
-        ~BackToStandardError() { Log::useStandardError(); }
+        ~BackToStandardError() { Log::useConsole(); }
     } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +266,7 @@ TEST_F(UserDefaultsTest, APreferencesFilePastTheReadLimitIsSetAside) {
     fs::resize_file(path_, kGigabyte);
     const std::string log = root_ + "/log.txt";
     struct BackToStandardError {
-        ~BackToStandardError() { Log::useStandardError(); }
+        ~BackToStandardError() { Log::useConsole(); }
     } restore;
     ASSERT_TRUE(Log::setFile(log));
     {

@@ -346,7 +346,7 @@ TEST_F(KeychainTest, AnUnreadableStoreThatCannotBeSetAsideIsReadOnceAndAnIoError
     const std::string log = root_ + "/log.txt";
     ASSERT_TRUE(fnd::Log::setFile(log));
     struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useStandardError(); }
+        ~BackToStandardError() { fnd::Log::useConsole(); }
     } restore;
     const test_support::FileAccesses reads;
     for (int call = 0; call < 3; ++call) {

@@ -124,7 +124,8 @@ TEST_F(ApplicationMainTest, TheLastWritesAreFlushedOnEveryRoadOut) {
                 (void)!::write(told, "f", 1);
                 return c.folderFlushFailure;
             });
-            std::string arguments[] = {"tivorowifi", "--home", home, "--script", root_ + "/quit.script"};
+            // The console shows on standard error too, where the log's word on the quit is read.
+            std::string arguments[] = {"tivorowifi", "--home", home, "--script", root_ + "/quit.script", "--console"};
             std::vector<char*> argv;
             for (std::string& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
