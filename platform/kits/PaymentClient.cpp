@@ -104,6 +104,9 @@ void PaymentClient::answer(int status) {
         notice.setHTTPMethod("POST");
         notice.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
         notice.setHTTPBody("out_trade_no=" + fnd::PercentEncoding::encode(tradeNO_) + "&trade_status=TRADE_SUCCESS");
+        // The main thread waits on it: a notify address that trickles its reply holds it no longer
+        // than one that stays silent.
+        notice.setTotalTimeoutInterval(notice.timeoutInterval());
         const auto reply = fnd::URLConnection::sendSynchronousRequest(notice);
         if (!reply.response || reply.response->statusCode() != 200)
             fnd::Log::error("payment client: the shop's notify address did not take the payment");

@@ -16,8 +16,9 @@ namespace kits {
 // The mobile payment client, standing in for the payment application on the device. pay() hands
 // it a signed order; the client checks the shop's signature, then (as an application opened
 // outside this one) asks the person in a sheet ("确认付款" / "取消"). On payment it tells the
-// order's notify address that the trade succeeded; either way it returns later to the application
-// as a URL to the given scheme that the client (kSourceApplication) opens in it:
+// order's notify address that the trade succeeded, in an exchange the main thread waits for at
+// most 60 seconds as a whole, however the address answers; either way it returns later to the
+// application as a URL to the given scheme that the client (kSourceApplication) opens in it:
 //   <scheme>://safepay/?resultStatus=<status>&result=<text>&sign=<signature>   (percent-encoded)
 // with status 9000 (paid) or 6001 (cancelled). A payment's result text is signed with the client's
 // key; a cancel carries no "sign" (the real client need not sign one). resultOf() reads that URL

@@ -24,9 +24,12 @@
 
 #include "OwnServiceFake.h"
 #include "PaymentServiceFake.h"
+#include "TrickleClock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -306,6 +309,29 @@ TEST_F(PaymentClientTest, APaymentTheShopRecordedBringsItsCardWhateverArrivesMea
     fnd::Clock::advance(PaymentResultHandler::kCardFetchDelay);
     ASSERT_EQ(payment.cardsIssued().size(), 1u);
     EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(payment.cardsIssued()[0]));
+}
+
+// The client tells the shop on the main thread, which waits for it: a notify address that trickles
+// its reply, a byte at a time, never lets the wait for progress run out, and the exchange still
+// ends a minute after it began, so the client's answer comes back.
+TEST_F(PaymentClientTest, ANotifyAddressThatTricklesHoldsThePaymentAMinuteAtMost) {
+    TimeCardBuy buy;
+    ASSERT_TRUE(buy.beginToWakeAliPay(signedOrder()));
+    payment.http().enqueue("POST", lab::PaymentServiceFake::kNotifyPath,
+                           lab::Answer::trickle("ok", std::chrono::milliseconds(1), "text/plain"));
+    const double start = fnd::Clock::now();
+    test_support::TrickleClock clock(payment.http(), 5, 30);
+    driver.pressAlertButton("确认付款");
+    const double elapsed = fnd::Clock::now() - start;
+    clock.stop();
+    EXPECT_GE(elapsed, 60);
+    EXPECT_LE(elapsed, 65) << "the clock may take one more step before the exchange ends";
+    ASSERT_TRUE(spinUntil([&] { return !delegate.opened.empty(); }));
+    EXPECT_EQ(delegate.opened[0].rfind("tivorowifiAlipay://safepay/?resultStatus=9000&", 0), 0u);
+    const auto requests = payment.http().requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const lab::RecordedRequest& request) { return request.path == lab::PaymentServiceFake::kNotifyPath; }),
+              1);
 }
 
 // Addresses any other application may open: none of them is the payment client's answer to the
