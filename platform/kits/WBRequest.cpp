@@ -43,6 +43,7 @@ void WBRequest::connect() {
     disconnect();
     fnd::URLRequest request(method_ == Method::Get ? serializeURL(url_, parameters_) : url_);
     request.setTimeoutInterval(kTimeout);
+    request.setTotalTimeoutInterval(kTimeout);
     if (method_ == Method::Post) {
         request.setHTTPMethod("POST");
         request.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");

@@ -31,8 +31,10 @@ public:
 // One request of the microblog web kit to the microblog service: a GET with the parameters as its
 // query or a POST with them as a form, answered by a JSON document. A status of 400 or more is a
 // failure (domain "WeiBoSDKErrorDomain", the service's "error_code" as the code when it gives one);
-// a body that is no JSON is a failure too. The delegate is not owned; a running request keeps
-// itself alive, and disconnect() ends it without a callback.
+// a body that is no JSON is a failure too. kTimeout seconds bound both the wait for progress and
+// the exchange as a whole, so a service that trickles its answer fails it no later than one that
+// stays silent. The delegate is not owned; a running request keeps itself alive, and disconnect()
+// ends it without a callback.
 class WBRequest : public std::enable_shared_from_this<WBRequest>, private fnd::URLConnectionDelegate {
 public:
     static constexpr const char* kErrorDomain = "WeiBoSDKErrorDomain";

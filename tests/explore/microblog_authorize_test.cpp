@@ -11,11 +11,15 @@
 #include "KYShareViewController.h"
 #include "Label.h"
 #include "NavigationController.h"
+#include "ProgressHUD.h"
 #include "TextView.h"
+#include "TrickleClock.h"
 #include "URLPageLoader.h"
 #include "URLRequest.h"
 #include "WBEngine.h"
 #include "WebView.h"
+
+#include <chrono>
 
 namespace explore_test {
 namespace {
@@ -84,6 +88,30 @@ TEST_F(MicroblogTest, BindingExchangesTheCaughtCodeAndThePostIsRewarded) {
     EXPECT_EQ(microblog.statuses(), (std::vector<std::string>{ShareViewController::shareText()}));
     acknowledgeReward(1);
     EXPECT_EQ(rewards(), (std::vector<std::string>{"3"}));
+}
+
+// A service that trickles its answer to a post, a byte at a time, never lets the wait for progress
+// run out; the kit's request still fails a minute after it began, and the composer's overlay goes.
+TEST_F(MicroblogTest, APostTheServiceTricklesFailsAfterAMinute) {
+    KYShareViewController& composer = openComposer();
+    driver.tap("#bind");
+    waitForTop(&composer);
+    driver.pressAlertButton("确定");
+    microblog.https().enqueue("POST", "/2/statuses/update.json",
+                              lab::Answer::trickle("{", std::chrono::milliseconds(1), "application/json"));
+
+    const double start = fnd::Clock::now();
+    test_support::TrickleClock clock(microblog.https(), 5, 30);
+    driver.tap("分享");
+    ASSERT_TRUE(spinUntil([&] { return !ui::Application::sharedApplication().popups().empty(); }));
+    const double elapsed = fnd::Clock::now() - start;
+    clock.stop();
+    EXPECT_GE(elapsed, 60);
+    EXPECT_LE(elapsed, 65) << "the clock may take one more step before the request ends";
+    EXPECT_EQ(alertMessage(), "分享失败！");
+    EXPECT_EQ(ui::ProgressHUD::HUDForView(*composer.view()), nullptr);
+    EXPECT_TRUE(microblog.statuses().empty());
+    EXPECT_TRUE(rewards().empty());
 }
 
 TEST_F(MicroblogTest, ARefusalClosesThePageWithoutAnExchange) {
