@@ -73,6 +73,9 @@ void DownloaderManager::start(const std::string& url, std::optional<float> versi
     downloadingVersion_ = version;
     fnd::URLRequest request(url);
     request.setMaximumBodyLength(kMaximumMapLength);
+    // A server that trickles the map would otherwise hold the one download, and every later
+    // announcement with it; what arrived stays for the next download to resume.
+    request.setTotalTimeoutInterval(request.timeoutInterval());
     download_ = std::make_unique<fnd::URLDownload>(request, folder + "/" + kMapName,
                                                    folder + "/" + kMapName + ".temp",
                                                    static_cast<fnd::URLDownloadDelegate*>(this));

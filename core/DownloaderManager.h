@@ -16,7 +16,8 @@ class URLDownload;
 // client-statistics reply. A download goes to the staging folder "temp" of Documents ("pmap.xml",
 // resumable through "pmap.xml.temp") and replaces the map in use, atomically, only when it holds at
 // least one province; the map is then reloaded and its version stored. A map longer than
-// kMaximumMapLength is not taken, and nothing of it stays. One download runs at a time:
+// kMaximumMapLength is not taken, and nothing of it stays. One download runs at a time, for a
+// minute at most however the server sends the map (what arrived stays for resuming):
 // announcements that come meanwhile are left for the next report.
 class DownloaderManager : private fnd::URLDownloadDelegate {
 public:

@@ -8,9 +8,11 @@
 #include "UserDefaults.h"
 
 #include "RealmMapServiceFake.h"
+#include "TrickleClock.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,28 @@ TEST_F(DownloaderManagerTest, AMapLongerThanTheMaximumChangesNothingAndLeavesNoF
     announce(2.3f, realmMap.mapUrl());
     EXPECT_EQ(realmMap.http().requests().back().header("Range"), std::nullopt);
     EXPECT_EQ(inUse(), realmMap.map());
+}
+
+// A map trickled a byte at a time never lets the wait for progress run out; the download still ends
+// a minute after it began, so a later announcement downloads again, resuming from what arrived.
+TEST_F(DownloaderManagerTest, ATrickledMapEndsAfterAMinuteAndTheNextAnnouncementResumesIt) {
+    realmMap.http().enqueue("GET", lab::RealmMapServiceFake::kPath,
+                            lab::Answer::trickle(realmMap.map(), std::chrono::milliseconds(1), "text/xml"));
+    const double start = fnd::Clock::now();
+    test_support::TrickleClock clock(realmMap.http(), 5, 30);
+    DownloaderManager::updatePmapXML(2.3f, realmMap.mapUrl());
+    ASSERT_TRUE(spinMainUntil([] { return !DownloaderManager::sharedManager().isDownloading(); }));
+    const double elapsed = fnd::Clock::now() - start;
+    clock.stop();
+    EXPECT_GE(elapsed, 60);
+    EXPECT_LE(elapsed, 65) << "the clock may take one more step before the download ends";
+    EXPECT_EQ(inUse(), bundled());
+    const std::string arrived = fnd::FileManager::readFile(fnd::Paths::documentPath("temp/pmap.xml.temp")).value_or("");
+    ASSERT_FALSE(arrived.empty());
+
+    announce(2.3f, realmMap.mapUrl());
+    ASSERT_EQ(realmMap.http().requestCount(), 2u);
+    EXPECT_EQ(realmMap.http().requests().back().header("Range"), "bytes=" + std::to_string(arrived.size()) + "-");
 }
 
 TEST_F(DownloaderManagerTest, AnnouncementsDuringADownloadAreLeftForLater) {
