@@ -267,7 +267,7 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     struct Restore {
         ~Restore() {
             BRQSqliteDatabase::watchOpensForTesting({});
-            fnd::Log::useStandardError();
+            fnd::Log::useConsole();
         }
     } restore;
     bool failed = false;
