@@ -5,12 +5,15 @@
 //
 //   host_program login RULES_FILE KEY_FILE PROFILE_ID SSID USER PASSWORD PROBE_URL LOG_FILE run-until|poll
 //       logs on at the gateway, then off again through it
-//   host_program login-from-a-thread RULES_FILE KEY_FILE PROFILE_ID SSID USER PASSWORD PROBE_URL LOG_FILE
-//       starts the login on a worker thread, which ends once the login form is posted and the
-//       login waits for the gateway's answer; then destroys the engine on the main thread
+//   host_program login-from-a-thread RULES_FILE KEY_FILE PROFILE_ID SSID USER PASSWORD PROBE_URL LOG_FILE GO_ON
+//       starts the login on a worker thread, which ends once the login form is posted, the login
+//       waits for the gateway's answer and a writer has opened and closed the named pipe GO_ON (the
+//       caller's word that the gateway holds the form); then destroys the engine on the main thread
 //   host_program upgrade SERVER_URL DIGEST_KEY PROFILE_ID STORAGE_FOLDER DOWNLOAD_LIMIT LOG_FILE
 //       checks for a newer configuration file and downloads it; exits with 0 when it arrived
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,7 +37,7 @@ constexpr double kWaitSeconds = 60;
 int usage()
 {
     std::fprintf(stderr, "usage: host_program login RULES KEY_FILE PROFILE SSID USER PASSWORD PROBE LOG run-until|poll\n"
-                         "       host_program login-from-a-thread RULES KEY_FILE PROFILE SSID USER PASSWORD PROBE LOG\n"
+                         "       host_program login-from-a-thread RULES KEY_FILE PROFILE SSID USER PASSWORD PROBE LOG GO_ON\n"
                          "       host_program upgrade SERVER DIGEST_KEY PROFILE FOLDER LIMIT LOG\n");
     return 2;
 }
@@ -141,10 +144,29 @@ bool waitForPostedLogin(const NSWISPrEngine& engine)
     }
 }
 
+// Serves the calling thread's engine work on until `goOn` (a named pipe open for reading) has
+// something to read, for at most kWaitSeconds.
+bool serveUntilToldToGoOn(int goOn)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+    for (;;) {
+        const int due = Pelorus_Dispatch();
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd watched[2] = {{Pelorus_EventFd(), POLLIN, 0}, {goOn, POLLIN, 0}};
+        if (::poll(watched, 2, due < 0 || due > left ? static_cast<int>(left) : due) < 0) return false;
+        if (watched[1].revents & POLLIN) return true;
+    }
+}
+
 int logOnFromAThreadThatEnds(const std::vector<std::string>& a)
 {
     const std::string &rules = a[0], &keyFile = a[1], &profile = a[2], &ssid = a[3], &user = a[4],
-                      &password = a[5], &probe = a[6], &log = a[7];
+                      &password = a[5], &probe = a[6], &log = a[7], &goOnPipe = a[8];
+    // Open before the login starts, so that the caller's writer finds a reader however early it comes.
+    const int goOn = ::open(goOnPipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (goOn < 0) return usage();
     SetEngineLogFile(log);
     // The console's lines on standard error too, where the test reads them.
     ShowEngineConsoleOnTerminal(true);
@@ -152,8 +174,11 @@ int logOnFromAThreadThatEnds(const std::vector<std::string>& a)
     auto engine = std::make_unique<NSWISPrEngine>(&observer, WISPrEngineSettings{keyTableFrom(keyFile), probe});
     engine->SetPhonebook(rules, profile);
     bool posted = false;
-    std::thread worker([&] { posted = engine->Login(ssid, user, password) && waitForPostedLogin(*engine); });
+    std::thread worker([&] {
+        posted = engine->Login(ssid, user, password) && waitForPostedLogin(*engine) && serveUntilToldToGoOn(goOn);
+    });
     worker.join();
+    ::close(goOn);
     std::printf("%s, thread ended\n", posted ? "login posted" : "no login posted");
     std::fflush(stdout);
     // The worker's engine work ended with it: the engine goes on the main thread.
@@ -218,7 +243,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 10 && arguments[0] == "login") return logOnAndOff({arguments.begin() + 1, arguments.end()});
-    if (arguments.size() == 9 && arguments[0] == "login-from-a-thread")
+    if (arguments.size() == 10 && arguments[0] == "login-from-a-thread")
         return logOnFromAThreadThatEnds({arguments.begin() + 1, arguments.end()});
     if (arguments.size() == 7 && arguments[0] == "upgrade") return checkForUpgrade({arguments.begin() + 1, arguments.end()});
     return usage();

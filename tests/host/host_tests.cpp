@@ -5,11 +5,14 @@
 // upgrade against the lab's management server, in processes of its own; these tests read what it
 // printed and what the lab saw.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BrokenPipes.h"
@@ -372,17 +376,30 @@ TEST_F(HostProgramTest, LogsOnOverTlsTrustingTheSystemsAuthorities)
 
 // A host may log on from a worker thread and destroy the engine on its main thread once that
 // thread has ended, with the login's exchange still open: the engine closes its connection and
-// reports nothing more. (A host that hangs there is ended by `timeout`.)
+// reports nothing more. The thread ends only once the gateway holds the login form, told through a
+// named pipe. (A host that hangs there is ended by `timeout`.)
 TEST_F(HostProgramTest, AnEngineIsDestroyedOnTheMainThreadAfterItsLoginThreadEnded)
 {
     const std::string folder = engine_.folder("login-thread-ended");
     gateway_.holdAnswers("/login");
     const std::string rules = writeRules(folder);
+    const std::string goOn = folder + "/go-on";
+    ASSERT_EQ(::mkfifo(goOn.c_str(), 0600), 0);
+    // Once the form has come (or the wait is over), a word down the pipe lets the host's thread end;
+    // a host that is gone or never opened it has no reader, and the open fails at once.
+    std::thread teller([&] {
+        gateway_.waitForRequests(2, std::chrono::seconds(60));
+        const int fd = ::open(goOn.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        EXPECT_EQ(::write(fd, "\n", 1), 1);
+        ::close(fd);
+    });
     const Outcome host = run("timeout 60 " + joined({engine_.hostProgram, "login-from-a-thread", rules,
                                                      folder + "/rules.key", kProfileId, "Skarvent-Free", "alice",
-                                                     "secret", gateway_.probeUrl(), folder + "/engine.log"}),
+                                                     "secret", gateway_.probeUrl(), folder + "/engine.log", goOn}),
                              folder);
     gateway_.releaseHeldAnswers();
+    teller.join();
     EXPECT_EQ(host.status, 0) << host;
     EXPECT_EQ(host.out, "login posted, thread ended\nengine destroyed\n") << host;
     std::vector<std::string> seen;

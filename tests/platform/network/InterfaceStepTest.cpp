@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CaptiveNetwork.h"
+#include "Console.h"
 #include "InterfaceReads.h"
 #include "Interfaces.h"
 #include "Reachability.h"
@@ -134,10 +135,12 @@ TEST_F(InterfaceStepTest, OverridesAnswerInsideAStepAtOnceAndReadNothing) {
 }
 
 // A step answers on the thread that opened it: closed on another, it would stay open there for ever.
+// (The console shows on the terminal here, where the death test reads the reason.)
 TEST_F(InterfaceStepTest, AStepClosedOnAnotherThreadIsAFault) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
+            fnd::Console::showOnTerminal(true);
             auto step = std::make_unique<net::InterfaceStep>();
             std::thread([&step] { step.reset(); }).join();
         },
