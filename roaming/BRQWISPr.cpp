@@ -1,5 +1,6 @@
 #include "BRQWISPr.h"
 
+#include "BRQCommentRemover.h"
 #include "BRQConfigDbManager.h"
 #include "BRQLog.h"
 #include "BRQLoginCollectedInfo.h"
@@ -28,9 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <string_view>
 #include <thread>
-#include <unordered_set>
 
 namespace {
 
@@ -657,36 +656,7 @@ std::string BRQWISPr::diggRedirectUrl(const std::string& page) {
 }
 
 std::string BRQWISPr::deleteCommentMessageFormUrl(const std::string& page) {
-    static constexpr std::string_view kOpening = "<!--";
-    static constexpr std::string_view kClosing = "-->";
-    std::string text;     // done: no "-->" left in it
-    std::string pending;  // since the last comment of a new text, with the comments removed
-    // Appends the pending text with every "-->" in it taken out, also one that a removal joins.
-    auto dropClosings = [&] {
-        for (char c : pending) {
-            text += c;
-            if (text.ends_with(kClosing)) text.resize(text.size() - kClosing.size());
-        }
-        pending.clear();
-    };
-    std::unordered_set<std::string_view> removed;
-    std::size_t kept = 0;  // where the page's text not yet taken starts
-    for (std::size_t opening = page.find(kOpening); opening != std::string::npos;
-         opening = page.find(kOpening, kept)) {
-        pending.append(page, kept, opening - kept);
-        const std::size_t closing = page.find(kClosing, opening + 2);
-        if (closing == std::string::npos) {
-            kept = opening;
-            dropClosings();
-            break;
-        }
-        kept = closing + kClosing.size();
-        // A comment whose text came before went with that one, and takes no "-->" with it.
-        if (removed.insert(std::string_view(page).substr(opening, kept - opening)).second) dropClosings();
-    }
-    text += pending;
-    text.append(page, kept, std::string::npos);
-    return text;
+    return BRQCommentRemover::withoutComments(page);
 }
 
 std::string BRQWISPr::diggRedirectUrlByLocation(const std::string& page) {

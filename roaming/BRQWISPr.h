@@ -88,10 +88,7 @@ public:
     static std::string diggRedirectUrlByLocation(const std::string& page);
     static std::string diggRedirectUrlByRefresh(const std::string& page);
     static std::string diggRedirectUrlByJavaScript(const std::string& page);
-    // The page without its comments, in one pass: each comment runs from "<!--" to the first "-->"
-    // after it ("<!-->" is one). A "-->" that closes no comment goes when a comment whose text was
-    // not seen before, or an unclosed "<!--", follows it; otherwise it stays. An unclosed "<!--"
-    // and what follows it stay.
+    // The page without its comments, as BRQCommentRemover takes them out.
     static std::string deleteCommentMessageFormUrl(const std::string& page);
 
     static BRQOnlineCheckResult isInternetOnline(const std::string& ssid);

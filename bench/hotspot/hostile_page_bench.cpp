@@ -88,6 +88,13 @@ const std::vector<Row>& rows() {
         {"roaming redirect", "distinct comments", [](std::size_t size) { return HostilePages::counted("<!--", "-->", size); },
          digRoamingRedirect},
         {"roaming redirect", "stray comment ends", repeated("-->", "<!--x-->"), digRoamingRedirect},
+        {"roaming redirect", "one comment repeated", repeated("<!--x-->"), digRoamingRedirect},
+        {"roaming redirect", "openings before copies of removed comments",
+         [](std::size_t size) {
+             const std::string comments = HostilePages::counted("<!--", "-->", size / 3);
+             return comments + HostilePages::repeated("<!--", size / 3) + comments;
+         },
+         digRoamingRedirect},
         {"roaming block", "block openings", repeated("<WISPAccessGatewayParam"), cutRoamingBlock},
     };
     return table;

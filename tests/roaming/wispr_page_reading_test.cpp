@@ -7,11 +7,17 @@
 #include "BRQWISPrLoginResponse.h"
 #include "BRQWISPrResponse.h"
 #include "BriscaResultCode.h"
+#include "CommentsRemovedPassByPass.h"
 #include "HostilePages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,14 +184,78 @@ TEST(WISPrRedirectDiggingTest, CommentRemoval) {
         {"<!--x-->a-->b<!--x-->", "a-->b"},
         {"a--<!--x-->>b<!--y-->", "ab"},
         {"no comment", "no comment"},
+        // What a removal joins is read again: here a "<!--" and then a comment.
+        {"<!<!--x-->--y-->z", "z"},
+        {"<!-<!--a-->-b-->c", "c"},
+        // A comment's copy goes with it, also inside a later comment, which then runs on.
+        {"<!-- --><p>x</p><!-- old: <!-- --> y -->z", "<p>x</p>z"},
+        {"<!--a-->b<!--c<!--a-->d-->e", "be"},
+        // A copy that a later removal joins came too late for its comment: it stays, and here goes
+        // as a part of a longer one.
+        {"<!--a--><!--c-->X<!--q <!<!--c-->--a--> r-->Y", "X r-->Y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         EXPECT_EQ(BRQWISPr::deleteCommentMessageFormUrl(c.page), c.cleaned);
+        EXPECT_EQ(c.cleaned, test_support::commentsRemovedPassByPass(c.page));
     }
+    // A refresh that a comment hides is not followed, also when the comment's "<!--" is joined.
+    EXPECT_EQ(BRQWISPr::diggRedirectUrl(
+                  R"(<!-<!--a-->-<meta http-equiv="refresh" content="0; url=http://hidden.example/">-->)"),
+              "");
+    EXPECT_EQ(BRQWISPr::diggRedirectUrl(
+                  R"(<!-- --><p>x</p><!-- old: <!-- --> <meta http-equiv="refresh" content="0; url=http://old/"> -->)"),
+              "");
     // Comments left after a stray closing marker are still removed by the digging.
     EXPECT_EQ(BRQWISPr::diggRedirectUrl(R"(--><!-- <meta http-equiv="refresh" content="0;url=/no"> --><meta http-equiv="refresh" content="0;url=/yes">)"),
               "/yes");
+}
+
+// Pages made of the pieces that comments, their ends and their copies are made of, and the pages
+// of the fuzzing seeds with such pieces put in, lose what the plain removal takes from them.
+TEST(WISPrRedirectDiggingTest, CommentRemovalTakesWhatPassesOverTheWholePageTake) {
+    std::mt19937 random(20261216);
+    const std::vector<std::string> pieces = {"<!--", "-->", "<!-", "<!", "<", "!", "-", "--", ">", "->",
+                                             "a",    "b",   " ",   "<!--a-->", "<!-->", "<!--->"};
+    auto pick = [&random](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    auto check = [](const std::string& page) {
+        const std::string removed = BRQWISPr::deleteCommentMessageFormUrl(page);
+        const std::string expected = test_support::commentsRemovedPassByPass(page);
+        if (removed == expected) return true;
+        ADD_FAILURE() << "page: " << page << "\nremoved: " << removed << "\nexpected: " << expected;
+        return false;
+    };
+    for (int made = 0; made < 30000; ++made) {
+        std::string page;
+        for (std::size_t count = pick(24); count > 0; --count) page += pieces[pick(pieces.size())];
+        // Copies of a comment already in the page, put in further on.
+        for (std::size_t copies = pick(3); copies > 0 && page.find("-->") != std::string::npos; --copies) {
+            const std::size_t from = page.find("<!--", pick(page.size()));
+            const std::size_t to = from == std::string::npos ? from : page.find("-->", from);
+            if (to != std::string::npos) page.insert(pick(page.size() + 1), page.substr(from, to + 3 - from));
+        }
+        if (!check(page)) return;
+    }
+    std::vector<std::filesystem::path> seeds;
+    for (const char* corpus : {"wispr_page", "web_page"}) {
+        const std::string folder = std::string(TIVORO_SOURCE_DIR) + "/fuzz/corpus/" + corpus;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) seeds.push_back(entry.path());
+    }
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_FALSE(seeds.empty());
+    for (const std::filesystem::path& path : seeds) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(path.string());
+        if (!check(seed)) return;
+        for (int made = 0; made < 200; ++made) {
+            std::string page = seed;
+            for (std::size_t count = 1 + pick(6); count > 0; --count) {
+                page.insert(pick(page.size() + 1), pieces[pick(pieces.size())]);
+            }
+            if (!check(page)) return;
+        }
+    }
 }
 
 // Pages of a mebibyte that made the digging start over for each comment, or for each stray "-->",
@@ -202,6 +272,14 @@ TEST(WISPrRedirectDiggingTest, HostilePagesOfAMebibyteAreReadInOnePass) {
     const std::vector<Case> cases = {
         {"distinct comments", HostilePages::counted("<!--", "-->", kSize) + refresh, "/next"},
         {"stray comment ends", HostilePages::repeated("-->", kSize, "<!--x-->" + refresh), "/next"},
+        {"one comment repeated", HostilePages::repeated("<!--x-->", kSize, refresh), "/next"},
+        {"openings before one comment end", HostilePages::repeated("<!--", kSize, "-->" + refresh), "/next"},
+        {"copies of a comment in a long one", "<!--a--><!--" + HostilePages::repeated("<!--a-->", kSize, "-->" + refresh),
+         "/next"},
+        {"openings before copies of removed comments",
+         HostilePages::counted("<!--", "-->", kSize / 4) + HostilePages::repeated("<!--", kSize / 4) +
+             HostilePages::counted("<!--", "-->", kSize / 4) + refresh,
+         "/next"},
         {"unclosed comment openings", HostilePages::repeated("<!--", kSize, refresh), "/next"},
         {"location openings", HostilePages::repeated(R"(<meta http-equiv="location" content=")", kSize, refresh), "/next"},
         {"refresh openings with digits", HostilePages::repeated(R"(<meta http-equiv="refresh" content="1)", kSize, refresh),
