@@ -1,11 +1,12 @@
 #include "BRQCommentRemover.h"
 
+#include "TextHash.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <list>
 #include <optional>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -30,72 +31,9 @@
 
 namespace {
 
-using Hash = std::uint64_t;
-constexpr Hash kModulus = (Hash{1} << 61) - 1;
+using Hash = fnd::TextHash::Value;
 constexpr std::string_view kOpening = "<!--";
 constexpr std::string_view kClosing = "-->";
-
-Hash reduce(unsigned __int128 value) {
-    Hash folded = static_cast<Hash>(value & kModulus) + static_cast<Hash>(value >> 61);
-    folded = (folded & kModulus) + (folded >> 61);
-    return folded >= kModulus ? folded - kModulus : folded;
-}
-
-Hash multiply(Hash a, Hash b) {
-    return reduce(static_cast<unsigned __int128>(a) * b);
-}
-
-Hash add(Hash a, Hash b) {
-    const Hash sum = a + b;
-    return sum >= kModulus ? sum - kModulus : sum;
-}
-
-Hash subtract(Hash a, Hash b) {
-    return a >= b ? a - b : a + kModulus - b;
-}
-
-Hash power(Hash base, Hash exponent) {
-    Hash result = 1;
-    for (; exponent != 0; exponent >>= 1, base = multiply(base, base)) {
-        if (exponent & 1) result = multiply(result, base);
-    }
-    return result;
-}
-
-// The powers of a base drawn for one page, positive and negative, as far as they are asked for.
-class Powers {
-public:
-    Powers() {
-        std::random_device device;
-        const Hash drawn = (Hash{device()} << 32) | device();
-        base_ = 256 + drawn % (kModulus - 512);
-        inverse_ = power(base_, kModulus - 2);
-        closing_ = hashOf(kClosing);
-    }
-
-    Hash of(long exponent) {
-        std::vector<Hash>& table = exponent >= 0 ? up_ : down_;
-        const Hash step = exponent >= 0 ? base_ : inverse_;
-        const auto at = static_cast<std::size_t>(exponent >= 0 ? exponent : -exponent);
-        while (table.size() <= at) table.push_back(multiply(table.back(), step));
-        return table[at];
-    }
-    static Hash weight(char c) { return static_cast<unsigned char>(c) + Hash{1}; }
-    Hash hashOf(std::string_view text) {
-        Hash hash = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) hash = add(hash, multiply(weight(text[i]), of(static_cast<long>(i))));
-        return hash;
-    }
-    // The hash of "-->" on its own.
-    Hash closing() const { return closing_; }
-
-private:
-    Hash base_ = 0;
-    Hash inverse_ = 0;
-    Hash closing_ = 0;
-    std::vector<Hash> up_{1};
-    std::vector<Hash> down_{1};
-};
 
 // A vector that also grows at its front.
 template <typename T>
@@ -130,7 +68,7 @@ private:
 // is never further than the page's length from 0: a piece never holds a character twice.
 class PieceText {
 public:
-    explicit PieceText(Powers& powers) : powers_(&powers) {}
+    PieceText(fnd::TextHash& hash, Hash closing) : hash_(&hash), closing_(closing) {}
 
     long lo() const { return lo_; }
     long hi() const { return lo_ + static_cast<long>(chars_.size()); }
@@ -145,13 +83,13 @@ public:
     }
 
     void pushBack(char c) {
-        if (hashed_) sums_.pushBack(add(sumTo(hi()), weighted(c, hi())));
+        if (hashed_) sums_.pushBack(fnd::TextHash::add(sumTo(hi()), weighted(c, hi())));
         chars_.pushBack(c);
     }
     void pushFront(char c) {
         if (hashed_) {
             sums_.pushFront(first_);
-            first_ = subtract(first_, weighted(c, lo_ - 1));
+            first_ = fnd::TextHash::subtract(first_, weighted(c, lo_ - 1));
         }
         chars_.pushFront(c);
         --lo_;
@@ -174,7 +112,9 @@ public:
         if (hashed_) return;
         hashed_ = true;
         first_ = 0;
-        for (long place = lo_; place < hi(); ++place) sums_.pushBack(add(sumTo(place), weighted(at(place), place)));
+        for (long place = lo_; place < hi(); ++place) {
+            sums_.pushBack(fnd::TextHash::add(sumTo(place), weighted(at(place), place)));
+        }
     }
     void dropHashes() {
         hashed_ = false;
@@ -182,16 +122,20 @@ public:
     }
     // The hash of the characters from `from` to hi() followed by "-->".
     Hash endHash(long from) {
-        const Hash characters = multiply(subtract(sumTo(hi()), sumTo(from)), powers_->of(-from));
-        return add(characters, multiply(powers_->closing(), powers_->of(hi() - from)));
+        using fnd::TextHash;
+        const Hash characters = TextHash::multiply(TextHash::subtract(sumTo(hi()), sumTo(from)), hash_->power(-from));
+        return TextHash::add(characters, TextHash::multiply(closing_, hash_->power(hi() - from)));
     }
 
 private:
-    Hash weighted(char c, long place) { return multiply(Powers::weight(c), powers_->of(place)); }
+    Hash weighted(char c, long place) {
+        return fnd::TextHash::multiply(fnd::TextHash::weight(c), hash_->power(place));
+    }
     // The sum of the weighted characters before `place`, counted from an origin of its own.
     Hash sumTo(long place) const { return place == lo_ ? first_ : sums_[static_cast<std::size_t>(place - lo_ - 1)]; }
 
-    Powers* powers_;
+    fnd::TextHash* hash_;
+    Hash closing_;  // the hash of "-->"
     long lo_ = 0;
     bool hashed_ = false;
     Hash first_ = 0;
@@ -200,7 +144,7 @@ private:
 };
 
 struct Piece {
-    explicit Piece(Powers& powers) : text(powers) {}
+    Piece(fnd::TextHash& hash, Hash closing) : text(hash, closing) {}
 
     PieceText text;
     TwoEnded<long> openings;  // where a "<!--" starts that lies wholly in the text, in order
@@ -291,7 +235,7 @@ private:
         for (long place = opening; place < piece.text.hi(); ++place) texts_ += piece.text.at(place);
         texts_ += kClosing;
         const std::string_view text = std::string_view(texts_).substr(from);
-        const Hash hash = powers_.hashOf(text);
+        const Hash hash = hash_.of(text);
         const auto last = byHash_.try_emplace(hash, kNone).first;
         std::size_t index = last->second;
         while (index != kNone && textOf(removed_[index]) != text) index = removed_[index].sameHash;
@@ -359,7 +303,7 @@ private:
         // No "-->" overlaps the "<!--", so the last one before it ends the run.
         const std::size_t closing = page_.rfind(kClosing, opening);
         if (closing != std::string_view::npos && closing >= next_) {
-            Piece run(powers_);
+            Piece run(hash_, closing_);
             run.isRun = true;
             run.runFrom = next_;
             run.runTo = closing + kClosing.size();
@@ -370,7 +314,7 @@ private:
     }
 
     PieceAt pieceOf(PieceAt before, std::size_t from, std::size_t to, bool closed) {
-        Piece piece(powers_);
+        Piece piece(hash_, closing_);
         const std::string_view text = page_.substr(from, to - from);
         for (const char c : text) piece.text.pushBack(c);
         for (std::size_t opening = text.find(kOpening); opening != std::string_view::npos;
@@ -516,7 +460,8 @@ private:
     }
 
     std::string_view page_;
-    Powers powers_;
+    fnd::TextHash hash_;
+    const Hash closing_ = hash_.of(kClosing);
     std::size_t next_ = 0;  // where the untouched page starts; past its end once it is all taken
     std::list<Piece> pieces_;
     std::optional<PieceAt> probe_;  // the first piece after the first one that holds a "<!--"
