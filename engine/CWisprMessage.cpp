@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "TextHash.h"
 #include "XMLParserEngin.h"
 
 namespace {
@@ -58,42 +60,73 @@ size_t findClosingTag(std::string_view text, std::string_view name, size_t from)
     return std::string_view::npos;
 }
 
-// Where the closing tags of a message body start, by name: each "</" followed by a name without
-// "<" or ">" and then ">". Made in one pass, so that an element finds its closing tag without
-// searching the rest of the body again (a body of unclosed elements would take time growing with
-// its square); a name holding "<" has no closing tag.
+// The closing tags of a message body ("</", a name, ">": the name is all the text up to the first
+// ">", "<" included), found again by the hash of their name. Made in one pass, so that an element
+// finds its closing tag without searching the rest of the body again (a body of unclosed elements
+// would take time growing with its square).
 class ClosingTags {
 public:
-    explicit ClosingTags(std::string_view body)
+    explicit ClosingTags(std::string_view body) : m_Body(body)
     {
-        for (size_t at = body.find("</"); at != std::string_view::npos;) {
+        using fnd::TextHash;
+        const TextHash::Value base = m_Hash.power(1);
+        m_Prefixes.reserve(body.size() + 1);
+        m_Prefixes.push_back(0);
+        for (const char c : body)
+            m_Prefixes.push_back(TextHash::add(TextHash::multiply(m_Prefixes.back(), base), TextHash::weight(c)));
+        size_t nameEnd = 0;  // the first ">" at or after the name's start
+        for (size_t at = body.find("</"); at != std::string_view::npos; at = body.find("</", at + 2)) {
             const size_t nameStart = at + 2;
-            const size_t stop = body.find_first_of("<>", nameStart);
-            if (stop == std::string_view::npos) break;
-            if (body[stop] == '>') m_Starts[body.substr(nameStart, stop - nameStart)].push_back(at);
-            at = body.find("</", stop);
+            if (nameEnd < nameStart) nameEnd = body.find('>', nameStart);
+            if (nameEnd == std::string_view::npos) break;
+            if (nameEnd > nameStart) m_Starts.push_back({Hash(nameStart, nameEnd), at});
         }
+        std::sort(m_Starts.begin(), m_Starts.end());
     }
 
-    // Where the first "</name>" at or after `from` starts, or npos.
-    size_t After(std::string_view name, size_t from) const
+    // Where the first "</name>" at or after `from` starts, or npos; the name is the body's text
+    // from `nameStart` to `nameEnd`.
+    size_t After(size_t nameStart, size_t nameEnd, size_t from)
     {
-        const auto found = m_Starts.find(name);
-        if (found == m_Starts.end()) return std::string_view::npos;
-        const auto at = std::lower_bound(found->second.begin(), found->second.end(), from);
-        return at == found->second.end() ? std::string_view::npos : *at;
+        const fnd::TextHash::Value hash = Hash(nameStart, nameEnd);
+        const std::string_view name = m_Body.substr(nameStart, nameEnd - nameStart);
+        for (auto at = std::lower_bound(m_Starts.begin(), m_Starts.end(), std::make_pair(hash, from));
+             at != m_Starts.end() && at->first == hash; ++at) {
+            // A name of another text with the same hash, by a chance too small to matter, is passed.
+            const size_t start = at->second;
+            if (m_Body.substr(start + 2, name.size()) == name && m_Body.substr(start + 2 + name.size(), 1) == ">")
+                return start;
+        }
+        return std::string_view::npos;
     }
 
 private:
-    std::unordered_map<std::string_view, std::vector<size_t>> m_Starts;
+    // The hash of the body's text from `start` to `end`.
+    fnd::TextHash::Value Hash(size_t start, size_t end)
+    {
+        using fnd::TextHash;
+        return TextHash::subtract(m_Prefixes[end],
+                                  TextHash::multiply(m_Prefixes[start], m_Hash.power(static_cast<long>(end - start))));
+    }
+
+    std::string_view m_Body;
+    fnd::TextHash m_Hash;
+    std::vector<fnd::TextHash::Value> m_Prefixes;  // the hash of the body's first i characters
+    std::vector<std::pair<fnd::TextHash::Value, size_t>> m_Starts;  // name's hash and start, in order
 };
 
-// The elements of a message body, each as the text from its "<" to the end of its closing tag
-// (or of its own tag when it closes itself or has no closing tag).
-std::vector<std::string_view> cutElements(std::string_view body)
+// One element of a message body: its name and, unless it closes itself, where its value is.
+struct Element {
+    std::string_view name;
+    bool selfClosed = false;
+    std::optional<std::string_view> value;  // none without a closing tag
+};
+
+// Hands the elements of a message body to `take`, in order.
+template <typename Take>
+void cutElements(std::string_view body, Take take)
 {
-    const ClosingTags closings(body);
-    std::vector<std::string_view> elements;
+    ClosingTags closings(body);
     size_t at = 0;
     while (at < body.size()) {
         const size_t open = body.find('<', at);
@@ -103,19 +136,18 @@ std::vector<std::string_view> cutElements(std::string_view body)
         const std::string_view tag = body.substr(open + 1, close - open - 1);
         at = close + 1;
         if (!tag.empty() && tag.back() == '/') {
-            elements.push_back(body.substr(open, close + 1 - open));
+            take(Element{tag.substr(0, tag.size() - 1), true, std::nullopt});
             continue;
         }
         if (tag.empty()) continue;
-        const size_t end = closings.After(tag, close + 1);
+        const size_t end = closings.After(open + 1, close, close + 1);
         if (end == std::string_view::npos) {
-            elements.push_back(body.substr(open, close + 1 - open));
+            take(Element{tag, false, std::nullopt});
             continue;
         }
+        take(Element{tag, false, body.substr(close + 1, end - close - 1)});
         at = end + tag.size() + 3;  // "</" tag ">"
-        elements.push_back(body.substr(open, at - open));
     }
-    return elements;
 }
 
 }  // namespace
@@ -202,20 +234,13 @@ int CWisprMessage::ParserEx(const char* text)
     }
     if (type < 0) return -1;
 
-    for (std::string_view element : cutElements(body)) {
-        const size_t open = element.find('<');
-        const size_t close = element.find('>', open);
-        if (open == std::string_view::npos || close == std::string_view::npos) continue;
-        std::string_view tag = element.substr(open + 1, close - open - 1);
-        if (!tag.empty() && tag.back() == '/') {
-            tag.remove_suffix(1);
-            m_MsgFields->emplace(std::string(tag), std::string());
-            continue;
+    cutElements(body, [this](const Element& element) {
+        if (element.selfClosed) {
+            m_MsgFields->emplace(std::string(element.name), std::string());
+            return;
         }
-        const std::string closing = "</" + std::string(tag) + ">";
-        const size_t end = element.find(closing, close + 1);
-        if (end == std::string_view::npos) continue;
-        std::string value(element.substr(close + 1, end - close - 1));
+        if (!element.value) return;
+        std::string value(*element.value);
         const size_t cdata = value.find("<![CDATA[");
         if (cdata != std::string::npos) {
             const size_t from = cdata + std::strlen("<![CDATA[");
@@ -223,8 +248,8 @@ int CWisprMessage::ParserEx(const char* text)
             value = value.substr(from, to == std::string::npos ? std::string::npos : to - from);
         }
         if (IsXMLEncoding(value)) value = XMLDecode(value);
-        m_MsgFields->emplace(std::string(tag), std::move(value));
-    }
+        m_MsgFields->emplace(std::string(element.name), std::move(value));
+    });
     if (m_MsgFields->empty()) return -1;
     m_MessageType = type;
     return 0;

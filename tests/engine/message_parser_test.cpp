@@ -116,6 +116,11 @@ TEST(MessageParserTest, TheScannerReadsLargeBodiesOfUnclosedFieldsInOnePass)
         {"distinct unclosed fields", lab::HostilePages::counted("<a", ">", kSize) + fields},
         {"closing tags of other fields", lab::HostilePages::counted("</a", ">", kSize) + fields},
         {"tags that hold a less-than sign", lab::HostilePages::repeated("<a<b>", kSize, fields)},
+        {"closing tags in the name of a closing tag", lab::HostilePages::repeated("</", kSize, fields)},
+        // A field named by a third of the body, whose value is that name's opening part again.
+        {"a value that begins as its own closing tag",
+         "<" + lab::HostilePages::repeated("</", kSize / 6) + "a>" + lab::HostilePages::repeated("</", kSize / 6) + "</" +
+             lab::HostilePages::repeated("</", kSize / 6) + "a" + fields},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +130,38 @@ TEST(MessageParserTest, TheScannerReadsLargeBodiesOfUnclosedFieldsInOnePass)
         EXPECT_EQ(50, message.GetResponseCode());
         EXPECT_EQ("http://gw/login", message.GetFieldValueString("LoginURL"));
     }
+}
+
+// The name of an element is all the text between its "<" and ">", and the element runs to the first
+// closing tag of that whole name; its fields are none of the message's.
+TEST(MessageParserTest, AnElementRunsToTheClosingTagOfItsWholeName)
+{
+    const struct {
+        const char* name;
+        std::string body;
+        std::string field;
+        std::string value;
+    } cases[] = {
+        {"a name holding a less-than sign", "<x<y>junk<LoginURL>evil</LoginURL></x<y><LoginURL>good</LoginURL>", "x<y",
+         "junk<LoginURL>evil</LoginURL>"},
+        {"a name holding a closing tag", "<x</y>a<LoginURL>evil</LoginURL></x</y><LoginURL>good</LoginURL>", "x</y",
+         "a<LoginURL>evil</LoginURL>"},
+        {"a name with an attribute", R"(<a b="1"><LoginURL>evil</LoginURL></a b="1"><LoginURL>good</LoginURL>)",
+         R"(a b="1")", "<LoginURL>evil</LoginURL>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWisprMessage message;
+        ASSERT_EQ(0, message.ParserEx(document("Redirect", c.body).c_str()));
+        EXPECT_EQ("good", message.GetFieldValueString("LoginURL"));
+        EXPECT_EQ(c.value, message.GetFieldValueString(c.field));
+    }
+    // Without the closing tag of its whole name the element is its tag alone, and what follows it
+    // is read.
+    CWisprMessage message;
+    ASSERT_EQ(0, message.ParserEx(document("Redirect", R"(<a b="1"><LoginURL>first</LoginURL></a>)").c_str()));
+    EXPECT_EQ("first", message.GetFieldValueString("LoginURL"));
+    EXPECT_EQ("", message.GetFieldValueString(R"(a b="1")"));
 }
 
 TEST(MessageParserTest, ASelfClosedFieldIsEmptyAndReadsAsZero)
