@@ -9,12 +9,13 @@
 #include "Clock.h"
 #include "HttpServer.h"
 #include "LabCA.h"
+#include "LoopSpin.h"
 #include "LoopbackPort.h"
+#include "TrickleClock.h"
 #include "wispr_lab_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -161,10 +162,14 @@ protected:
         fnd::Clock::useRealTime();
     }
 
+    // Each step's time passes once the server holds that many requests, or, when they do not come,
+    // after the test has failed, so that the exchange still ends.
     void advanceAfterRequests(std::vector<std::pair<std::size_t, double>> steps) {
         clockMover_ = std::thread([this, steps] {
             for (const auto& [requests, seconds] : steps) {
-                if (!server_.waitForRequests(requests, std::chrono::seconds(10))) return;
+                if (!server_.waitForRequests(requests, test_support::kWaitLimit)) {
+                    ADD_FAILURE() << "the server did not get " << requests << " requests";
+                }
                 fnd::Clock::advance(seconds);
             }
         });
@@ -198,27 +203,16 @@ TEST_F(VisitPageTimeTest, StreamExchangeOutOfTimeFallsBackWithItsOwnLimit) {
 // bounds the exchange as a whole.
 TEST_F(VisitPageTimeTest, ATrickledPageEndsAtTheFetchersLimit) {
     server_.enqueue("GET", "/trickle", Answer::trickle("slow", std::chrono::milliseconds(1)));
-    std::atomic<bool> ended = false;
-    clockMover_ = std::thread([this, &ended] {
-        // Steps of 5 seconds while bytes keep arriving; past 150 seconds one long step ends what
-        // the limit did not.
-        for (int step = 0; step < 30 && !ended; ++step) {
-            const std::size_t sent = server_.trickledBytes();
-            while (!ended && !server_.waitForTrickledBytes(sent + 2, std::chrono::milliseconds(20))) {
-            }
-            if (!ended) fnd::Clock::advance(5);
-        }
-        if (!ended) fnd::Clock::advance(3600);
-    });
+    test_support::TrickleClock clock(server_, 5, 30);
 
     const double start = fnd::Clock::now();
     BRQVisitPage connection("agent");
     connection.setTimeoutInterval(20);
     connection.getPage(server_.url("/trickle"), "GET");
     const double elapsed = fnd::Clock::now() - start;
-    ended = true;
+    clock.stop();
     EXPECT_EQ(connection.statusCode(), BriscaResultCode::RequestTimedOut);
-    // The clock may take one more step before the mover hears of the end.
+    // The clock may take one more step for the bytes written before the exchange closed.
     EXPECT_GE(elapsed, 20);
     EXPECT_LE(elapsed, 25);
 }

@@ -405,8 +405,9 @@ TEST_F(UrlConnectionTest, SynchronousRequestKeepsTheLoopsTimersAndConnectionsGoi
         requestsWhenFired = server.requestCount();
         server.release();
     });
+    // Without the two requests the time passes all the same, so that the waiting request ends.
     std::thread clockHand([&] {
-        server.waitForRequests(2, std::chrono::seconds(10));
+        EXPECT_TRUE(server.waitForRequests(2, test_support::kWaitLimit));
         Clock::advance(1);
     });
 
