@@ -42,13 +42,11 @@ protected:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
     std::string probe() const { return base() + "/"; }
 
-    // Starts a login at the probe address and serves the run loop until it ends (pages of half a
-    // megabyte take their time on a loaded machine: they wait up to `limit`).
-    void loginToEnd(const std::string& user = "alice", const std::string& password = "s3cret&",
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+    // Starts a login at the probe address and serves the run loop until it ends.
+    void loginToEnd(const std::string& user = "alice", const std::string& password = "s3cret&")
     {
         ASSERT_TRUE(client_->Login(user.c_str(), password.c_str(), probe().c_str()));
-        ASSERT_TRUE(spinUntil([&] { return recorder_.ended(); }, limit)) << testing::PrintToString(recorder_.events);
+        ASSERT_TRUE(spinUntil([&] { return recorder_.ended(); })) << testing::PrintToString(recorder_.events);
     }
 
     std::vector<std::string> requestLines() const
@@ -206,7 +204,7 @@ TEST_F(WisprClientTest, APageFullOfEntitiesIsReadAndTheLoginGoesOn)
                                        "<ResponseCode>0</ResponseCode><LoginURL>" + base() + "/login</LoginURL>"))));
     server_.enqueue(afterPost(httpReply(
         200, "", wisprPage("AuthenticationReply", "<MessageType>120</MessageType><ResponseCode>50</ResponseCode>"))));
-    loginToEnd("alice", "s3cret&", std::chrono::seconds(60));
+    loginToEnd();
     EXPECT_EQ((std::vector<std::string>{"begin:1", "complete:2", "begin:2", "complete:3"}), recorder_.events);
 }
 
@@ -225,7 +223,7 @@ TEST_F(WisprClientTest, AReplyLongerThanTheLimitFails)
         SCOPED_TRACE(c.name);
         recorder_.events.clear();
         server_.enqueue(afterGet(httpReply(200, c.headers, page)));
-        loginToEnd("alice", "s3cret&", std::chrono::seconds(60));
+        loginToEnd();
         EXPECT_EQ((std::vector<std::string>{"begin:1", "error:1:-1"}), recorder_.events);
         EXPECT_FALSE(client_->IsRunning());
     }
@@ -396,7 +394,7 @@ TEST_F(WisprClientTest, AWisprPageOfUnclosedFieldsIsReadAndTheLoginGoesOn)
     server_.enqueue(afterGet(httpReply(200, "", wisprPage("Redirect", unclosed + fields))));
     server_.enqueue(afterPost(httpReply(
         200, "", wisprPage("AuthenticationReply", "<MessageType>120</MessageType><ResponseCode>50</ResponseCode>"))));
-    loginToEnd("alice", "s3cret&", std::chrono::seconds(60));
+    loginToEnd();
     EXPECT_EQ((std::vector<std::string>{"begin:1", "complete:2", "begin:2", "complete:3"}), recorder_.events);
     EXPECT_EQ(2u, server_.received().size());
 }

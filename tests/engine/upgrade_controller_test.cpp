@@ -85,7 +85,7 @@ protected:
     // Serves the run loop until `count` events (progress apart) have come, then what is ready.
     void waitForEvents(std::size_t count)
     {
-        ASSERT_TRUE(spinUntil([&] { return log_.events.size() >= count; }, std::chrono::milliseconds(10000)))
+        ASSERT_TRUE(spinUntil([&] { return log_.events.size() >= count; }))
             << testing::PrintToString(log_.events);
         serveReady();
     }
