@@ -5,8 +5,10 @@
 
 // Where a portal page sends the browser on: the address of its meta refresh or of the script that
 // sets window.location.href. Each reader gives what the regular expression beside it gives as its
-// group 1 (letters without regard to case, "." any character but a line feed, "\s" the six ASCII
-// blanks), in time linear in the page, whatever the page holds. The address is a part of `page`.
+// group 1 (an ASCII letter matching itself in either case and no other character, not even one
+// that Unicode folds to it such as U+017F to "s"; "." any character but a line feed, on a UTF-8
+// page a whole character; "\s" the six ASCII blanks), in time linear in the page, whatever the
+// page holds. The address is a part of `page`.
 class PortalRedirect {
 public:
     // <meta\s+http-equiv\s*=\s*"\s*refresh\s*"\s*content\s*=\s*".+?url=(.+?)\s*"

@@ -29,7 +29,8 @@ public:
 
     // The seconds left that a reply tells: an element "resultCode" with attributes whose code
     // begins with "0", then an element "balance" with attributes holding hours as a signed decimal
-    // (letter case ignored); seconds = floor(hours x -3600), held within the 32-bit range. Nothing
-    // when either element is missing or the code does not begin with "0".
+    // (the names' ASCII letters in either case, no other character for them); seconds =
+    // floor(hours x -3600), held within the 32-bit range. Nothing when either element is missing
+    // or the code does not begin with "0".
     static std::optional<std::int32_t> secondsInReply(std::string_view reply);
 };

@@ -4,9 +4,10 @@
 #include <string_view>
 
 // How the hotspot login reads gateway pages: where a page's WISPr block is, and where a page
-// without one sends the browser on. Each gives what the regular expression beside it gives
-// (letters without regard to case, "\s" the six ASCII blanks), in one pass over the page whatever
-// it holds; the answer is a part of `page`.
+// without one sends the browser on. Each gives what the regular expression beside it gives (an
+// ASCII letter matching itself in either case and no other character, not even one that Unicode
+// folds to it such as U+017F to "s"; "\s" the six ASCII blanks), in one pass over the page
+// whatever it holds; the answer is a part of `page`.
 class WisprPatterns {
 public:
     // <\?xml\s+[\s\S]+?</WISPAccessGatewayParam>

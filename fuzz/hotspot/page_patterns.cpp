@@ -1,9 +1,12 @@
 // The one-pass readers of gateway pages and balance replies against the regular expressions they
 // stand for, on arbitrary bytes: the WISPr block, the meta refreshes (first and last "url="), the
-// script location and the balance reply's two elements must give what the patterns give (PCRE2 as
-// fnd::Regex runs it, but with PCRE2's own generous limits; an input on which a pattern gives up
-// decides nothing). Inputs stop at 4 KiB: the patterns take time growing with the square of the
-// input.
+// script location and the balance reply's two elements must give what the patterns give. PCRE2
+// runs them as fnd::Regex does (a UTF-8 page character by character, any other byte by byte), with
+// its own generous limits (an input on which a pattern gives up decides nothing), and with the
+// readers' case rule: an ASCII letter matches itself in either case and nothing else. (PCRE2's own
+// caseless matching of a UTF-8 page also takes U+017F for "s" and U+212A for "k", which the
+// readers rightly do not.) Inputs stop at 4 KiB: the patterns take time growing with the
+// square of the input.
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -27,10 +30,35 @@ namespace {
 
 constexpr std::size_t kLongestInput = 4096;
 
-// A pattern compiled for UTF-8 subjects and for all others, ignoring case, as fnd::Regex does.
+// `pattern` with each ASCII letter outside an escape written as both its cases ("a" as "[aA]",
+// within a class as "aA").
+std::string bothCases(std::string_view pattern) {
+    std::string written;
+    bool inClass = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\' && i + 1 < pattern.size()) {
+            written.append(pattern.substr(i++, 2));
+            continue;
+        }
+        if (c == '[' || c == ']') inClass = c == '[';
+        const char lower = static_cast<char>(c | 0x20);
+        if (lower < 'a' || lower > 'z') {
+            written += c;
+            continue;
+        }
+        const std::string cases{lower, static_cast<char>(lower & ~0x20)};
+        written += inClass ? cases : "[" + cases + "]";
+    }
+    return written;
+}
+
+// A pattern compiled for UTF-8 subjects and for all others, as fnd::Regex does, its ASCII letters
+// matching either case.
 class Pattern {
 public:
-    explicit Pattern(const char* text) : m_Utf(compile(text, PCRE2_UTF)), m_Bytes(compile(text, 0)) {}
+    explicit Pattern(const char* text)
+        : m_Utf(compile(bothCases(text), PCRE2_UTF)), m_Bytes(compile(bothCases(text), 0)) {}
 
     // Group `group` of the first match as a part of `subject`; `gaveUp` when a limit ended the match.
     std::optional<std::string_view> find(std::string_view subject, std::size_t group, bool& gaveUp) const {
@@ -51,11 +79,11 @@ public:
 
 private:
     using Code = std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)>;
-    static Code compile(const char* text, uint32_t flags) {
+    static Code compile(const std::string& text, uint32_t flags) {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), PCRE2_ZERO_TERMINATED,
-                                flags | PCRE2_CASELESS | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr),
+        Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.c_str()), text.size(), flags | PCRE2_DOLLAR_ENDONLY,
+                                &error, &offset, nullptr),
                   pcre2_code_free);
         if (!code) __builtin_trap();
         return code;

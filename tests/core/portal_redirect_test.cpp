@@ -75,6 +75,11 @@ TEST(PortalRedirectTest, ReadsTheAddressesAsThePatternsDo) {
         {"both", "<script>window.location.href=\"/s\";</script><meta http-equiv=\"refresh\" content=\"0;url=/m\">",
          {"/m", "/m", "/s"}},
         {"nothing", "<html><body>welcome</body></html>", {none, none, none}},
+        // A letter is matched by itself in either case only: U+017F (long s), which Unicode folds to
+        // "s", is no "s".
+        {"no letter but itself", "<meta http-equiv=\"refre\xC5\xBFh\" content=\"0;url=/m\">"
+                                 "<\xC5\xBF" "cript>window.location.href=\"/s\";</script>",
+         {none, none, none}},
     });
 }
 

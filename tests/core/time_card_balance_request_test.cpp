@@ -86,6 +86,7 @@ TEST(TimeCardBalanceReply, IsReadByItsTwoElements) {
         {"only 31 characters read", TimeCardBalanceService::reply("0", "-" + std::string(29, '0') + "10"), 3600},
         {"bare tags", "<resultCode>0</resultCode><balance>-1</balance>", std::nullopt},
         {"capitals", "<RESULTCODE a=\"1\">0</RESULTCODE><BALANCE a=\"1\">-2</BALANCE>", 7200},
+        {"U+017F is no s", "<re\xC5\xBFultCode a=\"1\">0</re\xC5\xBFultCode><balance a=\"1\">-2</balance>", std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const Case& c : cases) {

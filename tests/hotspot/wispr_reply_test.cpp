@@ -1,5 +1,6 @@
 #include "URLRequest.h"
 #include "VelantraWifi.h"
+#include "WisprPatterns.h"
 #include "WisprReply.h"
 
 #include "HostilePages.h"
@@ -51,6 +52,19 @@ TEST(WisprReply, AuthenticationRepliesOfEveryStyleGiveTheLogoffAddress) {
         EXPECT_EQ(reply.loginUrl(), "");
         EXPECT_TRUE(reply.isSuccess());
     }
+}
+
+// The patterns' letters match themselves in either case and no other character: not U+017F (long
+// s), which Unicode folds to "s", nor U+0131 (dotless i) for "I".
+TEST(WisprReply, PatternLettersMatchOnlyThemselvesInEitherCase) {
+    const std::string block = "<?xml v=\"1\"?><WISPAccessGatewayParam/></wispaccessgatewayparam>";
+    EXPECT_EQ(WisprPatterns::wisprBlock(block).value_or("none"), block);
+    EXPECT_FALSE(WisprPatterns::wisprBlock("<?xml v=\"1\"?></WI\xC5\xBFPAccessGatewayParam>"));
+    EXPECT_FALSE(WisprPatterns::wisprBlock("<?xml v=\"1\"?></W\xC4\xB1SPAccessGatewayParam>"));
+    EXPECT_EQ(WisprPatterns::metaRefresh(R"(<META HTTP-EQUIV="REFRESH" CONTENT="0;URL=/m">)").value_or("none"), "/m");
+    EXPECT_FALSE(WisprPatterns::metaRefresh("<meta http-equiv=\"refre\xC5\xBFh\" content=\"0;url=/m\">"));
+    EXPECT_EQ(WisprPatterns::scriptRedirect(R"(<SCRIPT>window.location.href="/s";</SCRIPT>)").value_or("none"), "/s");
+    EXPECT_FALSE(WisprPatterns::scriptRedirect("<\xC5\xBF" "cript>window.location.href=\"/s\";</script>"));
 }
 
 TEST(WisprReply, SuccessDependsOnMessageTypeAndCode) {
