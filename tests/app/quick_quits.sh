@@ -13,10 +13,14 @@ start_lab "$lab" "$home"
 app_home=$home/app
 outside=$home/outside
 mkdir -p "$outside"
-printf 'scroll 2\ntap 立即体验\ntab 探索\nwait 0.3\nquit\n' > "$home/explore.script"
-printf 'scroll 2\ntap 立即体验\ntab 获取\nwait 0.3\nquit\n' > "$home/shop.script"
-printf '%s\n' 'scroll 2' 'tap 立即体验' 'tab 我的' 'row 0' 'type #phone = 13301234567' 'tap 获取验证码' 'wait 2' \
-  'alert 确定' 'type #code = 246810' 'tap 完善信息' 'wait 2' 'tap #exchange' 'wait 1' 'quit' > "$home/exchange.script"
+# Each step waits until the screen shows what it needs (the rows whose pictures load, the code
+# sent, the phone bound), however long that takes the machine, and no longer: no run waits a fixed
+# time.
+printf '%s\n' 'scroll 2' 'tap 立即体验' 'tab 探索' 'wait for 积分墙' 'quit' > "$home/explore.script"
+printf '%s\n' 'scroll 2' 'tap 立即体验' 'tab 获取' 'wait for 获取时长卡' 'quit' > "$home/shop.script"
+printf '%s\n' 'scroll 2' 'tap 立即体验' 'tab 我的' 'row 0' 'type #phone = 13301234567' 'tap 获取验证码' \
+  'wait for 验证码已发送' 'alert 确定' 'type #code = 246810' 'tap 完善信息' 'wait for 完善个人信息成功' 'tap #exchange' \
+  'wait for 时长60分钟' 'quit' > "$home/exchange.script"
 scripts=("$home/explore.script" "$home/shop.script" "$home/exchange.script")
 
 for ((run = 1; run <= runs; run++)); do
