@@ -37,10 +37,9 @@ void LocationSource::setCoordinate(std::optional<Coordinate> coordinate) {
         std::lock_guard lock(mutex_);
         overridden_ = true;
         override_ = coordinate;
-        if (!coordinate) return;
         for (const auto& entry : observers_) observers.push_back(entry.second);
     }
-    for (const Observer& observer : observers) observer(*coordinate);
+    for (const Observer& observer : observers) observer(coordinate);
 }
 
 void LocationSource::clearOverride() {

@@ -16,15 +16,16 @@ namespace loc {
 // refused location access. Thread-safe.
 class LocationSource {
 public:
-    using Observer = std::function<void(const Coordinate&)>;
+    // Hears each new position, and nothing when the position is taken away.
+    using Observer = std::function<void(const std::optional<Coordinate>&)>;
     using Token = std::uint64_t;
 
     static LocationSource& shared();
 
     std::optional<Coordinate> currentCoordinate() const;
 
-    // Moves the device to `coordinate`; nothing takes the fix away. Observers hear of a new
-    // position on the calling thread.
+    // Moves the device to `coordinate`; nothing takes the fix away. Observers hear of it on the
+    // calling thread.
     void setCoordinate(std::optional<Coordinate> coordinate);
     // Back to the deployment settings.
     void clearOverride();

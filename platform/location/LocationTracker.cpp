@@ -12,18 +12,28 @@ struct LocationTracker::State {
     LocationTrackerDelegate* delegate = nullptr;
     double distanceFilter = kDistanceFilterNone;
     std::optional<Location> last;
+    // Whether `last` was reported since the updates started and the position was not lost since:
+    // the distance filter counts from it.
+    bool located = false;
     bool updating = false;
     LocationSource::Token token = 0;
 
-    void deliver(const Coordinate& coordinate) {
+    void deliver(const std::optional<Coordinate>& coordinate) {
         if (!updating) return;
-        Location fix(coordinate, fnd::Clock::now());
-        if (last && (last->coordinate() == coordinate ||
-                     (distanceFilter > 0 && fix.distanceFromLocation(*last) < distanceFilter))) {
+        if (!coordinate) {
+            if (!located) return;
+            located = false;
+            if (delegate) delegate->didLoseLocation(*owner);
+            return;
+        }
+        Location fix(*coordinate, fnd::Clock::now());
+        if (located && (last->coordinate() == *coordinate ||
+                        (distanceFilter > 0 && fix.distanceFromLocation(*last) < distanceFilter))) {
             return;
         }
         std::optional<Location> old = last;
         last = fix;
+        located = true;
         if (delegate) delegate->didUpdateToLocation(*owner, fix, old);
     }
 };
@@ -45,7 +55,7 @@ void LocationTracker::startUpdatingLocation() {
     state_->updating = true;
     fnd::RunLoop* loop = &fnd::RunLoop::current();
     std::weak_ptr<State> weak = state_;
-    auto deliverLater = [loop, weak](const Coordinate& coordinate) {
+    auto deliverLater = [loop, weak](const std::optional<Coordinate>& coordinate) {
         loop->post([weak, coordinate] {
             if (auto state = weak.lock()) state->deliver(coordinate);
         });
@@ -58,6 +68,7 @@ void LocationTracker::startUpdatingLocation() {
 void LocationTracker::stopUpdatingLocation() {
     if (!state_->updating) return;
     state_->updating = false;
+    state_->located = false;
     LocationSource::shared().removeObserver(state_->token);
 }
 

@@ -11,8 +11,10 @@ class LocationTrackerDelegate;
 
 // Reports the device's position (LocationSource) to its delegate (the phone's location manager).
 // startUpdatingLocation() reports the current fix, when there is one, on a later pass of the calling
-// thread's run loop, and every later position that lies at least distanceFilter() metres from the
-// last one reported. Use a tracker on the thread that started it.
+// thread's run loop (again after each stop and start), and every later position that lies at least
+// distanceFilter() metres from the last one reported; a position taken away after a fix is reported
+// as lost, and the next position after that is reported whatever its distance. Use a tracker on the
+// thread that started it.
 class LocationTracker {
 public:
     // Every change of position is reported.

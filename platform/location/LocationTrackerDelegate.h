@@ -16,6 +16,8 @@ public:
     // A new fix; `oldLocation` is the one reported before it, nothing for the first.
     virtual void didUpdateToLocation(LocationTracker& tracker, const Location& newLocation,
                                      const std::optional<Location>& oldLocation) = 0;
+    // The device's position was taken away (location access refused) after a fix was reported.
+    virtual void didLoseLocation(LocationTracker& tracker) { (void)tracker; }
 };
 
 }  // namespace loc

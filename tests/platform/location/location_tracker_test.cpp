@@ -22,7 +22,9 @@ public:
                              const std::optional<loc::Location>& oldLocation) override {
         updates.push_back({newLocation, oldLocation});
     }
+    void didLoseLocation(loc::LocationTracker&) override { ++losses; }
     std::vector<Update> updates;
+    int losses = 0;
 };
 
 void drainLoop() {
@@ -112,15 +114,38 @@ TEST_F(LocationTrackerTest, StoppedOrDestroyedTrackersHearNothingMore) {
     EXPECT_TRUE(other.updates.empty());
 }
 
-TEST_F(LocationTrackerTest, TakingTheFixAwayKeepsTheLastReport) {
+// Taking the position away is reported once, as lost; the tracker keeps the last fix, and the next
+// position is reported whatever its distance from that fix.
+TEST_F(LocationTrackerTest, TakingThePositionAwayIsReportedAsLost) {
+    tracker.setDistanceFilter(1000);
     loc::LocationSource::shared().setCoordinate(kStart);
     tracker.startUpdatingLocation();
     drainLoop();
     loc::LocationSource::shared().setCoordinate(std::nullopt);
+    loc::LocationSource::shared().setCoordinate(std::nullopt);
     drainLoop();
     EXPECT_EQ(delegate.updates.size(), 1u);
+    EXPECT_EQ(delegate.losses, 1);
     EXPECT_FALSE(loc::LocationSource::shared().currentCoordinate().has_value());
     EXPECT_EQ(tracker.location()->coordinate(), kStart);
+
+    loc::LocationSource::shared().setCoordinate(kNear);
+    drainLoop();
+    ASSERT_EQ(delegate.updates.size(), 2u);
+    EXPECT_EQ(delegate.updates[1].newLocation.coordinate(), kNear);
+}
+
+// A phone's location manager started again reports where the device is, moved or not.
+TEST_F(LocationTrackerTest, StartingAgainReportsTheCurrentFixAgain) {
+    loc::LocationSource::shared().setCoordinate(kStart);
+    tracker.startUpdatingLocation();
+    drainLoop();
+    tracker.stopUpdatingLocation();
+    tracker.startUpdatingLocation();
+    drainLoop();
+    ASSERT_EQ(delegate.updates.size(), 2u);
+    EXPECT_EQ(delegate.updates[1].newLocation.coordinate(), kStart);
+    EXPECT_EQ(delegate.losses, 0);
 }
 
 TEST(LocationTest, DistanceIsGreatCircleMetres) {
