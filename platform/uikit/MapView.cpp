@@ -53,12 +53,14 @@ Coordinate MapView::convertPointToCoordinate(Point point, const View* view) cons
 }
 
 Point MapView::convertCoordinateToPoint(Coordinate coordinate, const View* view) const {
-    MapRect rect = visibleMapRect();
+    return convertPointToView(localPoint(visibleMapRect(), coordinate), view);
+}
+
+Point MapView::localPoint(const MapRect& visible, Coordinate coordinate) const {
     MapPoint p = MapGeometry::mapPointForCoordinate(coordinate);
     Size size = bounds().size;
-    Point local{rect.size.width > 0 ? (p.x - rect.origin.x) / rect.size.width * size.width : 0,
-                rect.size.height > 0 ? (p.y - rect.origin.y) / rect.size.height * size.height : 0};
-    return convertPointToView(local, view);
+    return {visible.size.width > 0 ? (p.x - visible.origin.x) / visible.size.width * size.width : 0,
+            visible.size.height > 0 ? (p.y - visible.origin.y) / visible.size.height * size.height : 0};
 }
 
 void MapView::setShowsUserLocation(bool shows) {
@@ -69,6 +71,7 @@ void MapView::setShowsUserLocation(bool shows) {
     userLocation_->setUpdating(shows);
     if (shows) {
         annotations_.push_back(userLocation_);
+        placed_.insert(userLocation_.get());
     } else {
         removeAnnotation(*userLocation_);
         userLocation_->setLocation(std::nullopt);
@@ -96,24 +99,32 @@ void MapView::updateUserLocation(Coordinate coordinate, double timestamp) {
     }
 }
 
-void MapView::addAnnotation(std::shared_ptr<Annotation> annotation) {
-    if (!annotation || findShared(*annotation)) {
+void MapView::failToLocateUser(const std::string& error) {
+    if (!showsUserLocation_) {
         return;
     }
-    annotations_.push_back(std::move(annotation));
+    auto keep = weak_from_this().lock();
+    userLocation_->setLocation(std::nullopt);
     refreshAnnotationViews();
+    if (delegate_) {
+        delegate_->mapViewDidFailToLocateUserWithError(*this, error);
+    }
+}
+
+void MapView::addAnnotation(std::shared_ptr<Annotation> annotation) {
+    addAnnotations({std::move(annotation)});
 }
 
 void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
     for (const auto& annotation : annotations) {
-        if (annotation && !findShared(*annotation)) {
+        if (annotation && placed_.insert(annotation.get()).second) {
             annotations_.push_back(annotation);
         }
     }
     refreshAnnotationViews();
 }
 
-void MapView::removeAnnotation(const Annotation& annotation) {
+void MapView::forgetAnnotation(const Annotation& annotation) {
     auto view = views_.find(&annotation);
     if (view != views_.end()) {
         view->second->removeFromSuperview();
@@ -122,15 +133,24 @@ void MapView::removeAnnotation(const Annotation& annotation) {
     if (selected_.get() == &annotation) {
         selected_.reset();
     }
+}
+
+void MapView::removeAnnotation(const Annotation& annotation) {
+    if (placed_.erase(&annotation) == 0) {
+        return;
+    }
+    forgetAnnotation(annotation);
     std::erase_if(annotations_, [&](const std::shared_ptr<Annotation>& a) { return a.get() == &annotation; });
 }
 
 void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
-    for (const auto& annotation : annotations) {
-        if (annotation) {
-            removeAnnotation(*annotation);
+    // From the last: the views of annotations placed together lie in the order placed.
+    for (auto annotation = annotations.rbegin(); annotation != annotations.rend(); ++annotation) {
+        if (*annotation && placed_.erase(annotation->get()) != 0) {
+            forgetAnnotation(**annotation);
         }
     }
+    std::erase_if(annotations_, [&](const std::shared_ptr<Annotation>& a) { return placed_.count(a.get()) == 0; });
 }
 
 std::vector<std::shared_ptr<Annotation>> MapView::annotationsInMapRect(const MapRect& rect) const {
@@ -163,6 +183,9 @@ std::shared_ptr<AnnotationView> MapView::dequeueReusableAnnotationViewWithIdenti
 }
 
 std::shared_ptr<Annotation> MapView::findShared(const Annotation& annotation) const {
+    if (placed_.count(&annotation) == 0) {
+        return nullptr;
+    }
     for (const auto& a : annotations_) {
         if (a.get() == &annotation) {
             return a;
@@ -273,7 +296,7 @@ void MapView::refreshAnnotationViews() {
             }
             added.push_back(view.get());
         }
-        Point at = convertCoordinateToPoint(annotation->coordinate(), this);
+        Point at = localPoint(visible, annotation->coordinate());
         Rect f = view->frame();
         view->setFrame({at.x - f.width() / 2 + view->centerOffset().x, at.y - f.height() / 2 + view->centerOffset().y,
                         f.width(), f.height()});

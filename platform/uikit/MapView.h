@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ui {
@@ -19,9 +21,12 @@ class MapViewDelegate;
 // points, annotations with their views, callouts and the user's location. Annotation views exist for
 // the annotations inside the visible rectangle; views that leave it go to a reuse queue by
 // identifier. Region changes take effect at once and tell the delegate will-change and did-change.
+// addAnnotations and removeAnnotations take time in proportion to the annotations given and those
+// on the map, whatever their number, and lay the views out once per call: place many together.
 //
-// The user's location comes from whoever feeds updateUserLocation (the location layer, a test); the
-// user-location annotation is among annotations() while showsUserLocation is on.
+// The user's location comes from whoever feeds updateUserLocation and failToLocateUser (the
+// location layer, a test); the user-location annotation is among annotations() while
+// showsUserLocation is on.
 class MapView : public View {
 public:
     enum class MapType { Standard, Satellite, Hybrid };
@@ -59,6 +64,10 @@ public:
     bool isUserLocationVisible() const;
     // A new fix of the device's position (ignored while showsUserLocation is off).
     void updateUserLocation(Coordinate coordinate, double timestamp);
+    // The device's position can no longer be had (location access refused): the fix is forgotten,
+    // so the user's location leaves the visible annotations, and the delegate hears of it. Ignored
+    // while showsUserLocation is off.
+    void failToLocateUser(const std::string& error);
 
     const std::vector<std::shared_ptr<Annotation>>& annotations() const { return annotations_; }
     void addAnnotation(std::shared_ptr<Annotation> annotation);
@@ -84,6 +93,10 @@ public:
 private:
     void refreshAnnotationViews();
     std::shared_ptr<Annotation> findShared(const Annotation& annotation) const;
+    // Where `coordinate` lies in the map's own bounds while `visible` is shown.
+    Point localPoint(const MapRect& visible, Coordinate coordinate) const;
+    // Drops the annotation's view and selection; the caller takes it out of annotations_.
+    void forgetAnnotation(const Annotation& annotation);
 
     MapViewDelegate* delegate_ = nullptr;
     MapType mapType_ = MapType::Standard;
@@ -93,7 +106,9 @@ private:
     bool showsUserLocation_ = false;
     std::shared_ptr<UserLocation> userLocation_;
     std::vector<std::shared_ptr<Annotation>> annotations_;
-    std::map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
+    // The annotations of annotations_, to find one without walking the list.
+    std::unordered_set<const Annotation*> placed_;
+    std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;
     std::shared_ptr<Annotation> selected_;
 };

@@ -7,6 +7,7 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace ui {
@@ -130,7 +131,11 @@ void View::detachFromSuperview(bool notify) {
     }
     parent->willRemoveSubview(*this);
     moveSubtreeToWindow(oldWindow, nullptr, true);
-    std::erase_if(parent->subviews_, [this](const ViewPtr& v) { return v.get() == this; });
+    // A view is among its superview's subviews once; looked for from the last, so that taking the
+    // subviews away from the front one down costs no more than adding them did.
+    const auto at = std::find_if(parent->subviews_.rbegin(), parent->subviews_.rend(),
+                                 [this](const ViewPtr& v) { return v.get() == this; });
+    if (at != parent->subviews_.rend()) parent->subviews_.erase(std::next(at).base());
     superview_ = nullptr;
     moveSubtreeToWindow(oldWindow, nullptr, false);
     if (notify) {

@@ -63,6 +63,12 @@ public:
     void mapViewAnnotationViewCalloutAccessoryControlTapped(MapView&, AnnotationView& view, Control&) override {
         details.push_back(view.annotation()->title());
     }
+    void mapViewDidAddAnnotationViews(MapView&, const std::vector<AnnotationView*>& views) override {
+        added.push_back(views.size());
+    }
+    void mapViewDidFailToLocateUserWithError(MapView&, const std::string&) override { ++failures; }
+    std::vector<std::size_t> added;
+    int failures = 0;
     std::vector<std::string> regions;
     std::vector<std::string> details;
     int reused = 0;
@@ -108,6 +114,48 @@ TEST_F(MapViewTest, TappingAPinShowsItsCalloutAndTappingAgainItsAccessory) {
     EXPECT_THAT(driver.screen(), ::testing::HasSubstr("  pin 春熙路热点 / 锦江区 [(i)]\n"));
     driver.tap("春熙路热点");
     EXPECT_THAT(delegate.details, ElementsAre("春熙路热点"));
+}
+
+// Annotations placed together are laid out once, each once however often it is given; taking
+// the whole list away (the map's own) leaves none and no pin.
+TEST_F(MapViewTest, ManyAnnotationsArePlacedInOneLayoutAndTakenAwayTogether) {
+    map->setRegion({{30.66, 104.06}, {0.01, 0.01}});
+    std::vector<std::shared_ptr<Annotation>> hotspots;
+    for (int i = 0; i < 50; ++i)
+        hotspots.push_back(std::make_shared<Hotspot>(Coordinate{30.658 + i * 0.0001, 104.06}, "热点" + std::to_string(i), ""));
+    map->addAnnotation(hotspots[0]);
+    hotspots.push_back(hotspots[1]);
+    map->addAnnotations(hotspots);
+    EXPECT_THAT(delegate.added, ElementsAre(1u, 49u));
+    EXPECT_EQ(map->annotations().size(), 50u);
+    EXPECT_THAT(driver.screen(), ::testing::HasSubstr("  pin 热点49\n"));
+
+    map->removeAnnotations(map->annotations());
+    EXPECT_TRUE(map->annotations().empty());
+    EXPECT_EQ(map->viewForAnnotation(*hotspots[7]), nullptr);
+    EXPECT_THAT(driver.screen(), ::testing::Not(::testing::HasSubstr("pin ")));
+    map->addAnnotation(hotspots[7]);
+    EXPECT_EQ(map->annotations().size(), 1u);
+}
+
+// Location access refused while the map shows the user: the fix goes, so the user's location
+// leaves the visible annotations, and the delegate hears of it; a new fix brings it back.
+TEST_F(MapViewTest, LosingTheLocationTakesTheUserOffTheMap) {
+    map->setRegion({{30.66, 104.06}, {0.01, 0.01}});
+    map->failToLocateUser("off");
+    EXPECT_EQ(delegate.failures, 0) << "not shown: nothing to fail";
+    map->setShowsUserLocation(true);
+    map->updateUserLocation({30.66, 104.06}, kStart);
+    ASSERT_EQ(map->annotationsInMapRect(map->visibleMapRect()).size(), 1u);
+    EXPECT_THAT(driver.screen(), ::testing::HasSubstr("pin 当前位置"));
+    map->failToLocateUser("off");
+    EXPECT_EQ(delegate.failures, 1);
+    EXPECT_FALSE(map->userLocation().location().has_value());
+    EXPECT_TRUE(map->annotationsInMapRect(map->visibleMapRect()).empty());
+    EXPECT_FALSE(map->isUserLocationVisible());
+    EXPECT_THAT(driver.screen(), ::testing::Not(::testing::HasSubstr("当前位置")));
+    map->updateUserLocation({30.661, 104.06}, kStart + 1);
+    EXPECT_EQ(map->annotationsInMapRect(map->visibleMapRect()).size(), 1u);
 }
 
 TEST_F(MapViewTest, TheUserLocationIsAnAnnotationWhileShownAndForgotOtherwise) {
