@@ -76,6 +76,9 @@ void MapViewController::viewDidLoad() {
     }
 
     mapView_ = std::make_shared<ui::MapView>(ui::Rect(0, 0, 320, 416 + extra));
+    // The navigation controller fits the view between its bar and the screen's foot: the map gives
+    // up the height, the toolbar stays at the foot, in sight.
+    mapView_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
     mapView_->setMapType(ui::MapView::MapType::Standard);
     mapView_->setDelegate(this);
     view()->addSubview(mapView_);
@@ -92,6 +95,7 @@ void MapViewController::viewDidLoad() {
     auto toolbar = std::make_shared<ui::Toolbar>(ui::Rect(0, 416 + extra, 320, ui::Toolbar::kHeight));
     toolbar->setBackgroundImage(ui::Image::named(ios7 ? "titlebar_bg_ios7.jpg" : "titlebar_bg.jpg"));
     toolbar->setTintColor(kGreen);
+    toolbar->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin);
     auto locate = std::make_shared<ui::Button>(ui::Rect(0, 0, 30, 30));
     locate->setImage(ui::Image::named("dingwei.png"), ui::ControlState::Normal);
     locate->setAccessibilityIdentifier("dingwei");
@@ -170,6 +174,10 @@ void MapViewController::didUpdateToLocation(loc::LocationTracker&, const loc::Lo
                                  newLocation.timestamp());
 }
 
+void MapViewController::didLoseLocation(loc::LocationTracker&) {
+    mapView_->failToLocateUser("location services are off");
+}
+
 void MapViewController::switchAction(int segment) {
     switch (segment) {
     case 1: mapView_->setMapType(ui::MapView::MapType::Satellite); break;
@@ -213,21 +221,33 @@ void MapViewController::mapViewRegionDidChangeAnimated(ui::MapView& mapView, boo
 }
 
 void MapViewController::httputilDidFinishLoading(HttpUtil& util) {
-    if (util.statusCode() != 200 || util.data().empty()) return;
-    const auto reply = fnd::Json::parse(util.data());
-    if (!reply || !reply->isDictionary() || reply->empty()) return;
+    const auto reply = util.statusCode() == 200 && !util.data().empty() ? fnd::Json::parse(util.data()) : std::nullopt;
+    if (!reply || !reply->isDictionary() || reply->empty()) {
+        statusLabel_->setText(kQueryFailed);
+        return;
+    }
     const fnd::Value& result = reply->get("result");
     if (!result.isArray() || result.empty()) {
         statusLabel_->setText("共获取0个热点");
         return;
     }
     statusLabel_->setText("共获取" + std::to_string(result.size()) + "个热点");
+    placeHotspots(result);
+}
+
+void MapViewController::httputilDidfailed(HttpUtil&) {
+    statusLabel_->setText(kQueryFailed);
+}
+
+void MapViewController::placeHotspots(const fnd::Value& result) {
+    std::vector<std::shared_ptr<ui::Annotation>> added;
     for (const fnd::Value& hotspot : result.arrayItems()) {
         const auto sid = hotspot["sid"].asString();
-        if (!sid || std::find(annotations_.begin(), annotations_.end(), *sid) != annotations_.end()) continue;
+        if (!sid || !placed_.insert(*sid).second) continue;
         annotations_.push_back(*sid);
-        mapView_->addAnnotation(std::make_shared<APAnnotation>(hotspot, this));
+        added.push_back(std::make_shared<APAnnotation>(hotspot, this));
     }
+    mapView_->addAnnotations(added);
 }
 
 std::shared_ptr<ui::AnnotationView> MapViewController::mapViewViewForAnnotation(
@@ -258,15 +278,18 @@ void MapViewController::apAnnotationShowDetail(APAnnotation& annotation) {
 void MapViewController::doList() {
     std::vector<std::shared_ptr<ui::Annotation>> entries = mapView_->annotationsInMapRect(mapView_->visibleMapRect());
     // Each placed id is looked for from the first entry on; the user's own location drops out of
-    // the list whenever such a scan passes it.
-    for (const std::string& sid : annotations_) {
-        std::optional<std::size_t> userEntry;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (dynamic_cast<const ui::UserLocation*>(entries[i].get())) userEntry = i;
-            const auto* hotspot = dynamic_cast<const APAnnotation*>(entries[i].get());
-            if (hotspot && hotspot->sid() == sid) break;
+    // the list whenever such a scan passes it: when some placed id has no entry before it.
+    const auto user = std::find_if(entries.begin(), entries.end(), [](const std::shared_ptr<ui::Annotation>& entry) {
+        return dynamic_cast<const ui::UserLocation*>(entry.get()) != nullptr;
+    });
+    if (user != entries.end()) {
+        std::unordered_set<std::string> listedBefore;
+        for (auto entry = entries.begin(); entry != user; ++entry) {
+            if (const auto* hotspot = dynamic_cast<const APAnnotation*>(entry->get())) listedBefore.insert(hotspot->sid());
         }
-        if (userEntry) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*userEntry));
+        const bool passed = std::any_of(annotations_.begin(), annotations_.end(),
+                                        [&](const std::string& sid) { return listedBefore.count(sid) == 0; });
+        if (passed) entries.erase(user);
     }
     auto list = std::make_shared<ApsViewController>();
     list->setDelegate(this);

@@ -170,8 +170,7 @@ TEST_F(MapTest, AHotspotListedTwiceGetsOnePinAndIsCountedTwice) {
 
 struct OddReply {
     const char* name;
-    int status;
-    const char* body;
+    lab::Answer answer;
     const char* label;
 };
 
@@ -180,9 +179,10 @@ void PrintTo(const OddReply& c, std::ostream* os) { *os << c.name; }
 
 class OddReplyTest : public MapTest, public ::testing::WithParamInterface<OddReply> {};
 
-TEST_P(OddReplyTest, AnswersWithoutHotspotsShowZeroOrNothing) {
-    hotspotDatabase.server().enqueue("POST", lab::HotspotDatabase::kQueryPath,
-                                     lab::Answer::make(GetParam().status, GetParam().body, "application/json"));
+// A query that ends without hotspots to place says how it ended: none found, or failed (refused,
+// unreadable, or no answer at all); it never stays "正在获取热点数据...".
+TEST_P(OddReplyTest, AnswersWithoutHotspotsShowZeroOrTheFailure) {
+    hotspotDatabase.server().enqueue("POST", lab::HotspotDatabase::kQueryPath, GetParam().answer);
     openMap(std::nullopt);
     zoomTo(0.01, 0.01);
     ASSERT_TRUE(spinUntil([&] { return queries() == 1; }));
@@ -195,11 +195,15 @@ TEST_P(OddReplyTest, AnswersWithoutHotspotsShowZeroOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, OddReplyTest,
-    ::testing::Values(OddReply{"EmptyResult", 200, R"({"result": []})", "共获取0个热点"},
-                      OddReply{"NoResult", 200, R"({"count": 0})", "共获取0个热点"},
-                      OddReply{"EmptyObject", 200, "{}", "正在获取热点数据..."},
-                      OddReply{"EmptyArray", 200, "[]", "正在获取热点数据..."},
-                      OddReply{"ServerError", 500, R"({"result": [{"sid": "x"}]})", "正在获取热点数据..."}),
+    ::testing::Values(
+        OddReply{"EmptyResult", lab::Answer::make(200, R"({"result": []})", "application/json"), "共获取0个热点"},
+        OddReply{"NoResult", lab::Answer::make(200, R"({"count": 0})", "application/json"), "共获取0个热点"},
+        OddReply{"EmptyObject", lab::Answer::make(200, "{}", "application/json"), MapViewController::kQueryFailed},
+        OddReply{"EmptyArray", lab::Answer::make(200, "[]", "application/json"), MapViewController::kQueryFailed},
+        OddReply{"NotJson", lab::Answer::make(200, "<html>busy</html>", "text/html"), MapViewController::kQueryFailed},
+        OddReply{"ServerError", lab::Answer::make(500, R"({"result": [{"sid": "x"}]})", "application/json"),
+                 MapViewController::kQueryFailed},
+        OddReply{"ConnectionReset", lab::Answer::reset(), MapViewController::kQueryFailed}),
     [](const ::testing::TestParamInfo<OddReply>& info) { return std::string(info.param.name); });
 
 TEST_F(MapTest, TheListShowsTheVisiblePinsAndAChosenRowIsCentredOnTheMap) {
@@ -238,6 +242,38 @@ TEST_F(MapTest, BeforeAnyHotspotIsPlacedTheListHoldsTheUsersLocation) {
     ASSERT_EQ(list->visiableAPA().size(), 1u);
     EXPECT_NE(dynamic_cast<const ui::UserLocation*>(list->visiableAPA().front().get()), nullptr);
     EXPECT_NE(driver.screen().find("当前位置"), std::string::npos);
+}
+
+// The map's region follows the user only when locating; the user's own location on it follows
+// the device: it leaves the map (and the list) when the position is taken away, and the locate
+// button, in sight at the foot of the screen, centres the map on where the device has moved since
+// and asks for the hotspots there.
+TEST_F(MapTest, TheUsersLocationFollowsTheDeviceAndTheLocateButtonCentresOnIt) {
+    answerNextQuery(R"({"result": []})");
+    openMap(loc::Coordinate{kLatitude, kLongitude});
+    locate();
+    const ui::Coordinate moved{kLatitude + 0.003, kLongitude + 0.002};
+    loc::LocationSource::shared().setCoordinate(loc::Coordinate{moved.latitude, moved.longitude});
+    settle();
+    ASSERT_TRUE(map_->mapView()->userLocation().location().has_value());
+    EXPECT_EQ(map_->mapView()->userLocation().coordinate(), moved);
+    EXPECT_EQ(map_->mapView()->region().center, (ui::Coordinate{kLatitude, kLongitude})) << "no locating, no move";
+    EXPECT_EQ(queries(), 1u);
+
+    driver.tap("#dingwei");
+    fnd::Clock::advance(0.2);
+    EXPECT_EQ(map_->mapView()->region().center, moved);
+    ASSERT_TRUE(spinUntil([&] { return queries() == 2 && status().rfind("共获取", 0) == 0; }));
+    EXPECT_FALSE(pins().empty());
+
+    loc::LocationSource::shared().setCoordinate(std::nullopt);
+    settle();
+    EXPECT_FALSE(map_->mapView()->userLocation().location().has_value());
+    EXPECT_EQ(driver.screen().find("当前位置"), std::string::npos);
+    driver.tap("列表");
+    auto* list = dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    ASSERT_NE(list, nullptr);
+    for (const auto& entry : list->visiableAPA()) EXPECT_EQ(dynamic_cast<const ui::UserLocation*>(entry.get()), nullptr);
 }
 
 TEST_F(MapTest, TheBackButtonShowsTheRootBarAgain) {
