@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -109,6 +110,18 @@ std::vector<HotspotDatabase::Hotspot> HotspotDatabase::hotspots() const
 
 std::vector<HotspotDatabase::Hotspot> HotspotDatabase::hotspotsAround(double latitude, double longitude, int count)
 {
+    return grid(latitude, longitude, count, kGridStep);
+}
+
+std::vector<HotspotDatabase::Hotspot> HotspotDatabase::hotspotsWithin(double latitude, double longitude, int count,
+                                                                      double span)
+{
+    const double side = std::ceil(std::sqrt(static_cast<double>(std::max(count, 1))));
+    return grid(latitude, longitude, count, std::min(kGridStep, span / side));
+}
+
+std::vector<HotspotDatabase::Hotspot> HotspotDatabase::grid(double latitude, double longitude, int count, double step)
+{
     static const char* const kKinds[] = {"营业厅", "咖啡厅", "酒店", "商场"};
     std::vector<Hotspot> hotspots;
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
@@ -119,8 +132,9 @@ std::vector<HotspotDatabase::Hotspot> HotspotDatabase::hotspotsAround(double lat
         hotspot.sid = "lab" + std::to_string(1000 + i);
         hotspot.name = "Velantra热点" + std::to_string(i + 1);
         hotspot.address = "实验路" + std::to_string(i + 1) + "号";
-        hotspot.latitude = latitude + row * kGridStep;
-        hotspot.longitude = longitude + column * kGridStep;
+        // To a tenth of a microdegree, so that a reply spends no digits on the grid's rounding.
+        hotspot.latitude = std::round((latitude + row * step) * 1e7) / 1e7;
+        hotspot.longitude = std::round((longitude + column * step) * 1e7) / 1e7;
         hotspot.type = kKinds[i % 4];
         hotspot.province = "四川";
         hotspot.city = "成都";

@@ -63,8 +63,12 @@ public:
 
     // The hotspots the lab starts with around a point.
     static std::vector<Hotspot> hotspotsAround(double latitude, double longitude, int count);
+    // `count` such hotspots packed on a grid inside the square of `span` degrees centred on a point
+    // (spread as the starting ones are when they fit so).
+    static std::vector<Hotspot> hotspotsWithin(double latitude, double longitude, int count, double span);
 
 private:
+    static std::vector<Hotspot> grid(double latitude, double longitude, int count, double step);
     Answer query(const RecordedRequest& request) const;
     Answer detail(const RecordedRequest& request) const;
 

@@ -24,7 +24,8 @@ namespace lab {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tivoro-lab [--settings-out FILE] [--documents DIR] [--points-history N] [--exit-on-stdin-close]\n"
+    "usage: tivoro-lab [--settings-out FILE] [--documents DIR] [--points-history N] [--hotspots N]\n"
+    "                  [--exit-on-stdin-close]\n"
     "  Starts the lab's fake servers on 127.0.0.1 and prints the deployment settings that point\n"
     "  at them and put the device among the hotspot database's hotspots (or writes them to FILE),\n"
     "  then serves until SIGINT/SIGTERM.\n"
@@ -33,7 +34,12 @@ constexpr const char* kUsage =
     "                           into DIR, the Documents folder of the application's home\n"
     "  --points-history N       every points history the service sends ends with N entries older\n"
     "                           than the account's own (a long history)\n"
+    "  --hotspots N             the hotspot database holds N hotspots, packed around the device\n"
+    "                           so that the map located on it (0.01 degrees) shows them all\n"
     "  --exit-on-stdin-close    also stop when standard input reaches its end\n";
+
+// The square the packed hotspots fill: inside the 0.01 degrees the located map shows.
+constexpr double kPackedSpan = 0.008;
 
 // A count of up to nine digits.
 bool isCount(const std::string& text)
@@ -53,6 +59,8 @@ bool LabProgram::parse(const std::vector<std::string>& arguments)
             documents_ = arguments[++i];
         else if (argument == "--points-history" && i + 1 < arguments.size() && isCount(arguments[i + 1]))
             olderPointsEntries_ = std::stoi(arguments[++i]);
+        else if (argument == "--hotspots" && i + 1 < arguments.size() && isCount(arguments[i + 1]))
+            hotspots_ = std::stoi(arguments[++i]);
         else if (argument == "--exit-on-stdin-close")
             exitOnStdinClose_ = true;
         else if (argument == "--help" || argument == "-h")
@@ -92,6 +100,16 @@ void LabProgram::writeDocuments(const Lab& lab) const
         }
     }
     std::cerr << "tivoro-lab: roaming databases written to " << documents_ << "\n";
+}
+
+void LabProgram::packHotspots(const Lab& lab, int count)
+{
+    for (const auto& fake : lab.fakes()) {
+        if (auto* database = dynamic_cast<HotspotDatabase*>(fake.get()))
+            database->setHotspots(HotspotDatabase::hotspotsWithin(HotspotDatabase::kDefaultLatitude,
+                                                                  HotspotDatabase::kDefaultLongitude, count,
+                                                                  kPackedSpan));
+    }
 }
 
 void LabProgram::waitForTheEnd(int signals) const
@@ -143,6 +161,8 @@ int LabProgram::run(const std::vector<std::string>& arguments)
     LabCA ca;
     Lab lab(ca);
     FakeCatalog::startAll(lab, olderPointsEntries_);
+    if (hotspots_)
+        packHotspots(lab, *hotspots_);
     DeploymentSettings deployment = lab.settings();
     // The device stands in the middle of the hotspots the database starts with, so that the
     // hotspot map finds them around it.
