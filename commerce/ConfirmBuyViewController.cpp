@@ -41,8 +41,8 @@ constexpr const char* kPhoneHeader =
     "请输入您的手机号码，购买成功后将返回帐号和初始密码。请确保手机号码正确,否则无法查询和修改密码！";
 constexpr const char* kNoToken = "服务异常，请稍后再试";
 constexpr const char* kOrderUnreachable = "获取订单号失败，请检查您的网络连接，重新尝试！";
+constexpr const char* kRecordNotWritten = "订单记录无法写入本机存储，请检查存储空间后重新尝试！";
 constexpr const char* kOrderGone = "该订单已失效，请重新购买。";
-constexpr int kTokenTries = 3;
 
 fnd::UserDefaults& defaults() {
     return fnd::UserDefaults::standardUserDefaults();
@@ -181,19 +181,26 @@ void ConfirmBuyViewController::restartPurchase() {
     }
     showOverlay("正在准备支付...", false);
     networkIndicator(true);
-    if (!handToClient(record["laststandbyDic"])) {
+    if (!handToClient(record)) {
         removeOverlay();
         networkIndicator(false);
     }
 }
 
-// The client that takes the order has it from now on: the purchase in progress awaits its answer
-// and the card.
-bool ConfirmBuyViewController::handToClient(const fnd::Value& parameters) {
+// The client that takes the signed order of `record` has it from now on: the purchase in progress
+// awaits its answer and the card. The record says so on disk before the client is woken, so that
+// whatever becomes of this process a later order keeps the one the client has for recovery; when it
+// cannot be written the client is not woken (false, after the alert).
+bool ConfirmBuyViewController::handToClient(fnd::Value record) {
+    record.set(TimeCardForFreeManager::kAlipayAwaitedKey, true);
+    if (!FileUtil::saveLastTransationConfig(record)) {
+        alert(kRecordNotWritten);
+        return false;
+    }
     if (!buy_) buy_ = std::make_unique<TimeCardBuy>();
-    if (!buy_->beginToWakeAliPay(parameters)) return false;
-    TimeCardForFreeManager::setAlipayOrderAwaited(true);
-    return true;
+    if (buy_->beginToWakeAliPay(record["laststandbyDic"])) return true;
+    TimeCardForFreeManager::setAlipayOrderAwaited(false);
+    return false;
 }
 
 void ConfirmBuyViewController::backAction() {
@@ -219,79 +226,112 @@ void ConfirmBuyViewController::beginToBuy() {
         alert("对不起，系统检测到您关闭了应用程序内购买，请到设置中开启“通用->访问限制->应用程序内购买”选项。");
         return;
     }
-    const std::string phone = mUserInput_->text();
-    if (!ProvinceMapper::IsMobile(phone)) {
+    phone_ = mUserInput_->text();
+    if (!ProvinceMapper::IsMobile(phone_)) {
         alert("请输入正确的手机号码");
         return;
     }
-    if (!tokenStr_) {
-        for (int i = 0; i < kTokenTries && !tokenStr_; ++i) tokenStr_ = TimeCardForFreeManager::sharedManager().getTokenSycn();
-        if (!tokenStr_) {
-            alert(kNoToken);
-            return;
-        }
-    }
-    if (!cardidInAppstore_) {
-        alert("card id in appstore无效。");
+    // The overlay stands from the first exchange on: the token and the order are asked for without
+    // holding the screen up, and the screen is not to be used meanwhile.
+    showOverlay("正在申请购买...", false);
+    ordering_ = true;
+    if (tokenStr_) {
+        createOrder();
         return;
     }
-    if (!createOrder(phone)) return;
-    const fnd::Value record = purchaseRecord();
-    if (paysInAppStore()) {
-        buyWithProductidInAppstore(*cardidInAppstore_);
+    tokenTries_ = 0;
+    requestToken();
+}
+
+void ConfirmBuyViewController::requestToken() {
+    ++tokenTries_;
+    const auto request = PaymentService::request("AuthenService", PaymentService::commonMembers());
+    if (!request) {
+        fnd::Log::warning("purchase: the token request could not be sealed");
+        tokenAnswered(std::nullopt);
+        return;
+    }
+    httputil_->setAction(kTokenAction);
+    httputil_->DoHttpRequest(*request, this);
+}
+
+void ConfirmBuyViewController::tokenAnswered(const std::optional<std::string>& token) {
+    if (token) {
+        tokenStr_ = token;
+        createOrder();
+    } else if (tokenTries_ < kTokenTries) {
+        requestToken();
     } else {
-        buyWithOrderid(record["lastOrderId"].stringValue(), phone);
+        ordering_ = false;
+        removeOverlay();
+        alert(kNoToken);
     }
 }
 
-// Creates the order and writes it as the purchase in progress; false (after its alert) when refused.
-bool ConfirmBuyViewController::createOrder(const std::string& phone) {
-    showOverlay("正在申请购买...", false);
+void ConfirmBuyViewController::createOrder() {
+    if (!cardidInAppstore_) {
+        ordering_ = false;
+        removeOverlay();
+        alert("card id in appstore无效。");
+        return;
+    }
     fnd::Value members = PaymentService::commonMembers();
     transationId_ = members["timeStamp"].stringValue() + IdentifierAddition::uniqueDeviceIdentifier().value_or("");
     members.set("transactionId", transationId_);
     members.set("cardId", *cardidInAppstore_);
-    members.set("phoneNumber", phone);
+    members.set("phoneNumber", phone_);
     members.set("token", *tokenStr_);
     members.set("dealType", "1");
     if (const auto bound = InstanceObject::bindPhoneString()) members.set("buyPhoneNumber", *bound);
-    std::string body;
-    if (const auto request = PaymentService::request("CreateOrderNumberForIOSService", members)) {
-        body = httputil_->DoHttpRequestAndWait(*request);
-    } else {
+    const auto request = PaymentService::request("CreateOrderNumberForIOSService", members);
+    if (!request) {
         fnd::Log::warning("purchase: the order request could not be sealed");
+        orderAnswered(0, {});
+        return;
     }
+    httputil_->setAction(kOrderAction);
+    httputil_->DoHttpRequest(*request, this);
+}
+
+// Writes the order as the purchase in progress and pays; refusals end with their alert. A failed
+// exchange gives what arrived of the body.
+void ConfirmBuyViewController::orderAnswered(int status, std::string_view body) {
+    ordering_ = false;
     removeOverlay();
     networkIndicator(false);
-
-    const ServiceReply reply = PaymentService::checkReply(httputil_->statusCode(), body, {false, true, "result"});
+    const ServiceReply reply = PaymentService::checkReply(status, body, {false, true, "result"});
     switch (reply.check()) {
     case ServiceReply::Check::accepted: break;
     case ServiceReply::Check::notAnObject:
-    case ServiceReply::Check::emptyObject: alert("获取订单号失败！"); return false;
-    default: alert(kOrderUnreachable); return false;
+    case ServiceReply::Check::emptyObject: alert("获取订单号失败！"); return;
+    default: alert(kOrderUnreachable); return;
     }
     const fnd::Value& order = reply.object();
     if (order["result"].integerValue() != 200) {
         if (order["result"].integerValue() == 7006) tokenStr_.reset();
         alert(orderRefusalText(order));
-        return false;
+        return;
     }
     // The new order takes the place of one the payment client was handed: the application waits for
     // that one no more, so its sheet closes and the order, which the shop may have recorded as
     // paid, is kept for recovery.
     if (TimeCardForFreeManager::copyLastAlipayOrder()) kits::PaymentClient::shared().orderSettled();
+    const std::string orderId = order["orderID"].stringValue();
     const fnd::Value record = fnd::Value::dictionary({{"lastProductId", *cardidInAppstore_},
-                                                      {"lastPhoneNum", phone},
-                                                      {"lastOrderId", order["orderID"].stringValue()},
+                                                      {"lastPhoneNum", phone_},
+                                                      {"lastOrderId", orderId},
                                                       {"lastTransationId", transationId_},
                                                       {"lastcardType", cardamountidInServices_}});
+    // No road to pay may have an order whose record is not on disk.
     if (!FileUtil::saveLastTransationConfig(record)) {
-        fnd::Log::warning("purchase: the purchase in progress was not written");
-        alert(kOrderUnreachable);
-        return false;
+        alert(kRecordNotWritten);
+        return;
     }
-    return true;
+    if (paysInAppStore()) {
+        buyWithProductidInAppstore(*cardidInAppstore_);
+    } else {
+        buyWithOrderid(orderId, phone_);
+    }
 }
 
 void ConfirmBuyViewController::buyWithProductidInAppstore(const std::string& productIdentifier) {
@@ -410,7 +450,13 @@ void ConfirmBuyViewController::signWithOrderId(const std::string& orderId, const
 }
 
 void ConfirmBuyViewController::httputilDidFinishLoading(HttpUtil& util) {
-    if (util.action() == kSignAction) signAnswered(util);
+    if (util.action() == kTokenAction) {
+        tokenAnswered(TimeCardForFreeManager::tokenOfReply(util.data()));
+    } else if (util.action() == kOrderAction) {
+        orderAnswered(util.statusCode(), util.data());
+    } else if (util.action() == kSignAction) {
+        signAnswered(util);
+    }
 }
 
 void ConfirmBuyViewController::signAnswered(HttpUtil& util) {
@@ -435,12 +481,19 @@ void ConfirmBuyViewController::signAnswered(HttpUtil& util) {
     fnd::Value record = purchaseRecord();
     record.set("lastOrderId", *tradeNo);
     record.set("laststandbyDic", *parameters);
-    if (!FileUtil::saveLastTransationConfig(record)) fnd::Log::warning("purchase: the signed order was not written");
     // The overlay stays while the payment client has the order; its answer ends it.
-    if (!handToClient(*parameters)) removeOverlay();
+    if (!handToClient(std::move(record))) removeOverlay();
 }
 
 void ConfirmBuyViewController::httputilDidfailed(HttpUtil& util) {
+    if (util.action() == kTokenAction) {
+        tokenAnswered(TimeCardForFreeManager::tokenOfReply(util.data()));
+        return;
+    }
+    if (util.action() == kOrderAction) {
+        orderAnswered(util.statusCode(), util.data());
+        return;
+    }
     removeOverlay();
     if (util.action() == kSignAction) alert("网络连接失败或服务正忙，请检查您的网络连接，重新尝试！");
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fnd {
 class Timer;
@@ -28,9 +29,12 @@ class UIKeyboardViewController;
 class VelantraWifi;
 
 // "确认购买": the card the shop handed over, the phone number the card is bought for and the way of
-// paying. Buying gets a payment-service order ("CreateOrderNumberForIOSService"), writes it as the
-// purchase in progress and pays in the App Store (CBStore) or through the payment client (the order
-// signed by "SignForIOSService", then TimeCardBuy). On the operator's hotspot without a login it
+// paying. Buying gets a token when the shop gave none (up to kTokenTries "AuthenService") and a
+// payment-service order ("CreateOrderNumberForIOSService") under the overlay "正在申请购买...",
+// without holding the screen up, writes the order as the purchase in progress and pays in the App
+// Store (CBStore) or through the payment client (the order signed by "SignForIOSService", then
+// TimeCardBuy). No road to pay gets an order whose record could not be written: the person is told
+// that the device's storage refused it instead. On the operator's hotspot without a login it
 // first offers the free ten-minute card, logs it on and resumes the purchase once online. The card
 // itself arrives through the time-card manager; "successDownload" closes the screen as its back
 // button does, the points bar shown again over the shop.
@@ -44,7 +48,10 @@ class ConfirmBuyViewController : public BaseViewController,
                                  private TimeCardForFreeManagerDelegate,
                                  public UIKeyboardViewControllerDelegate {
 public:
+    static constexpr const char* kTokenAction = "getToken";
+    static constexpr const char* kOrderAction = "createOrder";
     static constexpr const char* kSignAction = "signOrderid";
+    static constexpr int kTokenTries = 3;
     static constexpr int kOrderTimeout = 45;
     static constexpr int kSignTimeout = 30;
     static constexpr int kFreeCardTag = 990;
@@ -75,6 +82,8 @@ public:
     const ui::ProgressHUDPtr& progressHud() const { return progressHud_; }
     // The checks left in the running free-card login watch; -1 outside a watch.
     int loginCountdown() const { return countnum_; }
+    // Whether a tap of "开始购买" still waits for its token or its order.
+    bool isOrdering() const { return ordering_; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -91,8 +100,11 @@ private:
     void signWithOrderId(const std::string& orderId, const std::string& phone);
     void signPendingOrder();
     void restartPurchase();
-    bool handToClient(const fnd::Value& parameters);
-    bool createOrder(const std::string& phone);
+    bool handToClient(fnd::Value record);
+    void requestToken();
+    void tokenAnswered(const std::optional<std::string>& token);
+    void createOrder();
+    void orderAnswered(int status, std::string_view body);
     void signAnswered(HttpUtil& util);
     void timerFireMethod();
     void stopTimer();
@@ -141,6 +153,9 @@ private:
     std::shared_ptr<fnd::Timer> timer_;
     std::shared_ptr<fnd::Timer> loginDelay_;
     int countnum_ = -1;
+    bool ordering_ = false;
+    int tokenTries_ = 0;
+    std::string phone_;
     std::string transationId_;
     ui::ProgressHUDPtr progressHud_;
     std::unique_ptr<UIKeyboardViewController> keyBoardController_;

@@ -181,7 +181,10 @@ bool TimeCardForFreeManager::copyLastAlipayOrder() {
 std::optional<std::string> TimeCardForFreeManager::getTokenSycn() {
     const std::optional<fnd::URLRequest> request = PaymentService::request("AuthenService", PaymentService::commonMembers());
     if (!request) return std::nullopt;
-    const std::string body = httputil1_->DoHttpRequestAndWait(*request);
+    return tokenOfReply(httputil1_->DoHttpRequestAndWait(*request));
+}
+
+std::optional<std::string> TimeCardForFreeManager::tokenOfReply(std::string_view body) {
     const ServiceReply reply = PaymentService::checkReply(200, body, ServiceReply::Rule{false, false, ""});
     if (!reply) return std::nullopt;
     return nonEmptyText(reply.object(), "token");

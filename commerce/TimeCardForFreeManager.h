@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -92,6 +93,9 @@ public:
     void checkKeptClientOrder();
     // A token, with one blocking "AuthenService"; nothing when the reply has none.
     std::optional<std::string> getTokenSycn();
+    // The token of an "AuthenService" reply body, whatever its status: nothing unless it opens to a
+    // non-empty object with a non-empty "token".
+    static std::optional<std::string> tokenOfReply(std::string_view body);
     // The raw reply bodies of the blocking card requests; nothing at once without a token.
     std::optional<std::string> getTimeCardDataFromSeverSycn(const std::optional<std::string>& token);
     std::optional<std::string> getTimeCardDataFromServerSycn(const std::optional<std::string>& token,

@@ -30,6 +30,8 @@
 #include "DeploymentSettings.h"
 #include "PaymentServiceFake.h"
 
+#include "FullDisk.h"
+
 #include <fstream>
 #include <ostream>
 
@@ -71,10 +73,12 @@ protected:
         screen->setValidetime("30天");
         push(screen);
     }
+    // Taps "开始购买" for `phone` and waits until the token and the order have been answered.
     void buy(const std::string& phone = kMobile) {
         driver.typeInto("#phone", phone);
         driver.pressReturn();
         driver.tap("开始购买");
+        EXPECT_TRUE(spinUntil([&] { return !screen->isOrdering(); }));
     }
     static void payBy(int payType) { fnd::UserDefaults::standardUserDefaults().setInteger("PayType", payType); }
     Strings services() const {
@@ -85,6 +89,12 @@ protected:
     int count(const std::string& service) const {
         int n = 0;
         for (const auto& name : services()) n += name == service;
+        return n;
+    }
+    // Requests for `service` that reached the service's server, scripted answers included.
+    std::size_t arrived(const std::string& service) {
+        std::size_t n = 0;
+        for (const auto& request : payment.http().requests()) n += request.path == std::string("/wificp/") + service;
         return n;
     }
     // A token of the lab's payment service, as the shop's product list hands one over.
@@ -253,6 +263,106 @@ TEST_F(ConfirmBuyTest, AnOrderWhoseAnswerIsLostIsSentOnce) {
     EXPECT_FALSE(FileUtil::GetLastTransationConfig().has_value());
     EXPECT_EQ(screen->progressHud(), nullptr);
     EXPECT_FALSE(sheetShown());
+}
+
+struct SlowServiceCase {
+    const char* name;
+    bool shopToken;       // the shop handed a token over
+    const char* waitsOn;  // the service that does not answer yet
+};
+
+void PrintTo(const SlowServiceCase& c, std::ostream* out) { *out << c.name; }
+
+class ConfirmBuySlowServiceTest : public ConfirmBuyTest, public ::testing::WithParamInterface<SlowServiceCase> {};
+
+// While the payment service keeps the tap waiting, the screen shows the overlay at once and is
+// not held up; the exchange that failed (its connection closed unanswered) is asked again for a
+// token, and ends the purchase with its alert for an order.
+TEST_P(ConfirmBuySlowServiceTest, TheOverlayShowsAtOnceAndGoesWithTheAnswer) {
+    const SlowServiceCase& c = GetParam();
+    payBy(1);
+    open(c.shopToken ? std::optional<std::string>(shopToken()) : std::nullopt);
+    payment.http().enqueue("POST", std::string("/wificp/") + c.waitsOn, lab::Answer::hang());
+    driver.typeInto("#phone", kMobile);
+    driver.pressReturn();
+    driver.tap("开始购买");
+    ASSERT_NE(screen->progressHud(), nullptr);
+    EXPECT_EQ(screen->progressHud()->labelText(), "正在申请购买...");
+    EXPECT_TRUE(screen->isOrdering());
+    ASSERT_TRUE(spinUntil([&] { return arrived(c.waitsOn) == 1; }));
+
+    payment.http().release();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isOrdering(); }));
+    if (c.shopToken) {
+        EXPECT_EQ(alertText(), "获取订单号失败，请检查您的网络连接，重新尝试！");
+        EXPECT_EQ(screen->progressHud(), nullptr);
+        EXPECT_FALSE(sheetShown());
+    } else {
+        EXPECT_EQ(arrived("AuthenService"), 2u);
+        EXPECT_TRUE(spinUntil(sheetShown));
+        driver.pressAlertButton("取消");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, ConfirmBuySlowServiceTest,
+                         ::testing::Values(SlowServiceCase{"Token", false, "AuthenService"},
+                                           SlowServiceCase{"Order", true, "CreateOrderNumberForIOSService"}),
+                         [](const ::testing::TestParamInfo<SlowServiceCase>& info) { return info.param.name; });
+
+struct FullDiskCase {
+    const char* name;
+    int payType;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class ConfirmBuyFullDiskTest : public ConfirmBuyTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// On a full disk the order's record cannot be written: no road to pay gets the order (no store
+// sheet, no signing), and the person hears that the device's storage is the cause, not the
+// network.
+TEST_P(ConfirmBuyFullDiskTest, AnOrderWhoseRecordCannotBeWrittenIsPaidNowhere) {
+    payBy(GetParam().payType);
+    open(shopToken());
+    {
+        test_support::FullDisk full;
+        buy();
+    }
+    EXPECT_EQ(alertText(), "订单记录无法写入本机存储，请检查存储空间后重新尝试！");
+    EXPECT_EQ(count("CreateOrderNumberForIOSService"), 1);
+    EXPECT_EQ(count("SignForIOSService"), 0);
+    EXPECT_FALSE(sheetShown());
+    EXPECT_FALSE(FileUtil::GetLastTransationConfig().has_value());
+    EXPECT_EQ(screen->progressHud(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ConfirmBuyFullDiskTest,
+                         ::testing::Values(FullDiskCase{"AppStore", 1}, FullDiskCase{"PaymentClient", 0}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
+
+// The signed order is handed to the payment client only once the purchase in progress holds it
+// on disk: when that write fails the client never sees the order, and an order kept from before
+// stays as it was.
+TEST_F(ConfirmBuyTest, ASignedOrderWhoseRecordCannotBeWrittenNeverReachesTheClient) {
+    payBy(0);
+    open(shopToken());
+    driver.typeInto("#phone", kMobile);
+    driver.pressReturn();
+    // Called as the tap calls it, so that no pass of the loop reads the signing's answer before
+    // the disk is full.
+    screen->beginToBuy();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isOrdering(); }));
+    const fnd::Value ordered = purchaseRecord();
+    ASSERT_TRUE(ordered.contains("lastOrderId"));
+    {
+        test_support::FullDisk full;
+        ASSERT_TRUE(spinUntil([&] { return alert() != nullptr; }));
+    }
+    EXPECT_EQ(count("SignForIOSService"), 1);
+    EXPECT_EQ(alertText(), "订单记录无法写入本机存储，请检查存储空间后重新尝试！");
+    EXPECT_EQ(kits::PaymentClient::shared().sheet(), nullptr);
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_EQ(purchaseRecord(), ordered);
 }
 
 TEST_F(ConfirmBuyTest, ThePaymentClientRoadSignsTheOrderAndKeepsItsParameters) {
