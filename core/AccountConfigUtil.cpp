@@ -161,7 +161,14 @@ bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
     // A current account already stored as it is is not written again.
     const std::string path = GetDataFileName();
     const bool written = readRecord(path) == record || write(record, path);
-    updateConfigDic();
+    if (written) {
+        updateConfigDic();
+    } else {
+        // The process goes on with the account it was given (a login uses it); only the file keeps
+        // the one before.
+        std::lock_guard lock(cacheMutex);
+        cachedConfig = record;
+    }
     return written;
 }
 

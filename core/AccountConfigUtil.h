@@ -36,7 +36,8 @@ public:
     static bool SaveAccountList(const fnd::Value::Array& list);
     // Makes `record` (an empty one: none) the current account and reloads the cache; the caller
     // posts "accountConfig". The file is written only when it holds another record. False, with
-    // nothing written, when `record` is no dictionary; false when the file could not be written.
+    // nothing written, when `record` is no dictionary; false when the file could not be written,
+    // and then the cache holds `record` all the same (the file the one before).
     static bool SaveCurrentAccount(const fnd::Value& record);
 
     // A login account record: "CFG_UserName", the home area ("CFG_City") that the province map gives

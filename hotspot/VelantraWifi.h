@@ -141,8 +141,8 @@ public:
     // Persistence.
     void loadState();
     // Writes the state file (when it changed) and the login defaults; does nothing before
-    // initWithFile.
-    void saveState();
+    // initWithFile. False when the state file could not be written.
+    bool saveState();
     std::optional<std::string> getLoginAccountString() const;
     std::optional<std::string> getLoginPasswordString() const;
     // The reporting form of an account: the name, "@" and its realm (or its province's fixed-line
@@ -223,8 +223,9 @@ private:
     // The realm-qualified user name and password of the current account.
     static std::pair<std::optional<std::string>, std::optional<std::string>> currentCredentials();
     // Keeps the login's password and logoff address in the keychain, both in one write (none when
-    // it holds them already); the logoff address goes to the defaults too.
-    static void keepLoginItems(const std::optional<std::string>& password, const std::optional<std::string>& logoffUrl);
+    // it holds them already); the logoff address goes to the defaults too. False when the keychain
+    // could not be written.
+    static bool keepLoginItems(const std::optional<std::string>& password, const std::optional<std::string>& logoffUrl);
     static std::optional<std::string> keychainLogoffAddress();
     static std::optional<std::string> lastPassword();
     static void removeLastPassword();

@@ -24,4 +24,7 @@ public:
     virtual void showAlertViewOnZentravoView(const std::string& text, bool shouldProceed) = 0;
     // The internet was found open: the screen may load its banners now.
     virtual void reloadBannerViewIfNotLoaded() = 0;
+    // A login succeeded, but what it keeps for a restart (state file, keychain items, trust list)
+    // could not all be written: after a restart the login may not be restored.
+    virtual void velantraWifiDidFailToKeepLogin() {}
 };

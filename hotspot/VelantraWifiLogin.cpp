@@ -154,18 +154,23 @@ void VelantraWifi::loginSucceeded(const WisprReply& reply) {
     const auto [userName, password] = currentCredentials();
     username_.reset();
     if (userName) username_ = userName->substr(0, userName->find('@'));
+    bool kept = true;
     {
         // What the login keeps (trust list, keychain items, state file, defaults) becomes durable
         // together, without the login waiting for the disk.
         fnd::FlushGroup durable;
         if (username_) {
-            if (!FileUtil::addToTrustList(*username_)) fnd::Log::warning("hotspot: trust list not written");
+            if (!FileUtil::addToTrustList(*username_)) {
+                fnd::Log::warning("hotspot: trust list not written");
+                kept = false;
+            }
             password_ = password;
         }
         timecardLeft_ = 0;
-        keepLoginItems(username_ ? password_ : std::nullopt, logoffUrl_);
-        saveState();
+        kept = keepLoginItems(username_ ? password_ : std::nullopt, logoffUrl_) && kept;
+        kept = saveState() && kept;
     }
+    if (!kept && delegate_) delegate_->velantraWifiDidFailToKeepLogin();
 
     loginState(kLoginOnline);
     dialFace(false);

@@ -71,10 +71,10 @@ void VelantraWifi::loadState() {
     }
 }
 
-void VelantraWifi::saveState() {
+bool VelantraWifi::saveState() {
     // Before initWithFile nothing was restored, so there is nothing to save: writing now would
     // put empty values over the stored login and time-card base.
-    if (stateFile_.empty()) return;
+    if (stateFile_.empty()) return true;
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     fnd::Value state = fnd::Value::dictionary();
     if (logoffUrl_) state.set("OffURL", *logoffUrl_);
@@ -89,11 +89,12 @@ void VelantraWifi::saveState() {
     // A state the file already holds is not written again (a logoff saves twice, a restart once
     // more): every write is a durable one.
     std::string error;
-    if (!fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error))
-        fnd::Log::warning("hotspot: state file not written: " + error);
+    const bool written = fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error);
+    if (!written) fnd::Log::warning("hotspot: state file not written: " + error);
     defaults.setObject("timeBase", std::to_string(timecardBase_));
     if (const auto province = provinceText()) defaults.setObject("locationProvince", *province);
     defaults.synchronize();
+    return written;
 }
 
 std::optional<std::string> VelantraWifi::getLoginAccountString() const {
@@ -118,7 +119,7 @@ std::optional<std::string> VelantraWifi::getUsernameWithDomain(const std::string
     return userName + "@" + realm;
 }
 
-void VelantraWifi::keepLoginItems(const std::optional<std::string>& password,
+bool VelantraWifi::keepLoginItems(const std::optional<std::string>& password,
                                   const std::optional<std::string>& logoffUrl) {
     std::vector<sec::KeychainEntry> entries;
     if (password) entries.push_back({passwordItem(), sec::Bytes(password->begin(), password->end())});
@@ -131,10 +132,11 @@ void VelantraWifi::keepLoginItems(const std::optional<std::string>& password,
             if (archive) entries.push_back({logoffItem(), sec::Bytes(archive->begin(), archive->end())});
         }
     }
-    if (entries.empty()) return;
+    if (entries.empty()) return true;
     const sec::KeychainStatus status = sec::Keychain().save(entries);
-    if (status != sec::KeychainStatus::success)
-        fnd::Log::warning("hotspot: keychain items of the login not saved: " + sec::Keychain::describe(status));
+    if (status == sec::KeychainStatus::success) return true;
+    fnd::Log::warning("hotspot: keychain items of the login not saved: " + sec::Keychain::describe(status));
+    return false;
 }
 
 std::optional<std::string> VelantraWifi::keychainLogoffAddress() {

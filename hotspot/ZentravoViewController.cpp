@@ -44,6 +44,7 @@ constexpr const char* kSuccessIcon = "chenggong.png";
 constexpr const char* kNoHotspotText = "请在“设置－WiFi”中打开并连接Velantra热点";
 constexpr const char* kOnlineText = "您已成功连接网络";
 constexpr const char* kDroppedText = "当前网络较差,网络已断开,请重新连接";
+constexpr const char* kLoginNotKeptText = "本次登录的信息无法写入本机存储，程序重新启动后可能无法恢复登录，请检查存储空间。";
 constexpr const char* kBannerAction = "getHomeAd";
 constexpr const char* kBannerCacheKey = "cacheHomeBanners";
 constexpr double kBannerPageDuration = 7.0;
@@ -488,6 +489,7 @@ void ZentravoViewController::velantraWifiDidLoginStateChangedDo(int state) {
             wifi_->saveState();
             velantraWifiDidChangeStatusMessage(kOnlineText);
             velantraWifiDidChangeStatusView(VelantraWifi::kStatusSuccess);
+            if (accountNotKept_) tellLoginNotKept();
         } else if (roamingOn && RoamingManager::shardInstance().currentSSIDisRoaming()) {
             RoamingManager& roaming = RoamingManager::shardInstance();
             if (roaming.timeLeft() < 0) locationLabel_->setText(roaming.getLoginTimeString());
@@ -555,6 +557,15 @@ void ZentravoViewController::showAccountViewController() {
         alert->setTag(kAccountAlertTag);
         alert->show();
     });
+}
+
+void ZentravoViewController::velantraWifiDidFailToKeepLogin() {
+    onMainLater([](ZentravoViewController& screen) { screen.tellLoginNotKept(); });
+}
+
+void ZentravoViewController::tellLoginNotKept() {
+    accountNotKept_ = false;
+    showAlert(kLoginNotKeptText);
 }
 
 void ZentravoViewController::showAlertViewOnZentravoView(const std::string& text, bool shouldProceed) {

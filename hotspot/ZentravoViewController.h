@@ -188,6 +188,7 @@ public:
     void velantraDailButtonStateChangedOnMainthread(bool enabled) override;
     void showAlertViewOnZentravoView(const std::string& text, bool shouldProceed) override;
     void reloadBannerViewIfNotLoaded() override;
+    void velantraWifiDidFailToKeepLogin() override;
 
 private:
 
@@ -213,6 +214,9 @@ private:
     // The dynamic-password button for the account text, as the province map classifies it.
     void applyPasswordButtonRule(const std::string& account);
     void startExchange(const std::shared_ptr<HttpUtil>& util, const fnd::URLRequest& request);
+    // Tells the person that the login up may not be restored after a restart: once per login, as
+    // the login reports what it could not keep once (kLoginNotKeptText).
+    void tellLoginNotKept();
 
     // Home-item parts.
     std::shared_ptr<ui::View> makeHomeStrip(int tag);
@@ -291,4 +295,7 @@ private:
     bool roamingDelegateSet_ = false;
     // Whether the dial button shows its disconnect face, that of a login up.
     bool showsLogin_ = false;
+    // The account the dial button stored could not be written: told when its login is up, unless
+    // the login tells it first.
+    bool accountNotKept_ = false;
 };

@@ -47,9 +47,10 @@ void ZentravoViewController::DailClicked() {
 
     const fnd::Value record = fnd::Value::dictionary(
         {{"CFG_UserName", account}, {"CFG_City", *userLocation_}, {"CFG_Password", password}});
-    if (!AccountConfigUtil::SaveAccountMutiplePlist(record, -1))
-        fnd::Log::warning("connection screen: the account list could not be written");
-    AccountConfigUtil::SaveCurrentAccount(record);
+    const bool listed = AccountConfigUtil::SaveAccountMutiplePlist(record, -1);
+    if (!listed) fnd::Log::warning("connection screen: the account list could not be written");
+    const bool madeCurrent = AccountConfigUtil::SaveCurrentAccount(record);
+    accountNotKept_ = !listed || !madeCurrent;
 
     const auto current = AccountConfigUtil::GetConfig();
     const std::string userName =

@@ -2,8 +2,11 @@
 #include "screen_fixture.h"
 
 #include "FlushWatch.h"
+#include "FullDisk.h"
 
 #include "AccountConfigUtil.h"
+#include "AlertView.h"
+#include "Application.h"
 #include "FileManager.h"
 #include "InterfaceReads.h"
 #include "KeyedArchive.h"
@@ -85,6 +88,42 @@ TEST_F(DialTest, ALoginShowsTheTimeOnlineEverySecondAndTheNextTapLogsOff) {
     EXPECT_EQ(faceOf(screen()), "wlan_connect.png");
     EXPECT_TRUE(screen().accountTextField()->isEnabled());
     EXPECT_TRUE(screen().dialButton()->isEnabled());
+}
+
+// On a full disk the login goes through with the account typed, but nothing it keeps for a
+// restart (account list, current account, trust list, keychain items, state file) can be written:
+// the person is told so once, however many of those writes failed, and not again while the login
+// lasts. A logoff and a new login that keeps nothing either tell it once more.
+TEST_F(DialTest, ALoginThatCannotBeKeptIsToldOncePerLogin) {
+    open();
+    settle();
+    test_support::FullDisk full;
+    const auto notices = [&] {
+        int shown = 0;
+        while (auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup())) {
+            EXPECT_EQ(alert->message(),
+                      "本次登录的信息无法写入本机存储，程序重新启动后可能无法恢复登录，请检查存储空间。");
+            driver.pressAlertButton(0);
+            ++shown;
+        }
+        return shown;
+    };
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(gateway.sessions(), 1);
+    tick();
+    settle();
+    EXPECT_EQ(notices(), 1);
+
+    dialAndWait();
+    ASSERT_FALSE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(notices(), 0);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    tick();
+    settle();
+    EXPECT_EQ(notices(), 1);
 }
 
 // What the login keeps, what its screen keeps and its two reports a second later take the
