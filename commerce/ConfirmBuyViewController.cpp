@@ -245,7 +245,7 @@ void ConfirmBuyViewController::beginToBuy() {
 
 void ConfirmBuyViewController::requestToken() {
     ++tokenTries_;
-    const auto request = PaymentService::request("AuthenService", PaymentService::commonMembers());
+    const auto request = TimeCardForFreeManager::tokenRequest();
     if (!request) {
         fnd::Log::warning("purchase: the token request could not be sealed");
         tokenAnswered(std::nullopt);
@@ -259,7 +259,7 @@ void ConfirmBuyViewController::tokenAnswered(const std::optional<std::string>& t
     if (token) {
         tokenStr_ = token;
         createOrder();
-    } else if (tokenTries_ < kTokenTries) {
+    } else if (tokenTries_ < TimeCardForFreeManager::kTokenTries) {
         requestToken();
     } else {
         ordering_ = false;

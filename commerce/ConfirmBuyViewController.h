@@ -29,7 +29,7 @@ class UIKeyboardViewController;
 class VelantraWifi;
 
 // "确认购买": the card the shop handed over, the phone number the card is bought for and the way of
-// paying. Buying gets a token when the shop gave none (up to kTokenTries "AuthenService") and a
+// paying. Buying gets a token when the shop gave none (up to TimeCardForFreeManager::kTokenTries "AuthenService") and a
 // payment-service order ("CreateOrderNumberForIOSService") under the overlay "正在申请购买...",
 // without holding the screen up, writes the order as the purchase in progress and pays in the App
 // Store (CBStore) or through the payment client (the order signed by "SignForIOSService", then
@@ -51,7 +51,6 @@ public:
     static constexpr const char* kTokenAction = "getToken";
     static constexpr const char* kOrderAction = "createOrder";
     static constexpr const char* kSignAction = "signOrderid";
-    static constexpr int kTokenTries = 3;
     static constexpr int kOrderTimeout = 45;
     static constexpr int kSignTimeout = 30;
     static constexpr int kFreeCardTag = 990;

@@ -178,8 +178,12 @@ bool TimeCardForFreeManager::copyLastAlipayOrder() {
 
 // Tokens and blocking card requests.
 
+std::optional<fnd::URLRequest> TimeCardForFreeManager::tokenRequest() {
+    return PaymentService::request("AuthenService", PaymentService::commonMembers());
+}
+
 std::optional<std::string> TimeCardForFreeManager::getTokenSycn() {
-    const std::optional<fnd::URLRequest> request = PaymentService::request("AuthenService", PaymentService::commonMembers());
+    const std::optional<fnd::URLRequest> request = tokenRequest();
     if (!request) return std::nullopt;
     return tokenOfReply(httputil1_->DoHttpRequestAndWait(*request));
 }

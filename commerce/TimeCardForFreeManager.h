@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+namespace fnd {
+class URLRequest;
+}  // namespace fnd
 namespace ui {
 class View;
 }  // namespace ui
@@ -93,6 +96,8 @@ public:
     void checkKeptClientOrder();
     // A token, with one blocking "AuthenService"; nothing when the reply has none.
     std::optional<std::string> getTokenSycn();
+    // The sealed "AuthenService" request that asks for a token; nothing when it cannot be sealed.
+    static std::optional<fnd::URLRequest> tokenRequest();
     // The token of an "AuthenService" reply body, whatever its status: nothing unless it opens to a
     // non-empty object with a non-empty "token".
     static std::optional<std::string> tokenOfReply(std::string_view body);
