@@ -19,11 +19,6 @@ ui::Application& application() {
     return ui::Application::sharedApplication();
 }
 
-bool isWebAddress(const std::string& url) {
-    const std::string scheme = ui::WebAddress::scheme(url);
-    return scheme == "http" || scheme == "https";
-}
-
 }  // namespace
 
 PushedNotificationViewController::PushedNotificationViewController() {
@@ -98,7 +93,7 @@ void PushedNotificationViewController::viewDidLoad() {
 
 void PushedNotificationViewController::loadPage() {
     if (!url_) return;
-    if (!isWebAddress(*url_)) {
+    if (!ui::WebAddress::isNetworkAddress(*url_)) {
         fnd::Log::warning("pushed message: the address is not a web page, not loaded");
         showFailure();
         return;

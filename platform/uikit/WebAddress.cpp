@@ -22,6 +22,11 @@ std::string WebAddress::scheme(std::string_view url) {
     return scheme;
 }
 
+bool WebAddress::isNetworkAddress(std::string_view url) {
+    const std::string named = scheme(url);
+    return named == "http" || named == "https";
+}
+
 std::string WebAddress::resolve(std::string_view url, std::string_view base) {
     if (!scheme(url).empty()) {
         return std::string(url);

@@ -15,11 +15,6 @@ namespace ui {
 
 namespace {
 
-bool fetchesFromNetwork(const std::string& url) {
-    std::string scheme = WebAddress::scheme(url);
-    return scheme == "http" || scheme == "https";
-}
-
 WebError refusedFile(const std::string& url) {
     return {fnd::URLError::kDomain, WebError::kNoPermissionsToReadFile, "not allowed to read " + url};
 }
@@ -67,7 +62,7 @@ void WebView::reload() {
         return;
     }
     navigate(page_.request, WebNavigationType::Reload, page_.local,
-             fetchesFromNetwork(page_.request.url()) ? std::nullopt : std::optional<std::string>(page_.html),
+             WebAddress::isNetworkAddress(page_.request.url()) ? std::nullopt : std::optional<std::string>(page_.html),
              historyIndex_);
 }
 
@@ -170,7 +165,7 @@ void WebView::startFetch(std::optional<std::string> knownHTML) {
         });
         return;
     }
-    if (fetchesFromNetwork(url)) {
+    if (WebAddress::isNetworkAddress(url)) {
         fetchFromNetwork();
         return;
     }
@@ -273,7 +268,7 @@ bool WebView::redirect(const std::string& url) {
         return true;
     }
     // Only to another page of the network: what a peer names is no address of this device's.
-    if (!fetchesFromNetwork(next.url())) {
+    if (!WebAddress::isNetworkAddress(next.url())) {
         failLoading(WebAddress::scheme(next.url()) == "file"
                         ? refusedFile(next.url())
                         : WebError{fnd::URLError::kDomain, fnd::URLError::UnsupportedURL,

@@ -312,5 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"SchemeWithDigitsAndSigns", "svn+ssh.v2-x://h/p", kPageURL, "svn+ssh.v2-x://h/p"}),
     [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::string(info.param.name); });
 
+TEST(NetworkAddressTest, OnlyHttpAndHttpsInAnyCaseAreFetchedFromTheNetwork) {
+    EXPECT_TRUE(WebAddress::isNetworkAddress("HTTP://portal.example/"));
+    EXPECT_TRUE(WebAddress::isNetworkAddress("https://portal.example/"));
+    for (const char* other : {"file:///etc/passwd", "httpx://portal.example/", "zivuduzade:%7B%7D", "tel:10086",
+                              "a/http://portal.example/", "//portal.example/", ""}) {
+        EXPECT_FALSE(WebAddress::isNetworkAddress(other)) << other;
+    }
+}
+
 }  // namespace
 }  // namespace ui::testing
