@@ -16,7 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int storeFormatVersion = 1;
 // Stores remembered at once; a program has one, tests make many.
 constexpr std::size_t rememberedStores = 8;
 
@@ -193,7 +192,7 @@ KeychainStatus KeychainStoreFile::save(const std::string& path, const Contents& 
                         {"generic", stored.item.generic},
                         {"data", toHex(stored.data)}});
     }
-    const json document = {{"version", storeFormatVersion}, {"items", std::move(list)}};
+    const json document = {{"version", kFormatVersion}, {"items", std::move(list)}};
     std::string text;
     try {
         text = document.dump();

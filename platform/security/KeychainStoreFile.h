@@ -21,6 +21,9 @@ namespace sec {
 // and is not remembered.
 class KeychainStoreFile {
 public:
+    // The version of the store's layout, which the file names and a read requires.
+    static constexpr int kFormatVersion = 1;
+
     struct Contents {
         std::vector<KeychainEntry> items;
         // How many entries of the file cannot be read and are left out of `items`.

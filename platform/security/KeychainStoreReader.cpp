@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kStoreVersion = 1;
+constexpr std::int64_t kStoreVersion = KeychainStoreFile::kFormatVersion;
 
 // The attributes of an entry, in the order KeychainEntry keeps them; "data" last.
 constexpr std::array<std::string_view, 6> kAttributes = {"service", "account", "accessGroup", "description", "generic",
