@@ -10,10 +10,9 @@
 class BRQRootLogger {
 public:
     static constexpr std::size_t kMaximumFileSize = 524288;  // bytes per log file
-    static constexpr std::size_t kBackupFiles = 1;           // "roaming.log" keeps "roaming.1.log"
 
     // Adds a rolling file output appending to `logFilePath` (BRQRollingFileOutput: at most
-    // kMaximumFileSize bytes per file, kBackupFiles backups named "<name>.1.<extension>") and a
+    // kMaximumFileSize bytes per file, one backup named "<name>.1.<extension>") and a
     // console output to the platform's system console (fnd::Console: the system log, and standard
     // error only where the program shows the console there), both laid out by BriscaLayout. What is
     // no regular file at `logFilePath` (a named pipe, a link) is set aside (fnd::UnreadableFile) and
