@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "AddStringLog.h"
+#include "BoundedRead.h"
 #include "XMLParserEngin.h"
 
 namespace {
@@ -59,29 +59,18 @@ std::vector<unsigned char> readRulesFile(const char* path, std::string* refusal)
     } else if (static_cast<std::uint64_t>(status.st_size) > kLongestRulesFile) {
         refuse("it holds " + std::to_string(status.st_size) + " bytes, more than any rules file");
     } else {
-        // Room for a byte more than the file holds, so that one read takes it all and the next finds
-        // its end; a file that grew meanwhile is read on, up to a byte past the bound.
-        contents.resize(static_cast<std::size_t>(status.st_size) + 1);
-        std::size_t length = 0;
-        for (;;) {
-            if (length > kLongestRulesFile) {
-                refuse("it grew past " + std::to_string(kLongestRulesFile) + " bytes as it was read");
-                break;
+        const fnd::BoundedRead read = fnd::BoundedRead::of(fd, static_cast<std::uint64_t>(status.st_size), kLongestRulesFile);
+        switch (read.outcome) {
+        case fnd::BoundedRead::Outcome::Read:
+            if (read.bytes.size() >= kShortestRulesFile) {
+                contents.assign(read.bytes.begin(), read.bytes.end());
+                contents.resize(read.bytes.size() + 4, 0);
             }
-            if (length == contents.size())
-                contents.resize(std::min<std::size_t>(contents.size() * 2, kLongestRulesFile + 1));
-            const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
-            if (count == 0) break;
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                refuse(std::strerror(errno));
-                break;
-            }
-            length += static_cast<std::size_t>(count);
-        }
-        if (refusal->empty()) {
-            if (length < kShortestRulesFile) contents.clear();
-            else contents.resize(length + 4, 0);
+            break;
+        case fnd::BoundedRead::Outcome::PastLimit:
+            refuse("it grew past " + std::to_string(kLongestRulesFile) + " bytes as it was read");
+            break;
+        case fnd::BoundedRead::Outcome::Failed: refuse(std::strerror(read.error)); break;
         }
     }
     ::close(fd);

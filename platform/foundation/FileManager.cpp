@@ -1,5 +1,6 @@
 #include "FileManager.h"
 
+#include "BoundedRead.h"
 #include "DiskFlush.h"
 #include "FlushGroup.h"
 #include "Log.h"
@@ -324,28 +325,17 @@ std::optional<std::string> readWhole(const std::string& path, Reading reading, s
         return refuse(ReadFailure::Unreadable, "it is no regular file (" + kindOf(status.st_mode) + ")");
     if (reading == Reading::Private && (status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0)
         Log::warning("Cannot make private \"" + path + "\": " + std::strerror(errno));
-    const std::string tooLarge =
-        "it holds more than " + std::to_string(FileManager::kReadLimit) + " bytes, past any store kept";
-    if (status.st_size > static_cast<off_t>(FileManager::kReadLimit)) return refuse(ReadFailure::Unreadable, tooLarge);
-    // Room for one byte more than the file holds, so that one read takes it all and the next one
-    // finds its end; a file that grew meanwhile is read on, up to one byte past the limit.
-    std::string contents(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
-    std::size_t length = 0;
-    for (;;) {
-        if (length > FileManager::kReadLimit) return refuse(ReadFailure::Unreadable, tooLarge);
-        if (length == contents.size())
-            contents.resize(std::min<std::size_t>(contents.size() * 2, FileManager::kReadLimit + 1));
-        const ssize_t count = ::read(fd, contents.data() + length, contents.size() - length);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return refuse(ReadFailure::Passing, std::strerror(errno));
-        }
-        length += static_cast<std::size_t>(count);
+    BoundedRead read = BoundedRead::of(fd, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)),
+                                       FileManager::kReadLimit);
+    switch (read.outcome) {
+    case BoundedRead::Outcome::Read: break;
+    case BoundedRead::Outcome::PastLimit:
+        return refuse(ReadFailure::Unreadable,
+                      "it holds more than " + std::to_string(FileManager::kReadLimit) + " bytes, past any store kept");
+    case BoundedRead::Outcome::Failed: return refuse(ReadFailure::Passing, std::strerror(read.error));
     }
-    contents.resize(length);
     ::close(fd);
-    return contents;
+    return std::move(read.bytes);
 }
 
 }  // namespace
