@@ -493,7 +493,6 @@ void ZentravoViewController::velantraWifiDidLoginStateChangedDo(int state) {
         } else if (roamingOn && RoamingManager::shardInstance().currentSSIDisRoaming()) {
             RoamingManager& roaming = RoamingManager::shardInstance();
             if (roaming.timeLeft() < 0) locationLabel_->setText(roaming.getLoginTimeString());
-            if (const auto& name = roaming.username(); name && !name->empty()) showRoamingLoginAccount(*name);
             velantraWifiDidChangeStatusMessage(kOnlineText);
             velantraWifiDidChangeStatusView(VelantraWifi::kStatusSuccess);
             roaming.saveState();
@@ -511,21 +510,6 @@ void ZentravoViewController::velantraWifiDidLoginStateChangedDo(int state) {
     wifi_->refreshWifiState();
     velantraWifiDidChangeStatusMessage(kDroppedText);
     velantraWifiDidChangeStatusView(VelantraWifi::kStatusFailure);
-}
-
-// The current account may have changed since the login was made (a login restored from an earlier
-// run): the locked fields show the account the login belongs to, as on the operator's hotspot.
-void ZentravoViewController::showRoamingLoginAccount(const std::string& name) {
-    if (accountTextField_->text() == name) return;
-    std::string password;
-    for (const fnd::Value& record : AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array())) {
-        if (AccountConfigUtil::GetUsernameFromConfig(record) == name) {
-            password = AccountConfigUtil::GetPasswordFromConfig(record).value_or(std::string());
-            break;
-        }
-    }
-    accountTextField_->setText(name);
-    passwordTextField_->setText(password);
 }
 
 void ZentravoViewController::switchConnectButtonOnMainThread(bool connectFace) {

@@ -145,9 +145,12 @@ public:
     void LogSwitchClicked();
 
     // Account fields, stored accounts and home area. An edit of the account that is looked up
-    // empties the password field; the lookup's answer leaves the password alone. While a login (at
-    // the operator's hotspot or roaming) is up, neither the fields' reload nor a lookup's answer
-    // changes the fields.
+    // empties the password field; the lookup's answer leaves the password alone. While a login at
+    // the operator's hotspot is up, the fields' reload changes nothing: they show the login's
+    // account. While a roaming login is up, the reload shows the current account (which an account
+    // switch may have changed) in the disabled fields, and the home-area label and the hidden
+    // dynamic-password button stay the login's until it ends. While either login is up, a lookup's
+    // answer changes nothing.
     void loadCurrentConfig();
     void delayLoadCurrentConfig();
     void NameChanged();
@@ -209,8 +212,6 @@ private:
     std::string provinceName(const std::string& sid) const;
     // Whether a login at the operator's hotspot or a roaming login is up.
     static bool loginIsUp();
-    // The account fields show `name`, the account of the roaming login up, with its stored password.
-    void showRoamingLoginAccount(const std::string& name);
     // The dynamic-password button for the account text, as the province map classifies it.
     void applyPasswordButtonRule(const std::string& account);
     void startExchange(const std::shared_ptr<HttpUtil>& util, const fnd::URLRequest& request);

@@ -1,5 +1,6 @@
 // The account list's switch of the current account while a roaming login is up: the account is
-// made current at once, and the roaming login stays up for the account that made it.
+// made current at once and the connection screen's fields show it, while the roaming login, its
+// time online and its logoff stay the account's that made it.
 
 #include "roaming_fixture.h"
 
@@ -71,10 +72,11 @@ protected:
     std::shared_ptr<EditAccountViewController> list;
 };
 
-// The list ended the roaming login, made the other account current and logged on abroad with it
-// 2.0 seconds later, as at the operator's hotspot. Only a login at the hotspot is made again: abroad
-// the switch marks the account and nothing is sent to the partner's gateway. The login up stays the
-// first account's, and so do the connection screen's locked fields and the saved state.
+// Only a login at the operator's hotspot is made again after a switch: abroad the switch marks the
+// account and nothing is sent to the partner's gateway. The login up and the saved state stay the
+// first account's; the connection screen's fields, which only a login at the operator's hotspot
+// keeps, show the account made current, still disabled, with the time online and no
+// dynamic-password button while the login lasts.
 TEST_F(RoamingAccountSwitchTest, TheSwitchMarksTheAccountAtOnceAndLeavesTheLoginToTheAccountThatMadeIt) {
     partner.setCredentials(otherPartnerName(), kOtherPassword);
     const std::size_t asked = partnerRequests();
@@ -91,18 +93,24 @@ TEST_F(RoamingAccountSwitchTest, TheSwitchMarksTheAccountAtOnceAndLeavesTheLogin
     EXPECT_EQ(manager().username(), kMobile);
     EXPECT_EQ(savedUserName(), kMobile);
     EXPECT_EQ(currentName(), kOtherMobile);
-    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
-    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
+    EXPECT_EQ(screen().passwordTextField()->text(), kOtherPassword);
     EXPECT_FALSE(screen().accountTextField()->isEnabled());
+    EXPECT_FALSE(screen().passwordTextField()->isEnabled());
     EXPECT_EQ(face(), "wlan_disconnect.png");
+    EXPECT_TRUE(screen().passwordBtn()->isHidden());
+    EXPECT_EQ(screen().locationLabel()->text(), manager().getLoginTimeString());
 }
 
-// The login's end hands the fields to the account the switch made current.
+// The logoff ends the first account's session at the partner's gateway; the fields go on showing
+// the account the switch made current, now to be edited, with its home area and its
+// dynamic-password button.
 TEST_F(RoamingAccountSwitchTest, TheLogoffAfterTheSwitchShowsTheNewCurrentAccount) {
     driver.selectRow(1);
     navigation_->popViewControllerAnimated(false);
     settle();
     tick();
+    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
 
     dial();
     EXPECT_FALSE(manager().connected());
@@ -112,7 +120,36 @@ TEST_F(RoamingAccountSwitchTest, TheLogoffAfterTheSwitchShowsTheNewCurrentAccoun
     EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
     EXPECT_EQ(screen().passwordTextField()->text(), kOtherPassword);
     EXPECT_TRUE(screen().accountTextField()->isEnabled());
+    EXPECT_EQ(screen().locationLabel()->text(), "北京");
+    EXPECT_FALSE(screen().passwordBtn()->isHidden());
     EXPECT_THAT(alerts(), ::testing::ElementsAre());
+}
+
+// A restart while the first account's login is up restores that login under its own account; the
+// fields show the account made current, as before the restart, and the next tap logs the restored
+// login off.
+TEST_F(RoamingAccountSwitchTest, ARestartAfterTheSwitchRestoresTheLoginAndShowsTheNewCurrentAccount) {
+    driver.selectRow(1);
+    navigation_->popViewControllerAnimated(false);
+    list.reset();
+    settle();
+
+    restartWithSavedLogin();
+    ASSERT_TRUE(manager().connected());
+    EXPECT_EQ(manager().username(), kMobile);
+    EXPECT_EQ(face(), "wlan_disconnect.png");
+    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
+    EXPECT_EQ(screen().passwordTextField()->text(), kOtherPassword);
+    EXPECT_FALSE(screen().accountTextField()->isEnabled());
+    EXPECT_TRUE(screen().passwordBtn()->isHidden());
+
+    dial();
+    EXPECT_FALSE(manager().connected());
+    EXPECT_FALSE(partner.loggedIn());
+    EXPECT_EQ(face(), "wlan_connect.png");
+    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
+    EXPECT_TRUE(screen().accountTextField()->isEnabled());
+    EXPECT_EQ(currentName(), kOtherMobile);
 }
 
 }  // namespace

@@ -589,9 +589,10 @@ TEST_F(RoamingLoginTest, TheLogoffOfALoginTakenUpOnALateJoinKeepsItsText) {
     EXPECT_THAT(alerts(), ElementsAre());
 }
 
-// The restored login belongs to the account that made it, whatever the current account is now: the
-// locked fields show that account, not the current one.
-TEST_F(RoamingLoginTest, ARestoredLoginShowsTheAccountThatMadeIt) {
+// The restored login belongs to the account that made it, whatever the current account is now; the
+// fields, which only a login at the operator's hotspot keeps, show the current account, disabled
+// while the login is up.
+TEST_F(RoamingLoginTest, ARestoredLoginStaysItsAccountsWhileTheFieldsShowTheCurrentOne) {
     openOn(kLibrarySSID);
     dial();
     ASSERT_TRUE(manager().connected());
@@ -599,8 +600,9 @@ TEST_F(RoamingLoginTest, ARestoredLoginShowsTheAccountThatMadeIt) {
 
     restartWithSavedLogin();
     ASSERT_TRUE(manager().connected());
-    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
-    EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
+    EXPECT_EQ(manager().username(), kMobile);
+    EXPECT_EQ(screen().accountTextField()->text(), kTimeCard);
+    EXPECT_EQ(screen().passwordTextField()->text(), "card77x");
     EXPECT_FALSE(screen().accountTextField()->isEnabled());
 }
 
