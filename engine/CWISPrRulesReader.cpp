@@ -14,6 +14,7 @@
 #include "AddStringLog.h"
 #include "BoundedRead.h"
 #include "XMLParserEngin.h"
+#include "XmlShape.h"
 
 namespace {
 
@@ -77,6 +78,16 @@ std::vector<unsigned char> readRulesFile(const char* path, std::string* refusal)
     return contents;
 }
 
+// Why a document of this shape is no rules document, or empty when it may be one.
+std::string shapeRefusal(const XmlShape& shape)
+{
+    if (shape.mostAttributes > CWISPrRulesReader::MostAttributesOnAnElement)
+        return "an element has " + std::to_string(shape.mostAttributes) + " attributes, more than any rules file";
+    if (shape.deepestNesting > CWISPrRulesReader::DeepestNesting)
+        return "its elements nest " + std::to_string(shape.deepestNesting) + " deep, more than any rules file";
+    return {};
+}
+
 }  // namespace
 
 CWISPrRulesReader::CWISPrRulesReader() : m_Parser(std::make_unique<XMLParserEngin>()) {}
@@ -95,12 +106,13 @@ bool CWISPrRulesReader::SetRulesFile(const char* path)
 
 bool CWISPrRulesReader::LoadFromFile()
 {
+    const auto refuse = [this](const std::string& cause) {
+        const std::string line = "rules file " + std::string(m_strRulesFile) + " is not read: " + cause + "\r\n";
+        AddStringLog(line.c_str(), kLogLevel);
+    };
     std::string refusal;
     std::vector<unsigned char> contents = readRulesFile(m_strRulesFile, &refusal);
-    if (!refusal.empty()) {
-        const std::string line = "rules file " + std::string(m_strRulesFile) + " is not read: " + refusal + "\r\n";
-        AddStringLog(line.c_str(), kLogLevel);
-    }
+    if (!refusal.empty()) refuse(refusal);
     if (contents.empty()) return false;
     const int length = static_cast<int>(contents.size() - 4);
     if (m_IsLoaded || !VerfiyDataEx(contents.data(), length)) return false;
@@ -109,7 +121,15 @@ bool CWISPrRulesReader::LoadFromFile()
         if (contents[i] == '\0') contents[i] = ' ';
     }
     char* text = reinterpret_cast<char*>(contents.data());
-    return VerfiyData(text) && ParserData(text);
+    if (!VerfiyData(text)) return false;
+    // The parser's cost grows with the square of an element's attributes: the shape is bounded
+    // before the parser sees the text.
+    refusal = shapeRefusal(XmlShape::of(text));
+    if (!refusal.empty()) {
+        refuse(refusal);
+        return false;
+    }
+    return ParserData(text);
 }
 
 bool CWISPrRulesReader::VerfiyDataEx(const unsigned char*, int)

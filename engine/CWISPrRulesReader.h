@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ struct rc4_key {
 // characters followed by a NUL (callers pass buffers of length + 1).
 class CWISPrRulesReader {
 public:
+    // The most a rules document's tree may hold; a rules file holds two attributes on its root and
+    // nests three levels deep.
+    static constexpr std::size_t MostAttributesOnAnElement = 32;
+    static constexpr std::size_t DeepestNesting = 32;
+
     CWISPrRulesReader();
     virtual ~CWISPrRulesReader();
     CWISPrRulesReader(const CWISPrRulesReader&) = delete;
@@ -32,7 +38,9 @@ public:
     // Uses the file at `path` (at most 1,023 characters) instead of any loaded before and loads it.
     // What is no regular file (never waited on, a link not followed) and a file past 32 MiB are
     // refused unread, as is a file that cannot be opened or read, each with a line in the engine's
-    // log; a missing or damaged file is refused without one.
+    // log; a missing or damaged file is refused without one. A document with an element of more
+    // than MostAttributesOnAnElement attributes, or elements nested deeper than DeepestNesting, is
+    // refused before it is parsed, with a line in the log too.
     bool SetRulesFile(const char* path);
     bool IsWISPrSSID(const char* ssid) const;
     bool GetPrefixAndSuffix(const char* ssid, char* prefix, int prefixLength, char* suffix,

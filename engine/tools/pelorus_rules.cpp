@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "AddStringLog.h"
 #include "CRulesCipherKey.h"
 #include "CWISPrRulesReaderExt.h"
+#include "PelorusLog.h"
 #include "Settings.h"
 
 namespace {
@@ -104,12 +106,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The reader's line on what it refuses, if any, shows on standard error.
+    ShowEngineConsoleOnTerminal(true);
     CWISPrRulesReaderExt reader;
     reader.SetKeyTable(keyTable);
-    if (!reader.SetRulesFile(output.c_str())) {
+    const bool read = reader.SetRulesFile(output.c_str());
+    FlushStringLog();
+    if (!read) {
         std::remove(output.c_str());
-        std::fprintf(stderr, "pelorus-rules: %s is not a rules document the engine reads "
-                             "(root <rules> or <rules-v2>, more than 256 bytes)\n", input.c_str());
+        std::fprintf(stderr, "pelorus-rules: %s is not a rules document the engine reads (root <rules> or <rules-v2>, "
+                             "more than 256 bytes, at most %zu attributes on an element, %zu levels deep)\n",
+                     input.c_str(), CWISPrRulesReader::MostAttributesOnAnElement, CWISPrRulesReader::DeepestNesting);
         return 1;
     }
     return 0;

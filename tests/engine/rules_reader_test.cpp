@@ -251,6 +251,83 @@ TEST_F(RulesReaderTest, WhatIsNoRulesFileIsRefusedUnreadWithALogLine)
     EXPECT_EQ(readFile(log).find("is not read"), std::string::npos) << readFile(log);
 }
 
+// `count` attributes named a0, a1, ... with empty values, each after a blank.
+std::string attributes(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=''";
+    return text;
+}
+
+// An entry for `ssid` holding elements nested so that the document nests `levels` deep.
+std::string entryNested(const char* ssid, std::size_t levels)
+{
+    std::string text = "<a><ssid>" + std::string(ssid) + "</ssid>";
+    for (std::size_t i = 2; i < levels; ++i) text += "<n>";
+    for (std::size_t i = 2; i < levels; ++i) text += "</n>";
+    return text + "</a>";
+}
+
+// A parse costs time by the square of one element's attributes: a document past the reader's
+// bound on attributes or on nesting is refused before it is parsed, however its markup hides them,
+// with a line in the engine's log, and the reader goes on without rules as after a damaged file
+// (keeping the version of the last file it read). A document just within both bounds is read.
+TEST_F(RulesReaderTest, ADocumentPastTheShapeBoundsIsRefusedBeforeItIsParsed)
+{
+    const std::string log = home_.path("engine.log");
+    SetEngineLogFile(log);
+    struct LogBack {
+        ~LogBack() { SetEngineLogFile(""); }
+    } logBack;
+    const std::size_t mostAttributes = CWISPrRulesReader::MostAttributesOnAnElement;
+    const std::size_t deepest = CWISPrRulesReader::DeepestNesting;
+    const std::string entry = "<a><ssid>Skarvent-Free</ssid></a>";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string cause;
+    } cases[] = {
+        {"the root with 80,000 attributes", "<rules" + attributes(80'000) + ">" + entry + "</rules>",
+         "an element has 80000 attributes, more than any rules file"},
+        {"an entry an attribute past the bound", "<rules><a" + attributes(mostAttributes + 1) + "><ssid>x</ssid></a></rules>",
+         "an element has " + std::to_string(mostAttributes + 1) + " attributes, more than any rules file"},
+        {"attributes after an instruction's first >",
+         "<rules><?x > <b" + attributes(mostAttributes + 1) + "/> ?>" + entry + "</rules>",
+         "an element has " + std::to_string(mostAttributes + 1) + " attributes, more than any rules file"},
+        {"attributes after quoted values that hold > and /",
+         "<rules><a v='>' w=\"/>\"" + attributes(mostAttributes - 1) + "/>" + entry + "</rules>",
+         "an element has " + std::to_string(mostAttributes + 1) + " attributes, more than any rules file"},
+        {"a rules-v2 root past the bound", "<rules-v2" + attributes(mostAttributes + 1) + ">" + entry + "</rules-v2>",
+         "an element has " + std::to_string(mostAttributes + 1) + " attributes, more than any rules file"},
+        {"an entry a level past the bound", "<rules>" + entryNested("Skarvent-Free", deepest + 1) + "</rules>",
+         "its elements nest " + std::to_string(deepest + 1) + " deep, more than any rules file"},
+        {"elements nested 100,000 deep", "<rules>" + entryNested("Skarvent-Free", 100'000) + "</rules>",
+         "its elements nest 100000 deep, more than any rules file"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(reader_.SetRulesFile(fixturePath("rules.dat").c_str()));
+        const std::string path = rulesFile(c.text + std::string(300, ' '), "wide-" + std::to_string(++made) + ".dat");
+        EXPECT_FALSE(reader_.SetRulesFile(path.c_str()));
+        EXPECT_FALSE(reader_.IsWISPrSSID("Skarvent-Free"));
+        EXPECT_FALSE(reader_.IsWISPrSSID("x"));
+        EXPECT_EQ("3.1.7", versionOf(reader_));
+        EXPECT_NE(readFile(log).find("rules file " + path + " is not read: " + c.cause + "\r\n"), std::string::npos)
+            << readFile(log).substr(0, 2000);
+    }
+
+    std::filesystem::resize_file(log, 0);
+    const std::string within = "<rules version=\"5.0\" ID=\"1000\"" + attributes(mostAttributes - 2) + ">" +
+                               entryNested("Deep", deepest) + "<a" + attributes(mostAttributes) +
+                               "><ssid>Wide</ssid></a></rules>";
+    ASSERT_TRUE(reader_.SetRulesFile(rulesFile(within + std::string(300, ' '), "within.dat").c_str()));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Deep"));
+    EXPECT_TRUE(reader_.IsWISPrSSID("Wide"));
+    EXPECT_EQ("5.0", versionOf(reader_));
+    EXPECT_EQ(readFile(log).find("is not read"), std::string::npos) << readFile(log);
+}
+
 TEST_F(RulesReaderTest, WithoutTheRightKeyTableNothingLoads)
 {
     std::string otherKey = testKeyHex();
