@@ -13,35 +13,18 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "AddStringLog.h"
 #include "CHttpClient.h"
 #include "IHttpWebClientObserver.h"
+#include "ResidentMemory.h"
 #include "RunLoop.h"
 
 namespace {
 
 constexpr std::uint64_t kReplyBytes = 2'500'000'000ull;
-
-// A kB figure of /proc/self/status ("VmRSS", "VmHWM").
-double statusMiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
-    }
-    return -1;
-}
-
-// Makes the peak resident size start again from the current one.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Serves one connection on loopback: reads the request (the engine sends four more bytes after
 // a GET's blank line; read too, so that the close is no reset), answers 200 without a length and
@@ -145,19 +128,19 @@ void BM_EngineReadsAReplyOf2_5GB(benchmark::State& state)
     for (auto _ : state) {
         ReplyServer server(kReplyBytes);
         CountingObserver observer;
-        const double before = statusMiB("VmRSS");
+        const double before = benchfloor::residentMiB();
         double peak = 0;
         {
             QuietConsole quiet;
             CHttpClient client(&observer);
-            resetPeak();
+            benchfloor::resetPeakResident();
             const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/huge";
             if (client.GetUrl(url.c_str()) != 0) {
                 state.SkipWithError("the request did not start");
                 return;
             }
             while (!observer.ended) loop.runOnce(1.0);
-            peak = statusMiB("VmHWM");
+            peak = benchfloor::peakResidentMiB();
             FlushStringLog();
         }
         if (observer.failed || observer.received != kReplyBytes) {
