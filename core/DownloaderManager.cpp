@@ -10,10 +10,22 @@
 #include "URLDownload.h"
 #include "URLError.h"
 #include "UserDefaults.h"
+#include "Value.h"
+
+#include <cmath>
 
 namespace {
 
 constexpr const char* kMapName = "pmap.xml";
+// FLT_MAX and half the step to the next float up: numbers smaller in size round to a finite float,
+// this one and larger ones to an infinity.
+constexpr double kFloatRoundingLimit = 0x1.ffffffp127;
+
+// `number` as a float when it rounds to a finite one.
+std::optional<float> floatVersion(double number) {
+    if (!(std::fabs(number) < kFloatRoundingLimit)) return std::nullopt;
+    return static_cast<float>(number);
+}
 
 std::string stagingFolder() {
     return fnd::Paths::documentPath("temp");
@@ -47,12 +59,20 @@ void DownloaderManager::initialPmapXML() {
 
 bool DownloaderManager::shouldUpdateWithHversion(float version) {
     const fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
-    return defaults.hasKey(kVersionKey) && defaults.floatForKey(kVersionKey) < version;
+    if (!std::isfinite(version) || !defaults.hasKey(kVersionKey)) return false;
+    const float stored = defaults.floatForKey(kVersionKey);
+    return !std::isfinite(stored) || stored < version;
 }
 
-void DownloaderManager::updatePmapXML(float version, const std::optional<std::string>& url) {
-    if (!url || url->empty() || !shouldUpdateWithHversion(version)) return;
-    downloadPmapXML(*url, version);
+void DownloaderManager::updatePmapXML(double version, const std::optional<std::string>& url) {
+    if (!url || url->empty()) return;
+    const std::optional<float> mapVersion = floatVersion(version);
+    if (!mapVersion) {
+        fnd::Log::warning("realm map: the announced version " + fnd::Value(version).stringValue() +
+                          " is no version a map has; the announcement is left");
+        return;
+    }
+    if (shouldUpdateWithHversion(*mapVersion)) downloadPmapXML(*url, *mapVersion);
 }
 
 void DownloaderManager::downloadPmapXML(const std::string& url, std::optional<float> version) {
@@ -110,7 +130,7 @@ void DownloaderManager::install() {
     }
     ProvinceMapper::sharedManager().LoadXmlFile();
     fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
-    if (downloadingVersion_) defaults.setFloat(kVersionKey, *downloadingVersion_);
+    if (downloadingVersion_ && std::isfinite(*downloadingVersion_)) defaults.setFloat(kVersionKey, *downloadingVersion_);
     defaults.synchronize();
     fnd::FileManager::remove(staged);
 }

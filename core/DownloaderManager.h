@@ -32,11 +32,15 @@ public:
     // Copies the bundle's map into Documents when none is there.
     void initialPmapXML();
 
-    // Downloads the map at `url` when one is given and shouldUpdateWithHversion(version).
-    static void updatePmapXML(float version, const std::optional<std::string>& url);
-    // True when a version is stored and it is lower than `version`.
+    // Downloads the map at `url` when one is given and the announced version is newer
+    // (shouldUpdateWithHversion). The announcement's number is a version only when a float holds
+    // it (it is finite and rounds to a finite float); another (1e39, an infinity, not a number) is
+    // no version, and the announcement is left, the stored version with it.
+    static void updatePmapXML(double version, const std::optional<std::string>& url);
+    // True when a version is stored and it is lower than `version`, a finite number. A stored
+    // version that is no finite number is lower than any.
     static bool shouldUpdateWithHversion(float version);
-    // Downloads and installs the map at `url`, storing `version` when one is given.
+    // Downloads and installs the map at `url`, storing `version` when one is given and finite.
     static void downloadPmapXML(const std::string& url, std::optional<float> version);
 
     bool isDownloading() const { return download_ != nullptr; }

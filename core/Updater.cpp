@@ -215,7 +215,7 @@ void Updater::clientStatisticsDidFinish(HttpUtil& util) {
     const std::optional<fnd::Value> reply = replyObject(util);
     if (!reply || (*reply)["result"].integerValue() != 0) return;
     const fnd::Value& url = (*reply)["hDownloadUrl"];
-    DownloaderManager::updatePmapXML(static_cast<float>((*reply)["hVersion"].doubleValue()),
+    DownloaderManager::updatePmapXML((*reply)["hVersion"].doubleValue(),
                                      url.isString() ? std::optional<std::string>(url.string()) : std::nullopt);
 }
 

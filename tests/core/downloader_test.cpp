@@ -6,6 +6,7 @@
 #include "FileManager.h"
 #include "Paths.h"
 #include "UserDefaults.h"
+#include "Value.h"
 
 #include "RealmMapServiceFake.h"
 #include "TrickleClock.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,7 @@ protected:
     }
     static float storedVersion() { return fnd::UserDefaults::standardUserDefaults().floatForKey("hVersion"); }
 
-    void announce(float version, const std::optional<std::string>& url) {
+    void announce(double version, const std::optional<std::string>& url) {
         DownloaderManager::updatePmapXML(version, url);
         ASSERT_TRUE(spinMainUntil([] { return !DownloaderManager::sharedManager().isDownloading(); }));
     }
@@ -117,6 +120,56 @@ TEST_F(DownloaderManagerTest, APartialDownloadIsResumed) {
     EXPECT_EQ(requests[0].header("Range"), "bytes=100-");
     EXPECT_EQ(inUse(), map);
     EXPECT_EQ(storedVersion(), 2.3f);
+}
+
+// An announced version is taken only when a float holds it. A number past a float's range, an
+// infinity or no number at all neither starts a download nor is stored, and the next newer map is
+// taken as ever; a text is read as the report's reply reads it. A stored version that is no finite
+// number (as an announcement of 1e39 once left) is older than any.
+TEST_F(DownloaderManagerTest, OnlyAVersionAFloatHoldsIsTakenAndALaterMapStillIs) {
+    const float largest = std::numeric_limits<float>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct Case {
+        const char* name;
+        fnd::Value announced;
+        std::optional<float> taken;
+    } cases[] = {
+        {"past a float's range", 1e39, std::nullopt},
+        {"past it below", -1e39, std::nullopt},
+        {"infinity", infinity, std::nullopt},
+        {"minus infinity", -infinity, std::nullopt},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {"past the range, as text", "1e39", std::nullopt},
+        {"infinity, as text", "inf", std::nullopt},
+        {"not a number, as text", "nan", std::nullopt},
+        {"the largest float", static_cast<double>(largest), largest},
+        {"the largest float as it prints", 3.4028235e38, largest},
+        {"a version", 2.3, 2.3f},
+        {"a version, as text", "2.3", 2.3f},
+    };
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setFloat("hVersion", 2.2f);
+        const std::size_t downloads = realmMap.http().requestCount();
+        announce(c.announced.doubleValue(), realmMap.mapUrl());
+        if (c.taken) {
+            EXPECT_EQ(realmMap.http().requestCount(), downloads + 1);
+            EXPECT_EQ(storedVersion(), *c.taken);
+            continue;
+        }
+        EXPECT_EQ(realmMap.http().requestCount(), downloads);
+        EXPECT_EQ(storedVersion(), 2.2f);
+        announce(2.4f, realmMap.mapUrl());
+        EXPECT_EQ(realmMap.http().requestCount(), downloads + 1);
+        EXPECT_EQ(storedVersion(), 2.4f);
+    }
+
+    defaults.setFloat("hVersion", std::numeric_limits<float>::infinity());
+    const std::size_t downloads = realmMap.http().requestCount();
+    announce(2.4f, realmMap.mapUrl());
+    EXPECT_EQ(realmMap.http().requestCount(), downloads + 1);
+    EXPECT_EQ(storedVersion(), 2.4f);
 }
 
 // A map past the download's maximum, announced or without end, is dropped with whatever arrived

@@ -273,4 +273,30 @@ TEST_F(UpdaterTest, AReportReplyNamingANewerRealmMapHasItInstalled) {
     EXPECT_EQ(fnd::FileManager::readFile(fnd::Paths::documentPath("pmap.xml")), realmMap.map());
 }
 
+// A report's reply announcing a version past a float's range is left: the map stays, and so does
+// its version, so that the next announcement of a newer map is taken.
+TEST_F(UpdaterTest, AVersionPastAFloatsRangeIsLeftAndALaterMapIsTaken) {
+    DownloaderManager::sharedManager().initialPmapXML();
+    const auto announcing = [&](const char* version) {
+        return lab::Answer::make(200, std::string(R"({"result":0,"hVersion":)") + version + R"(,"hDownloadUrl":")" +
+                                          realmMap.mapUrl() + "\"}");
+    };
+    for (const char* version : {"1e39", "2.2", "2.4"})
+        statistics.client().enqueue("GET", lab::StatisticsServiceFake::kClientPath, announcing(version));
+
+    updater.behavior(false, "ZENTRAVO.IOS", {"op", "login"});
+    ASSERT_TRUE(spinMainUntil([&] { return statistics.client().requestCount() == 1; }));
+    // A blocking report (whose reply is not read) turns the loop until it ends; the first reply is
+    // read meanwhile.
+    updater.behavior(true, "ZENTRAVO.IOS", {"op", "login"});
+    EXPECT_EQ(realmMap.http().requestCount(), 0u);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().floatForKey("hVersion"), 2.2f);
+    updater.behavior(false, "ZENTRAVO.IOS", {"op", "login"});
+    ASSERT_TRUE(spinMainUntil([&] {
+        return realmMap.http().requestCount() == 1 && !DownloaderManager::sharedManager().isDownloading() &&
+               fnd::UserDefaults::standardUserDefaults().floatForKey("hVersion") == 2.4f;
+    }));
+    EXPECT_EQ(fnd::FileManager::readFile(fnd::Paths::documentPath("pmap.xml")), realmMap.map());
+}
+
 }  // namespace
