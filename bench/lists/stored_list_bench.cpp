@@ -12,7 +12,6 @@
 #include <malloc.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "KeychainStoreReader.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
+#include "ResidentMemory.h"
 #include "Value.h"
 
 namespace {
@@ -28,19 +28,6 @@ using fnd::Value;
 namespace hostile = test_support::hostile;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-
-// A kB figure of /proc/self/status ("VmRSS", "VmHWM"), in MiB.
-double statusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
-    }
-    return -1;
-}
-
-// Makes the peak resident size start again from the current one.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 Value accounts(int count) {
     Value::Array list;
@@ -86,12 +73,12 @@ void readStoredList(benchmark::State& state, Reader reader, const std::function<
     bool read = false;
     // What earlier reads freed goes back to the system, so that the rise counts this read whole.
     malloc_trim(0);
-    const double before = statusMiB("VmRSS");
-    resetPeak();
+    const double before = benchfloor::residentMiB();
+    benchfloor::resetPeakResident();
     for (auto _ : state) {
         read = readsAs(reader, bytes);
     }
-    state.counters["peak_MiB"] = statusMiB("VmHWM") - before;
+    state.counters["peak_MiB"] = benchfloor::peakResidentMiB() - before;
     state.counters["file_MiB"] = bytes.size() / kMiB;
     state.counters["goal_MiB"] = 40 * (bytes.size() / kMiB) + 64;
     state.counters["read"] = read ? 1 : 0;
