@@ -1,5 +1,6 @@
 #include "NdUncaughtExceptionHandler.h"
 
+#include "CrashRoad.h"
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "Log.h"
@@ -31,7 +32,15 @@ std::vector<std::string> callStackSymbols() {
     return lines;
 }
 
+// Where the report goes, named as the handler is set: looking the home up takes its lock, which
+// the crash may hold.
+std::string& reportPath() {
+    static std::string path;
+    return path;
+}
+
 [[noreturn]] void writeReportAndAbort() {
+    fnd::CrashRoad::enter();
     if (std::exception_ptr exception = std::current_exception()) {
         std::string name;
         std::string reason;
@@ -46,7 +55,7 @@ std::vector<std::string> callStackSymbols() {
         }
         const std::string text = NdUncaughtExceptionHandler::report(name, reason, callStackSymbols());
         std::string error;
-        if (!fnd::FileManager::writeAtomically(fnd::Paths::documentPath("CashLog.txt"), text, &error)) {
+        if (!fnd::FileManager::writeAtomically(reportPath(), text, &error)) {
             fnd::Log::error("crash log not written: " + error);
         }
     }
@@ -62,7 +71,10 @@ std::vector<std::string> callStackSymbols() {
 
 }  // namespace
 
-void NdUncaughtExceptionHandler::setDefaultHandler() { std::set_terminate(writeReportAndAbort); }
+void NdUncaughtExceptionHandler::setDefaultHandler() {
+    reportPath() = fnd::Paths::documentPath("CashLog.txt");
+    std::set_terminate(writeReportAndAbort);
+}
 
 std::string NdUncaughtExceptionHandler::report(const std::string& name, const std::string& reason,
                                                const std::vector<std::string>& callStackSymbols) {

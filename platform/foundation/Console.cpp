@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "CrashRoad.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,14 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 namespace fnd {
 
 namespace {
 
 struct State {
-    std::mutex mutex;
+    CrashRoad::Mutex mutex{"console"};
     bool terminal = false;
     std::string path = Console::kSystemLogPath;
     int socket = -1;
@@ -142,7 +143,8 @@ void Console::write(std::string_view text, Priority priority) {
     const std::string head = "<" + std::to_string(LOG_AUTHPRIV | severity(priority)) + ">" +
                              program_invocation_short_name + "[" + std::to_string(::getpid()) + "]: ";
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    const CrashRoad::Lock lock(s.mutex);
+    if (!lock.owns()) return;
     if (s.terminal) {
         writeAll(STDERR_FILENO, text);
     }
@@ -162,17 +164,17 @@ void Console::write(std::string_view text, Priority priority) {
 }
 
 void Console::showOnTerminal(bool shown) {
-    std::lock_guard lock(state().mutex);
+    const CrashRoad::Lock lock(state().mutex);
     state().terminal = shown;
 }
 
 bool Console::showsOnTerminal() {
-    std::lock_guard lock(state().mutex);
+    const CrashRoad::Lock lock(state().mutex);
     return state().terminal;
 }
 
 void Console::setSystemLogPath(const std::string& path) {
-    std::lock_guard lock(state().mutex);
+    const CrashRoad::Lock lock(state().mutex);
     state().closeSocket();
     state().path = path;
     state().nextAttempt = {};

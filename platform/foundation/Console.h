@@ -17,7 +17,8 @@ namespace fnd {
 // dropped, empty lines left out and longer lines cut into messages of at most kMessageLength
 // bytes. While no system log listens, they go nowhere; one that cannot keep up loses lines (after
 // a moment's wait) rather than hold the program up. The terminal gets each text as given.
-// Safe to use from any thread.
+// Safe to use from any thread. On the crash road (CrashRoad.h) a text is written even when the
+// crash came inside a write, and lost when another thread holds the console past the road's wait.
 class Console {
 public:
     enum class Priority { Debug, Info, Warning, Error };

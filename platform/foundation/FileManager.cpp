@@ -1,6 +1,7 @@
 #include "FileManager.h"
 
 #include "BoundedRead.h"
+#include "CrashRoad.h"
 #include "DiskFlush.h"
 #include "FlushGroup.h"
 #include "Log.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -108,23 +108,25 @@ public:
         return instance;
     }
     void keep(const std::string& path, const std::string& cause) {
-        std::lock_guard lock(mutex_);
+        const CrashRoad::Lock lock(mutex_);
         causes_.insert_or_assign(path, cause);
     }
     void release(const std::string& path) {
-        std::lock_guard lock(mutex_);
+        const CrashRoad::Lock lock(mutex_);
         causes_.erase(path);
     }
-    // Why the file at `path` is kept; nothing when it is not.
-    std::optional<std::string> cause(const std::string& path) const {
-        std::lock_guard lock(mutex_);
+    // Why the file at `path` is kept; nothing when it is not. On the crash road, a list that
+    // cannot be looked at in time keeps every file.
+    std::optional<std::string> cause(const std::string& path) {
+        const CrashRoad::Lock lock(mutex_);
+        if (!lock.owns()) return "the files kept from writes cannot be looked at now";
         const auto found = causes_.find(path);
         if (found == causes_.end()) return std::nullopt;
         return found->second;
     }
 
 private:
-    mutable std::mutex mutex_;
+    CrashRoad::Mutex mutex_{"kept files"};
     std::map<std::string, std::string> causes_;
 };
 

@@ -100,6 +100,8 @@ public:
     // which fail naming `cause`, until releaseFromWrites(path): for a store that could not read its
     // file for a reason that may pass, or could not set aside one it cannot read, so that its next
     // write does not put less over what may still be read or rescued. For this process only.
+    // On the crash road (CrashRoad.h) the list is looked at even when the crash came while it was
+    // changed; while another thread holds it past the road's wait, no file is replaced.
     static void keepFromWrites(const std::string& path, const std::string& cause);
     static void releaseFromWrites(const std::string& path);
 

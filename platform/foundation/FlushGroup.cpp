@@ -1,5 +1,6 @@
 #include "FlushGroup.h"
 
+#include "CrashRoad.h"
 #include "DiskFlush.h"
 #include "Log.h"
 #include "TestingWatch.h"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -57,10 +57,6 @@ bool flush(const Folders& folders, std::string& error) {
 // How long the flusher gathers hand-overs into one batch after the first of them.
 constexpr std::chrono::seconds kGatherTime{1};
 
-// The longest a crash waits for the flusher's lock (held only for moments, unless by a thread that
-// crashed while it held it).
-constexpr std::chrono::seconds kCrashLockWait{1};
-
 TestingWatch<int()> startWatch;
 
 // The thread that makes handed-over writes durable: started by the first hand-over, it gathers
@@ -91,7 +87,7 @@ public:
             return;
         }
         {
-            std::lock_guard lock(mutex_);
+            const CrashRoad::Lock lock(mutex_);
             stopping_ = true;
         }
         changed_.notify_all();
@@ -105,7 +101,7 @@ public:
             return;
         }
         {
-            std::lock_guard lock(mutex_);
+            const CrashRoad::Lock lock(mutex_);
             if (threadRuns()) {
                 pending_.merge(written);
                 ++handedOver_;
@@ -116,14 +112,14 @@ public:
         std::string error;
         if (!flush(written, error)) {
             Log::error(error);
-            std::lock_guard lock(mutex_);
+            const CrashRoad::Lock lock(mutex_);
             if (failure_.empty()) failure_ = error;
         }
     }
 
     bool wait(std::string* error) {
         if (inForkedChild()) return true;
-        std::unique_lock lock(mutex_);
+        CrashRoad::Lock lock(mutex_);
         ++waiters_;
         changed_.notify_all();
         changed_.wait(lock, [this] { return flushed_ == handedOver_; });
@@ -135,11 +131,11 @@ public:
     }
 
     // The folders handed over and not known to be flushed yet (the batch under way included),
-    // without waiting for the thread; nothing when the lock is not had within kCrashLockWait.
+    // without waiting for the thread; on the crash road, nothing when the lock is not had in time.
     Folders unflushed() {
         if (inForkedChild()) return {};
-        std::unique_lock lock(mutex_, std::defer_lock);
-        if (!lock.try_lock_for(kCrashLockWait)) {
+        const CrashRoad::Lock lock(mutex_);
+        if (!lock.owns()) {
             Log::error("crash: the flusher's lock is held: what was handed over to it is left to it");
             return {};
         }
@@ -173,7 +169,7 @@ private:
     }
 
     void run() {
-        std::unique_lock lock(mutex_);
+        CrashRoad::Lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return stopping_ || flushed_ < handedOver_; });
             if (flushed_ == handedOver_) return;
@@ -193,9 +189,9 @@ private:
         }
     }
 
-    // Recursive: a crash on a thread that holds it (the flusher's own, say) still reads what is
-    // left to flush.
-    std::recursive_timed_mutex mutex_;
+    // A crash on a thread that holds it (the flusher's own, say) still reads what is left to
+    // flush.
+    CrashRoad::Mutex mutex_{"flusher"};
     std::condition_variable_any changed_;
     Folders pending_;
     Folders inFlight_;
@@ -220,8 +216,10 @@ void FlushGroup::end() {
     ended_ = true;
     OpenGroups& groups = openGroups();
     if (--groups.depth > 0) return;
-    Folders written = std::exchange(groups.written, Folders{});
-    if (!written.empty()) Flusher::shared().handOver(std::move(written));
+    // The folders stay the thread's until the flusher has them: a crash inside the hand-over still
+    // flushes them (flushBeforeCrash).
+    if (!groups.written.empty()) Flusher::shared().handOver(Folders(groups.written));
+    groups.written.clear();
 }
 
 bool FlushGroup::waitForFlushes(std::string* error) { return Flusher::shared().wait(error); }

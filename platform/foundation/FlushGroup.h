@@ -41,10 +41,12 @@ public:
     // the last wait (the folder and the cause) in `error`, when a flush failed.
     static bool waitForFlushes(std::string* error = nullptr);
 
-    // For a process about to abort (the crash handler): flushes on the calling thread, at once,
-    // the folders written in the groups still open on it and those handed over that the flusher
-    // may not have flushed yet (its batch under way included). It waits for no other thread, the
-    // flusher's included (the crash may be its own), only up to a second for the flusher's lock.
+    // For a process about to abort (the crash handler, on the crash road: CrashRoad.h): flushes on
+    // the calling thread, at once, the folders written in the groups still open on it and those
+    // handed over that the flusher may not have flushed yet (its batch under way included). It
+    // waits for no other thread, the flusher's included (the crash may be its own), and for the
+    // flusher's lock only as the road allows: what was handed over is left to the flusher when
+    // another thread holds the lock past the road's wait.
     // False, with the first failure in `error`, when a flush failed.
     static bool flushBeforeCrash(std::string* error = nullptr);
 

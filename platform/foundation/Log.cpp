@@ -1,13 +1,14 @@
 #include "Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "Clock.h"
 #include "Console.h"
+#include "CrashRoad.h"
 #include "DateFormat.h"
 #include "Task.h"
 
@@ -25,8 +26,9 @@ struct Sink {
         Task::reportFailuresTo([](std::string_view message) { Log::error(message); });
     }
 
-    std::mutex mutex;
-    Log::Level level = Log::Level::Info;
+    // Read without a lock, so that the crash road looks at it even while the lock is held.
+    std::atomic<Log::Level> level = Log::Level::Info;
+    CrashRoad::Mutex mutex{"log"};
     std::unique_ptr<std::FILE, FileCloser> file;  // null: the system console
     const DateFormat timestamp{"yyyy-MM-dd HH:mm:ss.SSS"};
 };
@@ -58,15 +60,9 @@ Console::Priority priorityOf(Log::Level level) {
 
 }  // namespace
 
-void Log::setLevel(Level level) {
-    std::lock_guard lock(sink().mutex);
-    sink().level = level;
-}
+void Log::setLevel(Level level) { sink().level = level; }
 
-Log::Level Log::level() {
-    std::lock_guard lock(sink().mutex);
-    return sink().level;
-}
+Log::Level Log::level() { return sink().level; }
 
 bool Log::enabled(Level level) { return level >= Log::level(); }
 
@@ -78,13 +74,13 @@ bool Log::setFile(const std::string& path, std::string* error) {
         }
         return false;
     }
-    std::lock_guard lock(sink().mutex);
+    const CrashRoad::Lock lock(sink().mutex);
     sink().file = std::move(file);
     return true;
 }
 
 void Log::useConsole() {
-    std::lock_guard lock(sink().mutex);
+    const CrashRoad::Lock lock(sink().mutex);
     sink().file.reset();
 }
 
@@ -95,7 +91,8 @@ void Log::write(Level level, std::string_view message) {
     std::string line = sink().timestamp.format(Clock::now()) + " " + nameOf(level) + " ";
     line.append(message);
     line += '\n';
-    std::lock_guard lock(sink().mutex);
+    const CrashRoad::Lock lock(sink().mutex);
+    if (!lock.owns()) return;
     if (!sink().file) {
         Console::write(line, priorityOf(level));
         return;

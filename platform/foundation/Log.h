@@ -8,7 +8,9 @@ namespace fnd {
 // The process's diagnostic log: one line per message, "yyyy-MM-dd HH:mm:ss.SSS LEVEL message",
 // written to the system console (Console: the system log, and standard error once the program
 // shows the console there) or appended to a file. Messages below the level are dropped. Never
-// pass secrets (passwords, keys, tokens) to it. Safe to use from any thread.
+// pass secrets (passwords, keys, tokens) to it. Safe to use from any thread. On the crash road
+// (CrashRoad.h) a line is written even when the crash came inside a write, and lost when another
+// thread holds the log past the road's wait.
 class Log {
 public:
     enum class Level { Debug, Info, Warning, Error };

@@ -22,8 +22,10 @@ public:
 
     // Sets the watch; an empty function clears it.
     void set(Function function) {
+        // Made before the lock is taken, so that nothing under it can throw and leave it held.
+        std::shared_ptr<const Function> made = function ? std::make_shared<const Function>(std::move(function)) : nullptr;
         std::lock_guard lock(mutex_);
-        function_ = function ? std::make_shared<const Function>(std::move(function)) : nullptr;
+        function_.swap(made);
         isSet_.store(function_ != nullptr, std::memory_order_release);
     }
 

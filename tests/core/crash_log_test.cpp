@@ -5,9 +5,12 @@
 #include "DataTestHome.h"
 #include "LoopSpin.h"
 
+#include "Console.h"
+#include "CrashRoad.h"
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
+#include "Log.h"
 #include "Paths.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +19,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -189,6 +196,126 @@ TEST(CrashRoadTest, TheHandlerFlushesTheWritesAndEndsOnEveryRoad) {
         EXPECT_NE(log.find("/written\n"), std::string::npos) << "the folder written before the crash was flushed\n" << log;
         if (c.reportInItsFolder) {
             EXPECT_NE(log.find("/Documents\n"), std::string::npos) << "the report's folder was flushed\n" << log;
+        }
+    }
+}
+
+// A lock of the crash road held as the crash comes: by the crashing thread itself (the crash came
+// inside it, and an uncaught exception leaves it held) or by another thread that never lets go.
+struct HeldLock {
+    const char* road;
+    const char* lock;  // the CrashRoad::Mutex's name; "home" for the home's folders
+    bool byTheCrashingThread;
+    bool reportKept;                  // the report is kept from writes, so that the handler logs
+    bool reportWritten;
+    std::vector<const char*> logged;  // in the child's output (the console is shown on it)
+    const char* notLogged;
+};
+
+const HeldLock kHeldLocks[] = {
+    {"kept files held by the crashing thread", "kept files", true, false, true, {}, "crash log not written"},
+    {"kept files held by another thread", "kept files", false, false, false,
+     {"crash log not written", "the files kept from writes cannot be looked at now"}, nullptr},
+    {"log held by the crashing thread", "log", true, true, false, {"ERROR crash log not written", "kept by the test"}, nullptr},
+    // The handler's line is lost: the log is not had in time.
+    {"log held by another thread", "log", false, true, false, {}, "crash log not written"},
+    {"console held by the crashing thread", "console", true, true, false, {"ERROR crash log not written"}, nullptr},
+    {"console held by another thread", "console", false, true, false, {}, "crash log not written"},
+    // The folder written in the group whose hand-over crashed is flushed all the same.
+    {"flusher held by the crashing thread", "flusher", true, false, true, {"/written\n"}, nullptr},
+    {"flusher held by another thread", "flusher", false, false, true,
+     {"crash: the flusher's lock is held: what was handed over to it is left to it"}, nullptr},
+    // The report's place was named as the handler was set: the road does not look the home up.
+    {"home held by the crashing thread", "home", true, false, true, {}, nullptr},
+};
+
+// The thread that takes the lock of the road (and, when it is the crashing one, crashes in it).
+thread_local bool takesTheLock = false;
+
+TEST_F(CrashRoadChild, CrashesHoldingALock) {
+    const HeldLock* held = nullptr;
+    for (const HeldLock& candidate : kHeldLocks)
+        if (road_ == candidate.road) held = &candidate;
+    ASSERT_NE(held, nullptr) << road_;
+    fnd::Console::setSystemLogPath(home_.root() + "/no-system-log");
+    fnd::Console::showOnTerminal(true);
+    const std::string report = home_.documents("CashLog.txt");
+    std::cout << "report at " << report << std::endl;
+    if (held->reportKept) fnd::FileManager::keepFromWrites(report, "kept by the test");
+
+    // Taken once, by the chosen thread: it crashes there or holds the lock for good.
+    std::atomic<bool> taken = false;
+    std::atomic<bool> holding = false;
+    std::promise<void> never;
+    const std::shared_future<void> forEver = never.get_future().share();
+    const auto take = [&](std::string_view lock) {
+        if (lock != held->lock || !takesTheLock || taken.exchange(true)) return;
+        if (held->byTheCrashingThread) throw std::runtime_error("the " + std::string(lock) + " was held");
+        holding = true;
+        forEver.wait();
+    };
+    fnd::CrashRoad::watchLocksForTesting(take);
+    const test_support::FlushWatch watch({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+        if (kind == fnd::DiskFlush::Kind::Folder) take("home");
+        if (kind == fnd::DiskFlush::Kind::Folder) std::cout << "flushed " << path << std::endl;
+        return 0;
+    });
+    const auto takeTheLock = [&] {
+        takesTheLock = true;
+        const std::string lock = held->lock;
+        if (lock == "kept files") {
+            fnd::FileManager::keepFromWrites(folder_ + "/record", "kept");
+        } else if (lock == "log") {
+            fnd::Log::info("a line");
+        } else if (lock == "console") {
+            fnd::Console::write("a line\n");
+        } else if (lock == "flusher") {
+            fnd::FlushGroup step;
+            if (!fnd::FileManager::writeAtomically(folder_ + "/record", "written before the crash")) std::_Exit(90);
+        } else if (lock == "home") {
+            fnd::Paths::setHome(home_.root() + "/another");
+            (void)fnd::Paths::documents();
+        }
+    };
+    if (held->byTheCrashingThread) {
+        std::thread(takeTheLock).join();
+    } else {
+        std::thread(takeTheLock).detach();
+        ASSERT_TRUE(test_support::waitUntil([&] { return holding.load(); })) << "the lock was not taken";
+        crashWith(std::runtime_error("the " + std::string(held->lock) + " was held"));
+    }
+    ADD_FAILURE() << "no crash on the road " << road_;
+}
+
+// Whichever lock of its road the crash left held, by the crashing thread or by another that never
+// lets go, the handler ends the process in bounded time with SIGABRT, having written what it
+// could: a lock its own thread holds is had at once, one held elsewhere is waited for a moment and
+// then gone without (what needed it is left out).
+TEST(CrashRoadTest, TheHandlerEndsWhicheverLockTheCrashLeftHeld) {
+    DataTestHome home;
+    for (const HeldLock& held : kHeldLocks) {
+        SCOPED_TRACE(held.road);
+        test_support::ChildTest child("CrashRoadChild.CrashesHoldingALock", kCrashRoadVariable, held.road,
+                                      home.root() + "/child.log");
+        ASSERT_TRUE(child.started());
+        const bool ended = test_support::waitUntil([&] { return child.ended(); });
+        ASSERT_TRUE(ended) << "the crash handler did not end the process:\n" << child.log();
+        const std::string log = child.log();
+        ASSERT_TRUE(WIFSIGNALED(child.status())) << log;
+        EXPECT_EQ(WTERMSIG(child.status()), SIGABRT) << log;
+        const std::size_t named = log.find("report at ");
+        ASSERT_NE(named, std::string::npos) << log;
+        const std::string reportPath = log.substr(named + 10, log.find('\n', named) - named - 10);
+        const std::string report = fnd::FileManager::readFile(reportPath).value_or("");
+        if (held.reportWritten) {
+            EXPECT_NE(report.find("reason:\nthe " + std::string(held.lock) + " was held\n"), std::string::npos)
+                << report << "\n" << log;
+        } else {
+            EXPECT_EQ(report, "") << log;
+        }
+        for (const char* line : held.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        if (held.notLogged != nullptr) {
+            EXPECT_EQ(log.find(held.notLogged), std::string::npos) << log;
         }
     }
 }
