@@ -100,6 +100,41 @@ bool isTemporaryName(std::string_view name) {
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
+constexpr std::string_view kAsideMark = ".unreadable";
+
+// The name of the file set aside as `name` (FileManager::setAside): "NAME.unreadable", or
+// "NAME.unreadable-N" with N from 2 on; nothing for any other name.
+std::optional<std::string_view> asideOf(std::string_view name) {
+    const std::size_t mark = name.rfind(kAsideMark);
+    if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+    const std::string_view number = name.substr(mark + kAsideMark.size());
+    if (!number.empty()) {
+        const std::string_view digits = number.substr(1);
+        const bool counted = number.front() == '-' && !digits.empty() && digits.front() != '0' && digits != "1" &&
+                             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!counted) return std::nullopt;
+    }
+    return name.substr(0, mark);
+}
+
+// Whether `path` is the placeholder of a set-aside cut short between its exclusive create and its
+// rename (renameWithoutReplacing's fallback): empty (a file of no bytes, or a folder of nothing),
+// of this process's user and owner-only, of the kind of the file it was to take the name for,
+// which is still in its place. A placeholder so cut short holds nothing; a name of that form that
+// holds anything may hold what was set aside, which only a person may judge.
+bool isPlaceholderCutShort(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const std::optional<std::string_view> store = asideOf(name);
+    if (!store) return false;
+    struct stat placeholder {};
+    struct stat original {};
+    if (::lstat(path.c_str(), &placeholder) != 0 || ::lstat((path.parent_path() / *store).c_str(), &original) != 0)
+        return false;
+    const bool file = S_ISREG(placeholder.st_mode) && placeholder.st_size == 0 && S_ISREG(original.st_mode);
+    const bool folder = S_ISDIR(placeholder.st_mode) && S_ISDIR(original.st_mode);
+    return (file || folder) && placeholder.st_uid == ::geteuid() && (placeholder.st_mode & 077) == 0;
+}
+
 // The files kept from writes (FileManager::keepFromWrites), with why.
 class KeptFiles {
 public:
@@ -554,6 +589,17 @@ std::size_t FileManager::removeStaleTemporaries(const std::string& folder, int d
             break;
         }
         const fs::directory_entry& entry = *entries;
+        if (isPlaceholderCutShort(entry.path())) {
+            // A folder is removed only while it is empty.
+            const bool folder = entry.is_directory(code);
+            if (folder) entries.disable_recursion_pending();
+            if ((folder ? ::rmdir(entry.path().c_str()) : ::unlink(entry.path().c_str())) == 0) {
+                ++removed;
+            } else if (errno != ENOTEMPTY && errno != EEXIST) {
+                failErrno(error, "Cannot remove the placeholder", entry.path().string());
+            }
+            continue;
+        }
         if (entry.is_directory(code)) {
             // A link to a folder is not followed.
             if (!entry.is_symlink(code) && entries.depth() < depth) {

@@ -33,7 +33,8 @@ public:
     // replaces it: renamed to "<path>.unreadable" in its folder, or "<path>.unreadable-2", -3, ...
     // when that name is taken. Never replaces what is there: on a file system that cannot rename
     // without replacing (some network ones), the name is first taken by an empty file or folder
-    // made exclusively, which the rename then replaces. Returns the new path.
+    // made exclusively, which the rename then replaces (one that a crash left before the rename is
+    // removed at the next start: removeStaleTemporaries). Returns the new path.
     static std::optional<std::string> setAside(const std::string& path, std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
@@ -107,7 +108,11 @@ public:
 
     // Removes the temporaries of atomic writes that a crash or a kill cut short (they may hold a
     // password) among the entries of `folder` and of the folders down to `depth` levels below it
-    // (0: the folder's own entries); deeper folders are not looked into. A missing folder holds
+    // (0: the folder's own entries); deeper folders are not looked into. So are the placeholders of
+    // set-asides cut short between the placeholder's creation and the rename (setAside): a
+    // "NAME.unreadable" (or "-N") that is an empty file, or an empty folder, of this process's
+    // user and owner-only, beside a NAME of its kind still in place. One that holds anything, is
+    // another's or open to others, or whose NAME is gone, is left as it is. A missing folder holds
     // none; one that cannot be read is reported in `error`. Run at start, before anything writes.
     // Returns how many were removed; a file that cannot be removed is reported in `error` and the
     // sweep goes on.

@@ -87,7 +87,8 @@ void Paths::prepareForLaunch() {
         removed += FileManager::removeStaleTemporaries(root + folder, depth, &error);
         if (!error.empty()) Log::error("start: " + error);
     }
-    if (removed > 0) Log::info("start: removed " + std::to_string(removed) + " temporaries of interrupted writes");
+    if (removed > 0)
+        Log::info("start: removed " + std::to_string(removed) + " temporaries of interrupted writes and set-asides");
 }
 
 std::string Paths::documents() { return ensured(home() + "/Documents"); }

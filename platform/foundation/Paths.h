@@ -14,10 +14,11 @@ public:
     static void setHome(const std::string& root);
 
     // Run at launch once the root is settled: from then on every file and folder the process
-    // creates is owner-only (umask 077), and the temporaries of atomic writes that a crash or a
-    // kill cut short are removed from the container. They lie beside the files written
-    // atomically: in Documents and in Library's folders, and in folders directly inside those;
-    // nothing deeper is looked into. What fails is logged; the launch goes on.
+    // creates is owner-only (umask 077), and the temporaries of atomic writes and the empty
+    // placeholders of set-asides that a crash or a kill cut short are removed from the container
+    // (FileManager::removeStaleTemporaries). They lie beside the files written atomically: in
+    // Documents and in Library's folders, and in folders directly inside those; nothing deeper is
+    // looked into. What fails is logged; the launch goes on.
     static void prepareForLaunch();
 
     static std::string documents();           // <root>/Documents

@@ -489,6 +489,89 @@ TEST_F(FileManagerNoReplaceRefused, SetAsideTakesAFreeNameAndReplacesNothing) {
     EXPECT_FALSE(fs::exists(path("shelf")));
 }
 
+// A set-aside of the file "store" in the folder the variable names, killed between taking the name
+// with its placeholder and the rename into it (run as the child of the test below).
+constexpr const char* kSetAsideKilledVariable = "TIVORO_SET_ASIDE_KILLED";
+
+TEST(FileManagerSetAsideKilled, DiesBeforeItsRename) {
+    const char* folder = std::getenv(kSetAsideKilledVariable);
+    if (folder == nullptr) GTEST_SKIP() << "runs only as the child of its test";
+    ASSERT_TRUE(test_support::dieAtTheFirstOtherRename());
+    (void)FileManager::setAside(std::string(folder) + "/store");
+    ADD_FAILURE() << "the set-aside was not killed at its rename";
+}
+
+// The launch's sweep removes the empty placeholder a set-aside killed before its rename left beside
+// the store it was to take, and nothing else of that name's form: not one that holds anything
+// (what was set aside), one open to others or another user's, nor one whose store is gone.
+TEST_F(FileManagerTest, TheSweepRemovesThePlaceholderOfASetAsideCutShortAndNothingElse) {
+    put("store", "damaged");
+    {
+        test_support::ChildTest child("FileManagerSetAsideKilled.DiesBeforeItsRename", kSetAsideKilledVariable, root_,
+                                      path("child.log"));
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForEnd()) << child.log();
+        ASSERT_TRUE(WIFSIGNALED(child.status()) && WTERMSIG(child.status()) == SIGSYS) << child.log();
+    }
+    fs::remove(path("child.log"));
+    ASSERT_EQ(read("store"), "damaged");
+    ASSERT_TRUE(fs::is_regular_file(path("store.unreadable")));
+    ASSERT_EQ(fs::file_size(path("store.unreadable")), 0u) << "the placeholder the crash left";
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& at)> make;  // beside a store of its name unless said
+        bool removed;
+    };
+    const auto file = [](mode_t mode, const std::string& bytes) {
+        return [mode, bytes](const std::string& at) {
+            std::ofstream(at, std::ios::binary) << bytes;
+            ::chmod(at.c_str(), mode);
+        };
+    };
+    const auto folder = [](const char* inside) {
+        return [inside](const std::string& at) {
+            fs::create_directory(at);
+            ::chmod(at.c_str(), 0700);
+            if (inside != nullptr) std::ofstream(at + "/" + inside) << "kept";
+        };
+    };
+    std::vector<Case> cases = {
+        {"counted.unreadable-3", file(0600, ""), true},
+        {"shelf.unreadable", folder(nullptr), true},
+        {"full.unreadable", file(0600, "set aside before"), false},
+        {"wide.unreadable", file(0644, ""), false},
+        {"fullshelf.unreadable", folder("book"), false},
+        {"gone.unreadable", file(0600, ""), false},
+        {"odd.unreadable-1", file(0600, ""), false},
+        {"odd.unreadable-02", file(0600, ""), false},
+        {"odd.unreadablex", file(0600, ""), false},
+        {"kinds.unreadable", file(0600, ""), false},
+        {"linked.unreadable", [&](const std::string& at) { fs::create_symlink(path("elsewhere"), at); }, false},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"others.unreadable", [&](const std::string& at) {
+                             file(0600, "")(at);
+                             EXPECT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+                         }, false});
+    }
+    for (const char* store : {"counted", "full", "wide", "odd", "others", "linked"}) put(store, "in place");
+    fs::create_directories(path("shelf"));
+    fs::create_directories(path("fullshelf"));
+    fs::create_directories(path("kinds"));  // a folder: no file takes its name
+    for (const Case& c : cases) c.make(path(c.name));
+
+    std::string error;
+    const auto removed = std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.removed; });
+    EXPECT_EQ(FileManager::removeStaleTemporaries(root_, 0, &error), 1 + static_cast<std::size_t>(removed));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(fs::exists(path("store.unreadable")));
+    EXPECT_EQ(read("store"), "damaged");
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(path(c.name))), !c.removed) << c.name;
+    EXPECT_EQ(read("full.unreadable"), "set aside before");
+    EXPECT_EQ(read("fullshelf.unreadable/book"), "kept");
+}
+
 // A move is as durable as an atomic write: the file's data is flushed before the rename, while the
 // target still holds the old file, and the folders after it; a failed flush fails the move.
 TEST_F(FileManagerTest, AMoveFlushesTheDataBeforeTheRenameAndTheFoldersAfterIt) {
