@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "ConnectOutcome.h"
 #include "HostResolver.h"
@@ -210,6 +211,10 @@ bool TcpStreamCore::canAcceptBytes() const {
 }
 
 bool TcpStreamCore::onLoop(const std::function<void(fnd::RunLoop&)>& fn) const {
+    if (callbackLoop_ != nullptr) {
+        fn(*callbackLoop_);
+        return true;
+    }
     return loop_ && loop_->reach(fn);
 }
 
@@ -340,6 +345,17 @@ void TcpStreamCore::announceOpen(Side side) {
     if (side == Output) {
         canAcceptPending_ = true;
     }
+}
+
+void TcpStreamCore::onWatchedSocket(unsigned events) {
+    // The loop lives while it serves the callback.
+    fnd::RunLoop* const outer = std::exchange(callbackLoop_, &fnd::RunLoop::current());
+    struct Restore {
+        TcpStreamCore& core;
+        fnd::RunLoop* outer;
+        ~Restore() { core.callbackLoop_ = outer; }
+    } restore{*this, outer};
+    onSocketEvents(events);
 }
 
 void TcpStreamCore::onSocketEvents(unsigned events) {
@@ -525,7 +541,7 @@ void TcpStreamCore::watchSocket(unsigned events) {
             onLoop([&](fnd::RunLoop& loop) {
                 watch_ = loop.watchFd(fd_, events, [weak](unsigned happened) {
                     if (auto self = weak.lock()) {
-                        self->onSocketEvents(happened);
+                        self->onWatchedSocket(happened);
                     }
                 });
             });

@@ -71,7 +71,9 @@ private:
     std::size_t bufferedInput() const { return input_.size() - inputStart_; }
 
     // Calls `fn` with the loop while it lives (see RunLoop::Handle::reach); false once it has ended
-    // or before the core has a loop.
+    // or before the core has a loop. Inside the socket's watch callback the loop is the one serving
+    // it, reached directly: the socket may be unwatched from another thread through the handle,
+    // which then waits for that callback, so the callback never waits for the handle.
     bool onLoop(const std::function<void(fnd::RunLoop&)>& fn) const;
     void post(Side side, StreamEvent event);
     void deliver(Side side, StreamEvent event, unsigned generation);
@@ -82,6 +84,8 @@ private:
     void continueHandshake();
     void becomeOpen();
     void announceOpen(Side side);
+    // The socket's watch callback, on the loop's thread.
+    void onWatchedSocket(unsigned events);
     void onSocketEvents(unsigned events);
 
     Receive receiveIntoTls();
@@ -112,6 +116,8 @@ private:
     std::size_t nextAddress_ = 0;
     int fd_ = -1;
     fnd::RunLoop::WatchId watch_ = 0;
+    // The loop serving the socket's watch callback, while it runs.
+    fnd::RunLoop* callbackLoop_ = nullptr;
     unsigned watchedEvents_ = 0;
     std::unique_ptr<TlsSession> session_;
 

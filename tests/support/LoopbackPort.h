@@ -32,6 +32,10 @@ public:
 
     bool listen() { return ::listen(descriptor_, 1) == 0; }
 
+    // Accepts the next connection and gives its descriptor, which the caller closes; -1 when no
+    // connection could be accepted.
+    int accept() { return ::accept(descriptor_, nullptr, nullptr); }
+
     // Accepts the next connection and resets it at once (an abortive close); false when no
     // connection could be accepted.
     bool acceptAndReset()

@@ -1,8 +1,11 @@
 #include "StreamPair.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -267,6 +270,42 @@ TEST_F(StreamPairTest, StreamsWhoseLoopEndedWithItsThreadAreDestroyedOnAnotherTh
         recorder.reset();
         EXPECT_TRUE(server->waitForClosed(1, test_support::kWaitLimit));
     }
+}
+
+// Another thread may unwatch a connection's socket through its loop's handle (a stream destroyed
+// there), which holds the loop from ending and waits for the socket's callback under way: that
+// callback must never wait for the handle in turn. Here another thread holds the handle while the
+// reply arrives: the callback still hands HasBytesAvailable to the loop.
+TEST_F(StreamPairTest, TheSocketCallbackReachesItsLoopWhileAnotherThreadHoldsTheHandle) {
+    test_support::LoopbackPort listener;
+    ASSERT_TRUE(listener.listen());
+    auto core = std::make_shared<net::TcpStreamCore>("127.0.0.1", static_cast<std::uint16_t>(listener.port()));
+    net::StreamPair pair{std::make_unique<net::ReadStream>(core), std::make_unique<net::WriteStream>(core)};
+    std::atomic<bool> open = false;
+    std::atomic<bool> bytesAvailable = false;
+    pair.input->setClient(net::HasBytesAvailable, [&](net::ReadStream&, net::StreamEvent) { bytesAvailable = true; });
+    pair.output->setClient(net::OpenCompleted, [&](net::WriteStream&, net::StreamEvent) { open = true; });
+    pair.input->scheduleInRunLoop(fnd::RunLoop::current());
+    pair.output->scheduleInRunLoop(fnd::RunLoop::current());
+    pair.output->open();
+    pair.input->open();
+    ASSERT_TRUE(test_support::spinUntil([&] { return open.load(); }));
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+
+    std::atomic<bool> letGo = false;
+    std::atomic<bool> handedOn = false;
+    std::thread holder([&, loop = fnd::RunLoop::current().handle()] {
+        loop.reach([&](fnd::RunLoop&) {
+            EXPECT_EQ(::send(peer, "reply", 5, MSG_NOSIGNAL), 5);
+            handedOn = test_support::waitUntil([&] { return bytesAvailable.load(); });
+        });
+        letGo = true;
+    });
+    EXPECT_TRUE(test_support::spinUntil([&] { return letGo.load(); }));
+    holder.join();
+    EXPECT_TRUE(handedOn) << "the socket's callback waited for the handle another thread held";
+    ::close(peer);
 }
 
 void expectErrorOnBoth(const StreamRecorder& client, net::StreamError::Domain domain) {
