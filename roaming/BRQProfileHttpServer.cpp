@@ -1,17 +1,20 @@
 #include "BRQProfileHttpServer.h"
 
+#include "BRQBoundedHttpServer.h"
 #include "MyHTTPConnection.h"
-
-#include <httplib.h>
 
 #include <atomic>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 struct BRQProfileHttpServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::chrono::milliseconds requestDeadline) : server(requestDeadline) {}
+
+    BRQBoundedHttpServer server;
     std::thread thread;
     std::string documentRoot;
+    std::string uploadFolder;
     std::string name;
     int port = 0;
     bool running = false;
@@ -30,12 +33,12 @@ struct BRQProfileHttpServer::Impl {
 
     void routes() {
         server.Get(".*", [this](const httplib::Request& request, httplib::Response& reply) {
-            MyHTTPConnection connection(documentRoot, name);
+            MyHTTPConnection connection(documentRoot, uploadFolder, name);
             answer(connection.httpResponseForPath(request.path), reply);
         });
         server.Post(".*", [this](const httplib::Request& request, httplib::Response& reply,
                                  const httplib::ContentReader& reader) {
-            MyHTTPConnection connection(documentRoot, name);
+            MyHTTPConnection connection(documentRoot, uploadFolder, name);
             if (!connection.supportsPOST(request.path, request.get_header_value<std::uint64_t>("Content-Length"))) {
                 refuseAsTooLarge(reply);
                 return;
@@ -85,21 +88,25 @@ struct BRQProfileHttpServer::Impl {
     }
 };
 
-BRQProfileHttpServer::BRQProfileHttpServer() : impl_(std::make_unique<Impl>()) {}
+BRQProfileHttpServer::BRQProfileHttpServer() = default;
 
 BRQProfileHttpServer::~BRQProfileHttpServer() {
     stop();
 }
 
-bool BRQProfileHttpServer::start(const std::string& documentRoot, const std::string& name, std::string* error) {
-    if (impl_->running) return true;
-    impl_ = std::make_unique<Impl>();
+bool BRQProfileHttpServer::start(const std::string& documentRoot, const std::string& uploadFolder,
+                                 const std::string& name, std::string* error) {
+    if (isRunning()) return true;
+    try {
+        impl_ = std::make_unique<Impl>(requestDeadline_);
+    } catch (const std::system_error& failure) {
+        if (error) *error = std::string("cannot set the server up: ") + failure.what();
+        return false;
+    }
     impl_->documentRoot = documentRoot;
+    impl_->uploadFolder = uploadFolder;
     impl_->name = name;
     impl_->routes();
-    // One request per connection: a browser fetches one file, and stop() then has no idle
-    // connection to wait out.
-    impl_->server.set_keep_alive_max_count(1);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) {
         if (error) *error = "cannot bind a port on 127.0.0.1";
@@ -116,16 +123,22 @@ bool BRQProfileHttpServer::start(const std::string& documentRoot, const std::str
 }
 
 void BRQProfileHttpServer::stop() {
-    if (!impl_->running) return;
+    if (!isRunning()) return;
+    // The requests under way end first: the server's stop waits for its workers.
+    impl_->server.stopRequests();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->running = false;
 }
 
 bool BRQProfileHttpServer::isRunning() const {
-    return impl_->running;
+    return impl_ && impl_->running;
 }
 
 int BRQProfileHttpServer::port() const {
-    return impl_->port;
+    return impl_ ? impl_->port : 0;
+}
+
+void BRQProfileHttpServer::setRequestDeadline(std::chrono::milliseconds deadline) {
+    requestDeadline_ = deadline;
 }

@@ -21,6 +21,7 @@
 #include "DateFormat.h"
 #include "FileManager.h"
 #include "Log.h"
+#include "Paths.h"
 #include "PercentEncoding.h"
 #include "Settings.h"
 #include "Value.h"
@@ -509,7 +510,9 @@ int BriscaWifiRoaming::installDefaultProfile() {
     }
     if (!profileServer_) profileServer_ = std::make_unique<BRQProfileHttpServer>();
     std::string error;
-    if (!profileServer_->start(fnd::Bundle::main().path(), fnd::Bundle::main().infoString("CFBundleName"), &error)) {
+    // What a page of the server uploads lands in Documents, apart from the bundle it serves.
+    if (!profileServer_->start(fnd::Bundle::main().path(), fnd::Paths::documentPath("Uploads"),
+                               fnd::Bundle::main().infoString("CFBundleName"), &error)) {
         BRQ_LOG_DEBUG("Failed to start HTTP Server: %s", error.c_str());
         return BriscaResultCode::GeneralFailure;
     }

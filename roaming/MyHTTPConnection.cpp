@@ -1,6 +1,7 @@
 #include "MyHTTPConnection.h"
 
 #include "DateFormat.h"
+#include "FileManager.h"
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "PercentEncoding.h"
@@ -61,8 +62,8 @@ std::string contentTypeFor(const fs::path& file) {
 
 }  // namespace
 
-MyHTTPConnection::MyHTTPConnection(std::string servedFolder, std::string serverName)
-    : servedFolder_(std::move(servedFolder)), serverName_(std::move(serverName)) {}
+MyHTTPConnection::MyHTTPConnection(std::string servedFolder, std::string uploadFolder, std::string serverName)
+    : servedFolder_(std::move(servedFolder)), uploadFolder_(std::move(uploadFolder)), serverName_(std::move(serverName)) {}
 
 MyHTTPConnection::~MyHTTPConnection() {
     abandonUpload();
@@ -85,13 +86,19 @@ bool MyHTTPConnection::beginUpload(const std::string& sentFileName) {
         uploadFailed_ = true;
         return false;
     }
-    uploadPath_ = (fs::path(servedFolder_) / name).string();
+    std::string error;
+    if (!fnd::FileManager::createDirectories(uploadFolder_, &error)) {
+        fnd::Log::error("upload failed: " + error);
+        uploadFailed_ = true;
+        return false;
+    }
+    uploadPath_ = (fs::path(uploadFolder_) / name).string();
     // A new file of the upload's own (made owner-only, never through a link), renamed over its
     // name once whole.
-    std::string temporary = (fs::path(servedFolder_) / ".upload-XXXXXX").string();
+    std::string temporary = (fs::path(uploadFolder_) / ".upload-XXXXXX").string();
     uploadFd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (uploadFd_ < 0) {
-        fnd::Log::error("upload failed: cannot create a file in " + servedFolder_ + ": " + std::strerror(errno));
+        fnd::Log::error("upload failed: cannot create a file in " + uploadFolder_ + ": " + std::strerror(errno));
         uploadFailed_ = true;
         return false;
     }

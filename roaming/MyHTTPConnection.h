@@ -7,14 +7,16 @@
 
 // What the profile installer's local HTTP server answers, one object per request: a file under
 // the served folder, or the HTML index of a folder with an upload form; an uploaded file is stored
-// in the served folder. The server package splits a multipart upload into its parts and hands the
-// file part over through beginUpload / appendUpload / finishUpload.
+// in the folder of uploads, apart from the served one, so that no upload replaces what the server
+// serves (the profile, or any other file of the bundle). The server package splits a multipart
+// upload into its parts and hands the file part over through beginUpload / appendUpload /
+// finishUpload.
 //
 // Only what lies under the served folder is reachable: a request path with a ".." part, or one
 // that leads out of the folder through a link, is refused (403), and an upload keeps only the last
 // component of the file name it was sent with. An upload is written to a new owner-only file of its
-// own in the served folder, which replaces the file of its name only once it is whole: a link of
-// that name is replaced, never written through. Names written into the index page are escaped.
+// own in the folder of uploads, which replaces the upload of its name only once it is whole: a link
+// of that name is replaced, never written through. Names written into the index page are escaped.
 class MyHTTPConnection {
 public:
     static constexpr const char* kNewFileUploadedNotification = "NewFileUploaded";
@@ -25,7 +27,7 @@ public:
         std::string body;
     };
 
-    MyHTTPConnection(std::string servedFolder, std::string serverName);
+    MyHTTPConnection(std::string servedFolder, std::string uploadFolder, std::string serverName);
     ~MyHTTPConnection();
     MyHTTPConnection(const MyHTTPConnection&) = delete;
     MyHTTPConnection& operator=(const MyHTTPConnection&) = delete;
@@ -39,8 +41,9 @@ public:
     bool supportsPOST(const std::string& path, std::uint64_t contentLength);
 
     // Starts the file of an uploaded part, to be named by the last component of `sentFileName`
-    // (a Windows path keeps its last component too). False when the name is unusable or the file
-    // cannot be created; the upload's bytes are then dropped.
+    // (a Windows path keeps its last component too) in the folder of uploads, which is made
+    // (owner-only) when missing. False when the name is unusable or the file cannot be created;
+    // the upload's bytes are then dropped.
     bool beginUpload(const std::string& sentFileName);
     bool appendUpload(std::string_view bytes);
     // Puts the uploaded file in place under its name and posts kNewFileUploadedNotification.
@@ -60,6 +63,7 @@ public:
 
 private:
     std::string servedFolder_;
+    std::string uploadFolder_;
     std::string serverName_;
     // The upload's own file while it is written, and the name it is to take.
     int uploadFd_ = -1;

@@ -6,6 +6,7 @@
 #include "Bundle.h"
 #include "BriscaResultCode.h"
 #include "FileManager.h"
+#include "LoopSpin.h"
 #include "MyHTTPConnection.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
@@ -17,13 +18,19 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,6 +61,21 @@ public:
         }
         return true;
     }
+    // Sends one byte if the server still takes it, without waiting.
+    void sendByte(char byte) { (void)::send(fd_, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT); }
+
+    // Whether the server has closed the connection (what it answered before is read and dropped).
+    bool closedByServer() {
+        char buffer[512];
+        for (;;) {
+            const ssize_t count = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count > 0) continue;
+            return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+    }
+
+    int descriptor() const { return fd_; }
+
     // The status line of the reply.
     std::string statusLine() {
         std::string reply;
@@ -70,6 +92,48 @@ private:
     int fd_;
 };
 
+// Peers that each send a request's beginning and then trickle it on, a byte at a time and never
+// to its end: every other one is still in its head, the rest in the body of an upload named after
+// a file the server serves. Nothing of the server is waited for but through these sockets.
+class TricklingPeers {
+public:
+    TricklingPeers(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            peers_.push_back(std::make_unique<RawConnection>(port));
+            const bool inTheHead = i % 2 == 0;
+            EXPECT_TRUE(peers_.back()->send(
+                inTheHead ? std::string("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")
+                          : std::string("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                                        "Content-Length: 100000\r\n\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; "
+                                        "filename=\"wisprrules.dat\"\r\n\r\n")));
+        }
+    }
+
+    // Sends one byte more to each peer the server has not closed, then waits a moment (a tenth of a
+    // second at most) for the server to close one.
+    void trickle() {
+        std::vector<pollfd> open;
+        for (const auto& peer : peers_) {
+            if (peer->closedByServer()) continue;
+            peer->sendByte('a');
+            open.push_back({peer->descriptor(), POLLIN | POLLRDHUP, 0});
+        }
+        if (!open.empty()) ::poll(open.data(), open.size(), 100);
+    }
+
+    // How many the server has closed.
+    std::size_t closed() {
+        std::size_t count = 0;
+        for (const auto& peer : peers_) count += peer->closedByServer();
+        return count;
+    }
+
+    std::size_t size() const { return peers_.size(); }
+
+private:
+    std::vector<std::unique_ptr<RawConnection>> peers_;
+};
+
 // `bytes` as one chunk of a chunked body.
 std::string chunkOf(const std::string& bytes) {
     char length[32];
@@ -84,12 +148,28 @@ protected:
     void SetUp() override {
         roaming_login_test::loadLabSettings();
         root_ = home_.path("served");
+        uploads_ = home_.path("uploads");
         ASSERT_TRUE(fnd::FileManager::createDirectories(root_ + "/docs"));
         ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/Network_Profile.mobileconfig", kProfile));
         ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/docs/a&b<c>.txt", "x"));
         ASSERT_TRUE(fnd::FileManager::writeAtomically(home_.path("secret.txt"), "outside"));
+        start();
+    }
+
+    void start() {
         std::string error;
-        ASSERT_TRUE(server_.start(root_, "Roam<er>", &error)) << error;
+        ASSERT_TRUE(server_.start(root_, uploads_, "Roam<er>", &error)) << error;
+    }
+
+    // Names the temporaries of uploads left in the served folder or the folder of uploads.
+    std::string uploadTemporariesLeft() const {
+        std::string left;
+        for (const std::string& folder : {root_, uploads_}) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+                if (entry.path().filename().string().find(".upload-") != std::string::npos) left += entry.path().string() + " ";
+        }
+        return left;
     }
 
     fnd::URLConnection::SynchronousResult get(const std::string& path) {
@@ -111,6 +191,7 @@ protected:
 
     roaming_test::TemporaryHome home_;
     std::string root_;
+    std::string uploads_;
     BRQProfileHttpServer server_;
 };
 
@@ -161,11 +242,13 @@ TEST_F(ProfileServerTest, UploadKeepsTheLastNameComponentAndTheExactBytes) {
     const auto result = upload("C:\\Users\\me\\upload.bin", bytes);
     ASSERT_TRUE(result.response.has_value());
     EXPECT_EQ(result.response->statusCode(), 200);
-    EXPECT_EQ(fnd::FileManager::readFile(root_ + "/upload.bin").value_or(""), bytes);
+    EXPECT_EQ(fnd::FileManager::readFile(uploads_ + "/upload.bin").value_or(""), bytes);
+    EXPECT_EQ(std::filesystem::status(uploads_).permissions() & std::filesystem::perms::all, std::filesystem::perms(0700));
 
     upload("../../escape.bin", "e");
-    EXPECT_TRUE(fnd::FileManager::exists(root_ + "/escape.bin"));
+    EXPECT_TRUE(fnd::FileManager::exists(uploads_ + "/escape.bin"));
     EXPECT_FALSE(fnd::FileManager::exists(home_.path("escape.bin")));
+    EXPECT_FALSE(fnd::FileManager::exists(root_ + "/escape.bin"));
 
     EXPECT_EQ(upload("..", "e").response->statusCode(), 500);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
@@ -175,13 +258,32 @@ TEST_F(ProfileServerTest, UploadKeepsTheLastNameComponentAndTheExactBytes) {
 // An upload is written to a file of its own and renamed over its name: a link of that name (here
 // to a file outside the folder) is replaced, not written through.
 TEST_F(ProfileServerTest, AnUploadReplacesALinkOfItsNameInsteadOfWritingThroughIt) {
-    std::filesystem::create_symlink(home_.path("secret.txt"), root_ + "/escape.bin");
+    ASSERT_TRUE(fnd::FileManager::createDirectories(uploads_));
+    std::filesystem::create_symlink(home_.path("secret.txt"), uploads_ + "/escape.bin");
     const auto result = upload("escape.bin", "uploaded");
     ASSERT_TRUE(result.response.has_value());
     EXPECT_EQ(result.response->statusCode(), 200);
     EXPECT_EQ(fnd::FileManager::readFile(home_.path("secret.txt")).value_or(""), "outside");
-    EXPECT_FALSE(std::filesystem::is_symlink(root_ + "/escape.bin"));
-    EXPECT_EQ(fnd::FileManager::readFile(root_ + "/escape.bin").value_or(""), "uploaded");
+    EXPECT_FALSE(std::filesystem::is_symlink(uploads_ + "/escape.bin"));
+    EXPECT_EQ(fnd::FileManager::readFile(uploads_ + "/escape.bin").value_or(""), "uploaded");
+}
+
+// Any local process may upload: a file named after one the server serves (the profile, or another
+// file of the bundle) goes to the folder of uploads, and what is served stays as it was.
+TEST_F(ProfileServerTest, AnUploadNamedAfterAServedFileLeavesItAsItIs) {
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/deployment.json", "{\"served\": true}"));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(root_ + "/wisprrules.dat", "served rules"));
+    const std::pair<const char*, std::string> served[] = {
+        {"Network_Profile.mobileconfig", kProfile}, {"deployment.json", "{\"served\": true}"}, {"wisprrules.dat", "served rules"}};
+    for (const auto& [name, bytes] : served) {
+        SCOPED_TRACE(name);
+        const auto result = upload(name, "uploaded over it");
+        ASSERT_TRUE(result.response.has_value());
+        EXPECT_EQ(result.response->statusCode(), 200);
+        EXPECT_EQ(fnd::FileManager::readFile(root_ + "/" + name).value_or(""), bytes);
+        EXPECT_EQ(get(std::string("/") + name).data, bytes);
+        EXPECT_EQ(fnd::FileManager::readFile(uploads_ + "/" + name).value_or(""), "uploaded over it");
+    }
 }
 
 // Any local process may send to the server: a body past the bound is refused, announced or not,
@@ -208,15 +310,58 @@ TEST_F(ProfileServerTest, AnUploadPastItsBoundIsRefusedAndLeavesNothing) {
         EXPECT_FALSE(taken);
     }
     EXPECT_FALSE(fnd::FileManager::exists(root_ + "/big.bin"));
-    for (const auto& entry : std::filesystem::directory_iterator(root_))
-        EXPECT_EQ(entry.path().filename().string().find(".upload-"), std::string::npos) << entry.path();
+    EXPECT_FALSE(fnd::FileManager::exists(uploads_ + "/big.bin"));
+    EXPECT_EQ(uploadTemporariesLeft(), "");
+}
+
+// Peers that trickle their requests a byte at a time, more than the server has workers, hold each
+// a worker until its request's deadline and no longer: every one is closed, the profile is served
+// again, and no upload they began is left. (A byte arrives well within the wait for the next one,
+// so only the deadline ends them.)
+TEST_F(ProfileServerTest, TricklingPeersHoldAWorkerOnlyUntilTheirRequestsDeadline) {
+    server_.stop();
+    server_.setRequestDeadline(std::chrono::milliseconds(500));
+    start();
+    TricklingPeers peers(server_.port(), 20);
+    const bool allClosed = test_support::waitUntil([&] {
+        peers.trickle();
+        return peers.closed() == peers.size();
+    });
+    EXPECT_TRUE(allClosed) << peers.closed() << " of " << peers.size() << " closed";
+    EXPECT_EQ(get("/Network_Profile.mobileconfig").data, kProfile);
+    EXPECT_FALSE(fnd::FileManager::exists(uploads_ + "/wisprrules.dat"));
+    EXPECT_EQ(uploadTemporariesLeft(), "");
+}
+
+// stop() ends the requests under way and waits for no peer, however long their deadline: here 20
+// peers trickle (more than the server has workers) while it stops.
+TEST_F(ProfileServerTest, StopEndsInBoundedTimeWhilePeersTrickle) {
+    server_.stop();
+    server_.setRequestDeadline(std::chrono::hours(1));
+    start();
+    TricklingPeers peers(server_.port(), 20);
+    for (int round = 0; round < 3; ++round) peers.trickle();
+    std::atomic<bool> stopped = false;
+    std::thread stopping([&] {
+        server_.stop();
+        stopped = true;
+    });
+    const bool stoppedInTime = test_support::waitUntil([&] {
+        peers.trickle();
+        return stopped.load();
+    });
+    stopping.join();
+    EXPECT_TRUE(stoppedInTime) << "stop() waited for the peers";
+    EXPECT_FALSE(server_.isRunning());
+    EXPECT_EQ(peers.closed(), peers.size());
+    EXPECT_EQ(uploadTemporariesLeft(), "");
 }
 
 TEST_F(ProfileServerTest, StopsAndStartsAgain) {
     server_.stop();
     EXPECT_FALSE(server_.isRunning());
     EXPECT_FALSE(get("/").response.has_value());
-    ASSERT_TRUE(server_.start(root_, "again"));
+    start();
     EXPECT_EQ(get("/Network_Profile.mobileconfig").data, kProfile);
 }
 
