@@ -20,8 +20,6 @@ void tellWatch(const char* name) {
 
 void CrashRoad::enter() { onTheRoad = true; }
 
-bool CrashRoad::isOn() { return onTheRoad; }
-
 CrashRoad::Lock::Lock(Mutex& mutex) : mutex_(mutex) {
     if (!onTheRoad) {
         lock();

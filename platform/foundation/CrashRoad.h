@@ -19,7 +19,7 @@ namespace fnd {
 //   throw), and otherwise waited for kLockWait at most; a lock not had by then is gone without,
 //   and the road leaves out what needed it (a log line is lost, say).
 // The road takes no other lock that its own thread may hold. Code the road never runs takes these
-// locks through a Lock too, and needs not look whether it holds them: off the road it always does.
+// locks through a Lock too, and need not look whether it holds them: off the road it always does.
 class CrashRoad {
 public:
     CrashRoad() = delete;
@@ -29,8 +29,6 @@ public:
 
     // Puts the calling thread on the road for the rest of its life (it ends the process).
     static void enter();
-    // Whether the calling thread is on the road.
-    static bool isOn();
 
     class Lock;
 
