@@ -151,6 +151,16 @@ void RoamingManager::InitializeBriscaObject() {
         else if (check.verdict == BRQPhoneBookCheck::Verdict::Unavailable)
             fnd::Log::warning("roaming phone book: " + check.cause + "; it is kept, and roaming goes without it until it can be read");
     }
+    // A configuration store with something other than a regular file at its journal's (or
+    // write-ahead log's) name cannot be opened: SQLite would wait on a named pipe there, or fail for
+    // good on anything else. It is set aside with what stands there, and the bundle's store taken.
+    const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
+    if (const std::vector<std::string> irregular = BriscaWifiRoaming::irregularCompanions(store); !irregular.empty()) {
+        const std::string what = "roaming configuration store";
+        if (std::filesystem::symlink_status(store, ignored).type() != std::filesystem::file_type::not_found)
+            fnd::UnreadableFile::setAside(store, what, irregular.front() + " is no regular file");
+        for (const std::string& companion : irregular) fnd::UnreadableFile::setAside(companion, what, companion + " is no regular file");
+    }
     for (const auto& file : files) {
         const std::string name = std::string(file.name) + "." + file.type;
         const std::optional<std::string> source = fnd::Bundle::main().pathForResource(file.name, file.type);

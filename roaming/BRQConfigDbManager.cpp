@@ -6,10 +6,12 @@
 #include "TripleDES.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
-constexpr int kValueColumn = 2;
+// The position of "Value" among the columns of "Config".
+constexpr std::size_t kValuePosition = 2;
 const std::string kCustomerID = "CustomerID";
 
 // The "Value" of the first row of `key`: nothing, with the code in `result`, when the statement
@@ -17,7 +19,12 @@ const std::string kCustomerID = "CustomerID";
 std::optional<std::string> readValue(BRQSqliteDatabase& database, const std::string& key, const char* noRowText,
                                      int* result) {
     *result = BriscaResultCode::ConfigStoreFailed;
-    auto statement = database.prepare("select * from Config where Key = ?1");
+    // The value is read by its position, named as the table names it.
+    const std::optional<std::vector<std::string>> columns = database.columnsOf("Config");
+    auto statement = columns && columns->size() > kValuePosition
+                         ? database.prepare("select " + BRQSqliteDatabase::quotedName((*columns)[kValuePosition]) +
+                                            " from Config where Key = ?1")
+                         : nullptr;
     if (!statement) {
         BRQ_LOG_DEBUG("prepare failed");
         return std::nullopt;
@@ -26,7 +33,7 @@ std::optional<std::string> readValue(BRQSqliteDatabase& database, const std::str
     switch (statement->step()) {
     case BRQSqliteStatement::Step::Row:
         *result = BriscaResultCode::Success;
-        return statement->columnText(kValueColumn);
+        return statement->columnText(0);
     case BRQSqliteStatement::Step::Done:
         BRQ_LOG_DEBUG(noRowText, key.c_str());
         return std::nullopt;
@@ -55,7 +62,8 @@ int BRQConfigDbManager::getValue(std::string* value, const std::string& key) con
         return BriscaResultCode::InvalidParameters;
     }
     BRQ_LOG_DEBUG("***get value from roamingcfg.dat, the key = %s", key.c_str());
-    auto database = BRQSqliteDatabase::open(dbPath_, BRQSqliteDatabase::Mode::ReadOnly);
+    // Opened for writing also to read: a journal a write killed midway left is rolled back first.
+    auto database = BRQSqliteDatabase::open(dbPath_, BRQSqliteDatabase::Mode::ReadWrite);
     if (!database) {
         BRQ_LOG_DEBUG("Failed to open roamingcfg.dat database");
         return BriscaResultCode::ConfigStoreFailed;

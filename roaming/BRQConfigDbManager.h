@@ -8,6 +8,12 @@
 // holds key/value rows ("Key" second, "Value" third). "CustomerID" is stored enciphered and comes
 // out deciphered, with the plain "CustomerName" value as key text. Every call opens the file,
 // runs its statements with the key and value as bound parameters and closes it again.
+//
+// The store is written in place: every call, a read too, opens it through SQLite's own locking and
+// rollback journal (BRQSqliteDatabase::Mode::ReadWrite), so the journal of a write that a crash
+// cut short is rolled back at the next call and the values committed before it are read. A store
+// with something other than a regular file at its journal's or write-ahead log's name is not
+// opened (1004): SQLite would wait on a named pipe there, or fail for good on anything else.
 class BRQConfigDbManager : public BRQObject {
 public:
     static BRQConfigDbManager& sharedInstance();

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <charconv>
+#include <functional>
 #include <string_view>
 #include <strings.h>
 
@@ -24,7 +25,7 @@ namespace {
 // The "customer" columns a query may name.
 constexpr std::array<std::string_view, 3> kQueryColumns = {"SSID", "CustomerName", "CountryName"};
 
-// Positions of the "customer" columns read by position.
+// Positions of the "customer" columns, which rows are read by.
 enum CustomerColumn {
     kId = 0,
     kSsid,
@@ -67,20 +68,54 @@ const char* textOrNull(const std::optional<std::string>& text) {
 
 std::unique_ptr<BRQSqliteDatabase> openPhoneBook(const std::string& path, const char* failureText) {
     std::string error;
-    auto database = BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::ReadOnly, &error);
+    auto database = BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::Immutable, &error);
     if (!database && failureText != nullptr) BRQ_LOG_DEBUG("%s", failureText);
     return database;
 }
 
-std::unique_ptr<BRQSqliteStatement> prepare(BRQSqliteDatabase& database, const std::string& sql) {
+// Prepares the statement `sql` makes of the column names of the book's table `table`, once that
+// table is found of the kind the queries read: an ordinary table whose columns hold what is stored
+// (BRQSqliteDatabase::columnsOf). Nothing, logged, otherwise or when the statement cannot be
+// prepared.
+std::unique_ptr<BRQSqliteStatement> prepareOn(BRQSqliteDatabase& database, const char* table,
+                                              const std::function<std::string(const std::vector<std::string>&)>& sql) {
     std::string error;
-    auto statement = database.prepare(sql, &error);
+    const std::optional<std::vector<std::string>> columns = database.columnsOf(table, &error);
+    std::unique_ptr<BRQSqliteStatement> statement = columns ? database.prepare(sql(*columns), &error) : nullptr;
     if (!statement) BRQ_LOG_DEBUG("prepare failed");
     return statement;
 }
 
-// Reads the current row of a "select * from customer" statement; 1003 when a block cannot be
-// deciphered.
+std::unique_ptr<BRQSqliteStatement> prepareOn(BRQSqliteDatabase& database, const char* table, const std::string& sql) {
+    return prepareOn(database, table, [&](const std::vector<std::string>&) { return sql; });
+}
+
+// The select list of the columns at the positions `first` to `last` of a table whose columns are
+// `columns`, each by its name; NULL for a position past the last column.
+std::string columnsAt(const std::vector<std::string>& columns, int first, int last) {
+    std::string list;
+    for (int position = first; position <= last; ++position) {
+        if (!list.empty()) list += ", ";
+        const auto index = static_cast<std::size_t>(position);
+        list += index < columns.size() ? BRQSqliteDatabase::quotedName(columns[index]) : "NULL";
+    }
+    return list;
+}
+
+// The statement of the "customer" rows that `condition` (a where clause and an order) selects,
+// naming the columns a record is read from.
+std::function<std::string(const std::vector<std::string>&)> customerRows(std::string condition) {
+    return [condition = std::move(condition)](const std::vector<std::string>& columns) {
+        return "select " + columnsAt(columns, kId, kRoamingPriority) + " from customer " + condition;
+    };
+}
+
+// The statement of the "config" rows: name and value, the columns at positions 1 and 2.
+std::string configRows(const std::vector<std::string>& columns) {
+    return "select " + columnsAt(columns, 1, 2) + " from config";
+}
+
+// Reads the current row of a customerRows() statement; 1003 when a block cannot be deciphered.
 int readCustomerRow(const BRQSqliteStatement& statement, BRQPhoneBookDbRecord* record) {
     const std::string ssid = statement.columnText(kSsid);
     std::string failure;
@@ -125,7 +160,7 @@ int collectTexts(BRQSqliteStatement& statement, std::vector<std::string>* values
 int readDistinctValues(const std::string& path, const std::string& field, std::vector<std::string>* values) {
     auto database = openPhoneBook(path, "Failed to open roamingpb.dat database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select distinct " + field + " from customer order by " + field + " ASC");
+    auto statement = prepareOn(*database, "customer", "select distinct " + field + " from customer order by " + field + " ASC");
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     return collectTexts(*statement, values);
 }
@@ -145,6 +180,59 @@ int readSsidList(const std::string& path, const BRQPhoneBookSsidCache& cache,
     const int result = readDistinctValues(path, "SSID", values);
     if (result == BriscaResultCode::Success && file && keep) cache.store(*file, readAt, *values);
     return result;
+}
+
+// What one look at a phone book found, and whether a failure of it came as SQLite read the file
+// (rather than as the file was opened), with SQLite's message.
+struct PhoneBookLook {
+    BRQPhoneBookCheck check;
+    bool failedReading = false;
+    std::string reason;
+};
+
+// Opens the book at `path` and reads what the queries read of it: its schema holds no view and
+// no trigger, its "customer" and "config" tables are of the kind the queries read, and the first
+// row of each can be read.
+PhoneBookLook lookAt(const std::string& path) {
+    using Verdict = BRQPhoneBookCheck::Verdict;
+    std::string error;
+    bool mayPass = false;
+    const std::unique_ptr<BRQSqliteDatabase> database =
+        BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::Immutable, &error, &mayPass);
+    if (!database) return {{mayPass ? Verdict::Unavailable : Verdict::Unusable, error}, false, {}};
+    const auto failed = [&](const std::string& what, const std::string& message) -> PhoneBookLook {
+        if (database->lastFailureMayPass())
+            return {{Verdict::Unavailable, path + " cannot be read now: " + message}, true, message};
+        return {{Verdict::Unusable, path + what + message}, false, {}};
+    };
+    // A phone book is tables only: a view or a trigger can make a query run without end.
+    const std::unique_ptr<BRQSqliteStatement> schema =
+        database->prepare("select type, name from sqlite_schema where type in ('view', 'trigger') limit 1", &error);
+    if (!schema) return failed(" is no phone book: ", error);
+    switch (schema->step()) {
+    case BRQSqliteStatement::Step::Row:
+        return {{Verdict::Unusable,
+                 path + " is no phone book: it holds the " + schema->columnText(0) + " \"" + schema->columnText(1) + "\""},
+                false,
+                {}};
+    case BRQSqliteStatement::Step::Error:
+        return failed(" is damaged: ", database->errorMessage());
+    case BRQSqliteStatement::Step::Done:
+        break;
+    }
+    const struct {
+        const char* table;
+        std::function<std::string(const std::vector<std::string>&)> firstRow;
+    } tables[] = {{"customer", customerRows("limit 1")},
+                  {"config", [](const std::vector<std::string>& columns) { return configRows(columns) + " limit 1"; }}};
+    for (const auto& [table, firstRow] : tables) {
+        const std::optional<std::vector<std::string>> columns = database->columnsOf(table, &error);
+        if (!columns) return failed(" is no phone book: ", error);
+        const std::unique_ptr<BRQSqliteStatement> statement = database->prepare(firstRow(*columns), &error);
+        if (!statement) return failed(" is no phone book: ", error);
+        if (statement->step() == BRQSqliteStatement::Step::Error) return failed(" is damaged: ", database->errorMessage());
+    }
+    return {};
 }
 
 }  // namespace
@@ -180,7 +268,7 @@ int BRQPhoneBookDbManager::getRecord(BRQPhoneBookDbRecord* record, const std::st
     }
     auto database = openPhoneBook(dbPath_, "Failed to open customer database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select * from customer where " + field + " = ?1 limit 1");
+    auto statement = prepareOn(*database, "customer", customerRows("where " + field + " = ?1 limit 1"));
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     statement->bindText(1, lookupValue);
     switch (statement->step()) {
@@ -219,7 +307,7 @@ int BRQPhoneBookDbManager::getAllRecords(std::vector<BRQPhoneBookDbRecord>* reco
     }
     auto database = openPhoneBook(dbPath_, "Failed to open customer database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select * from customer where " + field + " = ?1" + order);
+    auto statement = prepareOn(*database, "customer", customerRows("where " + field + " = ?1" + order));
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     statement->bindText(1, lookupValue);
     std::vector<BRQPhoneBookDbRecord> read;
@@ -337,8 +425,9 @@ int BRQPhoneBookDbManager::getAllValues(std::vector<std::string>* values, const 
     }
     auto database = openPhoneBook(dbPath_, nullptr);
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select distinct " + field + " from customer where " + keyField + " = ?1 and " +
-                                            field + " is not null");
+    auto statement = prepareOn(*database, "customer",
+                               "select distinct " + field + " from customer where " + keyField + " = ?1 and " + field +
+                                   " is not null");
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     statement->bindText(1, value);
     return collectTexts(*statement, values);
@@ -349,14 +438,14 @@ int BRQPhoneBookDbManager::getConfigRecord(BRQPhoneBookDbConfigRecord* record) c
     if (record == nullptr) return BriscaResultCode::InvalidParameters;
     auto database = openPhoneBook(dbPath_, "Failed to open customer database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select * from config");
+    auto statement = prepareOn(*database, "config", configRows);
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     BRQPhoneBookDbConfigRecord read;
     while (true) {
         switch (statement->step()) {
         case BRQSqliteStatement::Step::Row: {
-            const std::string name = statement->columnText(1);
-            std::string value = statement->columnText(2);
+            const std::string name = statement->columnText(0);
+            std::string value = statement->columnText(1);
             if (equalsIgnoringCase(name, "PBVersion")) read.setPbVersion(std::move(value));
             else if (equalsIgnoringCase(name, "ReleaseNote")) read.setReleaseNote(std::move(value));
             else if (equalsIgnoringCase(name, "ReleaseDate")) read.setReleaseDate(std::move(value));
@@ -375,35 +464,13 @@ int BRQPhoneBookDbManager::getConfigRecord(BRQPhoneBookDbConfigRecord* record) c
 }
 
 BRQPhoneBookCheck BRQPhoneBookDbManager::check(const std::string& path) {
-    std::string error;
-    bool mayPass = false;
-    const std::unique_ptr<BRQSqliteDatabase> database =
-        BRQSqliteDatabase::open(path, BRQSqliteDatabase::Mode::ReadOnly, &error, &mayPass);
-    if (!database) return {mayPass ? BRQPhoneBookCheck::Verdict::Unavailable : BRQPhoneBookCheck::Verdict::Unusable, error};
-    const auto failed = [&](const std::string& what) -> BRQPhoneBookCheck {
-        if (database->lastFailureMayPass())
-            return {BRQPhoneBookCheck::Verdict::Unavailable, path + " cannot be read now: " + database->errorMessage()};
-        return {BRQPhoneBookCheck::Verdict::Unusable, path + what + database->errorMessage()};
-    };
-    // A phone book is tables only: a view or a trigger can make a query run without end.
-    const std::unique_ptr<BRQSqliteStatement> schema =
-        database->prepare("select type, name from sqlite_schema where type in ('view', 'trigger') limit 1", &error);
-    if (!schema) return failed(" is no phone book: ");
-    switch (schema->step()) {
-    case BRQSqliteStatement::Step::Row:
-        return {BRQPhoneBookCheck::Verdict::Unusable,
-                path + " is no phone book: it holds the " + schema->columnText(0) + " \"" + schema->columnText(1) + "\""};
-    case BRQSqliteStatement::Step::Error:
-        return failed(" is damaged: ");
-    case BRQSqliteStatement::Step::Done:
-        break;
-    }
-    for (const char* query : {"select * from customer limit 1", "select * from config limit 1"}) {
-        const std::unique_ptr<BRQSqliteStatement> statement = database->prepare(query, &error);
-        if (!statement) return failed(" is no phone book: ");
-        if (statement->step() == BRQSqliteStatement::Step::Error) return failed(" is damaged: ");
-    }
-    return {};
+    const PhoneBookLook first = lookAt(path);
+    if (first.check.verdict != BRQPhoneBookCheck::Verdict::Unavailable || !first.failedReading) return first.check;
+    // SQLite may fail to read a sound file for a cause that passes (memory, an I/O error); a failure
+    // that comes again as the file is read afresh is what the file holds.
+    const PhoneBookLook second = lookAt(path);
+    if (second.check.verdict != BRQPhoneBookCheck::Verdict::Unavailable || !second.failedReading) return second.check;
+    return {BRQPhoneBookCheck::Verdict::Unusable, path + " is damaged: reading it fails again: " + second.reason};
 }
 
 int BRQPhoneBookDbManager::getCNSOptionalSSID(std::vector<std::string>* ssids, double longitude, double latitude,
@@ -411,9 +478,9 @@ int BRQPhoneBookDbManager::getCNSOptionalSSID(std::vector<std::string>* ssids, d
     if (ssids == nullptr) return BriscaResultCode::InvalidParameters;
     auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database,
-                             "select distinct SSID from cns_optional where latitude > ?1 and latitude < ?2 and "
-                             "longitude > ?3 and longitude < ?4");
+    auto statement = prepareOn(*database, "cns_optional",
+                               "select distinct SSID from cns_optional where latitude > ?1 and latitude < ?2 and "
+                               "longitude > ?3 and longitude < ?4");
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     statement->bindDouble(1, sixDecimals(latitude - scope));
     statement->bindDouble(2, sixDecimals(latitude + scope));
@@ -426,7 +493,7 @@ int BRQPhoneBookDbManager::getCNSRequiredSSID(std::vector<std::string>* ssids) c
     if (ssids == nullptr) return BriscaResultCode::InvalidParameters;
     auto database = openPhoneBook(dbPath_, "Failed to open roamingpb.dat database");
     if (!database) return BriscaResultCode::PhoneBookQueryFailed;
-    auto statement = prepare(*database, "select distinct SSID from cns_required");
+    auto statement = prepareOn(*database, "cns_required", "select distinct SSID from cns_required");
     if (!statement) return BriscaResultCode::PhoneBookQueryFailed;
     return collectTexts(*statement, ssids);
 }

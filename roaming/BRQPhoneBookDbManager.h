@@ -17,10 +17,15 @@ class BRQPhoneBookSsidIndexBuild;
 
 // Reader of the phone book "roamingpb.dat", an SQLite 3 file of partner networks (table
 // "customer"), its own facts (table "config") and two SSID tables ("cns_optional",
-// "cns_required"). Every query opens the file read-only, runs one statement and closes it again, so
-// a phone book replaced by the module updater is read from the next call on. Values reach the
-// statements only as bound parameters; column names only from the fixed list "SSID",
-// "CustomerName", "CountryName".
+// "cns_required"). Every query opens the file, runs one statement and closes it again, so a phone
+// book replaced by the module updater is read from the next call on. The updater replaces the file
+// whole, by rename, and nothing writes it in place: it is read as immutable
+// (BRQSqliteDatabase::Mode::Immutable), so no lock, journal or write-ahead log beside it is ever
+// looked at. Values reach the statements only as bound parameters; column names only from the
+// fixed list "SSID", "CustomerName", "CountryName" and from the table itself. A statement names the
+// columns it reads (a "customer" or "config" row's by their positions in the table) and runs only
+// on a table of the kind the queries read: an ordinary table none of whose columns is hidden or
+// generated (BRQSqliteDatabase::columnsOf); on any other it fails as on a missing table.
 //
 // The SSID index that resolves the current network's SSID (the SSID list, with its patterns
 // compiled) is read once per file and kept until the file changes: another path, device, inode,
@@ -74,9 +79,12 @@ public:
     int getConfigRecord(BRQPhoneBookDbConfigRecord* record) const;
 
     // Whether the file at `path` can serve as a phone book: a regular SQLite database whose
-    // schema holds no view and no trigger, with the tables "customer" and "config" as the queries
-    // read them (their first rows are read). Unusable when it is anything else; unavailable when it
-    // could not be read for a cause that may pass.
+    // schema holds no view and no trigger, with the tables "customer" and "config" of the kind the
+    // queries read, as they read them (their first rows are read). Unusable when it is anything
+    // else; unavailable when it could not be opened for a cause that may pass (out of descriptors).
+    // When SQLite fails to read it for a cause that may pass (out of memory, an I/O error), it is
+    // read again from a fresh open, whose verdict stands; a read that fails so again tells what the
+    // file holds: unusable.
     static BRQPhoneBookCheck check(const std::string& path);
 
     // The distinct SSIDs of "cns_optional" strictly inside the square of half-width `scope` degrees

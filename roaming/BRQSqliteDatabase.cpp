@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -31,36 +34,80 @@ bool codeMayPass(int code) {
     case SQLITE_IOERR:
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return true;
+    case SQLITE_CANTOPEN:
+        return code != SQLITE_CANTOPEN_SYMLINK && code != SQLITE_CANTOPEN_ISDIR;
     default:
         return false;
     }
 }
 
-// The descriptor of the regular file at `path`, opened without waiting and without following a
-// symbolic link; -1, with the cause in `error` and `mayPass`, for anything else.
-int openRegularFile(const std::string& path, bool readWrite, std::string* error, bool* mayPass) {
-    const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+struct Failure {
+    std::string cause;
+    bool mayPass = false;
+};
+
+Failure errnoFailure(const std::string& path, int cause) {
+    return {path + ": " + std::strerror(cause), openErrorMayPass(cause)};
+}
+
+// The descriptor of the regular file at `path`, opened for reading without waiting and without
+// following a symbolic link; -1, with the cause in `failure`, for anything else.
+int openRegularFile(const std::string& path, Failure* failure) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int cause = errno;
-        *mayPass = openErrorMayPass(cause);
-        *error = path + (cause == ELOOP ? " is a symbolic link" : ": " + std::string(std::strerror(cause)));
+        *failure = cause == ELOOP ? Failure{path + " is a symbolic link", false} : errnoFailure(path, cause);
         return -1;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        *mayPass = true;
-        *error = path + ": " + std::strerror(errno);
+        *failure = {path + ": " + std::strerror(errno), true};
     } else if (!S_ISREG(status.st_mode)) {
-        *mayPass = false;
-        *error = path + " is no regular file";
+        *failure = {path + " is no regular file", false};
     } else {
         return fd;
     }
     ::close(fd);
     return -1;
+}
+
+// Looks at what stands at `path` without following or opening it: nothing (with `mayBeMissing`),
+// or a regular file, whose size goes to `size`. False, with the cause in `failure`, for anything
+// else.
+bool isRegularOrMissing(const std::string& path, bool mayBeMissing, off_t* size, Failure* failure) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT && mayBeMissing) return true;
+        *failure = errnoFailure(path, errno);
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        *failure = {path + " is a symbolic link", false};
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *failure = {path + " is no regular file", false};
+        return false;
+    }
+    if (size != nullptr) *size = status.st_size;
+    return true;
+}
+
+// The name of the file at `path` in its folder's real path: SQLite, told to follow no symbolic
+// link, finds none in the folders above the file.
+std::optional<std::string> nameInRealFolder(const std::string& path, Failure* failure) {
+    const std::filesystem::path given(path);
+    const std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) {
+        *failure = errnoFailure(folder, errno);
+        return std::nullopt;
+    }
+    std::string name = std::string(real) + "/" + given.filename().string();
+    std::free(real);
+    return name;
 }
 
 // The steps a statement of the file of `size` bytes may run.
@@ -71,60 +118,96 @@ std::uint64_t stepAllowance(off_t size) {
                     BRQSqliteDatabase::kMostSteps);
 }
 
+// Asks the test's watcher, if any, about the open of `path`: its error number, or 0.
+int watchedOpenError(const std::string& path) {
+    const auto watch = openWatch.current();
+    return watch ? (*watch)(path) : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& path, Mode mode, std::string* error,
                                                            bool* mayPass) {
-    std::string cause;
-    bool passes = false;
-    const auto fail = [&](std::string why, bool whyMayPass) -> std::unique_ptr<BRQSqliteDatabase> {
-        if (error) *error = std::move(why);
-        if (mayPass) *mayPass = whyMayPass;
+    const auto fail = [&](Failure failure) -> std::unique_ptr<BRQSqliteDatabase> {
+        if (error) *error = std::move(failure.cause);
+        if (mayPass) *mayPass = failure.mayPass;
         return nullptr;
     };
     // A connection serves one thread, so SQLite's lock around each of its calls (a lock and an
     // unlock per row and per column read) is left out.
     sqlite3* handle = nullptr;
     int result = SQLITE_OK;
-    std::uint64_t allowance = 0;
-    if (mode == Mode::Create) {
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        result = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
-    } else {
-        const bool readWrite = mode == Mode::ReadWrite;
-        const int fd = openRegularFile(path, readWrite, &cause, &passes);
-        if (fd < 0) return fail(cause, passes);
+    off_t size = 0;
+    Failure failure;
+    switch (mode) {
+    case Mode::Create:
+        result = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        break;
+    case Mode::Immutable: {
+        const int fd = openRegularFile(path, &failure);
+        if (fd < 0) return fail(failure);
         struct stat status {};
         ::fstat(fd, &status);
-        allowance = stepAllowance(status.st_size);
-        int injected = 0;
-        if (const auto watch = openWatch.current()) injected = (*watch)(path);
-        if (injected != 0) {
+        size = status.st_size;
+        if (const int injected = watchedOpenError(path)) {
             ::close(fd);
-            return fail(path + ": " + std::strerror(injected), openErrorMayPass(injected));
+            return fail(errnoFailure(path, injected));
         }
-        const int flags = (readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-        result = sqlite3_open_v2(BRQSqliteOpenedFile::uri(path, fd).c_str(), &handle, flags, BRQSqliteOpenedFile::vfsName());
+        result = sqlite3_open_v2(BRQSqliteOpenedFile::uri(path, fd).c_str(), &handle,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, BRQSqliteOpenedFile::vfsName());
         // SQLite works on a duplicate of its own.
         ::close(fd);
+        break;
+    }
+    case Mode::ReadWrite: {
+        if (!isRegularOrMissing(path, false, &size, &failure)) return fail(failure);
+        for (const std::string& companion : companions(path)) {
+            if (!isRegularOrMissing(companion, true, nullptr, &failure)) return fail(failure);
+        }
+        const std::optional<std::string> name = nameInRealFolder(path, &failure);
+        if (!name) return fail(failure);
+        if (const int injected = watchedOpenError(path)) return fail(errnoFailure(path, injected));
+        result = sqlite3_open_v2(name->c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                                 "unix");
+        break;
+    }
     }
     if (result != SQLITE_OK) {
-        cause = path + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result));
-        passes = codeMayPass(handle ? sqlite3_extended_errcode(handle) : result);
+        failure = {path + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result)),
+                   codeMayPass(handle ? sqlite3_extended_errcode(handle) : result)};
         sqlite3_close_v2(handle);
-        return fail(cause, passes);
+        return fail(failure);
     }
-    if (mode != Mode::Create &&
-        (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
-         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
-         sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK)) {
-        cause = path + ": SQLite cannot read it defensively: " + sqlite3_errmsg(handle);
+    if (mode == Mode::Create) return std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, 0);
+    if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
+        sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        failure = {path + ": SQLite cannot read it defensively: " + sqlite3_errmsg(handle), true};
         sqlite3_close_v2(handle);
-        return fail(cause, true);
+        return fail(failure);
     }
-    auto database = std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, allowance);
-    if (allowance != 0) sqlite3_progress_handler(handle, kStepsPerTick, onProgress, database.get());
+    // No string or blob of a file read whole is longer than the file.
+    if (mode == Mode::Immutable) {
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH,
+                      static_cast<int>(std::clamp<off_t>(size, 1, std::numeric_limits<int>::max())));
+    }
+    auto database = std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, stepAllowance(size));
+    sqlite3_progress_handler(handle, kStepsPerTick, onProgress, database.get());
     return database;
+}
+
+std::array<std::string, 3> BRQSqliteDatabase::companions(const std::string& path) {
+    return {path + "-journal", path + "-wal", path + "-shm"};
+}
+
+std::vector<std::string> BRQSqliteDatabase::irregularCompanions(const std::string& path) {
+    std::vector<std::string> irregular;
+    for (const std::string& companion : companions(path)) {
+        struct stat status {};
+        if (::lstat(companion.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) irregular.push_back(companion);
+    }
+    return irregular;
 }
 
 BRQSqliteDatabase::BRQSqliteDatabase(Passkey, sqlite3* handle, std::uint64_t stepAllowance)
@@ -175,4 +258,55 @@ bool BRQSqliteDatabase::lastFailureMayPass() const {
 
 void BRQSqliteDatabase::watchOpensForTesting(OpenWatcher watcher) {
     openWatch.set(std::move(watcher));
+}
+
+std::optional<std::vector<std::string>> BRQSqliteDatabase::columnsOf(const std::string& table, std::string* error) {
+    const auto fail = [&](std::string cause) -> std::optional<std::vector<std::string>> {
+        if (error) *error = std::move(cause);
+        return std::nullopt;
+    };
+    std::string cause;
+    // Table names are compared ignoring letter case, as a statement naming the table finds it.
+    const auto kind = prepare("select type from pragma_table_list where schema = 'main' and name = ?1 collate nocase", &cause);
+    if (!kind) return fail(cause);
+    kind->bindText(1, table);
+    switch (kind->step()) {
+    case BRQSqliteStatement::Step::Row:
+        if (const std::string type = kind->columnText(0); type != "table")
+            return fail(table + " is no ordinary table (" + type + ")");
+        break;
+    case BRQSqliteStatement::Step::Done:
+        return fail("no such table: " + table);
+    case BRQSqliteStatement::Step::Error:
+        return fail(errorMessage());
+    }
+    const auto columns = prepare("select name, hidden from pragma_table_xinfo(?1, 'main')", &cause);
+    if (!columns) return fail(cause);
+    columns->bindText(1, table);
+    std::vector<std::string> names;
+    while (true) {
+        switch (columns->step()) {
+        case BRQSqliteStatement::Step::Row:
+            // 1: hidden (of a virtual table); 2, 3: generated, computed as it is read or written.
+            if (const std::string hidden = columns->columnText(1); hidden != "0") {
+                return fail("the column \"" + columns->columnText(0) + "\" of " + table + " is " +
+                            (hidden == "1" ? "hidden" : "generated"));
+            }
+            names.push_back(columns->columnText(0));
+            break;
+        case BRQSqliteStatement::Step::Done:
+            return names;
+        case BRQSqliteStatement::Step::Error:
+            return fail(errorMessage());
+        }
+    }
+}
+
+std::string BRQSqliteDatabase::quotedName(std::string_view name) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
 }

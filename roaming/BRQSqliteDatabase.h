@@ -2,11 +2,14 @@
 
 #include "BRQSqliteStatement.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -14,11 +17,24 @@ struct sqlite3;
 // per query and close it before the query returns. A connection and its statements are used by
 // one thread at a time: SQLite does not lock them.
 //
-// The files opened ReadOnly or ReadWrite come from outside (the phone book and the configuration
+// The files opened Immutable or ReadWrite come from outside (the phone book and the configuration
 // store, shipped with the program and replaced by its updates) and are opened defensively:
-// - the file is opened once, without waiting (a named pipe would hold an open for ever) and
-//   without following a symbolic link, and is refused unless it is a regular file; that open file
-//   is the one SQLite uses (BRQSqliteOpenedFile), whatever the path names by then;
+// - Immutable is for a file the program only reads and that is replaced whole, by rename, never
+//   written in place (the phone book). It is opened once, without waiting (a named pipe would hold
+//   an open for ever) and without following a symbolic link, and refused unless it is a regular
+//   file; that open file is the one SQLite reads (BRQSqliteOpenedFile), whatever the path names by
+//   then. SQLite reads it as immutable: it takes no lock and looks at no journal, write-ahead log
+//   or other file beside it, so nothing there is ever followed, waited on or read. A database in
+//   write-ahead-log mode is read from its main file. Its strings and blobs may be no longer than the
+//   file (SQLITE_LIMIT_LENGTH), so a damaged record cannot make SQLite allocate more.
+// - ReadWrite is for a file the program writes (the configuration store). It goes through SQLite's
+//   own Unix VFS, with its locking and its rollback journal: a journal a crash left is rolled back
+//   at the next use, read or write. The file and the files SQLite keeps beside it (companions())
+//   are looked at first: the file must be a regular file, each companion a regular file or
+//   nothing, so SQLite neither waits on a named pipe there nor fails on a link for good. The file
+//   is opened by its name in its folder's real path, and SQLite refuses a symbolic link in that
+//   path (SQLITE_OPEN_NOFOLLOW) and at a companion's name. A file or companion replaced between the
+//   look and SQLite's open by another process of the same user is outside this check.
 // - SQLite runs in its defensive mode and does not trust the file's schema (views and triggers
 //   may call no function with side effects), and checks the size of each cell it reads;
 // - each statement may run kBaseSteps virtual-machine steps and kStepsPerByte more per byte of
@@ -27,7 +43,7 @@ struct sqlite3;
 class BRQSqliteDatabase {
 public:
     enum class Mode {
-        ReadOnly,   // the file must exist
+        Immutable,  // the file must exist; read only, as immutable
         ReadWrite,  // the file must exist
         Create,     // the file is created when missing (seed-data builders); opened plainly
     };
@@ -38,9 +54,16 @@ public:
 
     // Nothing, with the cause in `error`, when the file cannot be opened. `mayPass` tells whether
     // the cause may pass (out of descriptors or memory, an I/O error) rather than being what is at
-    // the path (nothing, no regular file, a symbolic link).
+    // the path (nothing, no regular file, a symbolic link, a companion that is no regular file).
     static std::unique_ptr<BRQSqliteDatabase> open(const std::string& path, Mode mode, std::string* error = nullptr,
                                                    bool* mayPass = nullptr);
+
+    // The paths of the files SQLite keeps beside the database at `path`: its rollback journal,
+    // write-ahead log and shared-memory index ("-journal", "-wal", "-shm").
+    static std::array<std::string, 3> companions(const std::string& path);
+    // The companions of the database at `path` where something other than a regular file stands
+    // (a symbolic link, a named pipe, a folder), found without following or opening anything.
+    static std::vector<std::string> irregularCompanions(const std::string& path);
 
     ~BRQSqliteDatabase();
     BRQSqliteDatabase(const BRQSqliteDatabase&) = delete;
@@ -60,9 +83,19 @@ public:
     // error, a lock held by another connection) rather than tell what the file holds.
     bool lastFailureMayPass() const;
 
-    // For tests: `watcher` is called with the path of each file opened ReadOnly or ReadWrite once it
-    // is open and checked, before SQLite takes it; a non-zero answer fails the open with that error
-    // number, as when SQLite cannot take the open file. An empty watcher ends the watching.
+    // The names of the columns of the table `table` of the main database, in their order, for
+    // statements that name the columns they read (quotedName()). Nothing, with the cause in
+    // `error`, when there is no such table, when it is no ordinary table (a view, a virtual table)
+    // or when a column of it is hidden or computed as it is read (a generated column), or when the
+    // schema cannot be read (lastFailureMayPass() then tells whether that may pass).
+    std::optional<std::vector<std::string>> columnsOf(const std::string& table, std::string* error = nullptr);
+    // `name` as an SQL identifier, quoted.
+    static std::string quotedName(std::string_view name);
+
+    // For tests: `watcher` is called with the path of each file opened Immutable or ReadWrite once
+    // it is checked (for Immutable: open), before SQLite takes it; a non-zero answer fails the open
+    // with that error number, as when SQLite cannot take the file. An empty watcher ends the
+    // watching.
     using OpenWatcher = std::function<int(const std::string& path)>;
     static void watchOpensForTesting(OpenWatcher watcher);
 

@@ -16,16 +16,9 @@ namespace {
 constexpr const char* kVfsName = "brq-opened-file";
 constexpr const char* kDescriptorParameter = "fd";
 
-// The byte ranges SQLite's Unix VFS locks (its default pending byte, at 1 GiB).
-constexpr off_t kPendingByte = 0x40000000;
-constexpr off_t kReservedByte = kPendingByte + 1;
-constexpr off_t kSharedFirst = kPendingByte + 2;
-constexpr off_t kSharedSize = 510;
-
 struct OpenedFile {
     sqlite3_file base;  // first, as SQLite's file objects begin
     int fd;
-    int lock;  // SQLITE_LOCK_NONE ... SQLITE_LOCK_EXCLUSIVE
 };
 
 OpenedFile& opened(sqlite3_file* file) { return *reinterpret_cast<OpenedFile*>(file); }
@@ -35,22 +28,7 @@ sqlite3_vfs* unixVfs() {
     return vfs;
 }
 
-// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) a lock of the open file description on a range,
-// without waiting. False when another holds a conflicting lock or the lock cannot be had.
-bool setLock(int fd, short type, off_t start, off_t length) {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = start;
-    range.l_len = length;
-    int result;
-    do {
-        result = ::fcntl(fd, F_OFD_SETLK, &range);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
-// ---- The main file ----
+// ---- The main file: read only, never changed while it is read ----
 
 int closeFile(sqlite3_file* file) {
     OpenedFile& self = opened(file);
@@ -75,25 +53,11 @@ int readFile(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
     return SQLITE_IOERR_SHORT_READ;
 }
 
-int writeFile(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-    const auto* bytes = static_cast<const char*>(buffer);
-    int done = 0;
-    while (done < amount) {
-        const ssize_t count = ::pwrite(opened(file).fd, bytes + done, static_cast<std::size_t>(amount - done), offset + done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
-        done += static_cast<int>(count);
-    }
-    return SQLITE_OK;
-}
+int refuseWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
 
-int truncateFile(sqlite3_file* file, sqlite3_int64 size) {
-    return ::ftruncate(opened(file).fd, static_cast<off_t>(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
-}
+int refuseTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
 
-int syncFile(sqlite3_file* file, int) {
-    return ::fdatasync(opened(file).fd) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC;
-}
+int refuseSync(sqlite3_file*, int) { return SQLITE_READONLY; }
 
 int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     struct stat status {};
@@ -102,62 +66,12 @@ int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     return SQLITE_OK;
 }
 
-// The Unix VFS's protocol: a reader holds a read lock on the shared range, taken while it holds one
-// on the pending byte (which a writer about to commit holds for writing, to keep new readers out);
-// a writer holds the reserved byte, then the pending byte and the whole shared range for writing.
-int lockFile(sqlite3_file* file, int level) {
-    OpenedFile& self = opened(file);
-    if (level <= self.lock) return SQLITE_OK;
-    if (self.lock == SQLITE_LOCK_NONE) {
-        if (!setLock(self.fd, F_RDLCK, kPendingByte, 1)) return SQLITE_BUSY;
-        const bool shared = setLock(self.fd, F_RDLCK, kSharedFirst, kSharedSize);
-        setLock(self.fd, F_UNLCK, kPendingByte, 1);
-        if (!shared) return SQLITE_BUSY;
-        self.lock = SQLITE_LOCK_SHARED;
-        if (level == SQLITE_LOCK_SHARED) return SQLITE_OK;
-    }
-    if (self.lock == SQLITE_LOCK_SHARED) {
-        if (!setLock(self.fd, F_WRLCK, kReservedByte, 1)) return SQLITE_BUSY;
-        self.lock = SQLITE_LOCK_RESERVED;
-        if (level == SQLITE_LOCK_RESERVED) return SQLITE_OK;
-    }
-    if (self.lock < SQLITE_LOCK_PENDING) {
-        if (!setLock(self.fd, F_WRLCK, kPendingByte, 1)) return SQLITE_BUSY;
-        self.lock = SQLITE_LOCK_PENDING;
-    }
-    if (level == SQLITE_LOCK_EXCLUSIVE) {
-        if (!setLock(self.fd, F_WRLCK, kSharedFirst, kSharedSize)) return SQLITE_BUSY;
-        self.lock = SQLITE_LOCK_EXCLUSIVE;
-    }
-    return SQLITE_OK;
-}
+// Nothing changes an immutable file while it is read: there is nothing to lock against (SQLite
+// asks for no lock on one).
+int lockFile(sqlite3_file*, int) { return SQLITE_OK; }
 
-int unlockFile(sqlite3_file* file, int level) {
-    OpenedFile& self = opened(file);
-    if (level >= self.lock) return SQLITE_OK;
-    if (level == SQLITE_LOCK_SHARED) {
-        if (!setLock(self.fd, F_RDLCK, kSharedFirst, kSharedSize)) return SQLITE_IOERR_RDLOCK;
-        setLock(self.fd, F_UNLCK, kPendingByte, 2);  // the pending and reserved bytes
-    } else {
-        setLock(self.fd, F_UNLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte);
-    }
-    self.lock = level;
-    return SQLITE_OK;
-}
-
-int checkReservedLock(sqlite3_file* file, int* reserved) {
-    OpenedFile& self = opened(file);
-    if (self.lock >= SQLITE_LOCK_RESERVED) {
-        *reserved = 1;
-        return SQLITE_OK;
-    }
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = kReservedByte;
-    range.l_len = 1;
-    if (::fcntl(self.fd, F_OFD_GETLK, &range) != 0) return SQLITE_IOERR_CHECKRESERVEDLOCK;
-    *reserved = range.l_type != F_UNLCK;
+int checkReservedLock(sqlite3_file*, int* reserved) {
+    *reserved = 0;
     return SQLITE_OK;
 }
 
@@ -165,18 +79,18 @@ int fileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
 
 int sectorSize(sqlite3_file*) { return 4096; }
 
-int deviceCharacteristics(sqlite3_file*) { return 0; }
+int deviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
 
 const sqlite3_io_methods kMainFileMethods = {
     1,  // no shared memory, no memory mapping
     closeFile,
     readFile,
-    writeFile,
-    truncateFile,
-    syncFile,
+    refuseWrite,
+    refuseTruncate,
+    refuseSync,
     fileSize,
     lockFile,
-    unlockFile,
+    lockFile,
     checkReservedLock,
     fileControl,
     sectorSize,
@@ -184,29 +98,33 @@ const sqlite3_io_methods kMainFileMethods = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// ---- The VFS: the main file from the descriptor, the rest from the Unix VFS ----
+// ---- The VFS: the main file from the descriptor, temporary files from the Unix VFS ----
 
 int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    if ((flags & SQLITE_OPEN_MAIN_DB) == 0) return unixVfs()->xOpen(unixVfs(), name, file, flags, outFlags);
     file->pMethods = nullptr;
+    // A temporary file has no name; a journal or a write-ahead log beside the database is never
+    // opened, and SQLite asks for none beside an immutable one.
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0) {
+        return name == nullptr ? unixVfs()->xOpen(unixVfs(), name, file, flags, outFlags) : SQLITE_CANTOPEN;
+    }
+    if ((flags & SQLITE_OPEN_READONLY) == 0 || !sqlite3_uri_boolean(name, "immutable", 0)) return SQLITE_CANTOPEN;
     const sqlite3_int64 given = sqlite3_uri_int64(name, kDescriptorParameter, -1);
     if (given < 0) return SQLITE_CANTOPEN;
     const int fd = ::fcntl(static_cast<int>(given), F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return SQLITE_CANTOPEN;
-    OpenedFile& self = opened(file);
-    self.fd = fd;
-    self.lock = SQLITE_LOCK_NONE;
+    opened(file).fd = fd;
     file->pMethods = &kMainFileMethods;
     if (outFlags != nullptr) *outFlags = flags;
     return SQLITE_OK;
 }
 
-int forwardDelete(sqlite3_vfs*, const char* name, int syncFolder) {
-    return unixVfs()->xDelete(unixVfs(), name, syncFolder);
+// Nothing beside the database is looked at or removed.
+int refuseDelete(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+int answerAbsent(sqlite3_vfs*, const char*, int, int* result) {
+    *result = 0;
+    return SQLITE_OK;
 }
-int forwardAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
-    return unixVfs()->xAccess(unixVfs(), name, flags, result);
-}
+
 int forwardFullPathname(sqlite3_vfs*, const char* name, int length, char* out) {
     return unixVfs()->xFullPathname(unixVfs(), name, length, out);
 }
@@ -229,8 +147,8 @@ sqlite3_vfs makeVfs() {
     vfs.mxPathname = unixVfs()->mxPathname;
     vfs.zName = kVfsName;
     vfs.xOpen = openFile;
-    vfs.xDelete = forwardDelete;
-    vfs.xAccess = forwardAccess;
+    vfs.xDelete = refuseDelete;
+    vfs.xAccess = answerAbsent;
     vfs.xFullPathname = forwardFullPathname;
     vfs.xDlOpen = forwardDlOpen;
     vfs.xDlError = forwardDlError;
@@ -266,5 +184,5 @@ std::string BRQSqliteOpenedFile::uri(const std::string& path, int fd) {
             name += c;
         }
     }
-    return name + "?" + kDescriptorParameter + "=" + std::to_string(fd);
+    return name + "?immutable=1&" + kDescriptorParameter + "=" + std::to_string(fd);
 }

@@ -9,6 +9,7 @@
 #include "BRQProfileHttpServer.h"
 #include "BRQRollingFileOutput.h"
 #include "BRQRootLogger.h"
+#include "BRQSqliteDatabase.h"
 #include "BRQUpdateManager.h"
 #include "BRQWISPrLibOptions.h"
 #include "BriscaHotspotInfo.h"
@@ -383,6 +384,10 @@ int BriscaWifiRoaming::getSDKInfo(BriscaSDKInfo* info) {
 
 BRQPhoneBookCheck BriscaWifiRoaming::checkPhoneBook(const std::string& path) {
     return BRQPhoneBookDbManager::check(path);
+}
+
+std::vector<std::string> BriscaWifiRoaming::irregularCompanions(const std::string& path) {
+    return BRQSqliteDatabase::irregularCompanions(path);
 }
 
 int BriscaWifiRoaming::getPhoneBookInfo(BriscaPhoneBookInfo* info) {

@@ -96,6 +96,11 @@ public:
     // before moduleInit, for a set-up that would rather start from another book than run without
     // one.
     static BRQPhoneBookCheck checkPhoneBook(const std::string& path);
+    // The files SQLite keeps beside the database at `path` (its journal, write-ahead log and
+    // shared-memory index) where something other than a regular file stands: the configuration
+    // store cannot be used with one, and the phone book, read as immutable, never looks at them.
+    // Works before moduleInit, for a set-up that sets such a store aside with them.
+    static std::vector<std::string> irregularCompanions(const std::string& path);
     // A copy of the log (backup first, then the current file) in the temporary folder.
     int getSDKLogFile(std::string* path);
     int getSDKLog(std::unique_ptr<std::istream>* stream);

@@ -4,9 +4,11 @@
 
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
+#include "HotJournal.h"
 #include "NamedPipes.h"
 #include "roaming_fixture.h"
 
+#include "BRQConfigDbManager.h"
 #include "BRQPhoneBookSsidCache.h"
 #include "BRQSqliteDatabase.h"
 #include "FileManager.h"
@@ -227,6 +229,14 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
              ASSERT_TRUE(fnd::FileManager::move(book, home.root() + "/elsewhere.dat"));
              std::filesystem::create_symlink(home.root() + "/elsewhere.dat", book);
          }},
+        {"partners with a column computed as it is read",
+         [&](auto&) {
+             std::string error;
+             const auto database = BRQSqliteDatabase::open(book, BRQSqliteDatabase::Mode::Create, &error);
+             ASSERT_TRUE(database) << error;
+             ASSERT_TRUE(database->execute("alter table customer add column Cost as (printf('%.*c', 1000000, 'x'))", &error))
+                 << error;
+         }},
     };
     const std::string log = home.root() + "/log.txt";
     ASSERT_TRUE(fnd::Log::setFile(log));
@@ -288,6 +298,114 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     RoamingManager& again = start("Elsewhere");
     EXPECT_TRUE(again.isBriscaWISPrSSID("Only-Here"));
     EXPECT_FALSE(again.isBriscaWISPrSSID("Merlion-Net"));
+}
+
+// A sound phone book is read as it is, whatever stands beside it: a journal (left by a writer
+// killed midway, or put there), a write-ahead log, their index, or the book in write-ahead-log
+// mode. It is kept at this start and the next, nothing beside it is waited on, and what stands
+// there stays.
+TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    const struct {
+        const char* name;
+        std::function<void(test_support::NamedPipes&)> put;
+    } cases[] = {
+        {"a journal a writer killed inside its transaction left", [&](auto&) { test_support::putHotJournalBeside(book); }},
+        {"a symbolic link at the journal",
+         [&](auto&) { std::filesystem::create_symlink(fnd::Paths::documentPath("roamingcfg.dat"), book + "-journal"); }},
+        {"a named pipe at the journal", [&](auto& pipes) { pipes.put(book + "-journal"); }},
+        {"a named pipe at the log and at its index",
+         [&](auto& pipes) {
+             pipes.put(book + "-wal");
+             pipes.put(book + "-shm");
+         }},
+        {"the book in write-ahead-log mode",
+         [&](auto&) {
+             std::string error;
+             const auto database = BRQSqliteDatabase::open(book, BRQSqliteDatabase::Mode::Create, &error);
+             ASSERT_TRUE(database) << error;
+             ASSERT_TRUE(database->execute("PRAGMA journal_mode = WAL", &error)) << error;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        test_support::NamedPipes pipes;
+        c.put(pipes);
+        const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+        std::vector<std::filesystem::file_type> beside;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            beside.push_back(std::filesystem::symlink_status(companion).type());
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            RoamingManager& roaming = this->start("Elsewhere");
+            EXPECT_TRUE(roaming.isBriscaWISPrSSID("Only-Here"));
+            EXPECT_FALSE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+            roaming_.reset();
+        }
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_TRUE(fnd::FileManager::readFile(book) == kept);
+        EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
+        std::vector<std::filesystem::file_type> after;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            after.push_back(std::filesystem::symlink_status(companion).type());
+        EXPECT_EQ(after, beside);
+        for (const std::string& companion : BRQSqliteDatabase::companions(book)) std::filesystem::remove(companion);
+    }
+}
+
+// A configuration store with something other than a regular file at the name of its journal or
+// write-ahead log could not be opened, and SQLite would wait on a named pipe there: the set-up sets
+// the store aside with what stands there, with a warning, and takes the bundle's store, which the
+// library then reads. Nothing is waited on or followed.
+TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideItIsSetAsideWithIt) {
+    const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
+    const std::string elsewhere = home.root() + "/elsewhere.dat";
+    const struct {
+        const char* name;
+        const char* suffix;
+        std::function<void(const std::string&, test_support::NamedPipes&)> put;
+    } cases[] = {
+        {"a named pipe at the journal", "-journal", [](const std::string& path, auto& pipes) { pipes.put(path); }},
+        {"a symbolic link at the journal", "-journal",
+         [&](const std::string& path, auto&) { std::filesystem::create_symlink(elsewhere, path); }},
+        {"a folder at the log", "-wal", [](const std::string& path, auto&) { std::filesystem::create_directory(path); }},
+    };
+    const std::string log = home.root() + "/log.txt";
+    ASSERT_TRUE(fnd::Log::setFile(log));
+    struct BackToStandardError {
+        ~BackToStandardError() { fnd::Log::useConsole(); }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(elsewhere, "what a link points at"));
+        ASSERT_TRUE(BRQConfigDbManager::sharedInstance().initWithDbPath(store) == 0);
+        ASSERT_EQ(BRQConfigDbManager::sharedInstance().setValue("kept aside", "DefaultCheckingPageContent"), 0);
+        const std::optional<std::string> kept = fnd::FileManager::readFile(store);
+        const std::string companion = store + c.suffix;
+        test_support::NamedPipes pipes;
+        c.put(companion, pipes);
+        RoamingManager& roaming = start("Elsewhere");
+        EXPECT_TRUE(roaming.isBriscaWISPrSSID("Only-Here"));
+        EXPECT_TRUE(fnd::FileManager::readFile(store + ".unreadable") == kept);
+        EXPECT_NE(std::filesystem::symlink_status(companion + ".unreadable").type(), std::filesystem::file_type::not_found);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion)));
+        std::string content;
+        EXPECT_EQ(BRQConfigDbManager::sharedInstance().getValue(&content, "DefaultCheckingPageContent"), 0);
+        EXPECT_NE(content, "kept aside");
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(fnd::FileManager::readFile(elsewhere), "what a link points at");
+        const std::string logged = fnd::FileManager::readFile(log).value_or("");
+        EXPECT_NE(logged.find("roaming configuration store: " + companion + " is no regular file; kept as " + store +
+                              ".unreadable"),
+                  std::string::npos)
+            << logged;
+        roaming_.reset();
+        std::filesystem::remove_all(store + ".unreadable");
+        std::filesystem::remove_all(companion + ".unreadable");
+        std::filesystem::resize_file(log, 0);
+    }
 }
 
 // The SSID last checked keeps its answer while the patterns stay: the watch's ticks, the Wi-Fi

@@ -1,16 +1,32 @@
 #include "BRQConfigDbManager.h"
+#include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
+#include "ChildTest.h"
 #include "ConfigStoreBuilder.h"
 #include "FileManager.h"
+#include "LoopSpin.h"
+#include "NamedPipes.h"
 #include "RoamingTestSettings.h"
 #include "TemporaryHome.h"
 #include "TripleDES.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 
 namespace {
+
+// The store a writer run as a child process changes until it is killed.
+constexpr const char* kKilledWriterStoreVariable = "TIVORO_CONFIG_STORE_OF_KILLED_WRITER";
+constexpr const char* kKilledWriterTest = "ConfigStoreKilledWriter.ChangesTheStoreUntilKilled";
+constexpr const char* kInTransaction = "the writer is inside its transaction";
+constexpr const char* kUncommitted = "uncommitted";
 
 class ConfigStoreTest : public ::testing::Test {
 protected:
@@ -138,6 +154,98 @@ TEST_F(ConfigStoreTest, AMissingStoreFailsWithoutCreatingOne) {
     ASSERT_TRUE(fnd::FileManager::writeAtomically(missing, "not a database, only text"));
     EXPECT_EQ(read("TestFlag", BriscaResultCode::ConfigStoreFailed), "untouched");
     EXPECT_EQ(store().setValue("1", "TestFlag"), BriscaResultCode::ConfigStoreFailed);
+}
+
+// The writer, run as a child of the test below: inside one transaction it changes every value and
+// adds more rows than its page cache holds, so that changed pages reach the store's file (the
+// journal then holds the pages as they were), says so and waits to be killed.
+TEST(ConfigStoreKilledWriter, ChangesTheStoreUntilKilled) {
+    const char* store = std::getenv(kKilledWriterStoreVariable);
+    if (store == nullptr) GTEST_SKIP() << "runs only as the child of its test";
+    std::string error;
+    const auto database = BRQSqliteDatabase::open(store, BRQSqliteDatabase::Mode::ReadWrite, &error);
+    ASSERT_TRUE(database) << error;
+    ASSERT_TRUE(database->execute(std::string("PRAGMA cache_size = 2; BEGIN; update Config set Value = '") + kUncommitted +
+                                      "-' || Key; with recursive n(i) as (select 1 union all select i + 1 from n where "
+                                      "i < 200) insert into Config (Key, Value) select 'Filler' || i, "
+                                      "hex(zeroblob(500)) from n",
+                                  &error))
+        << error;
+    std::cout << kInTransaction << std::endl;
+    ::pause();
+}
+
+// A writer of the store killed inside its transaction (SIGKILL, as a crash or a kill of the
+// program ends it) leaves its changes in the file and the pages as they were in the journal. The
+// store's next use, a read or a write, rolls the transaction back and finds the values committed
+// before it.
+TEST_F(ConfigStoreTest, AWriterKilledInsideItsTransactionIsRolledBackAtTheNextUse) {
+    const struct {
+        const char* name;
+        std::function<void()> use;
+        const char* phonebookVersion;
+    } uses[] = {
+        {"a read", [] {}, "1.0.0"},
+        {"a write", [] { EXPECT_EQ(store().setValue("2.0.1", "PhonebookVersion"), BriscaResultCode::Success); }, "2.0.1"},
+    };
+    for (const auto& next : uses) {
+        SCOPED_TRACE(next.name);
+        installFullStore();
+        {
+            test_support::ChildTest writer(kKilledWriterTest, kKilledWriterStoreVariable, path_, home_.path("writer.log"));
+            ASSERT_TRUE(writer.started());
+            ASSERT_TRUE(test_support::waitUntil([&] {
+                return writer.ended() || writer.log().find(kInTransaction) != std::string::npos;
+            })) << writer.log();
+            ASSERT_FALSE(writer.ended()) << writer.log();
+            ASSERT_TRUE(writer.kill());
+        }
+        // What the killed writer left: its changes in the store, the journal beside it.
+        ASSERT_NE(fnd::FileManager::readFile(path_).value_or("").find(kUncommitted), std::string::npos);
+        ASSERT_TRUE(std::filesystem::is_regular_file(path_ + "-journal"));
+
+        next.use();
+        EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/update");
+        EXPECT_EQ(read("CustomerID"), "VLT00023");
+        EXPECT_EQ(read("PhonebookVersion"), next.phonebookVersion);
+        EXPECT_EQ(read("Filler1", BriscaResultCode::ConfigStoreFailed), "untouched");
+        EXPECT_FALSE(std::filesystem::exists(path_ + "-journal"));
+        EXPECT_EQ(fnd::FileManager::readFile(path_).value_or("").find(kUncommitted), std::string::npos);
+    }
+}
+
+// What stands at the name of the store's journal or write-ahead log and is no regular file (a
+// named pipe, a symbolic link, a folder) keeps the store from being opened, read or written,
+// without waiting and without following it; the store stays as it was.
+TEST_F(ConfigStoreTest, AStoreWithSomethingOtherThanAFileAtItsJournalIsNotOpened) {
+    installFullStore();
+    const std::string target = home_.path("elsewhere");
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(target, "not a journal"));
+    const struct {
+        const char* name;
+        const char* suffix;
+        std::function<void(const std::string&, test_support::NamedPipes&)> put;
+    } cases[] = {
+        {"a named pipe at the journal", "-journal", [](const std::string& path, auto& pipes) { pipes.put(path); }},
+        {"a named pipe at the log", "-wal", [](const std::string& path, auto& pipes) { pipes.put(path); }},
+        {"a symbolic link at the journal", "-journal",
+         [&](const std::string& path, auto&) { std::filesystem::create_symlink(target, path); }},
+        {"a folder at the journal", "-journal", [](const std::string& path, auto&) { std::filesystem::create_directory(path); }},
+    };
+    const std::optional<std::string> stored = fnd::FileManager::readFile(path_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string companion = path_ + c.suffix;
+        test_support::NamedPipes pipes;
+        c.put(companion, pipes);
+        EXPECT_EQ(read("UpgradeURL", BriscaResultCode::ConfigStoreFailed), "untouched");
+        EXPECT_EQ(store().setValue("2.0.1", "PhonebookVersion"), BriscaResultCode::ConfigStoreFailed);
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_TRUE(fnd::FileManager::readFile(path_) == stored);
+        EXPECT_EQ(fnd::FileManager::readFile(target), "not a journal");
+        std::filesystem::remove(companion);
+        EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/update");
+    }
 }
 
 TEST(ConfigStoreBundleTest, TheBundledStoreHoldsEveryKey) {
