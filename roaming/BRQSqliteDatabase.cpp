@@ -53,8 +53,9 @@ Failure errnoFailure(const std::string& path, int cause) {
 }
 
 // The descriptor of the regular file at `path`, opened for reading without waiting and without
-// following a symbolic link; -1, with the cause in `failure`, for anything else.
-int openRegularFile(const std::string& path, Failure* failure) {
+// following a symbolic link, with the file's size in `size`; -1, with the cause in `failure`, for
+// anything else.
+int openRegularFile(const std::string& path, off_t* size, Failure* failure) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int cause = errno;
@@ -67,6 +68,7 @@ int openRegularFile(const std::string& path, Failure* failure) {
     } else if (!S_ISREG(status.st_mode)) {
         *failure = {path + " is no regular file", false};
     } else {
+        *size = status.st_size;
         return fd;
     }
     ::close(fd);
@@ -145,11 +147,8 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
                                  nullptr);
         break;
     case Mode::Immutable: {
-        const int fd = openRegularFile(path, &failure);
+        const int fd = openRegularFile(path, &size, &failure);
         if (fd < 0) return fail(failure);
-        struct stat status {};
-        ::fstat(fd, &status);
-        size = status.st_size;
         if (const int injected = watchedOpenError(path)) {
             ::close(fd);
             return fail(errnoFailure(path, injected));

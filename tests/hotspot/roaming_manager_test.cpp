@@ -6,6 +6,7 @@
 #include "HeldFileRead.h"
 #include "HotJournal.h"
 #include "NamedPipes.h"
+#include "OutOfMemorySqliteFile.h"
 #include "roaming_fixture.h"
 
 #include "BRQConfigDbManager.h"
@@ -229,6 +230,8 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
              ASSERT_TRUE(fnd::FileManager::move(book, home.root() + "/elsewhere.dat"));
              std::filesystem::create_symlink(home.root() + "/elsewhere.dat", book);
          }},
+        {"a damaged book SQLite runs out of memory reading, at every try",
+         [&](auto&) { ASSERT_TRUE(fnd::FileManager::writeAtomically(book, test_support::outOfMemorySqliteFile())); }},
         {"partners with a column computed as it is read",
          [&](auto&) {
              std::string error;

@@ -10,6 +10,7 @@
 #include "FileManager.h"
 #include "HotJournal.h"
 #include "NamedPipes.h"
+#include "OutOfMemorySqliteFile.h"
 #include "PhoneBookFile.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,9 @@ TEST_F(PhoneBookCheckTest, WhatIsNoPhoneBookIsUnusableAndFoundSoWithoutWaitingOr
              std::filesystem::copy_file(writing + "-wal", path + "-wal");
          },
          Verdict::Unusable, "is no phone book: no such table: customer"},
+        {"a damaged book SQLite runs out of memory reading, at every try",
+         [](const std::string& path) { ASSERT_TRUE(fnd::FileManager::writeAtomically(path, test_support::outOfMemorySqliteFile())); },
+         Verdict::Unusable, "is damaged: reading it fails again: out of memory"},
     };
     int made = 0;
     for (const auto& c : cases) {
