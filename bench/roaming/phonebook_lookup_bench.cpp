@@ -11,7 +11,11 @@
 // - after the book changed: in this program, the book's times moved, so the list is read from the
 //   book.
 // The end of the run prints each 1M / 100k ratio: a build in time proportional to the book stays
-// within about 10x. `stall_ms` is the longest the calling (main) thread went without serving its
+// within about 10x.
+//
+// PhoneBookCheck100k / 1M: the look the roaming set-up takes at the book before it uses it (on the
+// main thread), which must find the sound book usable; it reads the schema and a first row, so its
+// time does not grow with the book. `stall_ms` is the longest the calling (main) thread went without serving its
 // run loop during the lookup, as a 2 ms repeating timer on it sees: the build runs as a task of the
 // worker pool.
 //
@@ -25,6 +29,7 @@
 #include "RoamingManagerRows.h"
 #include "StallWatch.h"
 
+#include "BRQPhoneBookCheck.h"
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookDbRecord.h"
 #include "BRQPhoneBookSsidIndex.h"
@@ -106,6 +111,18 @@ void SSIDIndexRead(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(BRQPhoneBookSsidIndex(std::move(values)).resolve("metro50000-42-zone"));
     }
+}
+
+void phoneBookCheck(benchmark::State& state, int partners) {
+    const std::string book = phoneBooks->path(partners);
+    for (auto _ : state) {
+        const BRQPhoneBookCheck check = BRQPhoneBookDbManager::check(book);
+        if (check.verdict != BRQPhoneBookCheck::Verdict::Usable) {
+            state.SkipWithError(("the sound book was not taken: " + check.cause).c_str());
+            break;
+        }
+    }
+    state.counters["partners"] = partners;
 }
 
 // What a first lookup cost: its time and the longest stall of the calling thread's loop in it.
@@ -237,7 +254,11 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
-        for (const char* road : {"FirstLookupAfterLaunch", "FirstLookupAfterChange"})
+        for (const auto& [name, partners] : {std::pair{"100k", kPartners}, std::pair{"1M", kManyPartners}}) {
+            benchmark::RegisterBenchmark(("PhoneBookCheck" + std::string(name)).c_str(), phoneBookCheck, partners)
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (const char* road : {"FirstLookupAfterLaunch", "FirstLookupAfterChange", "PhoneBookCheck"})
             pairs.push_back({std::string(road) + "1M", std::string(road) + "100k"});
         registerRoamingManagerRows(books, pairs);
         const int status = benchfloor::runWithFloorRatios(argc, argv, pairs);
