@@ -22,7 +22,7 @@ run() {
   cp -r "$home/Documents" "$case_home/Documents"
   (cd "$case_home/Documents" && eval "$make")
   local status=0
-  timeout 30 "$program" --home "$case_home" --deployment "$home/deployment.json" --script "$here/roaming_abroad.script" \
+  timeout -k 5 30 "$program" --home "$case_home" --deployment "$home/deployment.json" --script "$here/roaming_abroad.script" \
     --console > "$case_home/out.txt" 2> "$case_home/errors.txt" || status=$?
   [[ $status == 0 ]] || { echo "$name: the launch ended with status $status" >&2; cat "$case_home/errors.txt" >&2; exit 1; }
   grep -q '您已成功连接网络' "$case_home/out.txt" ||
