@@ -85,9 +85,10 @@ public:
 
     // The names of the columns of the table `table` of the main database, in their order, for
     // statements that name the columns they read (quotedName()). Nothing, with the cause in
-    // `error`, when there is no such table, when it is no ordinary table (a view, a virtual table)
-    // or when a column of it is hidden or computed as it is read (a generated column), or when the
-    // schema cannot be read (lastFailureMayPass() then tells whether that may pass).
+    // `error`, when there is no such table, when it is no ordinary table (a view, a virtual table),
+    // when a column of it is hidden or generated (computed from the others, which a read of a
+    // virtual one runs), or when the schema cannot be read (lastFailureMayPass() then tells whether
+    // that may pass).
     std::optional<std::vector<std::string>> columnsOf(const std::string& table, std::string* error = nullptr);
     // `name` as an SQL identifier, quoted.
     static std::string quotedName(std::string_view name);

@@ -16,8 +16,9 @@
 // by rename, and nothing writes it in place. Temporary files (sorting) are the Unix VFS's.
 //
 // As any close of a descriptor of a file does, closing the duplicate ends the POSIX locks this
-// process holds on the file through other descriptors: no connection of another VFS may have the
-// same file open in this process.
+// process holds on the file through other descriptors: while a connection of another VFS holds
+// locks on the same file in this process (nothing of the program writes a file read so), none of
+// these may close.
 class BRQSqliteOpenedFile {
 public:
     BRQSqliteOpenedFile() = delete;
