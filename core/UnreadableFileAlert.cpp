@@ -17,12 +17,12 @@ struct Held {
     std::string_view what;
 };
 constexpr Held kHeld[] = {
-    {"Config.data", "当前账号"},
-    {"MultipleAccount.data", "账号列表"},
-    {"loginaccount.data", "积分账号绑定的手机号"},
+    {"Config.data", "当前帐号"},
+    {"MultipleAccount.data", "帐号列表"},
+    {"loginaccount.data", "时长豆帐号绑定的手机号"},
     {"lastTransation.data", "正在进行的购买"},
     {"rennewTransation.data", "已付款、尚待取卡的购买"},
-    {"trust.plist", "登录过热点的账号"},
+    {"trust.plist", "登录过热点的帐号"},
     {"state.plist", "热点登录状态"},
     {"roamingstate.plist", "漫游登录状态"},
     {"keychain.json", "保存的密码和设备标识"},

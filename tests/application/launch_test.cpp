@@ -311,8 +311,8 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
     std::vector<std::string> expected;
     for (const auto& [held, name] : std::initializer_list<std::pair<const char*, const char*>>{
              {"设置", "com.tivoro.skarventwifi.plist"},
-             {"当前账号", "Config.data"},
-             {"积分账号绑定的手机号", "loginaccount.data"},
+             {"当前帐号", "Config.data"},
+             {"时长豆帐号绑定的手机号", "loginaccount.data"},
              {"保存的密码和设备标识", "keychain.json"},
              {"已付款、尚未完成的购买", "storekit-transactions.plist"},
              {"热点登录状态", "state.plist"},

@@ -188,7 +188,7 @@ TEST_F(AccountStoreTest, AnUnreadableListIsSetAsideAndANewOneStarted) {
         EXPECT_TRUE(fileBytes(path + ".unreadable") == c.bytes);
         test_support::serveReady();
         EXPECT_EQ(alertMessages(),
-                  std::vector<std::string>{"账号列表无法读取，原文件 MultipleAccount.data 已另存为 MultipleAccount.data.unreadable"});
+                  std::vector<std::string>{"帐号列表无法读取，原文件 MultipleAccount.data 已另存为 MultipleAccount.data.unreadable"});
         ui::Application::sharedApplication().reset();
 
         // Read by the list screens: the same.
@@ -319,11 +319,11 @@ TEST_F(AccountStoreTest, ANamedPipeInPlaceOfAnAccountFileIsSetAsideWithoutWaitin
         std::string path;
         std::function<bool()> read;
     } cases[] = {
-        {"Config.data", "当前账号", AccountConfigUtil::GetDataFileName(),
+        {"Config.data", "当前帐号", AccountConfigUtil::GetDataFileName(),
          [] { return AccountConfigUtil::GetConfig().has_value(); }},
-        {"MultipleAccount.data", "账号列表", AccountConfigUtil::GetMutipleAccountFileName(),
+        {"MultipleAccount.data", "帐号列表", AccountConfigUtil::GetMutipleAccountFileName(),
          [] { return AccountConfigUtil::GetAccountList().has_value(); }},
-        {"loginaccount.data", "积分账号绑定的手机号", LoginAccountUtil::GetLoginFileName(),
+        {"loginaccount.data", "时长豆帐号绑定的手机号", LoginAccountUtil::GetLoginFileName(),
          [] { return LoginAccountUtil::GetLoginConfig().has_value(); }},
     };
     for (const auto& c : cases) {
