@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "MainViewController.h"
+#include "RoamingManager.h"
 #include "UserGuideViewController.h"
 #include "ZentravoAppDelegate.h"
 #include "ZentravoViewController.h"
@@ -91,10 +92,12 @@ TEST_F(LaunchTest, AStartLooksTheWifiInterfaceUpOnceAndReadsItsStatesAndPictures
     EXPECT_EQ(interfaces.lists(), 1);
     EXPECT_EQ(interfaces.networks(), 1);
 
-    // The first screen is drawn, then the work after it runs.
+    // The first screen is drawn, then the work after it runs: the roaming set-up reads the saved
+    // login once the phone book's patterns have arrived from their worker.
     settle();
     ASSERT_TRUE(root().hasTabs());
     ASSERT_TRUE(spinUntil([&] { return connectionScreen()->isWatching(); }));
+    ASSERT_TRUE(spinUntil([] { return !RoamingManager::shardInstance().supportedSSIDsPending(); }));
     settle();
     EXPECT_THAT(files.readMoreThanOnce(), Each(Not(StartsWith(fnd::Bundle::main().path()))));
     EXPECT_EQ(files.readsOf(hotspotState), 1);
