@@ -573,6 +573,8 @@ void FileManager::keepFromWrites(const std::string& path, const std::string& cau
 
 void FileManager::releaseFromWrites(const std::string& path) { KeptFiles::shared().release(path); }
 
+bool FileManager::isKeptFromWrites(const std::string& path) { return KeptFiles::shared().cause(path).has_value(); }
+
 std::size_t FileManager::removeStaleTemporaries(const std::string& folder, int depth, std::string* error) {
     std::size_t removed = 0;
     std::error_code code;

@@ -101,10 +101,12 @@ public:
     // which fail naming `cause`, until releaseFromWrites(path): for a store that could not read its
     // file for a reason that may pass, or could not set aside one it cannot read, so that its next
     // write does not put less over what may still be read or rescued. For this process only.
+    // isKeptFromWrites says whether the file at `path` is kept now.
     // On the crash road (CrashRoad.h) the list is looked at even when the crash came while it was
     // changed; while another thread holds it past the road's wait, no file is replaced.
     static void keepFromWrites(const std::string& path, const std::string& cause);
     static void releaseFromWrites(const std::string& path);
+    static bool isKeptFromWrites(const std::string& path);
 
     // Removes the temporaries of atomic writes that a crash or a kill cut short (they may hold a
     // password) among the entries of `folder` and of the folders down to `depth` levels below it

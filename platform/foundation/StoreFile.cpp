@@ -33,7 +33,7 @@ StoreFile::Contents StoreFile::read(const std::string& path, Form form, Value::T
         // The file may be sound: it stays, and the store's writes leave it alone until it is read.
         Log::warning(store + ": " + error + "; the file is kept as it is and not written until it is read");
         FileManager::keepFromWrites(path, "its store could not read it: " + error);
-        return {};
+        return {std::nullopt, std::nullopt, true};
     }
     if (!bytes) {
         cause = error;
@@ -48,10 +48,16 @@ StoreFile::Contents StoreFile::read(const std::string& path, Form form, Value::T
     std::optional<std::string> aside = UnreadableFile::setAside(path, store, cause);
     if (aside) {
         FileManager::releaseFromWrites(path);
-    } else {
-        FileManager::keepFromWrites(path, "its store can neither read it nor set it aside");
+        return {std::nullopt, std::move(aside), false};
     }
-    return {std::nullopt, std::move(aside)};
+    FileManager::keepFromWrites(path, "its store can neither read it nor set it aside");
+    return {std::nullopt, std::nullopt, true};
+}
+
+bool StoreFile::noteFailedWrite(const std::string& path) {
+    if (!FileManager::isKeptFromWrites(path)) return false;
+    UnreadableFile::announceNotWritten(path);
+    return true;
 }
 
 }  // namespace fnd

@@ -23,4 +23,8 @@ void UnreadableFile::announce(const std::string& path, const std::string& aside)
                                              Value::dictionary({{"path", path}, {"aside", aside}}));
 }
 
+void UnreadableFile::announceNotWritten(const std::string& path) {
+    NotificationCenter::defaultCenter().post(kNotWrittenNotification, nullptr, Value::dictionary({{"path", path}}));
+}
+
 }  // namespace fnd

@@ -12,12 +12,17 @@ namespace fnd {
 //
 // A store of this layer whose loss the person would notice (the keychain's items, the store's paid
 // transactions) cannot tell them itself: it announces the file set aside, and the application,
-// which observes kSetAsideNotification, tells the person.
+// which observes kSetAsideNotification, tells the person. So with a store that could not read its
+// file for a reason that may pass and still cannot when it would write: what the person changes in
+// it now may not be kept (kNotWrittenNotification).
 class UnreadableFile {
 public:
     // Posted on the default notification center, on the announcing thread; userInfo: "path" (where
     // the file was) and "aside" (where it went).
     static constexpr const char* kSetAsideNotification = "UnreadableFileSetAside";
+    // Posted on the default notification center, on the announcing thread, at each write a store
+    // could not make because its file, kept from writes, still cannot be read; userInfo: "path".
+    static constexpr const char* kNotWrittenNotification = "UnreadableFileNotWritten";
 
     UnreadableFile() = delete;
 
@@ -25,6 +30,8 @@ public:
     static std::optional<std::string> setAside(const std::string& path, const std::string& store, const std::string& cause);
     // Posts kSetAsideNotification for the file at `path` set aside to `aside`.
     static void announce(const std::string& path, const std::string& aside);
+    // Posts kNotWrittenNotification for the file at `path`.
+    static void announceNotWritten(const std::string& path);
 };
 
 }  // namespace fnd

@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "StoreFile.h"
+#include "UnreadableFile.h"
 
 #include <filesystem>
 #include <utility>
@@ -51,11 +52,45 @@ void UserDefaults::load() {
     dirty_ = false;
     values_ = stored.root ? std::move(*stored.root) : Value(Value::Dictionary());
     setAside_ = std::move(stored.aside);
+    unread_ = stored.kept;
+    unreadChanges_.clear();
     cacheFolder_ = cacheFolderOf(path_);
     for (auto& [key, cache] : caches_) {
         cache = Cache{};
         moveIntoCache(key, cache);
     }
+}
+
+bool UserDefaults::readAgain(std::optional<std::string>& aside) {
+    StoreFile::Contents stored =
+        StoreFile::read(path_, StoreFile::Form::PropertyList, Value::Type::Dictionary, "user defaults");
+    if (stored.kept) return false;
+    Value found = stored.root ? std::move(*stored.root) : Value(Value::Dictionary());
+    for (const std::string& key : unreadChanges_) {
+        if (values_.contains(key)) {
+            found.set(key, values_.get(key));
+        } else {
+            found.remove(key);
+        }
+    }
+    values_ = std::move(found);
+    unread_ = false;
+    unreadChanges_.clear();
+    aside = std::move(stored.aside);
+    // A value the file holds under a key now kept apart moves into the cache, as a load moves it,
+    // unless the run has read or set the cache already: the run's value stands.
+    for (auto& [key, cache] : caches_) {
+        if (!cache.value) {
+            moveIntoCache(key, cache);
+        } else {
+            values_.remove(key);
+        }
+    }
+    return true;
+}
+
+void UserDefaults::noteChange(const std::string& key) {
+    if (unread_) unreadChanges_.insert(key);
 }
 
 void UserDefaults::moveIntoCache(const std::string& key, Cache& cache) {
@@ -157,6 +192,7 @@ void UserDefaults::setObject(const std::string& key, Value value) {
     }
     if (values_.contains(key) && values_.get(key) == value) return;
     values_.set(key, std::move(value));
+    noteChange(key);
     dirty_ = true;
 }
 
@@ -168,7 +204,11 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
         cache->dirty = true;
         return;
     }
-    if (values_.remove(key)) dirty_ = true;
+    // Unread, the file may hold the key: the removal is laid over what it holds.
+    if (values_.remove(key) || unread_) {
+        noteChange(key);
+        dirty_ = true;
+    }
 }
 
 bool UserDefaults::writeCache(const std::string& key, Cache& cache, std::string* error) {
@@ -188,24 +228,40 @@ bool UserDefaults::writeCache(const std::string& key, Cache& cache, std::string*
 }
 
 bool UserDefaults::synchronize(std::string* error) {
-    std::lock_guard lock(mutex_);
     bool ok = true;
     std::string firstError;
-    std::string* failure = error != nullptr ? &firstError : nullptr;
-    // The caches first: a value moving out of the settings reaches its own file before the
-    // settings file is written without it.
-    for (auto& [key, cache] : caches_) {
-        if (cache.dirty && !writeCache(key, cache, ok ? failure : nullptr)) ok = false;
-    }
-    if (dirty_) {
-        PropertyList::WriteOptions options;
-        options.format = PropertyList::Format::Binary;
-        if (PropertyList::writeFile(path_, values_, options, ok ? failure : nullptr)) {
-            dirty_ = false;
-        } else {
+    std::string path;
+    std::optional<std::string> aside;
+    bool notWritten = false;
+    {
+        std::lock_guard lock(mutex_);
+        path = path_;
+        std::string* failure = error != nullptr ? &firstError : nullptr;
+        // An unread file is read again first: what it holds joins the settings, and the values of
+        // cache keys that it held join their caches, before anything is written.
+        if (dirty_ && unread_ && !readAgain(aside)) {
+            notWritten = true;
             ok = false;
+            if (failure != nullptr)
+                *failure = "Cannot write \"" + path_ + "\": it could not be read, and is not written over until it is";
+        }
+        // The caches first: a value moving out of the settings reaches its own file before the
+        // settings file is written without it.
+        for (auto& [key, cache] : caches_) {
+            if (cache.dirty && !writeCache(key, cache, ok ? failure : nullptr)) ok = false;
+        }
+        if (dirty_ && !notWritten) {
+            PropertyList::WriteOptions options;
+            options.format = PropertyList::Format::Binary;
+            if (PropertyList::writeFile(path_, values_, options, ok ? failure : nullptr)) {
+                dirty_ = false;
+            } else {
+                ok = false;
+            }
         }
     }
+    if (aside) UnreadableFile::announce(path, *aside);
+    if (notWritten) UnreadableFile::announceNotWritten(path);
     if (!ok && error != nullptr) *error = firstError;
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,18 @@ namespace fnd {
 // defaults (nothing, 0, false). A file that is there but cannot be read (a named pipe among them,
 // never waited on) is set aside (StoreFile) and the defaults start empty, so no later write replaces
 // it; where it went is kept for takeSetAsideFile(). One whose read failed for a reason that may pass
-// (out of descriptors, an I/O error) stays where it is and the defaults start empty, but
-// synchronize() does not write over it until a load reads it. A settings or cache file found open
-// to others than its owner is made owner-only as it is read; a symbolic link is never followed.
-// All calls are thread-safe.
+// (out of descriptors, an I/O error) stays where it is and the defaults start empty, and what the
+// run sets and removes is noted key by key: the next synchronize() that has something to write
+// reads the file again and writes what it finds with the run's keys laid over it (a key the run
+// set takes the run's value, one it removed is left out, the others stay as the file holds them),
+// after which the defaults hold that. While the file still cannot be read, synchronize() writes
+// nothing and fails, and announces it (UnreadableFile::kNotWrittenNotification) each time, so that
+// the person can hear that what they change may not be kept; the run's keys wait for the next
+// synchronize(). A file that read finds unreadable is set aside and announced
+// (UnreadableFile::announce), and the run's keys are written over nothing. A settings or cache
+// file found open to others than its owner is made owner-only as it is read; a symbolic link is
+// never followed. All calls are thread-safe; observers of the announcements are called with no
+// lock of the defaults held.
 //
 // Keys declared caches (keepApart) hold what a service sent and can send again. Each lives in a file
 // of its own, Paths::caches()/<settings file name without ".plist">/<key>.plist, a binary property
@@ -75,7 +84,8 @@ public:
     void removeObjectForKey(const std::string& key);
 
     // Writes the settings file, and each cache file, when something in it changed since its last
-    // write; false (with the cause of the first failure in `error`) when a write failed.
+    // write; false (with the cause of the first failure in `error`) when a write failed or the
+    // settings file, unread, still cannot be read (see above).
     bool synchronize(std::string* error = nullptr);
 
     // Makes `key` a cache, kept apart from the settings from now on (see above). A value the
@@ -92,6 +102,12 @@ private:
 
     static std::string standardPath();
     void load();
+    // Reads the file again after a load that could not, and lays the keys the run changed over
+    // what it holds; false while it still cannot be read. Where the file went when that read set
+    // it aside is put in `aside`.
+    bool readAgain(std::optional<std::string>& aside);
+    // Notes `key` as set or removed by the run while the file is unread.
+    void noteChange(const std::string& key);
     // Moves `key` from the settings into its cache, if the settings hold it.
     void moveIntoCache(const std::string& key, Cache& cache);
     // The cache of `key`, read from its file if not yet read; nullptr when `key` is no cache.
@@ -105,6 +121,10 @@ private:
     mutable std::mutex mutex_;
     Value values_;
     bool dirty_ = false;
+    // The last load could not read the file (it stays kept from writes).
+    bool unread_ = false;
+    // The keys the run set or removed since that load.
+    std::set<std::string, std::less<>> unreadChanges_;
     mutable std::map<std::string, Cache, std::less<>> caches_;
 };
 

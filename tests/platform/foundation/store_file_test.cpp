@@ -7,6 +7,7 @@
 
 #include "DescriptorsUsedUp.h"
 #include "NamedPipes.h"
+#include "NotWrittenAnnouncements.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fnd {
 namespace {
@@ -97,6 +99,7 @@ TEST_F(StoreFileTest, WhatCannotBeReadIsSetAsideWholeAndLogged) {
             const StoreFile::Contents contents = StoreFile::read(path, form.form, Value::Type::Dictionary, "test store");
             EXPECT_FALSE(contents.root);
             EXPECT_EQ(contents.aside, path + ".unreadable");
+            EXPECT_FALSE(contents.kept);
             EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
             EXPECT_EQ(fs::symlink_status(path + ".unreadable").type(), type);
             if (bytes) {
@@ -138,7 +141,8 @@ TEST_F(StoreFileTest, ALinkAtAStorePathIsSetAsideAndWhatItNamesIsLeftAlone) {
 
 // A sound store whose read fails for a reason that may pass (here the process is out of
 // descriptors) is not set aside: it reads as nothing, stays where it is, and the store's writes
-// leave it alone until a read of the store finds it readable again.
+// leave it alone until a read of the store finds it readable again. Each write refused meanwhile
+// is announced when the store notes it.
 TEST_F(StoreFileTest, AFailureThatMayPassLeavesTheFileInPlaceAndKeptFromWritesUntilRead) {
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.name);
@@ -151,16 +155,24 @@ TEST_F(StoreFileTest, AFailureThatMayPassLeavesTheFileInPlaceAndKeptFromWritesUn
         }
         EXPECT_FALSE(contents.root);
         EXPECT_FALSE(contents.aside);
+        EXPECT_TRUE(contents.kept);
         EXPECT_FALSE(fs::exists(path + ".unreadable"));
         EXPECT_NE(logged().find("test store: "), std::string::npos) << logged();
 
+        test_support::NotWrittenAnnouncements notWritten;
         std::string error;
         EXPECT_FALSE(FileManager::writeAtomically(path, form.encode(Value::dictionary()), &error));
         EXPECT_NE(error.find("its store could not read it"), std::string::npos) << error;
+        EXPECT_TRUE(StoreFile::noteFailedWrite(path));
+        EXPECT_EQ(notWritten.seen(), std::vector<std::string>{path});
         EXPECT_EQ(FileManager::readFile(path), form.encode(kStored));
 
-        EXPECT_EQ(StoreFile::read(path, form.form, Value::Type::Dictionary, "test store").root, kStored);
+        const StoreFile::Contents again = StoreFile::read(path, form.form, Value::Type::Dictionary, "test store");
+        EXPECT_EQ(again.root, kStored);
+        EXPECT_FALSE(again.kept);
         EXPECT_TRUE(FileManager::writeAtomically(path, form.encode(Value::dictionary()), &error)) << error;
+        EXPECT_FALSE(StoreFile::noteFailedWrite(path));
+        EXPECT_EQ(notWritten.seen().size(), 1u);
         fs::remove(path);
     }
 }
@@ -176,6 +188,7 @@ TEST_F(StoreFileTest, AFileThatCannotBeSetAsideIsKeptFromWrites) {
     const StoreFile::Contents contents = StoreFile::read(path, StoreFile::Form::PropertyList, Value::Type::Dictionary, "test store");
     EXPECT_FALSE(contents.root);
     EXPECT_FALSE(contents.aside);
+    EXPECT_TRUE(contents.kept);
     EXPECT_NE(logged().find("could not be set aside"), std::string::npos) << logged();
     EXPECT_FALSE(FileManager::writeAtomically(path, propertyList(kStored)));
     EXPECT_EQ(FileManager::readFile(path), "damaged");

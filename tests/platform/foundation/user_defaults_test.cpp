@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <fstream>
 #include <thread>
@@ -18,6 +19,8 @@
 
 #include "DescriptorsUsedUp.h"
 #include "NamedPipes.h"
+#include "NotWrittenAnnouncements.h"
+#include "SetAsideAnnouncements.h"
 
 namespace fnd {
 namespace {
@@ -229,17 +232,33 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
     }
 }
 
-// A preferences file past what the program reads of a file (a gigabyte, here taking no room on
-// disk) is set aside as an unreadable one, without being read: the defaults start empty.
 // Settings whose read fails for a reason that may pass (the process is out of descriptors) start
-// empty, but are neither set aside nor written over by a synchronize until a load reads them.
-TEST_F(UserDefaultsTest, SettingsThatCouldNotBeReadForNowAreNotWrittenOver) {
+// empty, and are neither set aside nor written over while they still cannot be read: each
+// synchronize then fails and is announced. Once they can be read, the next synchronize lays the
+// keys the run set and removed over what the file holds then, whatever became of it meanwhile.
+struct Reread {
+    const char* name;
+    // What happens to the file before the read that succeeds.
+    std::function<void(const std::string& path)> meanwhile;
+    Value written;
+    bool setAside;
+};
+
+void PrintTo(const Reread& c, std::ostream* os) { *os << c.name; }
+
+class UserDefaultsRereadTest : public UserDefaultsTest, public ::testing::WithParamInterface<Reread> {};
+
+TEST_P(UserDefaultsRereadTest, ChangesOfARunThatCouldNotReadTheSettingsAreLaidOverThemOnceTheyCanBe) {
     {
         UserDefaults defaults(path_);
         defaults.setObject("lastAccount", "13800138000");
+        defaults.setObject("version", "3.1.1");
+        defaults.setObject("roamingDisable", "YES");
         ASSERT_TRUE(defaults.synchronize());
     }
     const std::optional<std::string> stored = FileManager::readFile(path_);
+    test_support::NotWrittenAnnouncements notWritten;
+    test_support::SetAsideAnnouncements setAside;
     std::optional<UserDefaults> unread;
     {
         const test_support::DescriptorsUsedUp noneLeft;
@@ -248,17 +267,74 @@ TEST_F(UserDefaultsTest, SettingsThatCouldNotBeReadForNowAreNotWrittenOver) {
     EXPECT_FALSE(unread->hasKey("lastAccount"));
     EXPECT_FALSE(unread->takeSetAsideFile());
     unread->setObject("version", "3.1.2");
-    std::string error;
-    EXPECT_FALSE(unread->synchronize(&error));
-    EXPECT_NE(error.find(path_), std::string::npos) << error;
-    EXPECT_EQ(FileManager::readFile(path_), stored);
+    unread->removeObjectForKey("roamingDisable");
+    unread->setObject("timeBase", "5");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        std::string error;
+        {
+            const test_support::DescriptorsUsedUp noneLeft;
+            EXPECT_FALSE(unread->synchronize(&error));
+        }
+        EXPECT_NE(error.find(path_), std::string::npos) << error;
+        EXPECT_EQ(FileManager::readFile(path_), stored);
+        EXPECT_EQ(notWritten.seen(), std::vector<std::string>(attempt, path_));
+    }
 
-    UserDefaults read(path_);
-    EXPECT_EQ(read.stringForKey("lastAccount"), "13800138000");
-    read.setObject("version", "3.1.2");
-    EXPECT_TRUE(read.synchronize(&error)) << error;
+    GetParam().meanwhile(path_);
+    std::string error;
+    EXPECT_TRUE(unread->synchronize(&error)) << error;
+    EXPECT_EQ(PropertyList::readFile(path_), GetParam().written);
+    EXPECT_EQ(unread->stringForKey("lastAccount"), GetParam().written.get("lastAccount").asString());
+    EXPECT_FALSE(unread->hasKey("roamingDisable"));
+    EXPECT_EQ(notWritten.seen().size(), 2u);
+    if (GetParam().setAside) {
+        EXPECT_EQ(setAside.seen(),
+                  std::vector<Value>{test_support::SetAsideAnnouncements::of(path_, path_ + ".unreadable")});
+        EXPECT_EQ(FileManager::readFile(path_ + ".unreadable"), "damaged");
+    } else {
+        EXPECT_TRUE(setAside.seen().empty());
+    }
+    EXPECT_EQ(UserDefaults(path_).stringForKey("version"), "3.1.2");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Files, UserDefaultsRereadTest,
+    ::testing::Values(
+        Reread{"StillThere", [](const std::string&) {},
+               Value::dictionary({{"lastAccount", "13800138000"}, {"version", "3.1.2"}, {"timeBase", "5"}}), false},
+        Reread{"RemovedMeanwhile", [](const std::string& path) { ASSERT_TRUE(FileManager::remove(path)); },
+               Value::dictionary({{"version", "3.1.2"}, {"timeBase", "5"}}), false},
+        Reread{"DamagedMeanwhile", [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "damaged"; },
+               Value::dictionary({{"version", "3.1.2"}, {"timeBase", "5"}}), true}),
+    [](const ::testing::TestParamInfo<Reread>& info) { return std::string(info.param.name); });
+
+// A run that could not read its settings and keeps a key apart: a value the file holds under that
+// key (where an earlier version kept it) moves into the cache once the file can be read, unless
+// the run has set the cache already.
+TEST_F(UserDefaultsTest, ACacheKeyTheUnreadSettingsHoldJoinsItsCacheUnlessTheRunSetIt) {
+    {
+        UserDefaults defaults(path_);
+        defaults.setObject("banners", Value::array({"old"}));
+        defaults.setObject("notices", Value::array({"old"}));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    std::optional<UserDefaults> unread;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        unread.emplace(path_);
+    }
+    unread->keepApart("banners");
+    unread->keepApart("notices");
+    unread->setObject("notices", Value::array({"new"}));
+    unread->setObject("version", "3.1.2");
+    ASSERT_TRUE(unread->synchronize());
+    EXPECT_EQ(PropertyList::readFile(path_), Value::dictionary({{"version", "3.1.2"}}));
+    EXPECT_EQ(PropertyList::readFile(Paths::caches() + "/test/banners.plist"), Value::array({"old"}));
+    EXPECT_EQ(PropertyList::readFile(Paths::caches() + "/test/notices.plist"), Value::array({"new"}));
+}
+
+// A preferences file past what the program reads of a file (a gigabyte, here taking no room on
+// disk) is set aside as an unreadable one, without being read: the defaults start empty.
 TEST_F(UserDefaultsTest, APreferencesFilePastTheReadLimitIsSetAside) {
     fs::create_directories(fs::path(path_).parent_path());
     std::ofstream(path_).close();

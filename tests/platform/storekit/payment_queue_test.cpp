@@ -21,8 +21,10 @@
 #include "LabCA.h"
 #include "RsaIdentity.h"
 
+#include "DescriptorsUsedUp.h"
 #include "LoopSpin.h"
 #include "NamedPipes.h"
+#include "NotWrittenAnnouncements.h"
 #include "SetAsideAnnouncements.h"
 #include "TemporaryHome.h"
 
@@ -158,6 +160,28 @@ TEST_F(PaymentQueueTest, AnUnreadableTransactionsFileIsSetAsideAnnouncedAndNotOv
         EXPECT_EQ(std::filesystem::status(path + ".unreadable").type(), std::filesystem::file_type::fifo);
         EXPECT_EQ(announced.seen(), std::vector<fnd::Value>{expected});
     }
+}
+
+// A transactions file that could not be read for now (out of descriptors) is not written over by a
+// change of the queue: the change is refused and announced, for the person to hear that a purchase
+// may not be kept; once the file can be read, the change is made on what it holds.
+TEST_F(PaymentQueueTest, AChangeToATransactionsFileThatCannotBeReadForNowIsRefusedAndAnnounced) {
+    const std::string path = fnd::Paths::applicationSupport() + "/storekit-transactions.plist";
+    answer("购买");
+    const PaymentTransaction bought = recorder.transactions.at(0);
+    const std::optional<std::string> stored = fnd::FileManager::readFile(path);
+    ASSERT_TRUE(stored);
+    const test_support::NotWrittenAnnouncements notWritten;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        queue().finishTransaction(bought);
+    }
+    EXPECT_EQ(fnd::FileManager::readFile(path), stored);
+    EXPECT_EQ(notWritten.seen(), std::vector<std::string>{path});
+
+    queue().finishTransaction(bought);
+    EXPECT_TRUE(queue().transactions().empty());
+    EXPECT_EQ(notWritten.seen().size(), 1u);
 }
 
 // Only entries of the kind the queue writes are taken for purchases: anything else in the file
