@@ -24,22 +24,44 @@
 #include "UnreadableFile.h"
 #include "UserDefaults.h"
 
+#include <mutex>
+#include <set>
+
 namespace {
 
 constexpr const char* kVersionKey = "version";
 
 }  // namespace
 
+struct ZentravoAppDelegate::ToldFiles {
+    // Whether `path` is told of for the first time.
+    bool first(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return paths.insert(path).second;
+    }
+
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+
 ZentravoAppDelegate::ZentravoAppDelegate()
     : window_(ui::Window::make()),
       mainViewController_(std::make_shared<MainViewController>()),
+      toldNotWritten_(std::make_shared<ToldFiles>()),
       setAsideObservation_(fnd::NotificationCenter::defaultCenter().addObserver(
           this, fnd::UnreadableFile::kSetAsideNotification, nullptr, [](const fnd::Notification& notification) {
               UnreadableFileAlert::show(notification.userInfo["path"].stringValue(),
                                         notification.userInfo["aside"].stringValue());
+          })),
+      notWrittenObservation_(fnd::NotificationCenter::defaultCenter().addObserver(
+          this, fnd::UnreadableFile::kNotWrittenNotification, nullptr,
+          [told = toldNotWritten_](const fnd::Notification& notification) {
+              const std::string path = notification.userInfo["path"].stringValue();
+              if (told->first(path)) UnreadableFileAlert::showNotWritten(path);
           })) {}
 
 ZentravoAppDelegate::~ZentravoAppDelegate() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(notWrittenObservation_);
     fnd::NotificationCenter::defaultCenter().removeObserver(setAsideObservation_);
     ProvinceMapper::FreeInstance();
 }

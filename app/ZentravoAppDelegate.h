@@ -26,7 +26,9 @@ class InterfaceStep;
 // interface lookups (net::InterfaceStep): its screens and managers share one reading. While the
 // delegate lives, a file of the platform's stores set aside as unreadable
 // (fnd::UnreadableFile::announce, on any thread) is told of as the application's own stores do
-// (UnreadableFileAlert). Main thread only.
+// (UnreadableFileAlert), and so, once for each file, is a store's file that could not be read for
+// now and still cannot when the store would write it (fnd::UnreadableFile::announceNotWritten, on
+// any thread). Main thread only, but for those two.
 class ZentravoAppDelegate : public ui::ApplicationDelegate, public UserGuideViewControllerDelegate {
 public:
     ZentravoAppDelegate();
@@ -69,6 +71,11 @@ private:
     std::unique_ptr<ShareResultHandler> shareResults_;
     // Open from the start of the launch to the end of the first activation.
     std::unique_ptr<net::InterfaceStep> launchStep_;
-    // The observation of the platform's stores set aside.
+    // The files told of as not written; shared with the observation, which any thread may be in.
+    struct ToldFiles;
+
+    std::shared_ptr<ToldFiles> toldNotWritten_;
+    // The observations of the stores' files set aside and not written.
     std::uint64_t setAsideObservation_ = 0;
+    std::uint64_t notWrittenObservation_ = 0;
 };

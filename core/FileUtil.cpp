@@ -2,8 +2,6 @@
 
 #include "StoredArchive.h"
 
-#include "KeyedArchive.h"
-#include "Log.h"
 #include "Paths.h"
 
 namespace {
@@ -12,12 +10,7 @@ std::optional<fnd::Value> readRoot(const std::string& path, fnd::Value::Type typ
     return StoredArchive::read(path, type, "records");
 }
 
-bool writeRoot(const fnd::Value& root, const std::string& path) {
-    std::string error;
-    if (fnd::KeyedArchive::archiveRootObject(root, path, &error)) return true;
-    fnd::Log::error("records: cannot write " + path + ": " + error);
-    return false;
-}
+bool writeRoot(const fnd::Value& root, const std::string& path) { return StoredArchive::write(root, path, "records"); }
 
 }  // namespace
 

@@ -4,8 +4,6 @@
 #include "StoredArchive.h"
 
 #include "FileManager.h"
-#include "KeyedArchive.h"
-#include "Log.h"
 #include "Paths.h"
 
 #include <mutex>
@@ -42,11 +40,7 @@ void LoginAccountUtil::updateLoginConfigDic() {
 bool LoginAccountUtil::saveBindPhone(const std::string& phone) {
     fnd::Value record = GetLoginConfig().value_or(fnd::Value::dictionary());
     record.set("bindphone", phone);
-    std::string error;
-    if (!fnd::KeyedArchive::archiveRootObject(record, GetLoginFileName(), &error)) {
-        fnd::Log::error("points login: the bound phone could not be stored (" + error + ")");
-        return false;
-    }
+    if (!StoredArchive::write(record, GetLoginFileName(), "points login")) return false;
     updateLoginConfigDic();
     return true;
 }

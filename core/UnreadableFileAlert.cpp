@@ -27,6 +27,8 @@ constexpr Held kHeld[] = {
     {"roamingstate.plist", "漫游登录状态"},
     {"keychain.json", "保存的密码和设备标识"},
     {"storekit-transactions.plist", "已付款、尚未完成的购买"},
+    {"notice.plist", "公告"},
+    {"deletenoticesid.plist", "已删除的公告"},
 };
 
 std::optional<std::string_view> whatIsHeldIn(const std::string& path) {
@@ -45,9 +47,22 @@ std::string messageFor(const std::string& path, const std::string& aside) {
     return name + " 无法读取，原文件已另存为 " + asideName;
 }
 
+// What the person is told when a store's file, unread, still cannot be read when it is written.
+std::string notWrittenMessageFor(const std::string& path) {
+    const std::string mayBeLost = "暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。";
+    if (const std::optional<std::string_view> what = whatIsHeldIn(path)) return std::string(*what) + mayBeLost;
+    return std::filesystem::path(path).filename().string() + " " + mayBeLost;
+}
+
+void showOnMain(std::string message) {
+    fnd::Dispatch::asyncMain(
+        [message = std::move(message)] { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); });
+}
+
 }  // namespace
 
 void UnreadableFileAlert::show(const std::string& path, const std::string& aside) {
-    fnd::Dispatch::asyncMain(
-        [message = messageFor(path, aside)] { std::make_shared<ui::AlertView>("提示", message, nullptr, "确定")->show(); });
+    showOnMain(messageFor(path, aside));
 }
+
+void UnreadableFileAlert::showNotWritten(const std::string& path) { showOnMain(notWrittenMessageFor(path)); }

@@ -102,11 +102,12 @@ bool RoamingManager::restoreSavedLogin() {
     }
     // Away from the partners' networks the saved login waits for the device to join one.
     if (!currentSSIDisRoaming()) {
-        if (!savedStateHoldsLogin()) savedLoginWaits_ = false;
+        // A file that could not be read may hold one: it still waits.
+        if (!savedStateHoldsLogin() && !stateUnread_) savedLoginWaits_ = false;
         return false;
     }
-    savedLoginWaits_ = false;
     loadState();
+    savedLoginWaits_ = stateUnread_;
     // Taken up: a later set-up reads the file again.
     savedState_.reset();
     if (!connected()) return false;
@@ -340,11 +341,12 @@ void RoamingManager::OnNetworkNotify() {
 // State file.
 
 const fnd::Value& RoamingManager::savedState() {
-    if (!savedState_) {
+    if (!savedState_ || stateUnread_) {
         fnd::StoreFile::Contents stored = fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList,
                                                                fnd::Value::Type::Dictionary, "roaming state");
         // The login it held may still be open at the gateway: the person hears where the file went.
         if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
+        stateUnread_ = stored.kept;
         savedState_ = std::move(stored.root).value_or(fnd::Value());
     }
     return *savedState_;
@@ -365,6 +367,19 @@ void RoamingManager::loadState() {
 }
 
 bool RoamingManager::saveState() {
+    if (stateUnread_) {
+        // Read again before it is written over.
+        savedState();
+        if (stateUnread_) {
+            fnd::Log::error("roaming: the state was not saved: its file could not be read, and is not written over "
+                            "until it is");
+            fnd::StoreFile::noteFailedWrite(stateFile_);
+            return false;
+        }
+        // A saved login that this run never saw waits to be taken up, as after a start, unless a
+        // login of this run supersedes it.
+        if (!connected() && savedStateHoldsLogin()) savedLoginWaits_ = true;
+    }
     // A quit before the set-up has looked at a saved login must not write it away: the next start
     // could not take it up (nor end it at the gateway, which still holds the session).
     if (!connected() && savedLoginWaits_ && savedStateHoldsLogin()) return true;
@@ -380,7 +395,10 @@ bool RoamingManager::saveState() {
     savedState_.reset();
     std::string error;
     const bool written = fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error);
-    if (!written) fnd::Log::error("roaming: the state was not saved: " + error);
+    if (!written) {
+        fnd::Log::error("roaming: the state was not saved: " + error);
+        fnd::StoreFile::noteFailedWrite(stateFile_);
+    }
     fnd::UserDefaults::standardUserDefaults().setObject("timeBase", std::to_string(timecardBase_));
     return written;
 }

@@ -149,7 +149,10 @@ public:
     // connected) and the time-card base under the user default "timeBase". False when the file
     // could not be written. While not connected before a login an earlier run saved has been taken
     // up (a quit during the start, or before the device joined a partner's network), nothing is
-    // written: the saved login stays for a later join or the next start.
+    // written: the saved login stays for a later join or the next start. A file that could not be
+    // read for a reason that may pass is read again first: while it still cannot be, nothing is
+    // written (false, and announced: fnd::StoreFile::noteFailedWrite); once it can, a saved login
+    // it holds that this run never took up waits as after a start, unless this run is connected.
     bool saveState();
     // Takes up the saved state: the reading kept since the manager last read the file, or a new
     // one. The reading is kept until a set-up has taken up the saved login or the manager writes
@@ -235,10 +238,13 @@ private:
     // What the state file held when last read (null when it was missing or unreadable), until a
     // set-up has taken it up or the manager writes the file; nothing when it is to be read again.
     std::optional<fnd::Value> savedState_;
+    // The last read of the state file failed for a reason that may pass: the file stays, unread
+    // (it may hold a login), and every look at it reads it again.
+    bool stateUnread_ = false;
     // Whether the state file's saved login still waits to be taken up (or found gone): from the
     // making of the manager, and anew for a state file at another path, until a set-up on a
-    // roaming SSID or a later join of one looked at it, a set-up found none, or a login of this run
-    // succeeded.
+    // roaming SSID or a later join of one looked at it (and could read it), a set-up found none,
+    // or a login of this run succeeded.
     bool savedLoginWaits_ = true;
     std::optional<std::string> logoffUrl_;
     std::atomic<std::int64_t> loginTime_{0};

@@ -141,7 +141,11 @@ public:
     // Persistence.
     void loadState();
     // Writes the state file (when it changed) and the login defaults; does nothing before
-    // initWithFile. False when the state file could not be written.
+    // initWithFile. False when the state file could not be written. A state file that the load
+    // could not read for a reason that may pass is read again first: while it still cannot be,
+    // it is not written (and that is announced: fnd::StoreFile::noteFailedWrite); once it can, the
+    // state of this run is written over it, and while logged on the user name and logoff address
+    // this run does not know are taken from it (the login up may be the one it keeps).
     bool saveState();
     std::optional<std::string> getLoginAccountString() const;
     std::optional<std::string> getLoginPasswordString() const;
@@ -230,6 +234,9 @@ private:
     static std::optional<std::string> lastPassword();
     static void removeLastPassword();
     std::optional<std::string> findLogoffAddress() const;
+    // Reads the state file again after a load that could not (see saveState); false while it still
+    // cannot be read.
+    bool readStateAgain();
 
     // Logoff and watch steps.
     void logoutAnswered(HttpUtil& util);
@@ -279,6 +286,8 @@ private:
     bool ischeckingNet_ = false;
     std::unique_ptr<NoticeManager> noticeManager_;
     std::string stateFile_;
+    // The last load could not read the state file for a reason that may pass: it stays, unread.
+    bool stateUnread_ = false;
     std::optional<std::string> logoffUrl_;
     std::optional<std::string> username_;
     std::optional<std::string> password_;

@@ -59,6 +59,7 @@ void VelantraWifi::loadState() {
         fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Dictionary, "hotspot state");
     // The login it held may still be open at the gateway: the person hears where the file went.
     if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
+    stateUnread_ = stored.kept;
     if (!stored.root) return;
     const fnd::Value& state = *stored.root;
     const fnd::Value& name = state.get("UserName");
@@ -71,10 +72,28 @@ void VelantraWifi::loadState() {
     }
 }
 
+bool VelantraWifi::readStateAgain() {
+    fnd::StoreFile::Contents stored =
+        fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Dictionary, "hotspot state");
+    if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
+    if (stored.kept) return false;
+    stateUnread_ = false;
+    // The login up may be the one the file keeps: what this run does not know of it comes from
+    // there. Logged off, the state of this run stands as it is.
+    if (stored.root && connected()) {
+        const fnd::Value& state = *stored.root;
+        if (const fnd::Value& name = state.get("UserName"); !username_ && name.isString()) username_ = name.string();
+        if (const fnd::Value& url = state.get("OffURL"); !logoffUrl_ && url.isString()) logoffUrl_ = url.string();
+    }
+    return true;
+}
+
 bool VelantraWifi::saveState() {
     // Before initWithFile nothing was restored, so there is nothing to save: writing now would
     // put empty values over the stored login and time-card base.
     if (stateFile_.empty()) return true;
+    // A state file that could not be read is read again before it is written over.
+    const bool readable = !stateUnread_ || readStateAgain();
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     fnd::Value state = fnd::Value::dictionary();
     if (logoffUrl_) state.set("OffURL", *logoffUrl_);
@@ -88,9 +107,12 @@ bool VelantraWifi::saveState() {
     }
     // A state the file already holds is not written again (a logoff saves twice, a restart once
     // more): every write is a durable one.
-    std::string error;
-    const bool written = fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error);
-    if (!written) fnd::Log::warning("hotspot: state file not written: " + error);
+    std::string error = "it could not be read, and is not written over until it is";
+    const bool written = readable && fnd::PropertyList::writeFileUnlessHeld(stateFile_, state, &error);
+    if (!written) {
+        fnd::Log::warning("hotspot: state file not written: " + error);
+        fnd::StoreFile::noteFailedWrite(stateFile_);
+    }
     defaults.setObject("timeBase", std::to_string(timecardBase_));
     if (const auto province = provinceText()) defaults.setObject("locationProvince", *province);
     defaults.synchronize();

@@ -14,6 +14,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "Screen.h"
+#include "StoreFile.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ bool isRead(const fnd::Value& notice) {
 
 void writeList(const std::string& path, const fnd::Value::Array& list) {
     std::string error;
-    if (!fnd::PropertyList::writeFile(path, fnd::Value(list), &error))
-        fnd::Log::warning("notices: " + path + " not written: " + error);
+    if (fnd::PropertyList::writeFile(path, fnd::Value(list), &error)) return;
+    fnd::Log::warning("notices: " + path + " not written: " + error);
+    // A file that could not be read for now: the person hears that what they change may be lost.
+    fnd::StoreFile::noteFailedWrite(path);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "UserDefaults.h"
 #include "Window.h"
 
+#include "DescriptorsUsedUp.h"
 #include "FileAccesses.h"
 #include "HostileLists.h"
 #include "InterfaceReads.h"
@@ -175,6 +176,37 @@ std::vector<std::string> alertMessages() {
     for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
         if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
     return messages;
+}
+
+// Settings that could not be read for now (out of descriptors) and still cannot when a change is to
+// be written: the person is told once, whatever the number of writes refused, that what they change
+// may not be kept; once the file can be read, the change joins what it holds.
+TEST_F(LaunchTest, SettingsThatStillCannotBeReadWhenWrittenAreToldOfOnce) {
+    launchToTabs();
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject("lastAccount", kMobile);
+    ASSERT_TRUE(defaults.synchronize());
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        fnd::UserDefaults::resetStandard();
+    }
+    defaults.setObject("roamingDisable", "YES");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const test_support::DescriptorsUsedUp noneLeft;
+        EXPECT_FALSE(defaults.synchronize());
+    }
+    settle();
+    EXPECT_EQ(alertMessages(),
+              std::vector<std::string>{"设置暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。"});
+    driver.pressAlertButton("确定");
+
+    ASSERT_TRUE(defaults.synchronize());
+    settle();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{});
+    const fnd::Value stored = fnd::PropertyList::readFile(defaults.path()).value_or(fnd::Value());
+    EXPECT_EQ(stored.get("roamingDisable"), fnd::Value("YES"));
+    EXPECT_EQ(stored.get("lastAccount"), fnd::Value(kMobile));
+    EXPECT_EQ(stored.get("version"), fnd::Value(kVersion));
 }
 
 constexpr const char* kKeychainSetAside = "保存的密码和设备标识无法读取，原文件 keychain.json 已另存为 keychain.json.unreadable";

@@ -1,8 +1,10 @@
 // Roaming logins and logoffs from the connection screen abroad, by path: the roaming library, the
 // engine, and the library first with the engine after a library failure.
 
+#include "DescriptorsUsedUp.h"
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
+#include "NotWrittenAnnouncements.h"
 #include "roaming_fixture.h"
 
 #include "BRQPhoneBookSsidCache.h"
@@ -620,6 +622,39 @@ TEST_F(RoamingLoginTest, AStartReadsTheSavedLoginOnceAndTakesItUpOnceSetUp) {
     EXPECT_TRUE(restarted.connected());
     EXPECT_EQ(restarted.connectTime(), 5);
     EXPECT_EQ(accesses.readsOf(stateFile), 1);
+}
+
+// A saved login the start could not read for now (out of descriptors) is neither written over nor
+// forgotten: a save while it still cannot be read writes nothing and is announced; once it can be,
+// a save of this run, logged on nowhere, leaves the login in the file, and the set-up on the
+// partner's network takes it up.
+TEST_F(RoamingLoginTest, ASavedLoginThatCouldNotBeReadForNowIsKeptUntilItIsTakenUp) {
+    const std::string stateFile = fnd::Paths::documentPath(RoamingManager::kStateFileName);
+    const fnd::Value saved =
+        fnd::Value::dictionary({{"UserName", kMobile}, {"LastDate", static_cast<std::int64_t>(kStart) - 5}});
+    ASSERT_TRUE(fnd::PropertyList::writeFile(stateFile, saved));
+    const std::optional<std::string> bytes = fnd::FileManager::readFile(stateFile);
+    setSSID(kLibrarySSID);
+    test_support::NotWrittenAnnouncements notWritten;
+    std::optional<RoamingManager> restarted;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        restarted.emplace();
+    }
+    EXPECT_FALSE(restarted->username());
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        EXPECT_FALSE(restarted->saveState());
+    }
+    EXPECT_EQ(fnd::FileManager::readFile(stateFile), bytes);
+    EXPECT_EQ(notWritten.seen(), std::vector<std::string>{stateFile});
+
+    EXPECT_TRUE(restarted->saveState());
+    EXPECT_EQ(fnd::FileManager::readFile(stateFile), bytes);
+    setUpAndWait(*restarted);
+    EXPECT_TRUE(restarted->connected());
+    EXPECT_EQ(restarted->connectTime(), 5);
+    EXPECT_EQ(notWritten.seen().size(), 1u);
 }
 
 TEST_F(RoamingLoginTest, ASavedLoginTimeThatIsNoPastMomentIsNotRestored) {

@@ -1,5 +1,8 @@
 #include "screen_fixture.h"
 
+#include "DescriptorsUsedUp.h"
+#include "NotWrittenAnnouncements.h"
+
 #include "CreditsRuleViewController.h"
 #include "ImageView.h"
 #include "NoticeManager.h"
@@ -83,6 +86,22 @@ TEST_F(NoticesListTest, DeletingTheLastNoticeRemembersItsIdAndTurnsEditingOff) {
     EXPECT_FALSE(table().isEditing());
     EXPECT_FALSE(list->navigationItem().rightBarButtonItem()->isEnabled());
     EXPECT_TRUE(NoticeManager().isNoticeSaved("5"));
+}
+
+// A deletion whose list of deleted notices could not be read for now is not written over that list,
+// and that is announced for the person to hear of.
+TEST_F(NoticesListTest, ADeletionTheDeletedListCannotTakeForNowIsAnnounced) {
+    storeNotices({notice("5", "唯一")});
+    ASSERT_TRUE(fnd::PropertyList::writeFile(NoticeManager::deleteNoticesFile(), fnd::Value::array({"3"})));
+    openList();
+    driver.tap("编辑");
+    test_support::NotWrittenAnnouncements notWritten;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        EXPECT_EQ(driver.deleteRow(0), "删除");
+    }
+    EXPECT_EQ(stored(NoticeManager::deleteNoticesFile()), fnd::Value::array({"3"}));
+    EXPECT_EQ(notWritten.seen(), std::vector<std::string>{NoticeManager::deleteNoticesFile()});
 }
 
 TEST_F(NoticesListTest, TheBackButtonDismissesThePresentedList) {

@@ -1,5 +1,8 @@
 #include "HotspotTest.h"
 
+#include "DescriptorsUsedUp.h"
+#include "NotWrittenAnnouncements.h"
+
 #include "AlertView.h"
 #include "Application.h"
 #include "Clock.h"
@@ -184,6 +187,36 @@ TEST_F(StateTest, AnUnreadableStateFileRestoresNothingAndIsSetAsideAndToldOf) {
         std::filesystem::remove(statePath());
         std::filesystem::remove(statePath() + ".unreadable");
     }
+}
+
+// A state file the load could not read for now (out of descriptors) is read again before it is
+// written: while it still cannot be, nothing is written over it and that is announced; once it
+// can be, a login of this run is written over it.
+TEST_F(StateTest, AStateFileThatCouldNotBeReadForNowIsReadAgainBeforeItIsWritten) {
+    start();
+    const fnd::Value saved = fnd::Value::dictionary({{"OffURL", gateway.logoffUrl() + "?session=9"},
+                                                     {"UserName", "13912345678"},
+                                                     {"LastDate", static_cast<std::int64_t>(kStart) - 300}});
+    writeState(saved);
+    test_support::NotWrittenAnnouncements notWritten;
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        wifi->loadState();
+    }
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        EXPECT_FALSE(wifi->saveState());
+    }
+    EXPECT_EQ(fnd::PropertyList::readFile(statePath()), saved);
+    EXPECT_EQ(notWritten.seen(), std::vector<std::string>{statePath()});
+
+    login();
+    const auto rewritten = fnd::PropertyList::readFile(statePath());
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->get("UserName"), fnd::Value(kMobile));
+    EXPECT_NE(rewritten->get("LastDate").integerValue(), static_cast<std::int64_t>(kStart) - 300);
+    EXPECT_EQ(wifi->connectTime(), 0);
+    EXPECT_EQ(notWritten.seen().size(), 1u);
 }
 
 TEST_F(StateTest, SavingWhileLoggedInRecordsDurationFluxAndTimeBase) {
