@@ -4,7 +4,6 @@
 #include "StoredArchive.h"
 
 #include "FileManager.h"
-#include "KeyedArchive.h"
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
@@ -34,12 +33,7 @@ std::optional<fnd::Value> readRecord(const std::string& path) {
     return StoredArchive::read(path, fnd::Value::Type::Dictionary, kStore);
 }
 
-bool write(const fnd::Value& root, const std::string& path) {
-    std::string error;
-    if (fnd::KeyedArchive::archiveRootObject(root, path, &error)) return true;
-    fnd::Log::error("account store: cannot write " + path + ": " + error);
-    return false;
-}
+bool write(const fnd::Value& root, const std::string& path) { return StoredArchive::write(root, path, kStore); }
 
 // Whether `record` can be stored as an account: only a dictionary is one. Logs a refusal with
 // what then does not happen.
@@ -174,35 +168,47 @@ bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
 
 bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long row) {
     if (!isRecord(record, "it is not listed")) return false;
+    return storeInList(record, row, std::nullopt);
+}
+
+bool AccountConfigUtil::SaveEditedAccount(const fnd::Value& record, long row) {
+    if (!isRecord(record, "the edited account stays as it was")) return false;
+    return storeInList(record, row, row);
+}
+
+bool AccountConfigUtil::storeInList(const fnd::Value& record, long row, std::optional<long> replaced) {
     const std::optional<std::string> userName = GetUsernameFromConfig(record);
     const bool gift = record.contains(kGift);
     const std::string listPath = GetMutipleAccountFileName();
 
-    fnd::Value list = fnd::Value::array();
-    bool listed = false;
-    if (std::optional<fnd::Value::Array> stored = readList(listPath)) {
-        list = fnd::Value(std::move(*stored));
-        fnd::Value::Array& entries = list.mutableArray();
-        auto same = entries.end();
-        if (!gift && userName) {
-            same = std::find_if(entries.begin(), entries.end(), [&](const fnd::Value& entry) {
-                return entry[kUserName].asString() == userName && !entry.contains(kGift);
-            });
-        }
-        if (same != entries.end() && *same == record) {
-            // Listed as it is: the list on disk stays as it is.
-            listed = true;
-        } else if (same != entries.end()) {
-            *same = record;
-        } else if (row < 0 || static_cast<std::size_t>(row) >= entries.size()) {
-            entries.push_back(record);
-        } else {
-            entries.insert(entries.begin() + row, record);
-        }
-    } else {
-        list.append(record);
+    // The list as the file holds it now, the entry replaced left out: one write puts the record in
+    // its place, so that the file never holds the list without the account.
+    fnd::Value list(readList(listPath).value_or(fnd::Value::Array{}));
+    fnd::Value::Array& entries = list.mutableArray();
+    bool changed = false;
+    if (replaced && *replaced >= 0 && static_cast<std::size_t>(*replaced) < entries.size()) {
+        entries.erase(entries.begin() + *replaced);
+        changed = true;
     }
-    bool written = listed || write(list, listPath);
+    auto same = entries.end();
+    if (!gift && userName) {
+        same = std::find_if(entries.begin(), entries.end(), [&](const fnd::Value& entry) {
+            return entry[kUserName].asString() == userName && !entry.contains(kGift);
+        });
+    }
+    if (same != entries.end() && *same == record) {
+        // Listed as it is: the list on disk stays as it is, but for an entry left out.
+    } else if (same != entries.end()) {
+        *same = record;
+        changed = true;
+    } else if (row < 0 || static_cast<std::size_t>(row) >= entries.size()) {
+        entries.push_back(record);
+        changed = true;
+    } else {
+        entries.insert(entries.begin() + row, record);
+        changed = true;
+    }
+    bool written = !changed || write(list, listPath);
 
     const std::optional<fnd::Value> current = GetConfig();
     if (!current || current->empty()) {

@@ -51,6 +51,12 @@ public:
     // False, with nothing written, when `record` is no dictionary; false when a file could not be
     // written.
     static bool SaveAccountMutiplePlist(const fnd::Value& record, long row);
+    // Stores `record`, an edited account, in place of the list entry at `row`: the entry is left
+    // out and `record` placed as SaveAccountMutiplePlist() places it (so it takes `row` unless it
+    // replaces another entry of its name), all in one write of the list, which therefore never
+    // holds it without the account; a row past the end leaves nothing out. The results as for
+    // SaveAccountMutiplePlist(); a list whose write failed stays as it was.
+    static bool SaveEditedAccount(const fnd::Value& record, long row);
 
     // The record's "CFG_UserName", "CFG_Password", "CFG_City"; nothing when absent or not text.
     static std::optional<std::string> GetUsernameFromConfig(const fnd::Value& record);
@@ -74,4 +80,8 @@ public:
 
     // Forgets the cached account (the container root changed).
     static void resetCache();
+
+private:
+    // Places `record` in the list, in place of the entry at `replaced` when given (see above).
+    static bool storeInList(const fnd::Value& record, long row, std::optional<long> replaced);
 };

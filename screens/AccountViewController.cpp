@@ -26,6 +26,7 @@ constexpr int kNameRow = 0;
 constexpr int kPasswordRow = 1;
 constexpr double kTipShift = 50;
 constexpr double kHeaderHeight = 40;
+constexpr const char* kNotStoredText = "帐号信息无法写入本机存储，请检查存储空间后重新尝试！";
 const ui::Font kFormFont = ui::Font::systemFontOfSize(18);
 
 bool isModernSystem() {
@@ -333,8 +334,17 @@ void AccountViewController::done() {
     const auto self = shared();
     const fnd::Value record =
         fnd::Value::dictionary({{"CFG_UserName", name}, {"CFG_City", *mUserLocation_}, {"CFG_Password", password}});
-    if (mMode_ == kModeEdit && delegate_ != nullptr) delegate_->removeEditRowAccount(editRow_, record);
-    AccountConfigUtil::SaveAccountMutiplePlist(record, editRow_);
+    // An edited account takes its entry's place in one write of the list: no failure between two
+    // writes can leave the list without it.
+    bool stored = mMode_ == kModeEdit ? AccountConfigUtil::SaveEditedAccount(record, editRow_)
+                                      : AccountConfigUtil::SaveAccountMutiplePlist(record, editRow_);
+    if (stored && mMode_ == kModeEdit && delegate_ != nullptr)
+        stored = delegate_->removeEditRowAccount(editRow_, record);
+    if (!stored) {
+        // The form stays open with what was typed, for another try.
+        showAlert(kNotStoredText);
+        return;
+    }
     stopCountdown();
     if (delegate_ != nullptr) delegate_->AccountViewControllerDidSaved(*this);
 }

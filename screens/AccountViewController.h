@@ -31,7 +31,10 @@ class Timer;
 // leaves a password typed meanwhile alone) or is chosen in the home-area picker. For the operator's
 // mobile numbers "获取密码" asks for an SMS password and counts 15 seconds before it can be used
 // again. Weak passwords are refused. The record saved holds exactly "CFG_UserName", "CFG_City" and
-// "CFG_Password"; it is stored through the account store, never logged.
+// "CFG_Password"; it is stored through the account store, never logged: an edited one in place of
+// its entry in one write of the list, and only then is the delegate told of it. When a write fails
+// the person is told ("帐号信息无法写入本机存储，请检查存储空间后重新尝试！"), and the form stays open
+// with what was typed: AccountViewControllerDidSaved is not called.
 class AccountViewController : public BaseViewController,
                               private ui::TableViewDataSource,
                               private ui::TableViewDelegate,

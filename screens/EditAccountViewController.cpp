@@ -381,16 +381,19 @@ void EditAccountViewController::EditAccount(ui::TableViewCell& cell) {
     openEditor(AccountViewController::kModeEdit, indexPath->row);
 }
 
-void EditAccountViewController::removeEditRowAccount(int row, const fnd::Value& record) {
-    const ui::IndexPath indexPath = ui::IndexPath::forRow(row, kAccountsSection);
-    if (!isAccountRow(indexPath)) return;
-    mulArray_.erase(mulArray_.begin() + row);
-    writeList();
-    setEditItemEnabled(!mulArray_.empty());
-    if (row == selectIndexRow_) {
-        AccountConfigUtil::SaveCurrentAccount(record);
+bool EditAccountViewController::removeEditRowAccount(int row, const fnd::Value& record) {
+    bool written = true;
+    if (isAccountRow(ui::IndexPath::forRow(row, kAccountsSection)) && row == selectIndexRow_) {
+        written = AccountConfigUtil::SaveCurrentAccount(record);
         fnd::NotificationCenter::defaultCenter().post("accountConfig");
     }
+    // The store holds the edited list now: the rows show it, also while the editor stays open
+    // after a failure (no later write of the rows may bring the replaced entry back).
+    readCurrentAccount();
+    mulArray_ = AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array{});
+    setEditItemEnabled(!mulArray_.empty());
+    if (table_) table_->reloadData();
+    return written;
 }
 
 void EditAccountViewController::AccountViewControllerDidSaved(AccountViewController&) {

@@ -105,7 +105,7 @@ private:
                                                                           ui::IndexPath indexPath) override;
 
     void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;
-    void removeEditRowAccount(int row, const fnd::Value& record) override;
+    bool removeEditRowAccount(int row, const fnd::Value& record) override;
     void AccountViewControllerDidSaved(AccountViewController& editor) override;
     void appApInfomationDidLoadWithLefttime(const ui::IndexPath& indexPath, int seconds) override;
     void appApInfomationDidLoadWithExpiretime(const ui::IndexPath& indexPath, long seconds) override;

@@ -4,9 +4,11 @@
 #include "ProvinceMapper.h"
 
 #include "DataTestHome.h"
+#include "DescriptorsUsedUp.h"
 #include "HostileLists.h"
 #include "LoopSpin.h"
 #include "NamedPipes.h"
+#include "NotWrittenAnnouncements.h"
 
 #include "AlertView.h"
 #include "Application.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -166,6 +169,90 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"a row past the end appends", {account("a", "1")}, account("c", "3"), 7, {"a", "c"}},
         ListCase{"names compare exactly", {account("ch123456789", "1")}, account("CH123456789", "2"), -1,
                  {"ch123456789", "CH123456789"}}));
+
+struct EditCase {
+    const char* description;
+    std::vector<fnd::Value> before;
+    long row;
+    fnd::Value edited;
+    std::vector<std::string> after;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.description; }
+
+class EditedAccountRules : public AccountStoreTest, public ::testing::WithParamInterface<EditCase> {};
+
+// An edited account takes the place of its entry, or replaces another entry of its new name.
+TEST_P(EditedAccountRules, TheEditedEntryIsReplaced) {
+    const EditCase& c = GetParam();
+    ASSERT_TRUE(AccountConfigUtil::SaveAccountList(fnd::Value::Array(c.before)));
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(account("current", "cur123"), AccountConfigUtil::GetDataFileName()));
+    ASSERT_TRUE(AccountConfigUtil::SaveEditedAccount(c.edited, c.row));
+    EXPECT_EQ(listedNames(), c.after);
+    EXPECT_EQ(posted, 0);
+    const fnd::Value::Array stored = storedList().arrayItems();
+    EXPECT_NE(std::find(stored.begin(), stored.end(), c.edited), stored.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, EditedAccountRules,
+    ::testing::Values(
+        EditCase{"a new password keeps the row", {account("a", "1"), account("b", "2"), account("c", "3")}, 1,
+                 account("b", "new-password"), {"a", "b", "c"}},
+        EditCase{"a new name keeps the row", {account("a", "1"), account("b", "2"), account("c", "3")}, 1,
+                 account("x", "2"), {"a", "x", "c"}},
+        EditCase{"the name of another entry replaces that one, the row edited goes",
+                 {account("a", "1"), account("b", "2"), account("c", "3")}, 0, account("c", "new"), {"b", "c"}},
+        EditCase{"a row past the end leaves nothing out", {account("a", "1")}, 4, account("x", "2"), {"a", "x"}}));
+
+// A store whose file could not be read for now reads it again before each change it writes: while
+// it still cannot be read the change is refused, the file left as it is, and that is announced
+// for the person to hear of; once it can be, the change is laid over what the file holds.
+TEST_F(AccountStoreTest, AChangeToAFileThatCannotBeReadForNowWaitsUntilItCanBe) {
+    const struct {
+        const char* name;
+        std::string path;
+        fnd::Value stored;
+        std::function<bool()> read;
+        std::function<bool()> change;
+        fnd::Value changed;
+    } cases[] = {
+        {"the account list", AccountConfigUtil::GetMutipleAccountFileName(),
+         fnd::Value::array({account("a", "1"), account("b", "2")}),
+         [] { return AccountConfigUtil::GetAccountList().has_value(); },
+         [] { return AccountConfigUtil::SaveAccountMutiplePlist(account("c", "3"), -1); },
+         fnd::Value::array({account("a", "1"), account("b", "2"), account("c", "3")})},
+        {"the points login", LoginAccountUtil::GetLoginFileName(),
+         fnd::Value::dictionary({{"bindphone", "13301234567"}, {"nickname", "x"}}),
+         [] { return LoginAccountUtil::GetLoginConfig().has_value(); },
+         [] { return LoginAccountUtil::saveBindPhone("13301234568"); },
+         fnd::Value::dictionary({{"bindphone", "13301234568"}, {"nickname", "x"}})},
+    };
+    ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(account("current", "cur123"), AccountConfigUtil::GetDataFileName()));
+    ASSERT_TRUE(AccountConfigUtil::GetConfig());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(c.stored, c.path));
+        const std::optional<std::string> bytes = fileBytes(c.path);
+        test_support::NotWrittenAnnouncements notWritten;
+        {
+            const test_support::DescriptorsUsedUp noneLeft;
+            EXPECT_FALSE(c.read());
+        }
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            {
+                const test_support::DescriptorsUsedUp noneLeft;
+                EXPECT_FALSE(c.change());
+            }
+            EXPECT_EQ(fileBytes(c.path), bytes);
+            EXPECT_EQ(notWritten.seen(), std::vector<std::string>(attempt, c.path));
+        }
+        EXPECT_TRUE(c.change());
+        EXPECT_EQ(fnd::KeyedArchive::unarchiveObjectWithFile(c.path), c.changed);
+        EXPECT_EQ(notWritten.seen().size(), 2u);
+        LoginAccountUtil::resetCache();
+    }
+}
 
 // A list that cannot be read is set aside, never replaced: the save starts a new list, the old
 // file keeps its bytes beside it, and the person is told where it went.

@@ -1,5 +1,7 @@
 #include "StackTest.h"
 
+#include "FullDisk.h"
+
 #include "AccountConfigUtil.h"
 #include "AccountViewController.h"
 #include "AccountViewControllerDelegate.h"
@@ -24,8 +26,13 @@ protected:
         editor.reset();
         StackTest::TearDown();
     }
-    void removeEditRowAccount(int row, const fnd::Value& record) override {
-        calls.push_back("remove " + std::to_string(row) + " " + record["CFG_UserName"].stringValue());
+    // Notes whether the store holds the record in the row when the delegate hears of it.
+    bool removeEditRowAccount(int row, const fnd::Value& record) override {
+        const fnd::Value::Array stored = AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array{});
+        const bool inRow = row >= 0 && static_cast<std::size_t>(row) < stored.size() && stored[row] == record;
+        calls.push_back("remove " + std::to_string(row) + " " + record["CFG_UserName"].stringValue() +
+                        (inRow ? " stored" : " not stored"));
+        return delegateWrites;
     }
     void AccountViewControllerDidSaved(AccountViewController& saved) override {
         EXPECT_EQ(&saved, editor.get());
@@ -68,6 +75,8 @@ protected:
 
     std::shared_ptr<AccountViewController> editor;
     std::vector<std::string> calls;
+    // What the delegate answers.
+    bool delegateWrites = true;
 };
 
 TEST_F(AccountEditorTest, OpensWithTheDefaultsOfTheEditedAccount) {
@@ -187,11 +196,54 @@ TEST_F(AccountEditorTest, SavingInAddModeAppendsTheRecordAndTellsTheDelegateLast
     EXPECT_EQ(saved, record(kMobile, "bj", kPassword));
 }
 
-TEST_F(AccountEditorTest, SavingInEditModeAsksTheDelegateToRemoveTheRowFirst) {
+// The edited record takes its row's place in the store before the delegate hears of it.
+TEST_F(AccountEditorTest, SavingInEditModeStoresTheRecordInItsRowThenTellsTheDelegate) {
+    storeList({record("13301234567", "bj", "k9m2x7q"), record("13912345678", "zx", "other77x")});
     open(AccountViewController::kModeEdit, 1, "13912345678", "other77x", "zx");
     driver.typeInto("#password", "new77pass");
     driver.tap("存储");
-    EXPECT_EQ(calls, (std::vector<std::string>{"remove 1 13912345678", "saved"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove 1 13912345678 stored", "saved"}));
+    EXPECT_EQ(AccountConfigUtil::GetAccountList()->back(), record("13912345678", "zx", "new77pass"));
+}
+
+// A save whose write fails is told, in either mode; the form stays open with what was typed, the
+// list as it was, and the delegate hears of no save.
+TEST_F(AccountEditorTest, ASaveThatCannotBeWrittenIsToldAndTheFormStaysOpen) {
+    const std::vector<fnd::Value> stored = {record("13301234567", "bj", "k9m2x7q"),
+                                            record("13912345678", "zx", "other77x")};
+    const struct {
+        const char* name;
+        int mode;
+        int row;
+    } cases[] = {{"adding", AccountViewController::kModeAdd, -1}, {"editing", AccountViewController::kModeEdit, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeList(stored);
+        open(c.mode, c.row, "13912345678", "other77x", "zx");
+        driver.typeInto("#password", "new77pass");
+        {
+            const test_support::FullDisk full;
+            driver.tap("存储");
+        }
+        EXPECT_EQ(alertText(), "提示|帐号信息无法写入本机存储，请检查存储空间后重新尝试！|确定");
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(top(), editor.get());
+        EXPECT_EQ(editor->passInput()->text(), "new77pass");
+        EXPECT_EQ(AccountConfigUtil::GetAccountList(), stored);
+        driver.pressAlertButton("确定");
+    }
+}
+
+// The list screen's own write after an edit (the current account) failing fails the save too.
+TEST_F(AccountEditorTest, ADelegateThatCannotWriteFailsTheSave) {
+    storeList({record("13912345678", "zx", "other77x")});
+    delegateWrites = false;
+    open(AccountViewController::kModeEdit, 0, "13912345678", "other77x", "zx");
+    driver.typeInto("#password", "new77pass");
+    driver.tap("存储");
+    EXPECT_EQ(calls, std::vector<std::string>{"remove 0 13912345678 stored"});
+    EXPECT_EQ(alertText(), "提示|帐号信息无法写入本机存储，请检查存储空间后重新尝试！|确定");
+    EXPECT_EQ(top(), editor.get());
 }
 
 struct Typed {

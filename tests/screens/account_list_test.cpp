@@ -1,5 +1,7 @@
 #include "StackTest.h"
 
+#include "FullDisk.h"
+
 #include <gmock/gmock.h>
 
 #include "AccountConfigUtil.h"
@@ -358,6 +360,43 @@ TEST_F(AccountListTest, EditingTheCurrentAccountsNumberKeepsItCurrentAndMarkedIn
     EXPECT_EQ(currentName(), "15301234567");
     EXPECT_TRUE(marked(1));
     EXPECT_FALSE(marked(0));
+}
+
+// An edit whose write fails never leaves the list without the account: the edited row takes its
+// place in one write, and a failure of that write is told while the editor stays open; saved again
+// once the disk has room, the edit lands in its row.
+TEST_F(AccountListTest, AnEditThatCannotBeWrittenLeavesTheAccountListedAndIsTold) {
+    const fnd::Value other = account("13912345678", "zx", "other77x");
+    const fnd::Value before = account(kMobile, "bj", kPassword);
+    const fnd::Value edited = account(kMobile, "bj", "n3w7pass");
+    storeList({other, before});
+    setCurrent(before);
+    open();
+    driver.tap("编辑");
+    auto* button = cell(1)->contentView().viewWithTag(EditAccountViewController::kEditButtonTag);
+    ASSERT_NE(button, nullptr);
+    driver.tapView(*button);
+    auto* editor = dynamic_cast<AccountViewController*>(top());
+    ASSERT_NE(editor, nullptr);
+    editor->passInput()->setText("n3w7pass");
+    // Room for the list without the edited account, not for the list with it.
+    const std::size_t withoutIt = fnd::KeyedArchive::archivedData(fnd::Value::array({other}))->size();
+    ASSERT_LT(withoutIt, fnd::KeyedArchive::archivedData(fnd::Value::array({other, edited}))->size());
+    {
+        const test_support::FullDisk full(withoutIt);
+        driver.tap("存储");
+    }
+    EXPECT_EQ(alertText(), "提示|帐号信息无法写入本机存储，请检查存储空间后重新尝试！|确定");
+    EXPECT_EQ(top(), editor);
+    EXPECT_EQ(AccountConfigUtil::GetAccountList(), (fnd::Value::Array{other, before}));
+    EXPECT_EQ(AccountConfigUtil::GetConfig(), before);
+
+    driver.pressAlertButton("确定");
+    driver.tap("存储");
+    EXPECT_EQ(top(), list.get());
+    EXPECT_EQ(AccountConfigUtil::GetAccountList(), (fnd::Value::Array{other, edited}));
+    EXPECT_EQ(AccountConfigUtil::GetConfig(), edited);
+    EXPECT_TRUE(marked(1));
 }
 
 TEST_F(AccountListTest, DeletingARowAboveTheCurrentOneKeepsTheMarkOnTheSameAccount) {

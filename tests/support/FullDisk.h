@@ -7,15 +7,15 @@
 
 namespace test_support {
 
-// While it lives, no file of this process grows past kBytes: a write past it fails part-way
-// (EFBIG), as on a full disk, and the signal that would end the process for it is ignored. Every
-// store the program keeps is larger than that, so each of their writes fails; reads go on.
-// Streams that are no files (standard error, sockets) are not limited.
+// While it lives, no file of this process grows past kBytes (or the bytes given): a write past it
+// fails part-way (EFBIG), as on a full disk, and the signal that would end the process for it is
+// ignored. Every store the program keeps is larger than kBytes, so each of their writes fails;
+// reads go on. Streams that are no files (standard error, sockets) are not limited.
 class FullDisk {
 public:
     static constexpr rlim_t kBytes = 64;
 
-    FullDisk()
+    explicit FullDisk(rlim_t bytes = kBytes)
     {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -24,7 +24,7 @@ public:
             return;
         }
         rlimit small = previousLimit_;
-        small.rlim_cur = kBytes;
+        small.rlim_cur = bytes;
         limited_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
         EXPECT_TRUE(limited_) << "setrlimit(RLIMIT_FSIZE)";
     }
