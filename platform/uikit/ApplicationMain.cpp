@@ -19,6 +19,7 @@
 #include "Value.h"
 #include "WorkerPool.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,11 @@ constexpr const char* kUsage =
     "  --push JSON        launch as a tap on a remote notification with the JSON payload does\n"
     "  --console          show the system console's lines (the program's log, the engine's and the\n"
     "                     roaming library's) on standard error too, not only in the system log\n";
+
+// The exit status of a program whose screen could no longer be written: a broken pipe's, as a
+// program ended by SIGPIPE reports it to a shell, so that a script's caller sees that the later
+// commands never ran.
+constexpr int kScreenLostStatus = 128 + SIGPIPE;
 
 struct Options {
     std::optional<std::string> home;
@@ -162,15 +168,18 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     };
     Shell shell(std::cout, std::move(hooks));
     shell.quitOnSignals(quitSignals, tell);
+    // A "quit" typed while a command waits ends the exchanges it waits for, as a quit signal does.
+    const auto quitTyped = [] { fnd::URLConnection::stopLoading("the program is quitting (quit)"); };
     int status = options->firstScreen ? shell.showFirstScreen()
                  : options->script        ? shell.runScript(script)
-                                          : shell.runInteractive(STDIN_FILENO);
+                                          : shell.runInteractive(STDIN_FILENO, quitTyped);
     if (const int signal = quitSignals.received()) {
         tell(signal);
         status = 128 + signal;
     } else if (shell.screenLost()) {
         // The person has gone with the screen's reader: quitting is all there is left to do.
         std::cerr << "tivorowifi: the screen cannot be written any more: quitting" << std::endl;
+        status = kScreenLostStatus;
     }
 
     // Background work ends before anything it uses goes away; what it had not delivered yet is

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -94,7 +95,8 @@ constexpr double kShowLimit = 30.0;
 
 }  // namespace
 
-Shell::Shell(std::ostream& out, ShellHooks hooks) : out_(out), hooks_(std::move(hooks)) {
+Shell::Shell(std::ostream& out, ShellHooks hooks)
+    : screenOutput_(*out.rdbuf()), out_(&screenOutput_), hooks_(std::move(hooks)) {
     Application::sharedApplication().setOutsideOpeningObserver([this](const std::string& line) { out_ << line << "\n"; });
 }
 
@@ -103,6 +105,7 @@ Shell::~Shell() {
         fnd::RunLoop::current().unwatchFd(*quitSignalWatch_);
     }
     Application::sharedApplication().setOutsideOpeningObserver(nullptr);
+    out_.flush();
 }
 
 void Shell::printScreen() {
@@ -169,7 +172,9 @@ void Shell::quitOnSignals(const QuitSignals& signals, std::function<void(int sig
 
 bool Shell::quitSignalled() const { return quitSignals_ != nullptr && quitSignals_->received() != 0; }
 
-bool Shell::ending() const { return screenLost_ || quitSignalled(); }
+bool Shell::quitHeard() const { return quitReadDuringCommand_ || quitSignalled(); }
+
+bool Shell::ending() const { return screenLost_ || quitHeard(); }
 
 bool Shell::execute(const std::string& line) {
     if (ending()) {
@@ -269,9 +274,9 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         bool shown = false;
         driver_.advanceUntil(kShowLimit, [&] {
             shown = driver_.screen().find(text) != std::string::npos;
-            return shown || quitSignalled();
+            return shown || quitHeard();
         });
-        if (!shown && !quitSignalled()) {
+        if (!shown && !quitHeard()) {
             throw DriverError("\"" + text + "\" did not show within " + std::to_string(static_cast<int>(kShowLimit)) +
                               " seconds");
         }
@@ -280,7 +285,7 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         if (!seconds) {
             throw DriverError("wait needs a number of seconds");
         }
-        driver_.advanceUntil(*seconds, [this] { return quitSignalled(); });
+        driver_.advanceUntil(*seconds, [this] { return quitHeard(); });
     } else if (command == "ssid") {
         needs("a network name or none");
         if (!hooks_.ssid) {
@@ -382,46 +387,77 @@ int Shell::showFirstScreen() {
     return 0;
 }
 
-int Shell::runInteractive(int fd) {
+int Shell::runInteractive(int fd, std::function<void()> quitting) {
     fnd::RunLoop& loop = fnd::RunLoop::current();
-    bool running = true;
+    // The commands read and not run yet, in order. They run from this loop, not from the watch's
+    // callback, so that the watch is served while a command spins the loop.
+    std::deque<std::string> commands;
+    bool commandUnderWay = false;
+    bool inputEnded = false;
     std::string pending;
-    auto watch = loop.watchFd(fd, fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error, [&](unsigned) {
+    fnd::RunLoop::WatchId watch = 0;
+    watch = loop.watchFd(fd, fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error, [&](unsigned) {
         char buffer[4096];
         ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             return;
         }
         if (count <= 0) {
-            running = false;
+            inputEnded = true;
             if (count < 0) {
                 out_ << "! cannot read commands: " << std::strerror(errno) << "\n";
             }
+            // An ended input stays readable: it is not watched while the commands read run.
+            loop.unwatchFd(std::exchange(watch, 0));
             return;
         }
         pending.append(buffer, static_cast<std::size_t>(count));
-        std::size_t newline;
-        while (running && (newline = pending.find('\n')) != std::string::npos) {
+        for (std::size_t newline; !quitReadDuringCommand_ && (newline = pending.find('\n')) != std::string::npos;) {
             std::string line = pending.substr(0, newline);
             pending.erase(0, newline + 1);
-            running = execute(line);
-            if (running) {
-                printScreen();
+            const std::string command = firstWord(trim(line)).first;
+            if (commandUnderWay && (command == "quit" || command == "exit")) {
+                quitReadDuringCommand_ = true;
+                if (quitting) {
+                    quitting();
+                }
+            } else {
+                commands.push_back(std::move(line));
             }
         }
     });
     driver_.finishAnimations(kRestLimit);
     printScreen();
-    while (running && !ending()) {
+    while (!ending()) {
+        if (!commands.empty()) {
+            const std::string line = std::move(commands.front());
+            commands.pop_front();
+            commandUnderWay = true;
+            const bool goOn = execute(line);
+            commandUnderWay = false;
+            if (!goOn) {
+                break;
+            }
+            printScreen();
+            continue;
+        }
+        if (inputEnded) {
+            break;
+        }
         loop.runOnce(fnd::RunLoop::kForever);
+        if (!commands.empty()) {
+            continue;
+        }
         // The screen is drawn after every pass, also while no command comes, so that work waiting
         // for the drawing goes on.
         driver_.settle();
-        if (running && driver_.screen() != lastScreen_) {
+        if (driver_.screen() != lastScreen_) {
             printScreen();
         }
     }
-    loop.unwatchFd(watch);
+    if (watch != 0) {
+        loop.unwatchFd(watch);
+    }
     return 0;
 }
 

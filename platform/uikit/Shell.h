@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Driver.h"
+#include "ScreenOutput.h"
 #include "ShellHooks.h"
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
+#include <ostream>
 #include <optional>
 #include <string>
 
@@ -30,9 +31,11 @@ class QuitSignals;
 // `wait for` until the screen shows its text, which waits out an exchange or background work of
 // unknown length (a line "! ..." when the text did not show within 30 seconds). Whatever the
 // application opens outside itself (Application::openedOutside) is printed as its own line the
-// moment it opens, while the shell lives.
+// moment it opens, while the shell lives. Everything the shell prints reaches `out` through a
+// ScreenOutput: what a text from outside holds that a terminal would act on shows as an escape.
 class Shell {
 public:
+    // Prints into `out`'s buffer, which outlives the shell.
     explicit Shell(std::ostream& out, ShellHooks hooks = {});
     ~Shell();
     Shell(const Shell&) = delete;
@@ -52,8 +55,13 @@ public:
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
-    // changes. Ends at "quit", a quit signal, a lost screen or the end of input.
-    int runInteractive(int fd);
+    // changes. Ends at "quit", a quit signal, a lost screen or the end of input. The descriptor is
+    // read also while a command is under way (an exchange it waits for spins the loop): the
+    // commands read then run after it, in order, but a "quit" read then ends the shell as a quit
+    // signal does: `quitting` (may be empty) runs on the loop at once, so that the program can end
+    // the exchanges the command waits for, a wait of the shell's own stops, the command finishes
+    // and no further command runs.
+    int runInteractive(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
     int showFirstScreen();
@@ -66,14 +74,18 @@ private:
     void dispatch(const std::string& command, const std::string& rest);
     void help();
     bool quitSignalled() const;
-    // Whether the shell is to end without another command: a quit signal came or the screen was lost.
+    // Whether a quit signal came, or a "quit" was read while a command was under way.
+    bool quitHeard() const;
+    // Whether the shell is to end without another command: a quit was heard or the screen was lost.
     bool ending() const;
 
-    std::ostream& out_;
+    ScreenOutput screenOutput_;
+    std::ostream out_;
     ShellHooks hooks_;
     Driver driver_;
     std::string lastScreen_;
     bool screenLost_ = false;
+    bool quitReadDuringCommand_ = false;
     const QuitSignals* quitSignals_ = nullptr;
     std::optional<std::uint64_t> quitSignalWatch_;
 };

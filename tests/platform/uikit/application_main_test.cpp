@@ -285,6 +285,12 @@ public:
         return false;
     }
     void signal(int number) const { ::kill(child_, number); }
+    // Types `text` at the program's prompt (its standard input).
+    void type(const std::string& text) const {
+        if (::write(commands_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            throw std::runtime_error("cannot type at the prompt");
+        }
+    }
     // Everything it still tells until it ends (60 seconds at most), then its wait status.
     std::pair<std::string, int> end() {
         std::string told;
@@ -365,6 +371,30 @@ TEST_F(ApplicationMainTest, AQuitSignalEndsTheExchangeACommandWaitsFor) {
         << program.errors();
 }
 
+// A "quit" typed at the prompt while a command waits for an exchange with a peer that never answers
+// ends that wait as a quit signal does: the exchange fails as cancelled, the commands typed before
+// the quit that had not run yet never run, and the program takes the quit road with status 0.
+TEST_F(ApplicationMainTest, AQuitTypedWhileACommandWaitsEndsTheExchange) {
+    test_support::LoopbackPort silent;
+    ASSERT_TRUE(silent.listen());
+    ProgramRun run;
+    run.silentPeerPort = silent.port();
+
+    SignalledProgram program(root_, "typed", run);
+    program.type("ssid frozen\n");
+    ASSERT_TRUE(program.tells('w')) << "the exchange begins";
+    program.type("ssid again\nquit\n");
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(told.substr(0, 2), "ce") << "the exchange ended as cancelled";
+    EXPECT_EQ(told.find('w'), std::string::npos) << "the command typed before the quit did not run";
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+    EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
+}
+
 // Started as nohup starts it, the program lives through a hangup; a kill still quits it.
 TEST_F(ApplicationMainTest, AProgramStartedWithHangupsIgnoredLivesThroughOne) {
     ProgramRun run;
@@ -383,7 +413,8 @@ TEST_F(ApplicationMainTest, AProgramStartedWithHangupsIgnoredLivesThroughOne) {
 
 // Once the screen's reader has gone (a pager quit, `| head`), the next screen the shell prints
 // fails instead of ending the process; the person has gone with it, so the program takes the quit
-// road, whether it reads the person's commands or runs a script.
+// road, whether it reads the person's commands or runs a script, and its exit status is a broken
+// pipe's: the commands after that screen never ran.
 TEST_F(ApplicationMainTest, AScreenWhoseReaderHasGoneTakesTheQuitRoad) {
     for (const char* script : {"", "wait 3600\n"}) {
         SCOPED_TRACE(*script ? "a script" : "the person's commands");
@@ -393,7 +424,7 @@ TEST_F(ApplicationMainTest, AScreenWhoseReaderHasGoneTakesTheQuitRoad) {
         const auto [told, status] = program.end();
 
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
         ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
         EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
         EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace ui::testing {
@@ -93,6 +94,21 @@ TEST_F(ShellTest, PositionHandsTheDevicesPlaceToTheHook) {
     EXPECT_EQ(refusals, 6u) << output;
     EXPECT_THAT(output, HasSubstr("! position needs a latitude and a longitude, or none"));
     EXPECT_THAT(output, HasSubstr("  position LAT LON | none   move the device to that latitude and longitude"));
+}
+
+// Texts from outside (here the names of a list's rows) reach the terminal with what it would act on
+// shown as escapes, on the screen and in the lines the shell prints beside it: no control character
+// but tab and line feed is ever written.
+TEST_F(ShellTest, TextFromOutsideIsPrintedWithVisibleEscapes) {
+    accounts->accounts = {"\x1b]0;pwned\x07" "138", "\xe2\x80\xae" "139\xc2\x9b" "2J"};
+    accounts->table->reloadData();
+    const std::string output = run("screen\ntap \x1b[2J\n");
+    EXPECT_THAT(output, HasSubstr("  0) \\u001b]0;pwned\\u0007138 >\n  1) \\u202e139\\u009b2J >\n"));
+    EXPECT_THAT(output, HasSubstr("> tap \\u001b[2J\n! no view shows \"\\u001b[2J\"\n"));
+    EXPECT_EQ(std::count_if(output.begin(), output.end(),
+                            [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+              0);
+    EXPECT_EQ(output.find("\xc2\x9b"), std::string::npos);
 }
 
 // A list whose first two rows carry a detail button (i), as the hotspot list's rows do.
