@@ -410,6 +410,14 @@ ScreenElement Driver::resolve(const std::string& query, std::optional<ScreenElem
     if (partial.size() == 1) {
         return *partial.front();
     }
+    if (preferred) {
+        std::vector<const ScreenElement*> wanted;
+        std::copy_if(partial.begin(), partial.end(), std::back_inserter(wanted),
+                     [&](const ScreenElement* e) { return e->kind == *preferred; });
+        if (wanted.size() == 1) {
+            return *wanted.front();
+        }
+    }
     if (partial.empty()) {
         if (std::any_of(all.begin(), all.end(), showsPart)) {
             throw covered();
@@ -486,7 +494,7 @@ void Driver::checkReachable(View& view, const std::string& name) const {
             return;
         }
     }
-    throw DriverError(quoted(name) + " is covered by " + hit->description());
+    throw DriverError(quoted(name) + " is covered by " + printedName(*hit));
 }
 
 void Driver::tap(const std::string& query) {
@@ -519,7 +527,7 @@ void Driver::tapView(View& view) {
         element.view = &view;
         element.frame = view.convertRectToView(view.bounds(), nullptr);
     }
-    act(element, view.description());
+    act(element, found && !element.token.empty() ? element.token : view.description());
     settle();
 }
 
@@ -935,11 +943,19 @@ void Driver::tapOutside() {
 void Driver::tapBackground() {
     Window& w = window();
     const Rect bounds = w.bounds();
+    // Beside the controls is where the screen shows nothing of its own: no control, text, row, bar
+    // or page (a picture only to look at is background), and not the keyboard.
+    const std::vector<ScreenElement> all = elements();
+    const auto showsSomething = [&](Point point) {
+        return std::any_of(all.begin(), all.end(), [&](const ScreenElement& e) {
+            return reachable(e) && e.kind != Kind::Picture && e.frame.contains(point);
+        });
+    };
     // A finger put down on a grid over the screen, beside whatever a person would tap for itself.
     constexpr double kStep = 8;
     for (double y = bounds.minY() + kStep / 2; y < bounds.maxY(); y += kStep) {
         for (double x = bounds.minX() + kStep / 2; x < bounds.maxX(); x += kStep) {
-            if (Keyboard::shared().isVisible() && Keyboard::shared().frame().contains({x, y})) {
+            if ((Keyboard::shared().isVisible() && Keyboard::shared().frame().contains({x, y})) || showsSomething({x, y})) {
                 continue;
             }
             if (View* background = backgroundTaking(w.hitTest({x, y}))) {
@@ -950,7 +966,44 @@ void Driver::tapBackground() {
             }
         }
     }
-    throw DriverError("a tap beside the controls on screen does nothing");
+    std::string refusal = "a tap beside the controls of " + screenName() + " does nothing";
+    if (Keyboard::shared().isVisible()) {
+        refusal += ": the keyboard stays up (\"return\" presses its return key)";
+    }
+    throw DriverError(refusal);
+}
+
+std::string Driver::screenName() const {
+    NavigationController* nav = visibleNavigationController(window().topViewController());
+    if (nav == nullptr || nav->isNavigationBarHidden()) {
+        return "the screen";
+    }
+    NavigationBar& bar = nav->navigationBar();
+    if (NavigationItem* item = bar.topItem(); item != nullptr && !item->title().empty()) {
+        return "the screen " + quoted(item->title());
+    }
+    for (const ScreenElement& e : elements()) {
+        if (e.view == &bar && !e.lines.empty()) {
+            return "the screen under " + quoted(e.lines.front());
+        }
+    }
+    return "the screen";
+}
+
+std::string Driver::printedName(View& view) const {
+    const std::vector<ScreenElement> all = elements();
+    for (View* v = &view; v != nullptr; v = v->superview()) {
+        for (const ScreenElement& e : all) {
+            if (e.view != v || e.kind == Kind::Segment || e.lines.empty()) {
+                continue;
+            }
+            if (e.kind == Kind::Progress) {
+                return "the wait overlay " + e.lines.front();
+            }
+            return quoted(e.token.empty() ? e.lines.front() : e.token);
+        }
+    }
+    return view.description();
 }
 
 void Driver::switchTab(int index) {

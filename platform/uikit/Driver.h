@@ -24,11 +24,12 @@ class Window;
 // Queries name a view by its text (a label's text, a button's title, a field's placeholder, a row's
 // text, a bar item's or tab's title, a segment, a web link, a map pin's title), by what the screen
 // prints for a control ("<ON>", "[编辑]", "{()}", "[x] 男"; see ScreenElement::token), by the label
-// printed just before a text input on its line, by "#identifier" (the accessibility identifier) or
+// printed beside a text input on its line (before it, or after it), by "#identifier" (the accessibility identifier) or
 // by "@tag". Controls that print alike are numbered on the screen ("[编辑]#2"), and their token or
 // word with that number ("编辑#2") names each. An exact text wins over a part of a text; among
 // several exact matches a tappable one wins, then the control whose word it is (ScreenElement::word),
-// then the first in reading order. An identifier or tag that several views share (one per page of
+// then the first in reading order. Typing into a field looks for a text input first: among exact
+// matches and among the views that show the text as a part (a label's "帐号" of "帐号:"). An identifier or tag that several views share (one per page of
 // a paged view) names the first one a person can see.
 //
 // Rows and pulls act on the table a person sees: the front-most one of which at least half shows
@@ -68,8 +69,10 @@ public:
     void pressAlertButton(int index);
     // A tap on the dimmed screen beside the pop-up, where its dimming takes taps (a list that a tap
     // outside cancels); without a pop-up, a tap on the screen's background beside its controls,
-    // where the background takes taps (a form that puts the keyboard away). Refused where such a
-    // tap does nothing.
+    // where the background takes taps (a form that puts the keyboard away): on a point where the
+    // screen shows nothing of its own but pictures, so that it never reaches a control, a row, a
+    // text or a picture that takes taps (a banner). Refused where such a tap does nothing, in the
+    // words of the screen (its title), saying that the keyboard stays up when it is.
     void tapOutside();
     // The back button of the visible navigation bar: a custom left item's control, else the system
     // back button; without either (a page that hides the bar), the screen's own button titled
@@ -109,6 +112,12 @@ private:
     ScreenElement resolve(const std::string& query, std::optional<ScreenElement::Kind> preferred = std::nullopt) const;
     void pressPopupButton(const std::string& title);
     void tapBackground();
+    // The screen on top as its navigation bar names it: its title, else the bar's printed line;
+    // "the screen" without a bar.
+    std::string screenName() const;
+    // `view` in the words the screen prints for it or for the view it belongs to: a control's token
+    // ("[返回]"), another element's first line, the wait overlay with its line; else its description.
+    std::string printedName(View& view) const;
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;
     void checkNoPopup(const std::string& action) const;

@@ -246,30 +246,75 @@ ControlKey keyOf(const ScreenElement& e) { return {e.view, e.barItem, e.kind, e.
 
 bool isControl(const ScreenElement& e) { return !e.token.empty(); }
 
-// A text input is named, too, by the text printed just before it on its line (a form's "手机号码"
-// beside its box), and shows that as its word when it shows none of its own. `elements` are the
-// parts of one screen, row or bar.
+// Whether `e` can name the text input beside it: a text.
+bool isLabel(const ScreenElement* e) { return e != nullptr && e->kind == Kind::Text && !e->names.empty(); }
+
+// Names `input` by `label` too; a label shows as the word of an input that shows none of its own.
+void nameByLabel(ScreenElement& input, const ScreenElement& label) {
+    addName(input, label.names.front());
+    if (input.word.empty()) {
+        input.word = label.names.front();
+    }
+}
+
+// A text input is named, too, by the text printed beside it on its line (a form's "手机号码" before
+// its box, or a label a cell lays out after its field): the one just before it, else the one just
+// after it unless that one stands before another input, whose label it is. `elements` are the parts
+// of one screen or bar, placed on lines by where they lie.
 void nameInputsByTheirLabels(std::vector<ScreenElement>& elements) {
+    // The element on `e`'s line nearest before it, or after it.
+    const auto nearest = [&](const ScreenElement& e, bool before) -> const ScreenElement* {
+        const ScreenElement* found = nullptr;
+        for (const ScreenElement& other : elements) {
+            if (&other == &e || other.layer != e.layer || !besideEachOther(other, e)) {
+                continue;
+            }
+            if (before && other.frame.maxX() <= e.frame.minX() + 0.5 &&
+                (found == nullptr || other.frame.maxX() > found->frame.maxX())) {
+                found = &other;
+            }
+            if (!before && other.frame.minX() >= e.frame.maxX() - 0.5 &&
+                (found == nullptr || other.frame.minX() < found->frame.minX())) {
+                found = &other;
+            }
+        }
+        return found;
+    };
     for (ScreenElement& input : elements) {
         if (input.kind != Kind::TextInput) {
             continue;
         }
-        const ScreenElement* label = nullptr;
-        auto before = [&](const ScreenElement& e) {
-            return &e != &input && e.layer == input.layer && besideEachOther(e, input) &&
-                   e.frame.maxX() <= input.frame.minX() + 0.5;
-        };
-        for (const ScreenElement& e : elements) {
-            if (before(e) && (label == nullptr || e.frame.maxX() > label->frame.maxX())) {
-                label = &e;
+        if (const ScreenElement* label = nearest(input, true); isLabel(label)) {
+            nameByLabel(input, *label);
+        } else if (const ScreenElement* after = nearest(input, false); isLabel(after)) {
+            const ScreenElement* next = nearest(*after, false);
+            if (next == nullptr || next->kind != Kind::TextInput) {
+                nameByLabel(input, *after);
             }
         }
-        if (label == nullptr || label->kind != Kind::Text || label->names.empty()) {
+    }
+}
+
+// The same for the parts of a row, which print on one line in the order given (sortAsRead): the
+// text printed just before an input, else the one just after it unless an input follows that one.
+void nameRowInputsByTheirLabels(std::vector<ScreenElement>& parts) {
+    // The printed parts: a segmented control prints as a whole, not by its segments.
+    std::vector<ScreenElement*> printed;
+    for (ScreenElement& part : parts) {
+        if (part.kind != Kind::Segment) {
+            printed.push_back(&part);
+        }
+    }
+    const auto at = [&](std::size_t i) { return i < printed.size() ? printed[i] : nullptr; };
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        ScreenElement& input = *printed[i];
+        if (input.kind != Kind::TextInput) {
             continue;
         }
-        addName(input, label->names.front());
-        if (input.word.empty()) {
-            input.word = label->names.front();
+        if (const ScreenElement* before = i > 0 ? printed[i - 1] : nullptr; isLabel(before)) {
+            nameByLabel(input, *before);
+        } else if (isLabel(at(i + 1)) && (at(i + 2) == nullptr || at(i + 2)->kind != Kind::TextInput)) {
+            nameByLabel(input, *at(i + 1));
         }
     }
 }
@@ -853,7 +898,13 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
         }
         for (const auto& [indexPath, cell] : rows) {
             std::vector<ScreenElement> parts = collect(*cell, inner);
-            nameInputsByTheirLabels(parts);
+            // A row at the edge of the table whose parts all lie out of sight shows nothing of
+            // itself: it is left out, as a row a person cannot read (a row without parts shows).
+            if (parts.empty() && !collect(*cell, screenFrame(*cell)).empty()) {
+                continue;
+            }
+            sortAsRead(parts);
+            nameRowInputsByTheirLabels(parts);
             std::string text = partsText(parts);
             ScreenElement e;
             e.kind = Kind::TableRow;

@@ -128,7 +128,7 @@ void Shell::help() {
             "                            (puts the keyboard away where the screen does)\n"
             "  type TEXT                 type into the focused text input\n"
             "  type FIELD = TEXT         type TEXT over the contents of FIELD (named as for tap, or by\n"
-            "                            the label printed before it)\n"
+            "                            the label printed beside it, before or after)\n"
             "  return                    the return key\n"
             "  row N [SECTION]           select row N (from 0) of the front table\n"
             "  row N [SECTION] (i)       tap the detail button (i) of that row\n"

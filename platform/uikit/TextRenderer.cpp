@@ -58,6 +58,48 @@ void renderPopup(const Popup& popup, std::vector<std::string>& out) {
     out.push_back("+----");
 }
 
+// Whether two elements sit side by side: the middle of one lies within the height of the other.
+bool besideEachOther(const ScreenElement& a, const ScreenElement& b) {
+    auto within = [](double y, const Rect& r) { return y >= r.minY() && y < r.maxY(); };
+    return within(a.frame.midY(), b.frame) || within(b.frame.midY(), a.frame);
+}
+
+std::vector<std::string> linesOf(const std::vector<const ScreenElement*>& elements);
+
+// The line or lines of elements that share a row with the first of them (`row` in reading order).
+// An element as tall as several lines of the elements beside it (a message beside a day's three
+// lines) is not one of those lines: it stands on a line of its own, before them when it lies left
+// of them all, else after them.
+std::vector<std::string> linesOfRow(std::vector<const ScreenElement*> row) {
+    const ScreenElement* first = row.front();
+    const bool spans = std::any_of(row.begin() + 1, row.end(), [&](const ScreenElement* a) {
+        return std::any_of(row.begin() + 1, row.end(), [&](const ScreenElement* b) { return !besideEachOther(*a, *b); });
+    });
+    if (spans) {
+        std::vector<const ScreenElement*> beside(row.begin() + 1, row.end());
+        std::vector<std::string> out = linesOf(beside);
+        const bool leftOfThem = std::all_of(beside.begin(), beside.end(), [&](const ScreenElement* e) {
+            return first->frame.maxX() <= e->frame.minX() + 0.5;
+        });
+        out.insert(leftOfThem ? out.begin() : out.end(), first->lines.begin(), first->lines.end());
+        return out;
+    }
+    std::stable_sort(row.begin(), row.end(),
+                     [](const ScreenElement* a, const ScreenElement* b) { return a->frame.x() < b->frame.x(); });
+    std::string line;
+    std::vector<std::string> more;
+    for (const ScreenElement* e : row) {
+        if (e->lines.empty()) {
+            continue;
+        }
+        line += (line.empty() ? "" : "  ") + e->lines.front();
+        more.insert(more.end(), e->lines.begin() + 1, e->lines.end());
+    }
+    std::vector<std::string> out{line};
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
 // The lines of `elements` (in reading order): an element of its own line alone, the others that
 // share a row left to right.
 std::vector<std::string> linesOf(const std::vector<const ScreenElement*>& elements) {
@@ -67,19 +109,8 @@ std::vector<std::string> linesOf(const std::vector<const ScreenElement*>& elemen
         if (group.empty()) {
             return;
         }
-        std::stable_sort(group.begin(), group.end(),
-                         [](const ScreenElement* a, const ScreenElement* b) { return a->frame.x() < b->frame.x(); });
-        std::string first;
-        std::vector<std::string> more;
-        for (const ScreenElement* e : group) {
-            if (e->lines.empty()) {
-                continue;
-            }
-            first += (first.empty() ? "" : "  ") + e->lines.front();
-            more.insert(more.end(), e->lines.begin() + 1, e->lines.end());
-        }
-        out.push_back(first);
-        out.insert(out.end(), more.begin(), more.end());
+        std::vector<std::string> lines = linesOfRow(group);
+        out.insert(out.end(), lines.begin(), lines.end());
         group.clear();
     };
     for (const ScreenElement* e : elements) {

@@ -3,9 +3,12 @@
 
 #include "ActionSheet.h"
 #include "ActionSheetDelegate.h"
+#include "BarButtonItem.h"
 #include "DriverError.h"
 #include "Image.h"
 #include "ImageView.h"
+#include "Keyboard.h"
+#include "Label.h"
 #include "NavigationController.h"
 #include "ProgressHUD.h"
 #include "ProgressHUDDelegate.h"
@@ -137,6 +140,49 @@ TEST_F(DriverTest, ATapOutsideReachesTheBackgroundBesideTheControls) {
     EXPECT_THAT(log, ElementsAre("background"));
 }
 
+// What a person taps for itself and the screen shows as a thing of its own (a banner's picture, a
+// title under an icon, each with a tap recogniser, as a control is) is never reached by "tap
+// outside", wherever it lies: beside them is only the screen's own background tap, or nothing,
+// which the refusal says in the screen's words (its title), and that the keyboard stays up.
+TEST_F(DriverTest, ATapOutsideNeverReachesWhatAPersonTapsForItself) {
+    auto banner = std::make_shared<ImageView>(Rect{0, 0, 320, 100});
+    banner->setImage(std::make_shared<Image>("banner.png", Size{320, 100}, 1, Image::Bytes{}));
+    auto title = std::make_shared<Label>(Rect{0, 120, 320, 300});
+    title->setText("公告");
+    for (const auto& [view, name] : {std::pair<ViewPtr, std::string>{banner, "banner"}, {title, "公告"}}) {
+        view->setUserInteractionEnabled(true);
+        view->addGestureRecognizer(
+            std::make_shared<TapGestureRecognizer>([this, name = name](GestureRecognizer&) { log.push_back(name); }));
+        screen->view()->addSubview(view);
+    }
+    auto field = std::make_shared<TextField>(Rect{20, 430, 200, 30});
+    field->setPlaceholder("帐号");
+    screen->view()->addSubview(field);
+    const auto refusal = [&] {
+        try {
+            driver.tapOutside();
+        } catch (const DriverError& error) {
+            return std::string(error.what());
+        }
+        return std::string("tapped");
+    };
+
+    EXPECT_EQ(refusal(), "a tap beside the controls of the screen \"首页\" does nothing");
+    driver.tap("帐号");
+    EXPECT_EQ(refusal(), "a tap beside the controls of the screen \"首页\" does nothing: the keyboard stays up (\"return\" "
+                         "presses its return key)");
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_THAT(log, ::testing::IsEmpty());
+
+    screen->view()->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) {
+        log.push_back("background");
+        screen->view()->endEditing(true);
+    }));
+    driver.tapOutside();
+    EXPECT_THAT(log, ElementsAre("background"));
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
 TEST_F(DriverTest, RefusesWhatAPersonCouldNotTap) {
     button->setEnabled(false);
     EXPECT_THROW(driver.tap("登录"), DriverError);
@@ -165,16 +211,25 @@ TEST_F(DriverTest, RefusesWhatAPersonCouldNotTap) {
     }
 }
 
+// A refusal under the overlay names the control and the overlay as the screen prints them, also for
+// the back item a screen makes of its own button.
 TEST_F(DriverTest, AnOverlayTakesTheTouchesOfTheViewsBelowUntilCancelled) {
+    auto back = std::make_shared<Button>(Rect{5, 6, 60, 32});
+    back->setTitle("返回", ControlState::Normal);
+    screen->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
     auto hud = ProgressHUD::showHUDAddedTo(*screen->navigationController()->view(), true);
     hud->setLabelText("正在兑换...");
     hud->setDelegate(this);
-    try {
-        driver.tap("登录");
-        ADD_FAILURE() << "covered";
-    } catch (const DriverError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("covered by ProgressHUD"));
-    }
+    const auto refusal = [](const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const DriverError& error) {
+            return std::string(error.what());
+        }
+        return std::string("done");
+    };
+    EXPECT_EQ(refusal([&] { driver.tap("登录"); }), "\"登录\" is covered by the wait overlay ((正在兑换...))");
+    EXPECT_EQ(refusal([&] { driver.goBack(); }), "\"[返回]\" is covered by the wait overlay ((正在兑换...))");
     EXPECT_THROW(driver.tap("正在兑换..."), DriverError);  // not cancellable
     hud->setCancellable(true);
     driver.tap("正在兑换...");

@@ -201,5 +201,95 @@ TEST_F(PrintedControlsTest, FieldsAreTypedIntoByTheLabelBeforeThem) {
     EXPECT_EQ(form->phone->text(), "13912345678");
 }
 
+// A form laid out as the platform lays out a form cell (its label's line in the middle of the row,
+// the field at the row's top, so the row prints the field first), a row with its label before the
+// field and a button that also says "密码", and on the screen a field with its label after it on its
+// line, and a line of a field, a label and a field: the label is the second field's.
+class LabelsBesideFields : public RecordingScreen, public TableViewDataSource {
+public:
+    LabelsBesideFields() : RecordingScreen("帐号表单") {}
+
+    void loadView() override {
+        RecordingScreen::loadView();
+        View& root = *view();
+        phone = std::make_shared<TextField>(Rect{15, 10, 150, 30});
+        root.addSubview(phone);
+        addLabel(root, "手机号", {175, 10, 60, 30});
+        other = std::make_shared<TextField>(Rect{15, 50, 150, 30});
+        root.addSubview(other);
+        addLabel(root, "备注", {175, 50, 60, 30});
+        note = std::make_shared<TextField>(Rect{240, 50, 70, 30});
+        root.addSubview(note);
+        table = std::make_shared<TableView>(Rect{0, 100, 320, 200}, TableView::Style::Plain);
+        table->setDataSource(this);
+        root.addSubview(table);
+    }
+
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+        View& content = cell->contentView();
+        if (indexPath.row == 0) {
+            addLabel(content, "帐号:", {15, 12.5, 80, 19});
+            account = std::make_shared<TextField>(Rect{110, 0, 160, 19});
+            account->setPlaceholder("您的SkarventWiFi帐号");
+            content.addSubview(account);
+        } else {
+            addLabel(content, "密码:", {15, 0, 80, 44});
+            password = std::make_shared<TextField>(Rect{110, 7, 110, 30});
+            password->setPlaceholder("您的SkarventWiFi密码");
+            password->setSecureTextEntry(true);
+            content.addSubview(password);
+            auto fetch = std::make_shared<Button>(Rect{225, 8, 80, 28});
+            fetch->setTitle("获取密码", ControlState::Normal);
+            fetch->addTarget(ControlEvent::TouchUpInside, [this](Control&) { ++fetches; });
+            content.addSubview(fetch);
+        }
+        return cell;
+    }
+
+    std::shared_ptr<TextField> phone;
+    std::shared_ptr<TextField> other;
+    std::shared_ptr<TextField> note;
+    std::shared_ptr<TextField> account;
+    std::shared_ptr<TextField> password;
+    std::shared_ptr<TableView> table;
+    int fetches = 0;
+
+private:
+    static void addLabel(View& parent, const std::string& text, Rect frame) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText(text);
+        parent.addSubview(label);
+    }
+};
+
+// "type LABEL" reaches the field printed beside that label, before it or after it (a text after a
+// field that stands before another field is that one's label), by the whole label or a part of it;
+// typing looks for a text input first, tapping for a control.
+TEST_F(UiTest, FieldsAreTypedIntoByTheLabelPrintedBesideThemBeforeOrAfter) {
+    auto form = std::make_shared<LabelsBesideFields>();
+    show(std::make_shared<NavigationController>(form));
+    const std::string screen = driver.screen();
+    ASSERT_THAT(screen, HasSubstr("{()}  手机号\n{()}  备注  {()}\n"));
+    ASSERT_THAT(screen, HasSubstr("  0) {(您的SkarventWiFi帐号)}  帐号:\n  1) 密码:  {(您的SkarventWiFi密码)}  [获取密码]\n"));
+
+    driver.typeInto("手机号", "13301234566");
+    driver.typeInto("备注", "家");
+    driver.typeInto("帐号", "13305234567");
+    driver.typeInto("密码", "k9m2x7q");
+    EXPECT_EQ(form->phone->text(), "13301234566");
+    EXPECT_EQ(form->note->text(), "家");
+    EXPECT_EQ(form->other->text(), "");
+    EXPECT_EQ(form->account->text(), "13305234567");
+    EXPECT_EQ(form->password->text(), "k9m2x7q");
+    driver.typeInto("帐号:", "W0123456789");
+    EXPECT_EQ(form->account->text(), "W0123456789");
+
+    window->endEditing(true);
+    driver.tap("获取密码");
+    EXPECT_EQ(form->fetches, 1);
+}
+
 }  // namespace
 }  // namespace ui::testing

@@ -14,6 +14,7 @@
 #include "Switch.h"
 #include "TabBarController.h"
 #include "TableViewController.h"
+#include "TableViewDataSource.h"
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "TextRenderer.h"
@@ -278,6 +279,65 @@ TEST_F(PictureTest, APictureAScreenPutsOnItsTableShows) {
     list->tableView().setBackgroundView(picture("list_bg.png", {0, 0, 320, 504}));
     list->tableView().addSubview(picture("wlan_empty.png", {31, 90, 258, 219}));  // the empty list's picture
     EXPECT_EQ(driver.screen(), "=== 帐号 ===\n(img wlan_empty.png)\n");
+}
+
+// A text as tall as several lines of the texts beside it (a pop-up's message beside the three lines
+// of its last day) stands on a line of its own, after them when it lies right of them, before them
+// when left; texts side by side still share their line.
+TEST_F(PictureTest, ATextBesideSeveralLinesStandsOnALineOfItsOwn) {
+    const auto label = [&](const std::string& text, Rect frame) {
+        auto made = std::make_shared<Label>(frame);
+        made->setText(text);
+        add(made);
+    };
+    label("超过6天", {10, 208, 90, 28});
+    label("10个豆", {10, 236, 90, 18});
+    label("未签到", {10, 256, 90, 18});
+    label("恭喜您，签到第1天，您获得了5时长豆", {105, 200, 170, 80});
+    label("第5天", {10, 120, 90, 28});
+    label("第6天", {100, 120, 90, 28});
+    label("提示", {10, 300, 40, 80});
+    label("网络较差", {60, 310, 100, 20});
+    label("请重新连接", {60, 340, 100, 20});
+    EXPECT_EQ(driver.screen(),
+              "第5天  第6天\n"
+              "超过6天\n"
+              "10个豆\n"
+              "未签到\n"
+              "恭喜您，签到第1天，您获得了5时长豆\n"
+              "提示\n"
+              "网络较差\n"
+              "请重新连接\n");
+}
+
+// Rows of 44 points, the second one empty.
+class ProvinceRows : public TableViewDataSource {
+public:
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 20; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+        if (indexPath.row != 1) {
+            cell->textLabel().setText("省" + std::to_string(indexPath.row));
+        }
+        return cell;
+    }
+};
+
+// A row at the table's edge shows when a part of what it holds is in sight, and is left out when
+// only its empty margin is (rather than printing its number without its text); a row without
+// anything in it shows as a row.
+TEST_F(PictureTest, ARowWhoseTextIsOutOfSightIsLeftOut) {
+    ProvinceRows rows;
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 96}, TableView::Style::Plain);
+    table->setDataSource(&rows);
+    add(table);
+    // Rows 0 and 1 whole, the top 8 points of row 2.
+    EXPECT_EQ(driver.screen(), "  0) 省0\n  1) \n");
+    table->setFrame({0, 0, 320, 120});  // row 2's text half in sight
+    EXPECT_EQ(driver.screen(), "  0) 省0\n  1) \n  2) 省2\n");
+    table->setContentOffset({0, 40});  // the bottom 4 points of row 0, the top 28 of row 3
+    EXPECT_EQ(driver.screen(), "  1) \n  2) 省2\n  3) 省3\n");
+    table->setDataSource(nullptr);
 }
 
 TEST_F(RendererTest, WithoutAKeyWindowSaysSo) {
