@@ -2,10 +2,12 @@
 # screens_show.sh LAB PROGRAM HOME SCRIPT...
 # Runs PROGRAM's shell on each SCRIPT in turn, on one home and against one lab of its own (each
 # script after the first is a next start of the program), and passes when every run exits with 0,
-# takes every command, and prints after each command a screen as its script says. Comment lines
-# after a command say what the screen printed after it shows:
+# takes every command (but those its script says it refuses), and prints after each command a
+# screen as its script says. Comment lines after a command say what the screen printed after it
+# shows, or how the shell refuses it:
 #   #= TEXT   the screen shows TEXT
 #   #! TEXT   the screen does not show TEXT
+#   #? TEXT   the command is refused with "! TEXT" (and no other)
 # A line "#ssid NAME" before the first command starts the program on the Wi-Fi network NAME.
 # "@tracking@" in a script stands for the address of the lab's tracking server (its pages).
 set -euo pipefail
@@ -36,15 +38,20 @@ for named in "$@"; do
       if (line == "") next
       if (substr(line, 1, 3) == "#= ") { shows[commands] = shows[commands] "\n" substr(line, 4); next }
       if (substr(line, 1, 3) == "#! ") { lacks[commands] = lacks[commands] "\n" substr(line, 4); next }
+      if (substr(line, 1, 3) == "#? ") { refusal[commands] = "! " substr(line, 4); next }
       if (substr(line, 1, 1) != "#") commands++
       next
     }
     # The output: the screen after command n runs to the next command.
     /^> / { n++; next }
-    /^! / { print name ": command " n " failed: " $0; failed++ }
+    /^! / {
+      if (n in refusal && $0 == refusal[n]) refused[n] = 1
+      else { print name ": command " n " failed: " $0; failed++ }
+    }
     { screen[n] = screen[n] "\n" $0 }
     END {
       for (i = 1; i <= commands; i++) {
+        if (i in refusal && !(i in refused)) { print name ": command " i " was not refused with \"" refusal[i] "\""; failed++ }
         count = split(substr(shows[i], 2), wanted, "\n")
         for (j = 1; j <= count; j++)
           if (!index(screen[i], wanted[j])) { print name ": after command " i " the screen lacks \"" wanted[j] "\""; failed++ }
