@@ -24,8 +24,9 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // serves it (at once also while a command under way spins the loop waiting for an exchange), and
 // the exchanges of the main thread fail from then on (URLConnection::stopLoading), so that a
 // command waiting for one ends at once; a second one ends the process at once (QuitSignals). A
-// "quit" typed while a command waits (Shell::runInteractive) ends it the same way. A screen that can no longer
-// be written (standard output's reader has gone) ends the shell and takes the same road. Returns
+// "quit" typed while a command waits (Shell::runInteractive) ends it the same way. A screen that
+// can no longer be written (standard output's reader has gone) ends the shell and takes the same
+// road. Returns
 // the exit status: 0; 128 + the signal's number after a quit signal; 141 (128 + SIGPIPE, as a
 // broken pipe gives) once the screen could no longer be written, the commands after it not run;
 // 1 when such a write could not be made durable (the cause is printed on standard error); 2 for

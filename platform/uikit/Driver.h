@@ -24,13 +24,14 @@ class Window;
 // Queries name a view by its text (a label's text, a button's title, a field's placeholder, a row's
 // text, a bar item's or tab's title, a segment, a web link, a map pin's title), by what the screen
 // prints for a control ("<ON>", "[编辑]", "{()}", "[x] 男"; see ScreenElement::token), by the label
-// printed beside a text input on its line (before it, or after it), by "#identifier" (the accessibility identifier) or
-// by "@tag". Controls that print alike are numbered on the screen ("[编辑]#2"), and their token or
-// word with that number ("编辑#2") names each. An exact text wins over a part of a text; among
-// several exact matches a tappable one wins, then the control whose word it is (ScreenElement::word),
-// then the first in reading order. Typing into a field looks for a text input first: among exact
-// matches and among the views that show the text as a part (a label's "帐号" of "帐号:"). An identifier or tag that several views share (one per page of
-// a paged view) names the first one a person can see.
+// printed beside a text input on its line (before it, or after it), by "#identifier" (the
+// accessibility identifier) or by "@tag". Controls that print alike are numbered on the screen
+// ("[编辑]#2"), and their token or word with that number ("编辑#2") names each. An exact text wins
+// over a part of a text; among several exact matches a tappable one wins, then the control whose
+// word it is (ScreenElement::word), then the first in reading order. Typing into a field looks for
+// a text input first: among the exact matches, and among the views that show the text as a part
+// (the "帐号" of a label "帐号:"). An identifier or tag that several views share (one per page of a
+// paged view) names the first one a person can see.
 //
 // Rows and pulls act on the table a person sees: the front-most one of which at least half shows
 // (or half a screen's worth), never a page of a paged view that only reaches over the screen's edge.

@@ -92,6 +92,13 @@ struct ScreenElement {
     MapView* mapView = nullptr;
     Annotation* annotation = nullptr;
     bool calloutShown = false;
+
+    // Whether it sits side by side with `other`, on one line of the screen: the middle of one lies
+    // within the height of the other.
+    bool isBeside(const ScreenElement& other) const {
+        const auto within = [](double y, const Rect& r) { return y >= r.minY() && y < r.maxY(); };
+        return within(frame.midY(), other.frame) || within(other.frame.midY(), frame);
+    }
 };
 
 }  // namespace ui

@@ -210,19 +210,13 @@ std::string accessoryMark(TableViewCell::AccessoryType type) {
     return {};
 }
 
-// Whether two parts sit side by side: the middle of one lies within the height of the other.
-bool besideEachOther(const ScreenElement& a, const ScreenElement& b) {
-    auto within = [](double y, const Rect& r) { return y >= r.minY() && y < r.maxY(); };
-    return within(a.frame.midY(), b.frame) || within(b.frame.midY(), a.frame);
-}
-
 // The parts of a row or a bar in the order a person reads them: parts side by side (an icon beside
 // the two lines of text it stands for, say) left to right, such groups top to bottom.
 void sortAsRead(std::vector<ScreenElement>& parts) {
     std::stable_sort(parts.begin(), parts.end(), readingOrder);
     std::vector<std::vector<ScreenElement>> lines;
     for (auto& part : parts) {
-        auto beside = [&](const ScreenElement& other) { return besideEachOther(part, other); };
+        auto beside = [&](const ScreenElement& other) { return part.isBeside(other); };
         if (lines.empty() || std::none_of(lines.back().begin(), lines.back().end(), beside)) {
             lines.emplace_back();
         }
@@ -266,7 +260,7 @@ void nameInputsByTheirLabels(std::vector<ScreenElement>& elements) {
     const auto nearest = [&](const ScreenElement& e, bool before) -> const ScreenElement* {
         const ScreenElement* found = nullptr;
         for (const ScreenElement& other : elements) {
-            if (&other == &e || other.layer != e.layer || !besideEachOther(other, e)) {
+            if (&other == &e || other.layer != e.layer || !other.isBeside(e)) {
                 continue;
             }
             if (before && other.frame.maxX() <= e.frame.minX() + 0.5 &&

@@ -58,12 +58,6 @@ void renderPopup(const Popup& popup, std::vector<std::string>& out) {
     out.push_back("+----");
 }
 
-// Whether two elements sit side by side: the middle of one lies within the height of the other.
-bool besideEachOther(const ScreenElement& a, const ScreenElement& b) {
-    auto within = [](double y, const Rect& r) { return y >= r.minY() && y < r.maxY(); };
-    return within(a.frame.midY(), b.frame) || within(b.frame.midY(), a.frame);
-}
-
 std::vector<std::string> linesOf(const std::vector<const ScreenElement*>& elements);
 
 // The line or lines of elements that share a row with the first of them (`row` in reading order).
@@ -73,7 +67,7 @@ std::vector<std::string> linesOf(const std::vector<const ScreenElement*>& elemen
 std::vector<std::string> linesOfRow(std::vector<const ScreenElement*> row) {
     const ScreenElement* first = row.front();
     const bool spans = std::any_of(row.begin() + 1, row.end(), [&](const ScreenElement* a) {
-        return std::any_of(row.begin() + 1, row.end(), [&](const ScreenElement* b) { return !besideEachOther(*a, *b); });
+        return std::any_of(row.begin() + 1, row.end(), [&](const ScreenElement* b) { return !a->isBeside(*b); });
     });
     if (spans) {
         std::vector<const ScreenElement*> beside(row.begin() + 1, row.end());
