@@ -31,7 +31,8 @@ public:
     // The close animation, then dismissSignView on the delegate.
     void closeView();
     // A touch at `point` (the pop-up's coordinates): outside the panel it tells the delegate at once.
-    void touchesBegan(ui::Point point);
+    bool handlesTouches() const override { return true; }
+    void touchesBegan(ui::Point point) override;
 
     SignViewDelegate* delegate() const { return delegate_; }
     void setDelegate(SignViewDelegate* delegate) { delegate_ = delegate; }

@@ -190,7 +190,17 @@ bool takesTapOutside(View& dimming) {
     if (auto* control = dynamic_cast<Control*>(&dimming)) {
         return control->isEnabled();
     }
-    return hasTapRecognizer(dimming);
+    return dimming.handlesTouches() || hasTapRecognizer(dimming);
+}
+
+// A tap at `point` (in the window) on a view that takes it as a tap recogniser's or as a touch of
+// its own.
+void tapAt(View& view, Point point) {
+    if (view.handlesTouches()) {
+        view.touchesBegan(view.convertPointFromView(point, nullptr));
+    } else {
+        fireTapAt(view, point);
+    }
 }
 
 // Where a finger lands on the dimming view beside the pop-up's own views: a point near a corner or
@@ -259,15 +269,15 @@ std::vector<ScreenElement> popupButtons(const std::vector<ScreenElement>& all) {
 }
 
 // The view that takes a tap landing on `hit` when `hit` is background: the view itself or one
-// that holds it, with a tap recogniser, and nothing on the way a person taps for itself (a
-// control, a text, a row).
+// that holds it, with a tap recogniser or handling touches itself, and nothing on the way a person
+// taps for itself (a control, a text, a row).
 View* backgroundTaking(View* hit) {
     for (View* v = hit; v != nullptr; v = v->superview()) {
         if (dynamic_cast<Control*>(v) != nullptr || dynamic_cast<TextView*>(v) != nullptr ||
             dynamic_cast<TableViewCell*>(v) != nullptr) {
             return nullptr;
         }
-        if (v->isUserInteractionEnabled() && hasTapRecognizer(*v)) {
+        if (v->isUserInteractionEnabled() && (v->handlesTouches() || hasTapRecognizer(*v))) {
             return v;
         }
     }
@@ -935,7 +945,7 @@ void Driver::tapOutside() {
     if (auto* control = dynamic_cast<Control*>(dimming)) {
         control->performTap();
     } else {
-        fireTapAt(*dimming, *point);
+        tapAt(*dimming, *point);
     }
     settle();
 }
@@ -960,7 +970,7 @@ void Driver::tapBackground() {
             }
             if (View* background = backgroundTaking(w.hitTest({x, y}))) {
                 auto keep = background->weak_from_this().lock();
-                fireTapAt(*background, {x, y});
+                tapAt(*background, {x, y});
                 settle();
                 return;
             }

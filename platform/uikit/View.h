@@ -173,6 +173,12 @@ public:
     // Resigns the first responder when it is this view or a descendant; true when none is left.
     bool endEditing(bool force);
 
+    // Touches a view handles itself (the phone's touchesBegan:withEvent: overridden, a pop-up that
+    // closes when touched beside its panel): a view that does says so, and hears the point of a
+    // touch that lands on it, in its own coordinates.
+    virtual bool handlesTouches() const { return false; }
+    virtual void touchesBegan(Point point) { (void)point; }
+
     // Gesture recognisers and motion effects are owned by the view.
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
     void removeGestureRecognizer(const GestureRecognizer& recognizer);

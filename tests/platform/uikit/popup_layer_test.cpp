@@ -24,8 +24,7 @@ const Color kDim{0.16, 0.17, 0.21, 0.5, {}};
 
 // A pop-up as the application makes them: a view over the whole window in `colour` holding a panel
 // with a title and a button "确定" that takes the pop-up off the window.
-std::shared_ptr<View> makePopup(Window& window, Rect frame, std::optional<Color> colour) {
-    auto popup = std::make_shared<View>(frame);
+std::shared_ptr<View> makePopup(Window& window, std::shared_ptr<View> popup, std::optional<Color> colour) {
     popup->setBackgroundColor(std::move(colour));
     auto panel = std::make_shared<View>(Rect{15, 105, 290, 330});
     panel->setBackgroundColor(Color::whiteColor());
@@ -45,6 +44,25 @@ std::shared_ptr<View> makePopup(Window& window, Rect frame, std::optional<Color>
     window.addSubview(popup);
     return popup;
 }
+
+std::shared_ptr<View> makePopup(Window& window, Rect frame, std::optional<Color> colour) {
+    return makePopup(window, std::make_shared<View>(frame), std::move(colour));
+}
+
+// A pop-up that handles the touches on it itself, as the sign-in pop-up does: a touch beside its
+// panel takes it off the window.
+class TouchedPopup : public View {
+public:
+    using View::View;
+    bool handlesTouches() const override { return true; }
+    void touchesBegan(Point point) override {
+        touched = point;
+        if (!Rect{15, 105, 290, 330}.contains(point)) {
+            removeFromSuperview();
+        }
+    }
+    std::optional<Point> touched;
+};
 
 // The account list pushed over a first screen, so that its bar has a back button.
 class PopupLayerTest : public UiTest {
@@ -209,6 +227,20 @@ TEST_F(PopupLayerTest, ATapOutsideLandsOnTheDimmingBesideThePanel) {
     EXPECT_EQ(popup->superview(), nullptr);
     ASSERT_TRUE(landed.has_value());
     EXPECT_FALSE((Rect{15, 105, 290, 330}.contains(*landed)));
+}
+
+// A pop-up that handles touches itself is closed by "tap outside" too, which lands beside its panel,
+// and says so while it shows.
+TEST_F(PopupLayerTest, ATapOutsideTouchesAPopupThatHandlesTouchesItself) {
+    auto popup = std::make_shared<TouchedPopup>(window->bounds());
+    makePopup(*window, popup, kDim);
+    std::string output = run("back\ntap outside\n");
+    EXPECT_THAT(output, HasSubstr("> back\n! cannot go back: the pop-up \"签到送好礼\" (buttons: 确定; \"tap outside\" "
+                                  "closes it) covers the screen\n"));
+    EXPECT_EQ(output.find("! ", output.find("> tap outside")), std::string::npos) << output;
+    EXPECT_EQ(popup->superview(), nullptr);
+    ASSERT_TRUE(popup->touched.has_value());
+    EXPECT_FALSE((Rect{15, 105, 290, 330}.contains(*popup->touched)));
 }
 
 struct Cover {
