@@ -30,7 +30,8 @@ public:
     void show();
     // The close animation, then dismissSignView on the delegate.
     void closeView();
-    // A touch at `point` (the pop-up's coordinates): outside the panel it tells the delegate at once.
+    // The pop-up handles the touches on it: a touch at `point` (the pop-up's coordinates) outside
+    // the panel tells the delegate at once.
     bool handlesTouches() const override { return true; }
     void touchesBegan(ui::Point point) override;
 
