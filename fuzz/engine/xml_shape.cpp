@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "ParsedTreeShape.h"
 #include "XMLParserEngin.h"
 #include "XmlShape.h"
 
@@ -37,19 +38,6 @@ struct EventShape {
     }
 };
 
-// The shape of a whole tree.
-void measureTree(NBElement element, std::size_t depth, XmlShape& shape)
-{
-    ++shape.elements;
-    shape.deepestNesting = std::max(shape.deepestNesting, depth);
-    std::size_t attributes = 0;
-    for (iks* attribute = iks_attrib(element); attribute != nullptr; attribute = iks_next(attribute)) ++attributes;
-    shape.mostAttributes = std::max(shape.mostAttributes, attributes);
-    for (NBElement child = XMLParserEngin::FirstChildElement(element); child != nullptr;
-         child = XMLParserEngin::GetNextElement(child))
-        measureTree(child, depth + 1, shape);
-}
-
 bool within(const XmlShape& seen, const XmlShape& measured)
 {
     return seen.mostAttributes <= measured.mostAttributes && seen.deepestNesting <= measured.deepestNesting &&
@@ -76,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tree.ParserL();
     if (tree.GetRootElement() == nullptr) return 0;
     XmlShape built;
-    measureTree(tree.GetRootElement(), 1, built);
+    test_support::measureTree(tree.GetRootElement(), 1, built);
     // Attributes of one name are one node in the tree.
     if (built.elements != measured.elements || built.deepestNesting != measured.deepestNesting ||
         built.mostAttributes > measured.mostAttributes)

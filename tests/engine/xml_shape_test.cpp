@@ -1,26 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
+#include "ParsedTreeShape.h"
 #include "XMLParserEngin.h"
 #include "XmlShape.h"
 
 namespace engine_test {
 namespace {
-
-// The shape of a parsed tree, from its nodes.
-void measureTree(NBElement element, std::size_t depth, XmlShape& shape)
-{
-    ++shape.elements;
-    shape.deepestNesting = std::max(shape.deepestNesting, depth);
-    std::size_t attributes = 0;
-    for (iks* attribute = iks_attrib(element); attribute != nullptr; attribute = iks_next(attribute)) ++attributes;
-    shape.mostAttributes = std::max(shape.mostAttributes, attributes);
-    for (NBElement child = XMLParserEngin::FirstChildElement(element); child != nullptr;
-         child = XMLParserEngin::GetNextElement(child))
-        measureTree(child, depth + 1, shape);
-}
 
 // The measure reads a text as the parser does: what quoted values, comments, CDATA sections,
 // processing instructions, declarations and entity references hold counts exactly when the parser
@@ -73,7 +60,7 @@ TEST(XmlShapeTest, MeasuresWhatTheParserBuilds)
         ASSERT_EQ(parser.GetRootElement() != nullptr, c.parses);
         if (!c.parses) continue;
         XmlShape tree;
-        measureTree(parser.GetRootElement(), 1, tree);
+        test_support::measureTree(parser.GetRootElement(), 1, tree);
         EXPECT_EQ(tree.mostAttributes, shape.mostAttributes);
         EXPECT_EQ(tree.deepestNesting, shape.deepestNesting);
         EXPECT_EQ(tree.elements, shape.elements);
