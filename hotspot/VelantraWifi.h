@@ -234,6 +234,9 @@ private:
     static std::optional<std::string> lastPassword();
     static void removeLastPassword();
     std::optional<std::string> findLogoffAddress() const;
+    // What the state file holds, if anything; a file set aside is told to the person, and
+    // stateUnread_ says whether the read failed for a reason that may pass.
+    std::optional<fnd::Value> readStateFile();
     // Reads the state file again after a load that could not (see saveState); false while it still
     // cannot be read.
     bool readStateAgain();

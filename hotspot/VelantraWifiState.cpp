@@ -17,6 +17,8 @@
 #include "UnreadableFileAlert.h"
 #include "UserDefaults.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* kLogoffKeychainService = "com.tivoro.url";
@@ -54,14 +56,19 @@ std::optional<std::string> keychainLoad(const sec::KeychainItem& item) {
 
 }  // namespace
 
-void VelantraWifi::loadState() {
+std::optional<fnd::Value> VelantraWifi::readStateFile() {
     fnd::StoreFile::Contents stored =
         fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Dictionary, "hotspot state");
     // The login it held may still be open at the gateway: the person hears where the file went.
     if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
     stateUnread_ = stored.kept;
-    if (!stored.root) return;
-    const fnd::Value& state = *stored.root;
+    return std::move(stored.root);
+}
+
+void VelantraWifi::loadState() {
+    const std::optional<fnd::Value> stored = readStateFile();
+    if (!stored) return;
+    const fnd::Value& state = *stored;
     const fnd::Value& name = state.get("UserName");
     username_ = name.isString() ? std::optional<std::string>(name.string()) : std::nullopt;
     if (const fnd::Value& url = state.get("OffURL"); url.isString()) logoffUrl_ = url.string();
@@ -73,15 +80,12 @@ void VelantraWifi::loadState() {
 }
 
 bool VelantraWifi::readStateAgain() {
-    fnd::StoreFile::Contents stored =
-        fnd::StoreFile::read(stateFile_, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Dictionary, "hotspot state");
-    if (stored.aside) UnreadableFileAlert::show(stateFile_, *stored.aside);
-    if (stored.kept) return false;
-    stateUnread_ = false;
+    const std::optional<fnd::Value> stored = readStateFile();
+    if (stateUnread_) return false;
     // The login up may be the one the file keeps: what this run does not know of it comes from
     // there. Logged off, the state of this run stands as it is.
-    if (stored.root && connected()) {
-        const fnd::Value& state = *stored.root;
+    if (stored && connected()) {
+        const fnd::Value& state = *stored;
         if (const fnd::Value& name = state.get("UserName"); !username_ && name.isString()) username_ = name.string();
         if (const fnd::Value& url = state.get("OffURL"); !logoffUrl_ && url.isString()) logoffUrl_ = url.string();
     }

@@ -5,10 +5,10 @@
 
 #include "Application.h"
 #include "FileManager.h"
-#include "Log.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 
+#include "LogFile.h"
 #include "NamedPipes.h"
 
 #include "MessagePushHandler.h"
@@ -123,10 +123,8 @@ TEST_F(NoticeManagerTest, WithoutANoticeFileTheDeletedListIsNotLookedAt) {
 // never written over. Nothing of a login or a purchase is in it: the person is not troubled.
 TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAnew) {
     const std::string log = home.root() + "/log.txt";
-    ASSERT_TRUE(fnd::Log::setFile(log));
-    struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useConsole(); }
-    } restore;
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
     const struct {
         const char* name;
         std::string path;
@@ -172,7 +170,7 @@ TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAn
         if (unreadable) {
             EXPECT_EQ(fnd::FileManager::readFile(c.path + ".unreadable"), unreadable);
         }
-        const std::string logged = fnd::FileManager::readFile(log).value_or("");
+        const std::string logged = logFile.text();
         EXPECT_NE(logged.find("notices: "), std::string::npos) << logged;
         EXPECT_NE(logged.find("kept as " + c.path + ".unreadable"), std::string::npos) << logged;
         EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);

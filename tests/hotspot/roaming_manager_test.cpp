@@ -5,6 +5,7 @@
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
 #include "HotJournal.h"
+#include "LogFile.h"
 #include "NamedPipes.h"
 #include "OutOfMemorySqliteFile.h"
 #include "roaming_fixture.h"
@@ -13,7 +14,6 @@
 #include "BRQPhoneBookSsidCache.h"
 #include "BRQSqliteDatabase.h"
 #include "FileManager.h"
-#include "Log.h"
 #include "Paths.h"
 #include "PropertyList.h"
 #include "Reachability.h"
@@ -242,10 +242,8 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
          }},
     };
     const std::string log = home.root() + "/log.txt";
-    ASSERT_TRUE(fnd::Log::setFile(log));
-    struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useConsole(); }
-    } restore;
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeRoamingDatabases({"Only-Here"});
@@ -259,7 +257,7 @@ TEST_F(RoamingManagerTest, AnUnreadablePhoneBookIsSetAsideAndTheBundlesTakenInIt
             EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), damaged);
         }
         EXPECT_TRUE(std::filesystem::exists(book + ".unreadable"));
-        const std::string logged = fnd::FileManager::readFile(log).value_or("");
+        const std::string logged = logFile.text();
         EXPECT_NE(logged.find("roaming phone book: "), std::string::npos) << logged;
         EXPECT_NE(logged.find("kept as " + book + ".unreadable"), std::string::npos) << logged;
         roaming_.reset();
@@ -275,13 +273,10 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     writeRoamingDatabases({"Only-Here"});
     const std::string book = fnd::Paths::documentPath("roamingpb.dat");
     const std::optional<std::string> kept = fnd::FileManager::readFile(book);
-    const std::string log = home.root() + "/log.txt";
-    ASSERT_TRUE(fnd::Log::setFile(log));
+    const test_support::LogFile logFile(home.root() + "/log.txt");
+    ASSERT_TRUE(logFile.writes());
     struct Restore {
-        ~Restore() {
-            BRQSqliteDatabase::watchOpensForTesting({});
-            fnd::Log::useConsole();
-        }
+        ~Restore() { BRQSqliteDatabase::watchOpensForTesting({}); }
     } restore;
     bool failed = false;
     BRQSqliteDatabase::watchOpensForTesting([&](const std::string& path) {
@@ -293,7 +288,7 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(fnd::FileManager::readFile(book), kept);
     EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
-    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    const std::string logged = logFile.text();
     EXPECT_NE(logged.find("roaming phone book: " + book + ": Too many open files; it is kept"), std::string::npos)
         << logged;
     roaming_.reset();
@@ -375,10 +370,8 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideI
         {"a folder at the log", "-wal", [](const std::string& path, auto&) { std::filesystem::create_directory(path); }},
     };
     const std::string log = home.root() + "/log.txt";
-    ASSERT_TRUE(fnd::Log::setFile(log));
-    struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useConsole(); }
-    } restore;
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeRoamingDatabases({"Only-Here"});
@@ -399,7 +392,7 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideI
         EXPECT_NE(content, "kept aside");
         EXPECT_FALSE(pipes.waited());
         EXPECT_EQ(fnd::FileManager::readFile(elsewhere), "what a link points at");
-        const std::string logged = fnd::FileManager::readFile(log).value_or("");
+        const std::string logged = logFile.text();
         EXPECT_NE(logged.find("roaming configuration store: " + companion + " is no regular file; kept as " + store +
                               ".unreadable"),
                   std::string::npos)

@@ -2,11 +2,10 @@
 
 #include "BuyDetailViewController.h"
 #include "CreditDetailViewController.h"
-#include "FileManager.h"
 #include "IdentifierAddition.h"
 #include "InstanceObject.h"
 #include "Label.h"
-#include "Log.h"
+#include "LogFile.h"
 #include "NetFailedView.h"
 #include "TableViewDataSource.h"
 
@@ -266,18 +265,15 @@ TEST_F(PointsHistoryTest, AHundredThousandEntriesShow) {
 // A reply past the history's cap is refused: the log says why, the person is told, and the
 // failure view offers another try.
 TEST_F(PointsHistoryTest, AReplyRefusedForItsSizeIsReportedInTheLogAndOnTheScreen) {
-    const std::string log = home.path("log.txt");
-    struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useConsole(); }
-    } restore;
-    ASSERT_TRUE(fnd::Log::setFile(log));
+    const test_support::LogFile logFile(home.path("log.txt"));
+    ASSERT_TRUE(logFile.writes());
     ownService.http().enqueue("POST", "/wlanapi/eservice",
                               lab::Answer::make(200, std::string(CreditDetailViewController::kMaximumReplyLength + 1, 'x')));
     open(std::string(kMobile));
     EXPECT_TRUE(NetFailedView::isShown(*screen->view()));
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->message(), CreditDetailViewController::kTooLongText);
-    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    const std::string logged = logFile.text();
     EXPECT_NE(logged.find("points history: the request failed: the reply is longer than " +
                           std::to_string(CreditDetailViewController::kMaximumReplyLength) + " bytes"),
               std::string::npos)

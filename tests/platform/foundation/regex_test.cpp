@@ -1,7 +1,6 @@
 #include "Regex.h"
 
-#include "FileManager.h"
-#include "Log.h"
+#include "LogFile.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -204,18 +203,15 @@ TEST(RegexTest, AnswersStayTheSameOnceAPatternRunsAsMachineCode) {
 // names the pattern; a lazy scan through a long subject, about one step per byte, still matches.
 TEST(RegexTest, ARunawayMatchGivesUpAndIsLoggedWhileLongScansStillMatch) {
     test_support::TemporaryHome home;
-    const std::string log = home.path("log.txt");
-    struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useConsole(); }
-    } restore;
-    ASSERT_TRUE(fnd::Log::setFile(log));
+    const test_support::LogFile logFile(home.path("log.txt"));
+    ASSERT_TRUE(logFile.writes());
 
     const Regex runaway("^(a+)+$");
     const std::string subject = std::string(40, 'a') + "!";
     EXPECT_FALSE(runaway.search(subject));
     EXPECT_FALSE(runaway.contains(subject));
     EXPECT_EQ(runaway.replace(subject, "x"), std::nullopt);
-    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    const std::string logged = logFile.text();
     EXPECT_NE(logged.find("regular expression gave up on a subject of 41 bytes (match limit exceeded): ^(a+)+$"),
               std::string::npos)
         << logged;

@@ -13,11 +13,11 @@
 #include "Bundle.h"
 #include "FileManager.h"
 #include "HostileLists.h"
-#include "Log.h"
 #include "Paths.h"
 #include "PropertyList.h"
 
 #include "DescriptorsUsedUp.h"
+#include "LogFile.h"
 #include "NamedPipes.h"
 #include "NotWrittenAnnouncements.h"
 #include "SetAsideAnnouncements.h"
@@ -204,13 +204,11 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
     };
     ASSERT_EQ(cases[1].bytes.size(), 149u);
     const std::string log = root_ + "/log.txt";
-    struct BackToStandardError {
-        ~BackToStandardError() { Log::useConsole(); }
-    } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(log);
-        ASSERT_TRUE(Log::setFile(log));
+        const test_support::LogFile logFile(log);
+        ASSERT_TRUE(logFile.writes());
         ASSERT_TRUE(FileManager::writeAtomically(path_, c.bytes));
         {
             UserDefaults defaults(path_);
@@ -225,7 +223,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideAndStartsEmpty) {
         EXPECT_TRUE(again.boolForKey("fresh"));
         EXPECT_EQ(again.takeSetAsideFile(), std::nullopt);
         EXPECT_EQ(FileManager::readFile(path_ + ".unreadable"), c.bytes);
-        const std::string logged = FileManager::readFile(log).value_or("");
+        const std::string logged = logFile.text();
         EXPECT_NE(logged.find(c.cause), std::string::npos) << logged;
         EXPECT_NE(logged.find("kept as " + path_ + ".unreadable"), std::string::npos) << logged;
         ASSERT_TRUE(FileManager::remove(path_ + ".unreadable"));
@@ -340,18 +338,15 @@ TEST_F(UserDefaultsTest, APreferencesFilePastTheReadLimitIsSetAside) {
     std::ofstream(path_).close();
     constexpr std::uintmax_t kGigabyte = std::uintmax_t{1} << 30;
     fs::resize_file(path_, kGigabyte);
-    const std::string log = root_ + "/log.txt";
-    struct BackToStandardError {
-        ~BackToStandardError() { Log::useConsole(); }
-    } restore;
-    ASSERT_TRUE(Log::setFile(log));
+    const test_support::LogFile logFile(root_ + "/log.txt");
+    ASSERT_TRUE(logFile.writes());
     {
         UserDefaults defaults(path_);
         EXPECT_FALSE(defaults.hasKey("lastAccount"));
     }
     EXPECT_FALSE(fs::exists(path_));
     EXPECT_EQ(fs::file_size(path_ + ".unreadable"), kGigabyte);
-    const std::string logged = FileManager::readFile(log).value_or("");
+    const std::string logged = logFile.text();
     EXPECT_NE(logged.find("more than " + std::to_string(FileManager::kReadLimit) + " bytes"), std::string::npos) << logged;
     EXPECT_NE(logged.find("kept as " + path_ + ".unreadable"), std::string::npos) << logged;
 }

@@ -18,7 +18,7 @@
 #include "FileClock.h"
 #include "FileManager.h"
 #include "Fixtures.h"
-#include "Log.h"
+#include "LogFile.h"
 #include "NamedPipes.h"
 #include "Paths.h"
 #include "SetAsideAnnouncements.h"
@@ -343,11 +343,8 @@ TEST_F(KeychainTest, AnUnreadableStoreThatCannotBeSetAsideIsReadOnceAndAnIoError
     std::ofstream(path + ".unreadable").close();
     for (int taken = 2; taken <= 1000; ++taken) std::ofstream(path + ".unreadable-" + std::to_string(taken)).close();
     test_support::waitUntilClockPasses(path);
-    const std::string log = root_ + "/log.txt";
-    ASSERT_TRUE(fnd::Log::setFile(log));
-    struct BackToStandardError {
-        ~BackToStandardError() { fnd::Log::useConsole(); }
-    } restore;
+    const test_support::LogFile logFile(root_ + "/log.txt");
+    ASSERT_TRUE(logFile.writes());
     const test_support::FileAccesses reads;
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(keychain.copy(urlItem).status, KeychainStatus::ioError);
@@ -355,7 +352,7 @@ TEST_F(KeychainTest, AnUnreadableStoreThatCannotBeSetAsideIsReadOnceAndAnIoError
     }
     EXPECT_EQ(reads.readsOf(path), 1);
     EXPECT_EQ(fnd::FileManager::readFile(path), "not json");
-    const std::string logged = fnd::FileManager::readFile(log).value_or("");
+    const std::string logged = logFile.text();
     const std::string told = "could not be set aside";
     const std::size_t first = logged.find(told);
     EXPECT_NE(first, std::string::npos) << logged;
