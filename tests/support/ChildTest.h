@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,13 +24,19 @@ namespace test_support {
 
 // One test of this test binary run as a child process, for a test that kills a process at a chosen
 // moment and looks at what it left. The child runs with `variable`=`value` added to the
-// environment (the child's fixture skips the test without it) and writes its output to `logFile`.
+// environment (the child's fixture skips the test without it), or with each of `variables`, and
+// writes its output to `logFile`.
 // Its temporary folders (its own home, the lab's certificates) go to a fresh $TMPDIR of its own,
 // since a child killed with SIGKILL cannot remove them. The destructor kills (SIGKILL) and reaps a
 // child still running, then removes that folder.
 class ChildTest {
 public:
     ChildTest(const std::string& test, const std::string& variable, const std::string& value, std::string logFile)
+        : ChildTest(test, {{variable, value}}, std::move(logFile))
+    {
+    }
+    ChildTest(const std::string& test, const std::vector<std::pair<std::string, std::string>>& variables,
+              std::string logFile)
         : logFile_(std::move(logFile))
     {
         std::string folder = (std::filesystem::temp_directory_path() / "tivoro-child-XXXXXX").string();
@@ -38,7 +45,8 @@ public:
             return;
         }
         temporaryFolder_ = folder;
-        std::vector<std::string> environment{variable + "=" + value, "TMPDIR=" + folder};
+        std::vector<std::string> environment{"TMPDIR=" + folder};
+        for (const auto& [variable, value] : variables) environment.push_back(variable + "=" + value);
         for (char** entry = environ; *entry != nullptr; ++entry)
             if (std::string_view(*entry).rfind("TMPDIR=", 0) != 0) environment.emplace_back(*entry);
         std::vector<char*> envp;
