@@ -150,8 +150,6 @@ bool VelantraWifi::keepLoginItems(const std::optional<std::string>& password,
     std::vector<sec::KeychainEntry> entries;
     if (password) entries.push_back({passwordItem(), sec::Bytes(password->begin(), password->end())});
     if (logoffUrl) {
-        // The login's saveState synchronises the defaults.
-        fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", *logoffUrl);
         if (keychainLogoffAddress() != logoffUrl) {
             const auto archive =
                 fnd::KeyedArchive::archivedData(fnd::Value::dictionary({{kLogoffKeychainKey, *logoffUrl}}));
