@@ -102,12 +102,13 @@ void VelantraWifi::logoutSucceeded() {
         defaults.removeObjectForKey(key);
     loginBytes_ = logoutBytes_ = 0;
     {
-        // The keychain, the state file and the defaults become durable together, without the
-        // logoff waiting for the disk.
+        // The state file, the defaults and the keychain become durable together, without the
+        // logoff waiting for the disk. The gateway ended the session: the state file forgets it
+        // first, so that a process ended at any later write does not come back logged on.
         fnd::FlushGroup durable;
-        removeLastPassword();
         // Writes the state file and synchronises the defaults changed above with its own.
         saveState();
+        removeLastPassword();
     }
     fnd::NotificationCenter::defaultCenter().post("accountConfig");
     ui::Application::sharedApplication().cancelAllLocalNotifications();

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-// A process killed (SIGKILL) just before each store write of a first login is published, then
-// started again on the same home, and its next start held against the lab's gateway: is the
-// session still open there, can the program end it, and what does it tell the person? The test
-// binary runs itself as the children (the child sides below, chosen by a gtest filter and the
-// variables naming the shared home and the write to die at); the lab lives in the parent. The
-// gateway tells devices apart by the home their program runs on, so both children of one home are
-// one device.
+// A process killed (SIGKILL) just before each store write of a first login, and of a logoff, is
+// published, then started again on the same home, and its next start held against the lab's
+// gateway: is the session still open there, can the program end it, and what does it tell the
+// person? The test binary runs itself as the children (the child sides below, chosen by a gtest
+// filter and the variables naming the shared home and the write to die at); the lab lives in the
+// parent. The gateway tells devices apart by the home their program runs on, so both children of
+// one home are one device.
 namespace {
 
 using hotspot_test::HotspotTest;
@@ -44,6 +44,7 @@ constexpr const char* kWritesFile = "writes.txt";
 // What the next start saw and did, for the parent to look at.
 constexpr const char* kRestartFile = "restart.txt";
 constexpr const char* kFirstLoginChild = "LoginKillChild.LogsOnForTheFirstTime";
+constexpr const char* kLogoffChild = "LoginKillChild.LogsOnAndOff";
 constexpr const char* kRestartChild = "LoginKillChild.StartsAgain";
 constexpr const char* kOnlineText = "text:您已成功连接网络";
 
@@ -106,6 +107,16 @@ TEST_F(LoginKillChild, LogsOnForTheFirstTime) {
     setAccount(kMobile, "bj", kPassword);
     start();
     runKilled([&] { logOn(); });
+}
+
+TEST_F(LoginKillChild, LogsOnAndOff) {
+    setAccount(kMobile, "bj", kPassword);
+    start();
+    logOn();
+    runKilled([&] {
+        logoff();
+        ASSERT_FALSE(wifi->connected());
+    });
 }
 
 // The next start: the connection screen's set-up, the probe of an application becoming active (as
@@ -225,6 +236,27 @@ TEST_F(LoginKillTest, AFirstLoginKilledAtAnyWriteIsEndedByTheNextStartOrToldThat
             EXPECT_TRUE(ended) << "a published login the next start could not end";
         }
         gateway.setInternetOpen(false);
+    }
+}
+
+// The gateway ended the session before the first write. Once a write of the logoff was published,
+// the next start finds no login; killed before the first, it finds the stored login, whose first
+// probe ends it. Either way it ends logged off, without a tap.
+TEST_F(LoginKillTest, ALogoffKilledAtAnyWriteLeavesTheNextStartLoggedOff) {
+    const std::vector<std::string> writes = writesOf(kLogoffChild);
+    ASSERT_FALSE(writes.empty());
+    for (int write = 1; write <= static_cast<int>(writes.size()); ++write) {
+        SCOPED_TRACE("killed at write " + std::to_string(write) + ", of " + writes[write - 1]);
+        const std::string killed = killAt(kLogoffChild, write);
+        ASSERT_FALSE(gateway.internetOpen()) << "the gateway did not end the session";
+
+        const Restart restart = startAgain(killed);
+        EXPECT_FALSE(gateway.internetOpen());
+        EXPECT_FALSE(restart.connected) << "a login the gateway ended up after the first probe";
+        if (write > 1) {
+            EXPECT_FALSE(holds(restart.started, "login:1")) << "a login the gateway ended shown as up";
+            EXPECT_FALSE(holds(restart.started, kOnlineText));
+        }
     }
 }
 
