@@ -150,8 +150,9 @@ public:
     // initWithFile. False when the state file could not be written. A state file that the load
     // could not read for a reason that may pass is read again first: while it still cannot be,
     // it is not written (and that is announced: fnd::StoreFile::noteFailedWrite); once it can, the
-    // state of this run is written over it, and while logged on the user name and logoff address
-    // this run does not know are taken from it (the login up may be the one it keeps).
+    // state of this run is written over it, with the user name and logoff address this run does
+    // not know taken from it (the login up may be the one it keeps; logged off, the next start
+    // restores them), unless a logoff of this run ended that login.
     bool saveState();
     std::optional<std::string> getLoginAccountString() const;
     std::optional<std::string> getLoginPasswordString() const;
@@ -297,6 +298,9 @@ private:
     std::string stateFile_;
     // The last load could not read the state file for a reason that may pass: it stays, unread.
     bool stateUnread_ = false;
+    // A logoff of this run ended the login: the user name and logoff address that an unread state
+    // file may hold are not taken from it.
+    bool loggedOffHere_ = false;
     std::optional<std::string> logoffUrl_;
     std::optional<std::string> username_;
     std::optional<std::string> password_;

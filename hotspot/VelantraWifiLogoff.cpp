@@ -95,6 +95,7 @@ void VelantraWifi::logoutSucceeded() {
     logoffUrl_.reset();
     username_.reset();
     password_.reset();
+    loggedOffHere_ = true;
     dialFace(true);
     dialEnabled(true);
     loginOroutlocked_ = false;
