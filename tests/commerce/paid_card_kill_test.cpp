@@ -1,17 +1,15 @@
 #include "CommerceTest.h"
 #include "PendingStorePurchase.h"
+#include "StoreKillChild.h"
 
 #include "CBStore.h"
-#include "CBiOSStoreManager.h"
 #include "TimeCardForFreeManager.h"
 
 #include "AccountConfigUtil.h"
 #include "FileUtil.h"
-#include "LoginAccountUtil.h"
 
 #include "Clock.h"
 #include "Paths.h"
-#include "UserDefaults.h"
 
 #include "PaymentQueue.h"
 #include "StoreReceipt.h"
@@ -28,38 +26,29 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 // A paid card's road killed at each of its store writes: the test binary runs itself as the child
-// (the child side below, chosen by a gtest filter and the variables naming the road, the home, the
-// settings and the write to be killed at), which walks the road on the parent's lab until it is
-// killed with SIGKILL just before the rename that publishes that write; the parent then launches
-// twice more on the same home and holds what is stored against the lab's books.
+// (the child side below, chosen by a gtest filter and the variables naming the road, the home and
+// the write to be killed at), which walks the road on the parent's lab until it is killed with
+// SIGKILL just before the rename that publishes that write; the parent then launches twice more on
+// the same home and holds what is stored against the lab's books.
 namespace {
 
 using commerce_test::CommerceTest;
 
 constexpr const char* kRoadVariable = "TIVORO_PAID_CARD_ROAD";
 constexpr const char* kHomeVariable = "TIVORO_PAID_CARD_HOME";
-constexpr const char* kSettingsVariable = "TIVORO_PAID_CARD_SETTINGS";
 constexpr const char* kKillVariable = "TIVORO_PAID_CARD_KILL_AT";
 constexpr const char* kChildTest = "PaidCardKillChild.WalksTheRoadUntilKilled";
 // Written by a child that walked its road to the end: the stores it wrote, one a line.
 constexpr const char* kStoresWritten = "stores-written";
 constexpr const char* kPhone = "13301234567";
 constexpr const char* kProduct = "com.tivoro.card60";
-
-// The whole road of an App Store payment: the store's sheet is answered "购买" and the card comes.
-void buyInTheStore() {
-    CBStore::sharedInstance().buy(kProduct);
-    ASSERT_TRUE(test_support::spinUntil([] { return store::PaymentQueue::defaultQueue().sheet() != nullptr; }));
-    ui::Driver().pressAlertButton("购买");
-    test_support::serveReady();
-}
 
 // The purchase in progress of an App Store payment whose card fetch failed, kept for recovery with
 // a receipt of the store.
@@ -98,14 +87,14 @@ struct PaidCardRoad {
 
 const PaidCardRoad kRoads[] = {
     {"StorePurchase", [](lab::PaymentServiceFake&) { commerce_test::pendingStorePurchase(kPhone, kProduct); },
-     buyInTheStore, false},
+     [] { commerce_test::buyInTheStore(kProduct); }, false},
     // The lab refuses the receipt until the child is killed, so that it is kept for recovery.
     {"StorePurchaseWhoseCardIsRefused",
      [](lab::PaymentServiceFake& payment) {
          commerce_test::pendingStorePurchase(kPhone, kProduct);
          payment.setReceiptCheck([](const std::string&, const std::string&) { return false; });
      },
-     buyInTheStore, false},
+     [] { commerce_test::buyInTheStore(kProduct); }, false},
     {"RecoveryOfAKeptReceipt", keepAStoreReceipt, [] { CBStore::sharedInstance().recoverContent(); }, true},
     {"CheckOfAKeptClientOrder", keepAPaidClientOrder,
      [] {
@@ -118,27 +107,11 @@ const PaidCardRoad kRoads[] = {
 // Printed as words in test listings and failures (never as a byte dump).
 void PrintTo(const PaidCardRoad& road, std::ostream* os) { *os << road.name; }
 
-std::string fileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The child side: on the home, settings and road the parent names, walks the road and is killed at
+// The child side: on the home the parent names, walks the road the parent names and is killed at
 // the write the parent names (0: at none; the stores written are then listed in the home).
-class PaidCardKillChild : public CommerceTest {
+class PaidCardKillChild : public commerce_test::StoreKillChild {
 protected:
-    void SetUp() override {
-        const char* shared = std::getenv(kHomeVariable);
-        if (shared == nullptr) GTEST_SKIP() << "runs only as the child of the kill test";
-        fnd::Paths::setHome(shared);
-        CommerceTest::SetUp();
-        fnd::Settings::loadText(fileText(std::getenv(kSettingsVariable)));
-        store::PaymentQueue::defaultQueue().reset();
-        CBStore::sharedInstance().initialStore();
-        drainMain();
-    }
+    PaidCardKillChild() : StoreKillChild(kHomeVariable) {}
 };
 
 TEST_F(PaidCardKillChild, WalksTheRoadUntilKilled) {
@@ -160,7 +133,7 @@ protected:
         payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
                             R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
         useSettings({&payment}, [this](lab::DeploymentSettings& settings) {
-            std::ofstream(home.path("lab-settings.json")) << settings.text();
+            std::ofstream(home.path(commerce_test::kLabSettingsFile)) << settings.text();
         });
     }
     void TearDown() override {
@@ -182,12 +155,7 @@ protected:
     // client order is asked about, a kept receipt recovered as the person would accept it). Gives
     // what the person was told.
     std::vector<std::string> launch() {
-        fnd::UserDefaults::resetStandard();
-        AccountConfigUtil::resetCache();
-        LoginAccountUtil::resetCache();
-        CBiOSStoreManager::sharedInstance().releaseStore();
-        store::PaymentQueue::defaultQueue().reset();
-        CBStore::sharedInstance().initialStore();
+        commerce_test::launchTheStore();
         drainMain();
         TimeCardForFreeManager::sharedManager().setDelegate(nullptr);
         TimeCardForFreeManager::sharedManager().checkKeptClientOrder();
@@ -209,6 +177,7 @@ protected:
     bool walkOnAFreshHome(int killAt) {
         const std::string runHome = home.path("run-" + std::to_string(killAt));
         std::filesystem::create_directories(runHome);
+        std::filesystem::copy_file(home.path(commerce_test::kLabSettingsFile), runHome + "/" + commerce_test::kLabSettingsFile);
         fnd::Paths::setHome(runHome);
         fnd::UserDefaults::resetStandard();
         AccountConfigUtil::resetCache();
@@ -218,7 +187,6 @@ protected:
         test_support::ChildTest child(kChildTest,
                                       {{kRoadVariable, GetParam().name},
                                        {kHomeVariable, runHome},
-                                       {kSettingsVariable, home.path("lab-settings.json")},
                                        {kKillVariable, std::to_string(killAt)}},
                                       runHome + "/child.log");
         EXPECT_TRUE(child.started());
@@ -278,7 +246,7 @@ TEST_P(PaidCardKillTest, AKillAtAnyStoreWriteLosesNothingAndDoublesNothing) {
     std::size_t cardsBefore = payment.cardsIssued().size();
     ASSERT_FALSE(walkOnAFreshHome(0));
     std::vector<std::string> stores;
-    std::istringstream listed(fileText(fnd::Paths::home() + "/" + kStoresWritten));
+    std::ifstream listed(fnd::Paths::home() + "/" + kStoresWritten);
     for (std::string store; std::getline(listed, store);) stores.push_back(store);
     ASSERT_FALSE(stores.empty());
     {
