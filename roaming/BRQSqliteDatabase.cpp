@@ -179,6 +179,7 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
         return fail(failure);
     }
     if (mode == Mode::Create) return std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, 0);
+    sqlite3_busy_timeout(handle, kBusyMilliseconds);
     if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
         sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -35,6 +35,8 @@ struct sqlite3;
 //   is opened by its name in its folder's real path, and SQLite refuses a symbolic link in that
 //   path (SQLITE_OPEN_NOFOLLOW) and at a companion's name. A file or companion replaced between the
 //   look and SQLite's open by another process of the same user is outside this check.
+// - A connection of either mode waits up to kBusyMilliseconds for a lock another connection holds
+//   before a statement fails as busy.
 // - SQLite runs in its defensive mode and does not trust the file's schema (views and triggers
 //   may call no function with side effects), and checks the size of each cell it reads;
 // - each statement may run kBaseSteps virtual-machine steps and kStepsPerByte more per byte of
@@ -51,6 +53,7 @@ public:
     static constexpr std::uint64_t kBaseSteps = 10'000'000;
     static constexpr std::uint64_t kStepsPerByte = 16;
     static constexpr std::uint64_t kMostSteps = 1'000'000'000;
+    static constexpr int kBusyMilliseconds = 2000;
 
     // Nothing, with the cause in `error`, when the file cannot be opened. `mayPass` tells whether
     // the cause may pass (out of descriptors or memory, an I/O error) rather than being what is at
