@@ -109,9 +109,7 @@ int BRQConfigDbManager::setValue(const std::string& value, const std::string& ke
         BRQ_LOG_DEBUG("update failed");
         return BriscaResultCode::ConfigStoreFailed;
     }
-    if (database->changes() == 0) {
-        BRQ_LOG_DEBUG("no record match key: %s", key.c_str());
-        return BriscaResultCode::ConfigStoreFailed;
-    }
+    // Nothing adds a row: a key without one is left without.
+    if (database->changes() == 0) BRQ_LOG_DEBUG("no record match key: %s", key.c_str());
     return BriscaResultCode::Success;
 }

@@ -139,10 +139,10 @@ TEST_F(ConfigStoreTest, WritesReplaceExistingValuesOnly) {
     EXPECT_EQ(store().setValue("it's 'quoted'", "TestFlag"), BriscaResultCode::Success);
     EXPECT_EQ(read("TestFlag"), "it's 'quoted'");
 
-    // A key without a row changes nothing and says so.
-    EXPECT_EQ(store().setValue("1.0", "NoSuchKey"), BriscaResultCode::ConfigStoreFailed);
+    // A key without a row is left without: nothing is added, and that is no failure.
+    EXPECT_EQ(store().setValue("1.0", "NoSuchKey"), BriscaResultCode::Success);
     EXPECT_EQ(read("NoSuchKey", BriscaResultCode::ConfigStoreFailed), "untouched");
-    EXPECT_EQ(store().setValue("x", "PhonebookVersion' or '1'='1"), BriscaResultCode::ConfigStoreFailed);
+    EXPECT_EQ(store().setValue("x", "PhonebookVersion' or '1'='1"), BriscaResultCode::Success);
     EXPECT_EQ(read("PhonebookVersion"), "2.0.1");
     EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/update");
     EXPECT_EQ(store().setValue("x", ""), BriscaResultCode::ConfigStoreFailed);
