@@ -371,6 +371,16 @@ TEST_F(HotspotDetailTest, TheDetailShowsTheHotspotAndTodaysOpeningHoursFromThePa
     EXPECT_EQ(ui::Application::sharedApplication().openedURLs().front().rfind("maps://", 0), 0u);
 }
 
+// The detail is fitted between the map's bar and the screen's foot: its last row, the last day's
+// opening hours, scrolls into sight.
+TEST_F(HotspotDetailTest, TheLastDaysOpeningHoursScrollIntoSight) {
+    ApDetailedViewController& detail = detailFromCallout();
+    ASSERT_TRUE(spinUntil([&] { return detail.loadStatus() == ApDetailedViewController::Loaded; }));
+    settle();
+    driver.scroll(5);
+    EXPECT_NE(driver.screen().find("6) 周日  "), std::string::npos) << driver.screen();
+}
+
 struct DetailAnswer {
     const char* name;
     lab::Answer answer;
