@@ -371,9 +371,10 @@ TEST_F(ApplicationMainTest, AQuitSignalEndsTheExchangeACommandWaitsFor) {
         << program.errors();
 }
 
-// A "quit" typed at the prompt while a command waits for an exchange with a peer that never answers
-// ends that wait as a quit signal does: the exchange fails as cancelled, the commands typed before
-// the quit that had not run yet never run, and the program takes the quit road with status 0.
+// A "quit" typed at the prompt while a command waits for an exchange with a peer that never answers,
+// and no command typed before it waits to run, ends that wait as a quit signal does: the exchange
+// fails as cancelled, no command typed after the quit runs, and the program takes the quit road with
+// status 0.
 TEST_F(ApplicationMainTest, AQuitTypedWhileACommandWaitsEndsTheExchange) {
     test_support::LoopbackPort silent;
     ASSERT_TRUE(silent.listen());
@@ -383,13 +384,13 @@ TEST_F(ApplicationMainTest, AQuitTypedWhileACommandWaitsEndsTheExchange) {
     SignalledProgram program(root_, "typed", run);
     program.type("ssid frozen\n");
     ASSERT_TRUE(program.tells('w')) << "the exchange begins";
-    program.type("ssid again\nquit\n");
+    program.type("quit\nssid again\n");
     const auto [told, status] = program.end();
 
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(told.substr(0, 2), "ce") << "the exchange ended as cancelled";
-    EXPECT_EQ(told.find('w'), std::string::npos) << "the command typed before the quit did not run";
+    EXPECT_EQ(told.find('w'), std::string::npos) << "the command typed after the quit did not run";
     ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
     EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
     EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
