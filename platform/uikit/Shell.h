@@ -86,7 +86,8 @@ private:
     void help();
     void refuseTooLong();
     bool quitSignalled() const;
-    // Whether a quit signal came, or a "quit" was read while a command was under way.
+    // Whether a quit signal came, or a "quit" was read while a command was under way and no command
+    // read before it waited.
     bool quitHeard() const;
     // Whether the shell is to end without another command: a quit was heard or the screen was lost.
     bool ending() const;
