@@ -80,7 +80,7 @@ std::vector<AdGetHandler::Ad> AdGetHandler::defaultAds(const TrackingServer& tra
     };
     return {
         {"banner", tracking.imageUrl("banner_free_zone", 628, 200), "browser",
-         tracking.url("/page/free-zone.html"), "免费专区", tracks()},
+         tracking.pageUrl("free-zone"), "免费专区", tracks()},
         {"banner", tracking.imageUrl("banner_app", 628, 200), "app", "http://www.example.com/app", "应用推荐",
          tracks()},
         {"splash", tracking.imageUrl("splash", 640, 960), "", "", "", {}},

@@ -12,6 +12,14 @@ Answer Answer::make(int status, std::string body, std::string contentType)
     return answer;
 }
 
+Answer Answer::page(const std::string& title, const std::string& text)
+{
+    return make(200,
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title
+                    + "</h1><p>" + text + "</p></body></html>",
+                "text/html; charset=utf-8");
+}
+
 Answer Answer::redirect(int status, std::string location)
 {
     Answer answer;

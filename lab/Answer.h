@@ -28,6 +28,9 @@ struct Answer {
 
     static Answer make(int status, std::string body = {}, std::string contentType = "text/plain");
     static Answer redirect(int status, std::string location);
+    // A 200 answer of a small HTML page in UTF-8: `title` as its title and heading, `text` its one
+    // paragraph (both written as they are: the lab's own texts).
+    static Answer page(const std::string& title, const std::string& text);
     // Holds the connection without answering until the server stops or release() is called,
     // then closes it.
     static Answer hang();

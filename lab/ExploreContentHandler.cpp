@@ -63,7 +63,7 @@ ExploreContentHandler::ExploreContentHandler(OwnServiceFake& service, const Trac
 std::string ExploreContentHandler::defaultTabsJson(const TrackingServer& tracking, const ActivityPages* pages)
 {
     const auto icon = [&](const std::string& name) { return tracking.imageUrl(name, 100, 100); };
-    const auto page = [&](const std::string& name) { return tracking.url("/page/" + name + ".html"); };
+    const auto page = [&](const std::string& name) { return tracking.pageUrl(name); };
     const nlohmann::json apps = nlohmann::json::array({
         {{"appId", 1}, {"appName", "积分墙"}, {"appIntro", "下载应用赚时长豆"}, {"iconUrl", icon("wall_1")}},
         {{"appId", "4"}, {"appName", "推荐墙"}, {"appIntro", "看推荐赚时长豆"}, {"iconUrl", icon("wall_4")}},

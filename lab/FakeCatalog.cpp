@@ -13,6 +13,7 @@
 #include "OperatorBooks.h"
 #include "MessagePushHandler.h"
 #include "MicroblogServiceFake.h"
+#include "OperatorWebSite.h"
 #include "OwnServiceFake.h"
 #include "PaymentServiceFake.h"
 #include "PointsLedger.h"
@@ -73,6 +74,7 @@ void FakeCatalog::startAll(Lab& lab, int olderPointsEntries)
     lab.add(std::move(tracking));
     lab.add(std::move(ownService));
     lab.add(std::make_unique<UpdateServiceFake>());
+    lab.add(std::make_unique<OperatorWebSite>());
     lab.add(std::make_unique<StatisticsServiceFake>(lab.ca()));
     lab.add(std::make_unique<PasswordServiceFake>(lab.ca()));
     lab.add(std::make_unique<RealmMapServiceFake>());

@@ -25,11 +25,7 @@ PushedMessagePage::PushedMessagePage(TrackingServer& server)
         return Answer::redirect(302, percentDecoded(request.query.substr(kTo.size())));
     });
     server.server().route("GET", kPath, [held = held_](const RecordedRequest&) {
-        const Answer answer = Answer::make(200,
-                                           std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") +
-                                               kTitle + "</title></head><body><h1>" + kTitle +
-                                               "</h1><p>Skarvent WiFi 新增热点覆盖，欢迎体验。</p></body></html>",
-                                           "text/html; charset=utf-8");
+        const Answer answer = Answer::page(kTitle, "Skarvent WiFi 新增热点覆盖，欢迎体验。");
         return *held ? answer.heldUntilRelease() : answer;
     });
 }

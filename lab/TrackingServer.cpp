@@ -6,12 +6,48 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 namespace lab {
 
 namespace {
 
 constexpr int kLargestSide = 2048;
+
+// The pages the lab's content links to: name, title and text.
+struct ContentPage {
+    const char* name;
+    const char* title;
+    const char* text;
+};
+
+constexpr ContentPage kContentPages[] = {
+    {"free-zone", "免费专区", "免费专区的影视、音乐和新闻在Velantra网络下无需认证即可访问。"},
+    {"surfing_news", "每日要闻", "Velantra热点新增覆盖三百个地铁站。"},
+    {"welcome", "Skarvent WiFi", "Skarvent WiFi：跨网络，不限流，网速快。"},
+    {"active_lottery", "幸运抽奖", "天天抽大奖，时长豆送不停。"},
+    {"freezone", "视讯", "免费视讯在Velantra网络下无需认证即可观看。"},
+};
+
+const ContentPage* contentPage(std::string_view name)
+{
+    for (const ContentPage& page : kContentPages) {
+        if (name == page.name)
+            return &page;
+    }
+    return nullptr;
+}
+
+// The content page a request's path names ("/page/NAME.html"), or nullptr.
+const ContentPage* requestedPage(const std::string& path)
+{
+    const std::string_view prefix = TrackingServer::kPagePrefix;
+    const std::string_view suffix = ".html";
+    if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return nullptr;
+    return contentPage(std::string_view(path).substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+}
 
 void appendWord(std::string& out, std::uint32_t value)
 {
@@ -83,6 +119,13 @@ std::string TrackingServer::imageUrl(const std::string& name, int width, int hei
                        ".png");
 }
 
+std::string TrackingServer::pageUrl(const std::string& name) const
+{
+    if (contentPage(name) == nullptr)
+        throw std::logic_error("lab: the tracking server serves no page \"" + name + "\"");
+    return server_.url(std::string(kPagePrefix) + name + ".html");
+}
+
 std::string TrackingServer::trackUrl(const std::string& kind) const
 {
     return server_.url(std::string(kTrackPrefix) + kind + "?rnd=[rnd]&imei=[imei]&uid=[userid]&phone=[phone]&pid=[pid]");
@@ -134,6 +177,8 @@ Answer TrackingServer::answer(const RecordedRequest& request) const
     if (request.path.rfind(kImagePrefix, 0) == 0 &&
         parseSize(request.path.substr(std::string(kImagePrefix).size()), width, height))
         return Answer::make(200, png(width, height), "image/png");
+    if (const ContentPage* page = requestedPage(request.path))
+        return Answer::page(page->title, page->text);
     return Answer::make(404, "not found\n");
 }
 

@@ -11,9 +11,6 @@ namespace lab {
 UpdateServiceFake::UpdateServiceFake()
 {
     http_.route("POST", kPath, [this](const RecordedRequest& request) { return answer(request); });
-    http_.route("GET", kDownloadPagePath, [](const RecordedRequest&) {
-        return Answer::make(200, "<html><body>Skarvent WiFi download</body></html>", "text/html; charset=utf-8");
-    });
 }
 
 Answer UpdateServiceFake::answer(const RecordedRequest& request) const
@@ -43,7 +40,6 @@ std::string UpdateServiceFake::name() const
 void UpdateServiceFake::addSettings(DeploymentSettings& settings) const
 {
     Lab::describe(settings, "/update", http_);
-    settings.set("/update/downloadPageUrl", http_.url(kDownloadPagePath));
 }
 
 HttpServer& UpdateServiceFake::http()

@@ -12,12 +12,11 @@ namespace lab {
 // client's bundle version). A client older than the newest version set with setLatest() is
 // answered {"result": 1, "description": ..., "updates": {"descript": ...}}, any other
 // {"result": 0, "description": "当前已是最新版本"}; a body that is not such JSON {"result": 2, ...}.
-// GET "/c.html" is the download page. Settings under "/update" (host, port, baseUrl,
-// downloadPageUrl).
+// Settings under "/update" (host, port, baseUrl); the download page is the operator's web site's
+// (OperatorWebSite).
 class UpdateServiceFake : public Fake {
 public:
     static constexpr const char* kPath = "/Update/wifiupdater";
-    static constexpr const char* kDownloadPagePath = "/c.html";
 
     UpdateServiceFake();
 

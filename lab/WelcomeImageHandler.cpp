@@ -49,7 +49,7 @@ WelcomeImageHandler::WelcomeImageHandler(OwnServiceFake& service, const Tracking
 
 WelcomeImageHandler::Advertisement WelcomeImageHandler::defaultAdvertisement(const TrackingServer& tracking)
 {
-    Advertisement advertisement{tracking.imageUrl("welcome", 640, 1136), tracking.url("/page/welcome.html"), {}};
+    Advertisement advertisement{tracking.imageUrl("welcome", 640, 1136), tracking.pageUrl("welcome"), {}};
     for (const char* kind : {"sm_imp", "um_imp", "sm_clk", "um_clk"})
         advertisement.tracks.emplace_back(kind, tracking.trackUrl(kind));
     return advertisement;

@@ -3,32 +3,52 @@
 #include "ViewController.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ui {
 
-// The sheet inside the system composers: their fields as labelled lines, a cancel item on the left
-// and a send item on the right of the navigation bar. Its first appearance tells the application
-// that the composer, named `opening` ("the mail composer"), opened outside it.
+class Label;
+class TextField;
+
+// The sheet inside the system composers: a recipients' line ("收件人:") a person types into, the
+// composer's other fields as labelled lines below it, a cancel item on the left and a send item on
+// the right of the navigation bar, enabled only while the recipients' line names one or more. Its
+// first appearance tells the application that the composer, named `opening` ("the mail
+// composer"), opened outside it.
 class ComposeSheetController : public ViewController {
 public:
+    static constexpr const char* kRecipientsLabel = "收件人:";
+
+    // `onRecipients` hears the recipients after each change a person makes to their line.
     ComposeSheetController(std::string title, std::string opening, std::function<void()> onCancel,
-                           std::function<void()> onSend);
+                           std::function<void()> onSend,
+                           std::function<void(std::vector<std::string>)> onRecipients);
     std::string className() const override { return "ComposeSheetController"; }
 
-    // Replaces the shown fields ("label", "text").
+    // The recipients the program gives (shown apart by ", ").
+    void setRecipients(const std::vector<std::string>& recipients);
+    // The recipients on their line: its entries apart by commas or semicolons (ASCII or wide), with
+    // the blanks around them left out, empty ones skipped.
+    std::vector<std::string> recipients() const;
+    // Replaces the fields shown below the recipients ("label", "text").
     void setFields(std::vector<std::pair<std::string, std::string>> fields);
     void loadView() override;
     void viewDidAppear(bool animated) override;
 
 private:
     void rebuild();
+    void recipientsChanged();
 
     std::string opening_;
     bool appeared_ = false;
+    std::function<void(std::vector<std::string>)> onRecipients_;
+    std::shared_ptr<Label> recipientsLabel_;
+    std::shared_ptr<TextField> recipientsField_;
     std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<std::shared_ptr<Label>> lines_;
 };
 
 }  // namespace ui

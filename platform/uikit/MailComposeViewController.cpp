@@ -23,7 +23,8 @@ bool MailComposeViewController::canSendMail() { return Device::currentDevice().c
 MailComposeViewController::MailComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
           SystemTexts::kNewMail, "the mail composer", [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); })) {
+          [this] { finishWithResult(Result::Sent); },
+          [this](std::vector<std::string> recipients) { to_ = std::move(recipients); })) {
     setViewControllers({sheet_});
     refresh();
 }
@@ -36,7 +37,7 @@ void MailComposeViewController::setSubject(std::string subject) {
 
 void MailComposeViewController::setToRecipients(std::vector<std::string> recipients) {
     to_ = std::move(recipients);
-    refresh();
+    sheet_->setRecipients(to_);
 }
 
 void MailComposeViewController::setCcRecipients(std::vector<std::string> recipients) {
@@ -57,7 +58,7 @@ void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data
 }
 
 void MailComposeViewController::refresh() {
-    std::vector<std::pair<std::string, std::string>> fields{{"收件人:", joined(to_)}};
+    std::vector<std::pair<std::string, std::string>> fields;
     if (!cc_.empty()) {
         fields.emplace_back("抄送:", joined(cc_));
     }

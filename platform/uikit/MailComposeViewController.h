@@ -13,7 +13,8 @@ namespace ui {
 class ComposeSheetController;
 
 // The system mail composer (the phone's MFMailComposeViewController): present it modally; a person
-// fills nothing in, but sends ("发送") or cancels ("取消"), and the delegate hears the result.
+// types the recipients ("收件人:", which toRecipients() then holds) and sends ("发送", only with one
+// or more recipients) or cancels ("取消"), and the delegate hears the result.
 class MailComposeViewController : public NavigationController {
 public:
     using Result = MailComposeResult;

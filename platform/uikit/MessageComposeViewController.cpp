@@ -11,14 +11,15 @@ bool MessageComposeViewController::canSendText() { return Device::currentDevice(
 MessageComposeViewController::MessageComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
           SystemTexts::kNewMessage, "the message composer", [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); })) {
+          [this] { finishWithResult(Result::Sent); },
+          [this](std::vector<std::string> recipients) { recipients_ = std::move(recipients); })) {
     setViewControllers({sheet_});
     refresh();
 }
 
 void MessageComposeViewController::setRecipients(std::vector<std::string> recipients) {
     recipients_ = std::move(recipients);
-    refresh();
+    sheet_->setRecipients(recipients_);
 }
 
 void MessageComposeViewController::setBody(std::string body) {
@@ -26,13 +27,7 @@ void MessageComposeViewController::setBody(std::string body) {
     refresh();
 }
 
-void MessageComposeViewController::refresh() {
-    std::string to;
-    for (const auto& recipient : recipients_) {
-        to += (to.empty() ? "" : ", ") + recipient;
-    }
-    sheet_->setFields({{"收件人:", to}, {"", body_}});
-}
+void MessageComposeViewController::refresh() { sheet_->setFields({{"", body_}}); }
 
 void MessageComposeViewController::finishWithResult(Result result) {
     auto keep = weak_from_this().lock();

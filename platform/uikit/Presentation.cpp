@@ -86,6 +86,8 @@ void Presentation::present(ViewController& source, std::shared_ptr<ViewControlle
         warn("attempt to present " + controller->className() + " which is already shown elsewhere");
         return;
     }
+    // The presented screen covers the one that has the keyboard: the keyboard goes with its focus.
+    window->endEditing(true);
     auto hostShared = host.shared();
     auto container = std::make_shared<PresentationContainerView>(window->bounds(), *controller);
     window->addSubview(container);

@@ -107,6 +107,10 @@ void View::moveSubtreeToWindow(Window* oldWindow, Window* newWindow, bool before
         willMoveToWindow(newWindow);
     } else {
         didMoveToWindow();
+        if (focusOnWindow_ && newWindow != nullptr) {
+            focusOnWindow_ = false;
+            becomeFirstResponder();
+        }
     }
     for (auto& sub : std::vector<ViewPtr>(subviews_)) {
         sub->moveSubtreeToWindow(oldWindow, newWindow, before);
@@ -343,12 +347,13 @@ bool View::becomeFirstResponder() {
     }
     Window* w = window();
     if (w == nullptr) {
+        focusOnWindow_ = true;
         return false;
     }
     if (w->firstResponder() == this) {
         return true;
     }
-    if (!shouldBecomeFirstResponder()) {
+    if (w->isCoveredByPresentation(*this) || !shouldBecomeFirstResponder()) {
         return false;
     }
     View* current = w->firstResponder();
@@ -363,6 +368,7 @@ bool View::becomeFirstResponder() {
 bool View::resignFirstResponder() { return resign(false, false); }
 
 bool View::resign(bool force, bool keepKeyboard) {
+    focusOnWindow_ = false;
     Window* w = window();
     if (w == nullptr || w->firstResponder() != this) {
         return true;

@@ -159,9 +159,11 @@ public:
     virtual View* hitTest(Point point);
     virtual bool pointInside(Point point) const;
 
-    // The responder role: a view that can take the keyboard focus. becomeFirstResponder needs a
-    // window; it asks shouldBecomeFirstResponder(), then ends the editing of the previous first
-    // responder, then calls didBecomeFirstResponder(). resignFirstResponder asks
+    // The responder role: a view that can take the keyboard focus. becomeFirstResponder asks
+    // shouldBecomeFirstResponder(), then ends the editing of the previous first responder, then
+    // calls didBecomeFirstResponder(). A view outside a window answers false and takes the focus
+    // when it enters one (a screen makes its input the first responder while it builds its views);
+    // a view that a presented screen covers answers false. resignFirstResponder asks
     // shouldResignFirstResponder() (not asked when forced by endEditing(true) or by leaving the
     // window) and then calls didResignFirstResponder().
     virtual bool canBecomeFirstResponder() const { return false; }
@@ -245,6 +247,8 @@ private:
     Layer layer_;
     View* superview_ = nullptr;
     ViewController* controller_ = nullptr;
+    // Asked to become first responder while outside a window.
+    bool focusOnWindow_ = false;
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<MotionEffect>> motionEffects_;

@@ -3,8 +3,12 @@
 #include "Application.h"
 #include "Keyboard.h"
 #include "Presentation.h"
+#include "PresentationContainerView.h"
 #include "Screen.h"
 #include "ViewController.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace ui {
 
@@ -81,6 +85,20 @@ ViewController* Window::topViewController() const {
         top = top->presentedViewController();
     }
     return top;
+}
+
+bool Window::isCoveredByPresentation(const View& view) const {
+    const View* top = &view;
+    while (top->superview() != nullptr && top->superview() != this) {
+        top = top->superview();
+    }
+    const auto& layers = subviews();
+    const auto container = std::find_if(layers.rbegin(), layers.rend(), [](const ViewPtr& layer) {
+        return dynamic_cast<const PresentationContainerView*>(layer.get()) != nullptr;
+    });
+    return container != layers.rend() &&
+           std::find_if(layers.rbegin(), std::next(container), [&](const ViewPtr& layer) { return layer.get() == top; }) ==
+               std::next(container);
 }
 
 void Window::layoutSubviews() {

@@ -43,6 +43,8 @@ public:
 
     // The top-most controller whose view covers the window: the root, or the last presented one.
     ViewController* topViewController() const;
+    // Whether `view` (of this window) lies below the last presented controller's container.
+    bool isCoveredByPresentation(const View& view) const;
 
     void layoutSubviews() override;
 

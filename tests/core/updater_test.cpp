@@ -13,6 +13,7 @@
 #include "UserDefaults.h"
 
 #include "LabCA.h"
+#include "OperatorWebSite.h"
 #include "RealmMapServiceFake.h"
 #include "StatisticsServiceFake.h"
 #include "UpdateServiceFake.h"
@@ -31,7 +32,7 @@ class UpdaterTest : public ServiceClientTest {
 protected:
     void SetUp() override {
         ServiceClientTest::SetUp();
-        useSettings({&update, &statistics, &realmMap}, [](lab::DeploymentSettings& settings) {
+        useSettings({&update, &webSite, &statistics, &realmMap}, [](lab::DeploymentSettings& settings) {
             settings.set("/realm/timeCard", "card.lab.example");
             settings.set("/realm/defaultMobile", "cdma.lab.example");
         });
@@ -67,6 +68,7 @@ protected:
     }
 
     lab::UpdateServiceFake update;
+    lab::OperatorWebSite webSite;
     lab::StatisticsServiceFake statistics{lab::LabCA::shared()};
     lab::RealmMapServiceFake realmMap;
     Updater& updater = Updater::sharedManager();
@@ -112,7 +114,7 @@ TEST_F(UpdaterTest, ANewerVersionOffersTheDownloadPage) {
     application.popups().back()->pressButton(1);
     EXPECT_TRUE(application.openedURLs().empty());
     application.popups().back()->pressButton(0);
-    EXPECT_EQ(application.openedURLs(), std::vector<std::string>{update.http().url("/c.html")});
+    EXPECT_EQ(application.openedURLs(), std::vector<std::string>{webSite.server().url("/c.html")});
 }
 
 TEST_F(UpdaterTest, RefusalsAndFailuresAreShownAsThePartSays) {

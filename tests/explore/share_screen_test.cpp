@@ -314,6 +314,40 @@ TEST_F(ShareScreenTest, ClosingWithABoundPhoneAsksForItsBalanceOnce) {
     EXPECT_EQ(operations(), (std::vector<std::string>{"point.query"}));
 }
 
+struct ComposerCase {
+    const char* name;
+    int row;
+    const char* button;  // on the share screen's sheet, or nullptr
+};
+
+void PrintTo(const ComposerCase& c, std::ostream* out) { *out << c.name; }
+
+class ComposerFocusTest : public ShareScreenTest, public ::testing::WithParamInterface<ComposerCase> {
+protected:
+    void addSettings(lab::DeploymentSettings& settings) const override {
+        ShareScreenTest::addSettings(settings);
+        settings.set("/kits/weibo/installed", false);
+    }
+};
+
+// Each share composer opens with its text view as the first responder: what a person types goes
+// into the text at once.
+TEST_P(ComposerFocusTest, TheComposerOpensWithTheFocusOnItsText) {
+    open();
+    tapRow(1, GetParam().row);
+    if (GetParam().button != nullptr) choose(GetParam().button);
+    auto& text = dynamic_cast<ui::TextView&>(driver.get("#text"));
+    ASSERT_TRUE(text.isFirstResponder());
+    driver.type("加一句");
+    EXPECT_EQ(text.text(), ShareViewController::shareText() + "加一句");
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ComposerFocusTest,
+                         ::testing::Values(ComposerCase{"WeChatFriend", 2, "微信好友"},
+                                           ComposerCase{"TencentMicroblog", 1, "腾讯微博"},
+                                           ComposerCase{"WeiboWithoutItsClient", 0, nullptr}),
+                         [](const ::testing::TestParamInfo<ComposerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ShareScreenTest, AnAddressNoKitKnowsIsRefused) {
     EXPECT_FALSE(handler.handleOpenURL("alipay-result://pay?status=9000", kits::WXApi::kSourceApplication));
     EXPECT_FALSE(handler.handleOpenURL("https://evil.example/?errCode=0", kits::WXApi::kSourceApplication));

@@ -1,5 +1,6 @@
 #include "ui_test_support.h"
 
+#include "DriverError.h"
 #include "Label.h"
 #include "MailComposeViewController.h"
 #include "MessageComposeViewController.h"
@@ -41,20 +42,78 @@ TEST_F(UiTest, ComposersShowTheirFieldsAndTellTheResult) {
     mail->setSubject("我在用SkarventWiFi客户端");
     mail->setMessageBody("赶紧加入我们吧！", false);
     screen->presentViewController(mail, true);
-    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 我在用SkarventWiFi客户端 [发送] ===\n收件人:\n主题: 我在用SkarventWiFi客户端\n赶紧加入我们吧！\n"));
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 我在用SkarventWiFi客户端 [-发送-] ===\n收件人:  {()}\n主题: 我在用SkarventWiFi客户端\n赶紧加入我们吧！\n"));
+    driver.typeInto("收件人", "friend@mail.example");
+    EXPECT_THAT(mail->toRecipients(), ElementsAre("friend@mail.example"));
     driver.tap("发送");
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 
     auto sms = std::make_shared<MessageComposeViewController>();
     sms->setMessageComposeDelegate(screen.get());
     sms->setBody("分享");
+    sms->setRecipients({"13800000001", "13800000002"});
     screen->presentViewController(sms, true);
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 新信息 [发送] ===\n收件人:  {13800000001, 13800000002}\n分享\n"));
     driver.tap("取消");
     EXPECT_THAT(screen->results, ElementsAre("mail 2", "sms 0"));
 
     Device::currentDevice().setCanSendText(false);
     EXPECT_FALSE(MessageComposeViewController::canSendText());
 }
+
+struct RecipientsCase {
+    const char* name;
+    const char* typed;
+    std::vector<std::string> recipients;
+};
+
+void PrintTo(const RecipientsCase& c, std::ostream* out) { *out << c.name; }
+
+class ComposerRecipientsTest : public UiTest, public ::testing::WithParamInterface<RecipientsCase> {
+protected:
+    // Types the case's recipients into the composer on screen and taps "发送" (refused without a
+    // recipient: the composer is cancelled then); the results heard.
+    std::vector<std::string> typeAndSend() {
+        driver.typeInto("收件人", GetParam().typed);
+        if (GetParam().recipients.empty()) {
+            EXPECT_THROW(driver.tap("发送"), DriverError);
+            driver.tap("取消");
+        } else {
+            driver.tap("发送");
+        }
+        return screen->results;
+    }
+
+    std::shared_ptr<SharingScreen> screen = std::make_shared<SharingScreen>();
+};
+
+// A composer's recipients are what a person types on their line, and it sends only with one or
+// more.
+TEST_P(ComposerRecipientsTest, AComposerTakesTheTypedRecipientsAndSendsOnlyWithOne) {
+    const bool sent = !GetParam().recipients.empty();
+    show(screen);
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setMailComposeDelegate(screen.get());
+    screen->presentViewController(mail, true);
+    EXPECT_THAT(typeAndSend(), ElementsAre(sent ? "mail 2" : "mail 0"));
+    EXPECT_EQ(mail->toRecipients(), GetParam().recipients);
+
+    screen->results.clear();
+    auto sms = std::make_shared<MessageComposeViewController>();
+    sms->setMessageComposeDelegate(screen.get());
+    screen->presentViewController(sms, true);
+    EXPECT_THAT(typeAndSend(), ElementsAre(sent ? "sms 1" : "sms 0"));
+    EXPECT_EQ(sms->recipients(), GetParam().recipients);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ComposerRecipientsTest,
+    ::testing::Values(RecipientsCase{"One", "13800000001", {"13800000001"}},
+                      RecipientsCase{"ApartByCommasAndSemicolons", " a@mail.example ,b@mail.example；c@mail.example; ",
+                                     {"a@mail.example", "b@mail.example", "c@mail.example"}},
+                      RecipientsCase{"ApartByWideCommas", "13800000001，13800000002", {"13800000001", "13800000002"}},
+                      RecipientsCase{"Blanks", "   ", {}}, RecipientsCase{"SeparatorsOnly", ",; ，", {}}),
+    [](const ::testing::TestParamInfo<RecipientsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UiTest, AComposerTellsTheApplicationItOpenedOutsideItOnce) {
     std::vector<std::string> lines;
@@ -70,7 +129,7 @@ TEST_F(UiTest, AComposerTellsTheApplicationItOpenedOutsideItOnce) {
     auto sms = std::make_shared<MessageComposeViewController>();
     sms->setMessageComposeDelegate(screen.get());
     screen->presentViewController(sms, true);
-    driver.tap("发送");
+    driver.tap("取消");
     Application::sharedApplication().setOutsideOpeningObserver(nullptr);
     EXPECT_THAT(lines, ElementsAre("(opened outside the application: the mail composer)",
                                    "(opened outside the application: the message composer)"));

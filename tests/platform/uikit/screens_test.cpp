@@ -4,6 +4,7 @@
 #include "DriverError.h"
 #include "NotificationCenter.h"
 #include "TextRenderer.h"
+#include "TextView.h"
 #include "URLError.h"
 
 #include <gmock/gmock.h>
@@ -160,6 +161,70 @@ TEST_F(SampleScreensTest, TypingOverAFieldReplacesItsText) {
     driver.typeInto("13900000000", "13");
     EXPECT_EQ(accounts->form->field->text(), "13");
     EXPECT_EQ(log.front(), "添加帐号 shouldChange 0,11 1");
+}
+
+// While a presented screen covers the form, the keyboard is gone and nothing a person types or the
+// covered screen does puts a character into the form's field.
+TEST_F(SampleScreensTest, APresentedScreenTakesTheKeyboardAndTypingReachesNoFieldBelowIt) {
+    driver.tap("+添加帐号");
+    driver.typeInto("手机号", "1330");
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    log.clear();
+    auto messages = std::make_shared<RecordingScreen>("消息中心");
+    accounts->form->presentViewController(messages, true);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_FALSE(accounts->form->field->isFirstResponder());
+    EXPECT_THAT(log, ::testing::Contains("添加帐号 EditingDidEnd"));
+    EXPECT_THAT(driver.screen(), ::testing::Not(HasSubstr("(keyboard)")));
+    EXPECT_THROW(driver.type("5"), DriverError);
+    EXPECT_FALSE(accounts->form->field->becomeFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+
+    messages->dismissViewControllerAnimated(false);
+    driver.settle();
+    EXPECT_EQ(accounts->form->field->text(), "1330");
+    EXPECT_THAT(driver.screen(), HasSubstr("{1330}"));
+    driver.typeInto("手机号", "13305");
+    EXPECT_EQ(accounts->form->field->text(), "13305");
+}
+
+// A screen that makes its text view the first responder while it builds its views.
+class NoteScreen : public RecordingScreen {
+public:
+    NoteScreen() : RecordingScreen("加一句") {}
+    void viewDidLoad() override {
+        text = std::make_shared<TextView>(Rect{10, 10, 300, 90});
+        view()->addSubview(text);
+        text->becomeFirstResponder();
+    }
+    std::shared_ptr<TextView> text;
+};
+
+TEST_F(SampleScreensTest, AnInputMadeFirstResponderWhileItsScreenIsBuiltHasTheFocusOnceItShows) {
+    auto pushed = std::make_shared<NoteScreen>();
+    nav->pushViewController(pushed, true);
+    EXPECT_TRUE(pushed->text->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    driver.type("加一句");
+    EXPECT_EQ(pushed->text->text(), "加一句");
+
+    // Presented: the presentation takes the focus from the screen below, the new screen's input has it.
+    auto presented = std::make_shared<NoteScreen>();
+    pushed->presentViewController(presented, true);
+    EXPECT_TRUE(presented->text->isFirstResponder());
+    EXPECT_FALSE(pushed->text->isFirstResponder());
+    driver.type("好");
+    EXPECT_EQ(presented->text->text(), "好");
+    presented->dismissViewControllerAnimated(false);
+    driver.settle();
+
+    // An input that gave the focus up again before its screen showed does not take it.
+    auto changedMind = std::make_shared<NoteScreen>();
+    changedMind->view();  // built, not shown
+    changedMind->text->resignFirstResponder();
+    nav->pushViewController(changedMind, true);
+    EXPECT_FALSE(changedMind->text->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
 }
 
 class WebScreenTest : public UiTest {
