@@ -116,12 +116,13 @@ protected:
     }
 
     // A new process on the current home: no caches, the store listened to (which delivers what it
-    // did not see finished), then the card shop's look at the purchase to recover (a kept payment-
-    // client order is asked about, a kept receipt recovered as the person would accept it). Gives
-    // what the person was told.
+    // did not see finished), then the card shop's look at the purchase to recover (an awaited
+    // payment-client order left in progress is kept and, as any kept one, asked about; a kept receipt
+    // recovered as the person would accept it). Gives what the person was told.
     std::vector<std::string> launch(const PaidCardRoad& road) {
         launchTheStore();
         drainMain();
+        TimeCardForFreeManager::copyLastAlipayOrder();
         TimeCardForFreeManager::sharedManager().setDelegate(nullptr);
         TimeCardForFreeManager::sharedManager().checkKeptClientOrder();
         if (FileUtil::GetRenewTransationConfig().value_or(fnd::Value()).contains("renewReceipt")) {
