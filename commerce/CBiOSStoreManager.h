@@ -20,7 +20,8 @@ class ProductsRequest;
 // A completed transaction is finished only once the card is stored or its receipt kept for
 // recovery, and before the purchase in progress lets its order go, so a process that ends before
 // it gets the transaction again from the store at the next launch (initialStore) and fetches the
-// same card with the same order. Main thread only.
+// same card with the same order; so does one whose card and receipt could not be written (a full
+// disk), which is left unfinished. Main thread only.
 class CBiOSStoreManager : private store::ProductsRequestDelegate, private store::PaymentTransactionObserver {
 public:
     static CBiOSStoreManager& sharedInstance();

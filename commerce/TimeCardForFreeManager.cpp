@@ -41,6 +41,22 @@ std::string serviceNumber() { return fnd::Settings::shared().stringOr("service.h
 // What a paid-card road tells when the service gives no token.
 std::string noTokenText() { return "当前服务异常，无法完成此次购买,可联系客服" + serviceNumber() + "将由系统为您补卡"; }
 
+// What a paid-card road tells when the card it showed could not be stored: the record that leads to
+// the card stays, so a later launch gets the same card again and stores it.
+std::string cardNotKeptText() {
+    return "您的时长卡未能保存在本机（本机存储无法写入），请记下帐号和初始密码。请检查存储空间后重新启动客户端，"
+           "客户端将再次为您保存此卡，如有问题可联系客服" +
+           serviceNumber();
+}
+
+// What the App Store road tells when a paid purchase whose card did not come could not be kept for
+// recovery: the store delivers the transaction again at the next launch.
+std::string purchaseNotKeptText() {
+    return "您已付款的购买未能保存在本机（本机存储无法写入），请检查存储空间后重新启动客户端，"
+           "客户端将再次为您获取时长卡，如有问题可联系客服" +
+           serviceNumber();
+}
+
 void post(const char* name, fnd::Value userInfo = {}) {
     fnd::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
 }
@@ -106,19 +122,24 @@ void TimeCardForFreeManager::removeReceipt() {
 }
 
 void TimeCardForFreeManager::copyLastReceipt() {
-    if (keepLastReceipt()) removeReceipt();
+    if (keepLastReceipt() == Keeping::kept) removeReceipt();
 }
 
-bool TimeCardForFreeManager::keepLastReceipt() {
+TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepLastReceipt() {
     static constexpr std::pair<const char*, const char*> kCopied[] = {
         {"lastReceipt", "renewReceipt"},       {"lastPhoneNum", "renewPhoneNum"},         {"lastOrderId", "renewOrderId"},
         {"lastProductId", "renewProductId"}, {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
     };
     const std::optional<fnd::Value> last = FileUtil::GetLastTransationConfig();
-    if (!last) return false;
+    // The store's delivery records the receipt in the purchase in progress before the card is
+    // fetched (CBiOSStoreManager): a purchase without one is one whose write failed.
+    if (!last || !last->contains("lastReceipt")) {
+        fnd::Log::error("time cards: the purchase in progress holds no receipt to keep for recovery");
+        return Keeping::notKept;
+    }
     fnd::Value renew = fnd::Value::dictionary();
     for (const auto& [from, to] : kCopied) {
-        if (!last->contains(from)) return false;
+        if (!last->contains(from)) return Keeping::notWhole;
         renew.set(to, (*last)[from]);
     }
     // A payment-client order kept for recovery stays, beside the receipt.
@@ -129,9 +150,9 @@ bool TimeCardForFreeManager::keepLastReceipt() {
         renew.set(kRenewClientOrderKey, kept);
     if (!FileUtil::saveRenewTransationConfig(renew)) {
         fnd::Log::error("time cards: the purchase could not be kept for recovery");
-        return false;
+        return Keeping::notKept;
     }
-    return true;
+    return Keeping::kept;
 }
 
 void TimeCardForFreeManager::removeRenewReceipt() {
@@ -276,7 +297,7 @@ TimeCardForFreeManager::CardOutcome TimeCardForFreeManager::judgeCardReply(const
     return {true, {}, card};
 }
 
-void TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
+bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
     const std::string cardNumber = card["cardNumber"].stringValue();
     const std::optional<std::string> password = card["password"].asString();
     std::string message;
@@ -285,20 +306,26 @@ void TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
     else
         message = "您的SkarventWiFi时长卡已购买成功\n帐号：" + cardNumber + "\n初始密码：" + card["password"].stringValue() +
                   "\n帐号密码已发送至您的手机，请妥善保存！如有问题可联系客服" + serviceNumber();
+    bool stored = true;
     if (card.contains("cardNumber") && password) {
-        if (!AccountConfigUtil::SaveAccountMutiplePlist(
-                fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1))
-            fnd::Log::error("time cards: the new card could not be added to the account list");
+        stored = AccountConfigUtil::SaveAccountMutiplePlist(
+            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1);
+        if (!stored) fnd::Log::error("time cards: the new card could not be added to the account list");
     }
     alert(message, "保存帐号");
+    return stored;
 }
 
 // The card is stored before the purchase to recover goes: a process that ends between the two
-// recovers the same receipt again, and the service gives the same card.
+// recovers the same receipt again, and the service gives the same card. A card that could not be
+// stored leaves it (and its attempts) for the same recovery.
 void TimeCardForFreeManager::deliverRecoveredCard(const fnd::Value& card) {
-    deliverPaidCard(card);
-    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
-    removeRenewReceipt();
+    if (deliverPaidCard(card)) {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
+        removeRenewReceipt();
+    } else {
+        alert(cardNotKeptText());
+    }
     post("successDownload");
 }
 
@@ -326,23 +353,27 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
             return;
         }
     }
-    // A failed fresh purchase: its receipt is kept for recovery before the store forgets the
-    // transaction, and the purchase in progress lets it go only after that.
+    // A fresh purchase whose card did not come: its receipt is kept for recovery before the store
+    // forgets the transaction, and the purchase in progress lets it go only after that. A receipt
+    // that cannot be kept leaves the transaction to the store, which delivers it again at the next
+    // launch, where the same order asks again (false).
     const auto keepForRecovery = [&] {
-        const bool kept = keepLastReceipt();
+        const Keeping keeping = keepLastReceipt();
+        if (keeping == Keeping::notKept) return false;
         finishTransaction();
-        if (kept) removeReceipt();
+        if (keeping == Keeping::kept) removeReceipt();
+        return true;
     };
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
         alert(noTokenText());
-        if (!isRenew) keepForRecovery();
+        if (!isRenew && !keepForRecovery()) alert(purchaseNotKeptText());
         return;
     }
     const CardOutcome outcome = judgeCardReply(getTimeCardDataFromServerSycn(token, receipt, isRenew));
     if (!outcome.issued) {
         alert(outcome.failureText);
-        if (!isRenew) keepForRecovery();
+        if (!isRenew && !keepForRecovery()) alert(purchaseNotKeptText());
         return;
     }
     if (isRenew) {
@@ -351,9 +382,20 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
     }
     // The card is stored first, while the purchase in progress still leads to it: a process that
     // ends before the transaction is finished gets it again from the store at the next launch and
-    // fetches the same card with the same order. The receipt kept for recovery by an earlier
-    // attempt of this transaction goes before the store forgets it, the purchase in progress last.
-    deliverPaidCard(outcome.card);
+    // fetches the same card with the same order. A card that could not be stored is kept for
+    // recovery by its receipt, which gives the same card again; the transaction is finished only
+    // once it is.
+    if (!deliverPaidCard(outcome.card)) {
+        if (keepLastReceipt() == Keeping::kept) {
+            finishTransaction();
+            removeReceipt();
+        }
+        alert(cardNotKeptText());
+        post("successDownload");
+        return;
+    }
+    // The receipt kept for recovery by an earlier attempt of this transaction goes before the store
+    // forgets it, the purchase in progress last.
     const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
     const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
     if (last.contains("lastReceipt") && renew["renewReceipt"] == last["lastReceipt"]) removeRenewReceipt();
@@ -388,8 +430,15 @@ void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
         removeStandby();
         return;
     }
-    deliverPaidCard(outcome.card);
-    removeStandby();
+    if (deliverPaidCard(outcome.card)) {
+        removeStandby();
+    } else {
+        // The order gives the same card again: it is kept for recovery, or, when that cannot be
+        // written, stays awaited for the card shop to keep.
+        copyLastAlipayOrder();
+        post("stopPurchase");
+        alert(cardNotKeptText());
+    }
     post("successDownload");
 }
 
@@ -408,10 +457,12 @@ void TimeCardForFreeManager::checkKeptClientOrder() {
     const CardOutcome outcome = token ? judgeCardReply(clientCardRequest(*token, phone, orderId)) : CardOutcome{};
     if (outcome.issued) {
         fnd::Log::info("time cards: the card of kept payment-client order " + orderId + " was issued");
-        // Stored before the order goes: a process that ends between the two asks again and the
-        // shop gives the same card.
-        deliverPaidCard(outcome.card);
-        dropKeptClientOrder(orderId);
+        // Stored before the order goes: a process that ends between the two, or a card that could
+        // not be stored, asks again and the shop gives the same card.
+        if (deliverPaidCard(outcome.card))
+            dropKeptClientOrder(orderId);
+        else
+            alert(cardNotKeptText());
     } else if (outcome.refusal == kOrderUnpaid) {
         fnd::Log::info("time cards: kept payment-client order " + orderId + " was not paid and is dropped");
         dropKeptClientOrder(orderId);

@@ -43,7 +43,9 @@ class TimeCardForFreeManagerDelegate;
 // (or a receipt kept while an order waits) is held beside the receipt, under kRenewClientOrderKey,
 // and becomes the purchase to recover once the receipt's is recovered or dropped. Every paid road
 // stores its card before it lets go of the record that leads to it: a process that ends between the
-// two asks again with the same record, and the payment service gives the same card.
+// two asks again with the same record, and the payment service gives the same card. A card that
+// could not be stored (a full disk) is shown all the same and keeps that record, and the person is
+// told, once, that it is not kept on this device and will be stored again.
 //
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
@@ -86,20 +88,21 @@ public:
     // The card of an App Store payment: `receipt` is the receipt in standard Base64. A recovery
     // reads the "renew…" record, a fresh purchase the "last…" record. For a fresh purchase `finish`
     // (the store's finishing of its transaction) is called once the card is stored or the receipt
-    // kept for recovery, or when the record cannot buy, and always before the purchase in progress
-    // lets the order go: until then a process that ends gets the transaction again at the next
-    // launch and fetches with the same order.
+    // kept for recovery (as a card that could not be stored is), or when the record cannot buy,
+    // and always before the purchase in progress lets the order go: until then a process that ends
+    // gets the transaction again at the next launch and fetches with the same order. A card or a
+    // receipt that could not be written leaves the transaction unfinished, and the person is told.
     void getCardByIAP(bool isRenew, const std::string& receipt, const std::function<void()>& finish = {});
     // The card of the payment-client order `orderId` while it is the purchase in progress
     // ("lastPhoneNum", "lastOrderId"); nothing for an order that no longer is. A fetch that gives
-    // up keeps the order for recovery (copyLastAlipayOrder).
+    // up, or a card that could not be stored, keeps the order for recovery (copyLastAlipayOrder).
     void getCardByAlipay(const std::string& orderId);
     // Asks the shop, in silence, for the card of the payment-client order kept for recovery (on its
     // own or beside an App Store receipt). A card the shop issues is stored and shown as after a
-    // purchase (the alert "保存帐号") and the order goes; an order the shop refuses as not paid
-    // (kOrderUnpaid) goes without a word, and so does a record that names no order; without an
-    // answer about the order (no token, a failed exchange, another reply) it stays for the next
-    // check. Blocking.
+    // purchase (the alert "保存帐号") and the order goes once the card is stored; an order the shop
+    // refuses as not paid (kOrderUnpaid) goes without a word, and so does a record that names no
+    // order; without an answer about the order (no token, a failed exchange, another reply) it
+    // stays for the next check. Blocking.
     void checkKeptClientOrder();
     // A token, with one blocking "AuthenService"; nothing when the reply has none.
     std::optional<std::string> getTokenSycn();
@@ -157,10 +160,20 @@ private:
         std::int64_t refusal = 0;
     };
     CardOutcome judgeCardReply(const std::optional<std::string>& body) const;
+    // What became of the App Store purchase in progress asked to be kept for recovery.
+    enum class Keeping {
+        kept,
+        // An order value is missing: nothing can be recovered from it.
+        notWhole,
+        // It could not be read or written, or holds no receipt (its write failed).
+        notKept,
+    };
     // Saves the App Store purchase in progress as the purchase to recover (copyLastReceipt without
-    // the removal); false when it is not whole or could not be written.
-    static bool keepLastReceipt();
-    void deliverPaidCard(const fnd::Value& card);
+    // the removal).
+    static Keeping keepLastReceipt();
+    // Shows the card (the alert "保存帐号") and adds a card with a password to the account list;
+    // false when the list could not be written.
+    bool deliverPaidCard(const fnd::Value& card);
     void deliverRecoveredCard(const fnd::Value& card);
     // Drops the payment-client order `orderId` from the purchase to recover, where it still is.
     static void dropKeptClientOrder(const std::string& orderId);

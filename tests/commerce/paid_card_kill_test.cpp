@@ -1,26 +1,18 @@
-#include "CommerceTest.h"
-#include "PendingStorePurchase.h"
+#include "PaidCardBooks.h"
 #include "StoreKillChild.h"
 
-#include "CBStore.h"
-#include "TimeCardForFreeManager.h"
-
 #include "AccountConfigUtil.h"
-#include "FileUtil.h"
+#include "LoginAccountUtil.h"
 
-#include "Clock.h"
 #include "Paths.h"
+#include "UserDefaults.h"
 
 #include "PaymentQueue.h"
-#include "StoreReceipt.h"
-
-#include "PaymentServiceFake.h"
 
 #include <gtest/gtest.h>
 
 #include "ChildTest.h"
 #include "KillAtStoreWrite.h"
-#include "SetAsideAnnouncements.h"
 
 #include <sys/wait.h>
 
@@ -28,7 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,7 +31,8 @@
 // the same home and holds what is stored against the lab's books.
 namespace {
 
-using commerce_test::CommerceTest;
+using commerce_test::kPaidCardRoads;
+using commerce_test::PaidCardRoad;
 
 constexpr const char* kRoadVariable = "TIVORO_PAID_CARD_ROAD";
 constexpr const char* kHomeVariable = "TIVORO_PAID_CARD_HOME";
@@ -47,65 +40,6 @@ constexpr const char* kKillVariable = "TIVORO_PAID_CARD_KILL_AT";
 constexpr const char* kChildTest = "PaidCardKillChild.WalksTheRoadUntilKilled";
 // Written by a child that walked its road to the end: the stores it wrote, one a line.
 constexpr const char* kStoresWritten = "stores-written";
-constexpr const char* kPhone = "13301234567";
-constexpr const char* kProduct = "com.tivoro.card60";
-
-// The purchase in progress of an App Store payment whose card fetch failed, kept for recovery with
-// a receipt of the store.
-void keepAStoreReceipt(lab::PaymentServiceFake&) {
-    commerce_test::pendingStorePurchase(kPhone, kProduct);
-    fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
-    // A receipt of its own for each run: the lab answers a receipt it has seen with the card it gave.
-    static int runs = 0;
-    const std::optional<std::string> receipt =
-        store::StoreReceipt::make(kProduct, std::to_string(2000000000000000 + ++runs), fnd::Clock::now());
-    ASSERT_TRUE(receipt);
-    record.set("lastReceipt", fnd::Value::data(receipt->data(), receipt->size()));
-    ASSERT_TRUE(FileUtil::saveLastTransationConfig(record));
-    TimeCardForFreeManager::copyLastReceipt();
-    ASSERT_TRUE(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()).contains("renewReceipt"));
-}
-
-// A payment-client order paid at the shop whose card never came, kept for recovery.
-void keepAPaidClientOrder(lab::PaymentServiceFake& payment) {
-    const std::string order = commerce_test::pendingStorePurchase(kPhone, kProduct);
-    TimeCardForFreeManager::setAlipayOrderAwaited(true);
-    ASSERT_TRUE(TimeCardForFreeManager::copyLastAlipayOrder());
-    payment.markPaid(order);
-}
-
-struct PaidCardRoad {
-    const char* name;
-    // In the parent, on the home of one run, before the child walks the road.
-    void (*prepare)(lab::PaymentServiceFake& payment);
-    // In the child: the road, to its end.
-    void (*walk)();
-    // Whether the road recovers a purchase paid for before it: until it has dropped the purchase to
-    // recover, a restart offers it again.
-    bool recovery;
-};
-
-const PaidCardRoad kRoads[] = {
-    {"StorePurchase", [](lab::PaymentServiceFake&) { commerce_test::pendingStorePurchase(kPhone, kProduct); },
-     [] { commerce_test::buyInTheStore(kProduct); }, false},
-    // The lab refuses the receipt until the child is killed, so that it is kept for recovery.
-    {"StorePurchaseWhoseCardIsRefused",
-     [](lab::PaymentServiceFake& payment) {
-         commerce_test::pendingStorePurchase(kPhone, kProduct);
-         payment.setReceiptCheck([](const std::string&, const std::string&) { return false; });
-     },
-     [] { commerce_test::buyInTheStore(kProduct); }, false},
-    {"RecoveryOfAKeptReceipt", keepAStoreReceipt, [] { CBStore::sharedInstance().recoverContent(); }, true},
-    {"CheckOfAKeptClientOrder", keepAPaidClientOrder,
-     [] {
-         TimeCardForFreeManager::sharedManager().setDelegate(nullptr);
-         TimeCardForFreeManager::sharedManager().checkKeptClientOrder();
-     },
-     true},
-};
-
-// Printed as words in test listings and failures (never as a byte dump).
-void PrintTo(const PaidCardRoad& road, std::ostream* os) { *os << road.name; }
 
 // The child side: on the home the parent names, walks the road the parent names and is killed at
 // the write the parent names (0: at none; the stores written are then listed in the home).
@@ -116,9 +50,9 @@ protected:
 
 TEST_F(PaidCardKillChild, WalksTheRoadUntilKilled) {
     const std::string road = std::getenv(kRoadVariable);
-    const auto walked =
-        std::find_if(std::begin(kRoads), std::end(kRoads), [&](const PaidCardRoad& known) { return road == known.name; });
-    ASSERT_NE(walked, std::end(kRoads)) << road;
+    const auto walked = std::find_if(std::begin(kPaidCardRoads), std::end(kPaidCardRoads),
+                                     [&](const PaidCardRoad& known) { return road == known.name; });
+    ASSERT_NE(walked, std::end(kPaidCardRoads)) << road;
     test_support::KillAtStoreWrite kill(std::atoi(std::getenv(kKillVariable)));
     walked->walk();
     std::ofstream listed(fnd::Paths::home() + "/" + kStoresWritten);
@@ -126,50 +60,17 @@ TEST_F(PaidCardKillChild, WalksTheRoadUntilKilled) {
         listed << std::filesystem::relative(store, fnd::Paths::home()).string() << "\n";
 }
 
-class PaidCardKillTest : public CommerceTest, public ::testing::WithParamInterface<PaidCardRoad> {
+class PaidCardKillTest : public commerce_test::PaidCardBooksTest, public ::testing::WithParamInterface<PaidCardRoad> {
 protected:
     void SetUp() override {
-        CommerceTest::SetUp();
-        payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
-                            R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
+        PaidCardBooksTest::SetUp();
         useSettings({&payment}, [this](lab::DeploymentSettings& settings) {
             std::ofstream(home.path(commerce_test::kLabSettingsFile)) << settings.text();
         });
     }
     void TearDown() override {
-        closeAlerts();
-        CBiOSStoreManager::sharedInstance().releaseStore();
-        store::PaymentQueue::defaultQueue().reset();
+        PaidCardBooksTest::TearDown();
         fnd::Paths::setHome(home.root());
-        CommerceTest::TearDown();
-    }
-
-    static void closeAlerts() {
-        ui::Driver driver;
-        while (ui::Application::sharedApplication().topPopup() != nullptr) driver.pressAlertButton(0);
-        test_support::serveReady();
-    }
-
-    // A new process on the current home: no caches, the store listened to (which delivers what it
-    // did not see finished), then the card shop's look at the purchase to recover (a kept payment-
-    // client order is asked about, a kept receipt recovered as the person would accept it). Gives
-    // what the person was told.
-    std::vector<std::string> launch() {
-        commerce_test::launchTheStore();
-        drainMain();
-        TimeCardForFreeManager::sharedManager().setDelegate(nullptr);
-        TimeCardForFreeManager::sharedManager().checkKeptClientOrder();
-        if (FileUtil::GetRenewTransationConfig().value_or(fnd::Value()).contains("renewReceipt")) {
-            if (!GetParam().recovery) {
-                EXPECT_FALSE(AccountConfigUtil::GetAccountList())
-                    << "a stored card is offered for recovery as a failed purchase";
-            }
-            CBStore::sharedInstance().recoverContent();
-        }
-        drainMain();
-        std::vector<std::string> told = alertMessages();
-        closeAlerts();
-        return told;
     }
 
     // Runs the child on a fresh home under the home of this test, killed at store write `killAt`
@@ -199,46 +100,9 @@ protected:
         return killed;
     }
 
-    // The restarts after a walk: what is stored holds against the lab's books.
     void expectNothingLostNorDoubled(std::size_t cardsBefore) {
-        const bool paid = GetParam().recovery || !store::PaymentQueue::defaultQueue().transactions().empty() ||
-                          payment.cardsIssued().size() > cardsBefore ||
-                          FileUtil::GetRenewTransationConfig().value_or(fnd::Value()).contains("renewReceipt");
-        const bool storedBefore = AccountConfigUtil::GetAccountList().has_value();
-        test_support::SetAsideAnnouncements setAside;
-        const std::vector<std::string> told = launch();
-        const std::size_t requestsAfterFirst = payment.requests().size();
-        EXPECT_EQ(launch(), std::vector<std::string>{}) << "the second restart has nothing left to do";
-        EXPECT_EQ(payment.requests().size(), requestsAfterFirst);
-
-        std::vector<std::string> issued = payment.cardsIssued();
-        issued.erase(issued.begin(), issued.begin() + static_cast<long>(cardsBefore));
-        ASSERT_EQ(issued.size(), paid ? 1u : 0u) << "one card per payment";
-        const fnd::Value::Array accounts = AccountConfigUtil::GetAccountList().value_or(fnd::Value::Array{});
-        if (paid) {
-            EXPECT_EQ(std::count_if(accounts.begin(), accounts.end(),
-                                    [&](const fnd::Value& account) { return account["CFG_UserName"] == fnd::Value(issued[0]); }),
-                      1)
-                << "the card is stored, once";
-        }
-        EXPECT_EQ(accounts.size(), paid ? 1u : 0u);
-        if (paid && !storedBefore) {
-            EXPECT_FALSE(told.empty()) << "the person hears of the card the restart stored";
-        }
-        EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty()) << "no paid transaction left open";
-        const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
-        EXPECT_EQ(renew, fnd::Value::dictionary()) << "nothing left to recover";
-        for (const std::string& message : told) {
-            for (const char* failure : {"购买失败", "交易未建立", "恢复交易异常", "未获取您的手机号码"})
-                EXPECT_EQ(message.find(failure), std::string::npos) << message;
-            if (!issued.empty()) {
-                EXPECT_NE(message.find("已购买成功\n帐号：" + issued[0]), std::string::npos) << message;
-            }
-        }
-        EXPECT_EQ(setAside.seen(), std::vector<fnd::Value>{}) << "every store stays readable";
+        PaidCardBooksTest::expectNothingLostNorDoubled(GetParam(), cardsBefore, leftAPayment(GetParam(), cardsBefore));
     }
-
-    lab::PaymentServiceFake payment;
 };
 
 TEST_P(PaidCardKillTest, AKillAtAnyStoreWriteLosesNothingAndDoublesNothing) {
@@ -263,7 +127,7 @@ TEST_P(PaidCardKillTest, AKillAtAnyStoreWriteLosesNothingAndDoublesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, PaidCardKillTest, ::testing::ValuesIn(kRoads),
+INSTANTIATE_TEST_SUITE_P(Roads, PaidCardKillTest, ::testing::ValuesIn(kPaidCardRoads),
                          [](const ::testing::TestParamInfo<PaidCardRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace
