@@ -18,7 +18,7 @@ source "$(dirname "$0")/start_lab.sh"
 start_lab "$lab" "$home"
 
 settings=$home/Library/Preferences/com.tivoro.skarventwifi.plist
-told='设置暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。'
+told='客户端的设置信息暂时无法读取，本次所做的更改可能无法保存，请重新启动客户端。'
 traced=()
 run=0
 # run LINE...: runs the program on a script of the lines given, output in $home/out-$run.txt; every

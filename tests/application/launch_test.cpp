@@ -160,7 +160,7 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
         auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), "提示");
-        EXPECT_EQ(alert->message(), "设置无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
+        EXPECT_EQ(alert->message(), "客户端的设置信息无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
         EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.bytes);
         driver.pressAlertButton("确定");
 
@@ -197,7 +197,7 @@ TEST_F(LaunchTest, SettingsThatStillCannotBeReadWhenWrittenAreToldOfOnce) {
     }
     settle();
     EXPECT_EQ(alertMessages(),
-              std::vector<std::string>{"设置暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。"});
+              std::vector<std::string>{"客户端的设置信息暂时无法读取，本次所做的更改可能无法保存，请重新启动客户端。"});
     driver.pressAlertButton("确定");
 
     ASSERT_TRUE(defaults.synchronize());
@@ -345,7 +345,7 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
     EXPECT_FALSE(pipes.waited());
     std::vector<std::string> expected;
     for (const auto& [held, name] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"设置", "com.tivoro.skarventwifi.plist"},
+             {"客户端的设置信息", "com.tivoro.skarventwifi.plist"},
              {"当前帐号", "Config.data"},
              {"时长豆帐号绑定的手机号", "loginaccount.data"},
              {"保存的密码和设备标识", "keychain.json"},
