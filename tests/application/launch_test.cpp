@@ -209,6 +209,27 @@ TEST_F(LaunchTest, SettingsThatStillCannotBeReadWhenWrittenAreToldOfOnce) {
     EXPECT_EQ(stored.get("version"), fnd::Value(kVersion));
 }
 
+// Settings whose read at the start failed for a reason that may pass (out of descriptors for a
+// moment) are read once more before the start decides from them: a person who went through the
+// guide does not see it again, what they set stays set, and nothing is told.
+TEST_F(LaunchTest, SettingsThatCouldNotBeReadForAMomentAreReadAgainBeforeTheStartDecides) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    store("version", kVersion);
+    store("roamingDisable", "YES");
+    ASSERT_TRUE(defaults.synchronize());
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        fnd::UserDefaults::resetStandard();  // read by a new process
+    }
+    ASSERT_FALSE(defaults.hasKey("version"));
+
+    launch();
+    EXPECT_FALSE(guideShown());
+    EXPECT_EQ(InstanceObject::RoamingDisableInt(), 0);
+    settle();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{});
+}
+
 constexpr const char* kKeychainSetAside = "保存的密码和设备标识无法读取，原文件 keychain.json 已另存为 keychain.json.unreadable";
 
 struct UnreadableKeychain {
