@@ -25,6 +25,7 @@
 #include "UserDefaults.h"
 #include "Window.h"
 
+#include "AlertMessages.h"
 #include "DescriptorsUsedUp.h"
 #include "FileAccesses.h"
 #include "HostileLists.h"
@@ -39,6 +40,7 @@
 namespace app_test {
 namespace {
 
+using test_support::alertMessages;
 using ::testing::Each;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -168,14 +170,6 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
         EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
         ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
     }
-}
-
-// The messages of the alerts the start shows, top last.
-std::vector<std::string> alertMessages() {
-    std::vector<std::string> messages;
-    for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
-        if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
-    return messages;
 }
 
 // Settings that could not be read for now (out of descriptors) and still cannot when a change is to
