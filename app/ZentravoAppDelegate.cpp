@@ -71,6 +71,11 @@ bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Applicati
                                                                    const fnd::Value& launchOptions) {
     launchStep_ = std::make_unique<net::InterfaceStep>();
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    // A read of the settings that failed for a reason that may pass (out of descriptors for a moment)
+    // is tried once more before the start decides anything from them, such as whether the first-run
+    // guide shows.
+    if (!defaults.readAgainIfUnread())
+        fnd::Log::warning("launch: the user defaults could not be read; the start goes on without them");
     // Settings that could not be read start over (the guide shows again): the person is told why.
     if (const auto aside = defaults.takeSetAsideFile()) UnreadableFileAlert::show(defaults.path(), *aside);
     ContentCaches::keepApart(defaults);

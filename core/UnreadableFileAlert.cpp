@@ -33,7 +33,8 @@ constexpr Held kHeld[] = {
 };
 
 std::optional<std::string_view> whatIsHeldIn(const std::string& path) {
-    if (path == fnd::UserDefaults::standardUserDefaults().path()) return "设置";
+    // "设置" alone names the device's Settings app ("请到“设置”中…"): the program calls itself 客户端.
+    if (path == fnd::UserDefaults::standardUserDefaults().path()) return "客户端的设置信息";
     const std::string name = std::filesystem::path(path).filename().string();
     for (const Held& held : kHeld)
         if (held.file == name) return held.what;
@@ -48,9 +49,11 @@ std::string messageFor(const std::string& path, const std::string& aside) {
     return name + " 无法读取，原文件已另存为 " + asideName;
 }
 
-// What the person is told when a store's file, unread, still cannot be read when it is written.
+// What the person is told when a store's file, unread, still cannot be read when it is written. A
+// read failed (out of descriptors, an I/O error), not a write for want of room: the next start reads
+// the file again.
 std::string notWrittenMessageFor(const std::string& path) {
-    const std::string mayBeLost = "暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。";
+    const std::string mayBeLost = "暂时无法读取，本次所做的更改可能无法保存，请重新启动客户端。";
     if (const std::optional<std::string_view> what = whatIsHeldIn(path)) return std::string(*what) + mayBeLost;
     return std::filesystem::path(path).filename().string() + " " + mayBeLost;
 }

@@ -15,8 +15,8 @@ public:
     static void show(const std::string& path, const std::string& aside);
     // Tells the person that a file of theirs that could not be read for now still cannot, so that
     // what they change in it now may not be kept (fnd::UnreadableFile::kNotWrittenNotification):
-    // "<what it holds>暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。" (提示,
-    // 确定); a file of no store it knows, "<name> 暂时无法读取，...". Shown on the main loop's next
-    // pass, at each call: the caller tells once.
+    // "<what it holds>暂时无法读取，本次所做的更改可能无法保存，请重新启动客户端。" (提示, 确定), the
+    // settings' file holding "客户端的设置信息"; a file of no store it knows, "<name> 暂时无法读取，...".
+    // Shown on the main loop's next pass, at each call: the caller tells once.
     static void showNotWritten(const std::string& path);
 };

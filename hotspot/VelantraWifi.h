@@ -138,8 +138,9 @@ public:
 
     // Time-card balance. fetchTimeCardInfo always returns -1.
     int fetchTimeCardInfo(const std::string& account);
-    // Seconds left on the card; -1 when not logged in, -2 when nothing is left or no good balance
-    // arrived yet.
+    // Seconds left on the card; -1 when not logged in, -2 when the card's balance or the count-down
+    // from it has come to nothing (and for an account that is no time card, which has no balance),
+    // 0 while a time card's balance has not arrived (and at the first call after a login).
     int timeLeft();
     std::optional<std::string> getTimeLeftString();
     std::string getLoginTimeString() const;
@@ -275,6 +276,7 @@ private:
 
     VelantraWifiDelegate* delegate_ = nullptr;
     std::int32_t loginTime_ = 0;
+    // Seconds left as of the login's last good balance reply; 0 until one arrives.
     std::int32_t timecardLeft_ = 0;
     std::int32_t timecardBase_ = 0;
     std::uint32_t outByteBase_ = 0;

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kBalanceRetries = 4;
+// What the time left holds from a login (each login sets it so) until its card's balance arrives; a
+// balance of no time is kept one second below it, so that the two are never taken for each other.
+constexpr std::int32_t kBalanceNotKnown = 0;
 
 }  // namespace
 
@@ -34,7 +37,7 @@ void VelantraWifi::balanceAnswered(HttpUtil& util) {
         return;
     }
     if (const auto seconds = TimeCardBalanceRequest::secondsInReply(util.data())) {
-        timecardLeft_ = *seconds;
+        timecardLeft_ = *seconds == kBalanceNotKnown ? kBalanceNotKnown - 1 : *seconds;
         fetchLeftTimes_ = 0;
     }
 }
@@ -47,6 +50,9 @@ int VelantraWifi::timeLeft() {
     if (!connected()) return -1;
     const auto now = static_cast<std::int64_t>(fnd::Clock::now());
     if (timecardBase_ != 0) {
+        // A card whose balance has not arrived (the service may be out of reach) has no time known
+        // to be left, nor none: the count-down waits for the balance.
+        if (timecardLeft_ == kBalanceNotKnown && username_ && ProvinceMapper::IsTimeCard(*username_)) return 0;
         const std::int64_t left = timecardLeft_ - (now - timecardBase_);
         return left > 0 ? static_cast<int>(left) : -2;
     }

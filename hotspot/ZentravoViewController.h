@@ -148,9 +148,9 @@ public:
     // empties the password field; the lookup's answer leaves the password alone. While a login at
     // the operator's hotspot is up, the fields' reload changes nothing: they show the login's
     // account. While a roaming login is up, the reload shows the current account (which an account
-    // switch may have changed) in the disabled fields, and the home-area label and the hidden
-    // dynamic-password button stay the login's until it ends. While either login is up, a lookup's
-    // answer changes nothing.
+    // switch may have changed) in the disabled fields, with its home area in the label (until the
+    // watch's next tick shows the login's time there) and the dynamic-password button as its number
+    // asks. While either login is up, a lookup's answer changes nothing.
     void loadCurrentConfig();
     void delayLoadCurrentConfig();
     void NameChanged();

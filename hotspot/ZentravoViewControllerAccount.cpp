@@ -39,29 +39,25 @@ void ZentravoViewController::loadCurrentConfig() {
     accountTextField_->setText(name);
     passwordTextField_->setText(current ? AccountConfigUtil::GetPasswordFromConfig(*current).value_or(std::string())
                                         : std::string());
-    std::optional<std::string> city;
     if (name.empty()) {
         // No current account (none yet, or it was just deleted): nothing of another account stays.
         userLocation_.reset();
-    } else {
-        city = AccountConfigUtil::GetLocationFromConfig(*current);
-        if (!city) {
-            if (const auto province = ProvinceMapper::sharedManager().MapProvice(name)) city = (*province)["sid"].asString();
-        }
-        if (city) userLocation_ = city;
-    }
-    // A roaming login's disconnect face hides the dynamic-password button, and the watch shows the
-    // login's time in the label: both stay so until the login ends, when the connect face reloads
-    // the fields.
-    if (showsLogin_) return;
-    if (name.empty()) {
+        // A roaming login's face stays until the login ends, when the connect face reloads the fields.
+        if (showsLogin_) return;
         // The fields look as at a start without an account.
         locationLabel_->setText({});
         passwordBtn_->setHidden(false);
         passwordBtn_->setEnabled(!timer_);
         return;
     }
-    if (city) locationLabel_->setText(provinceName(*city));
+    std::optional<std::string> city = AccountConfigUtil::GetLocationFromConfig(*current);
+    if (!city) {
+        if (const auto province = ProvinceMapper::sharedManager().MapProvice(name)) city = (*province)["sid"].asString();
+    }
+    if (city) {
+        userLocation_ = city;
+        locationLabel_->setText(provinceName(*city));
+    }
     applyPasswordButtonRule(name);
 }
 

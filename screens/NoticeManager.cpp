@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "StoreFile.h"
+#include "UnreadableFileAlert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,12 @@
 namespace {
 
 // The list a notices file holds; nothing when it is missing or cannot be read (then set aside: the
-// list starts anew, and the service sends its notices again).
+// list starts anew, and the service sends its notices again; the person hears where the file went,
+// as for the other stores, since what they read or deleted is in it).
 std::optional<fnd::Value::Array> readArray(const std::string& path) {
     fnd::StoreFile::Contents stored =
         fnd::StoreFile::read(path, fnd::StoreFile::Form::PropertyList, fnd::Value::Type::Array, "notices");
+    if (stored.aside) UnreadableFileAlert::show(path, *stored.aside);
     if (!stored.root) return std::nullopt;
     return std::move(stored.root->mutableArray());
 }

@@ -15,7 +15,8 @@ class HttpUtil;
 // highest id first; "deletenoticesid.plist" the ids of notices the user deleted. Each notice
 // stored for the first time is announced with "changeNoticesImage". A file that cannot be read
 // (fnd::StoreFile) reads as missing and is set aside with a log line, so that the next write, which
-// starts the list anew, does not replace it. Main thread only.
+// starts the list anew, does not replace it, and the person is told where it went
+// (UnreadableFileAlert). Main thread only.
 class NoticeManager : private HttpUtilDelegate {
 public:
     static constexpr const char* kOperation = "message.push";

@@ -126,6 +126,15 @@ std::optional<std::string> UserDefaults::takeSetAsideFile() {
     return std::exchange(setAside_, std::nullopt);
 }
 
+bool UserDefaults::readAgainIfUnread() {
+    std::lock_guard lock(mutex_);
+    if (!unread_) return true;
+    std::optional<std::string> aside;
+    if (!readAgain(aside)) return false;
+    if (aside) setAside_ = std::move(aside);
+    return true;
+}
+
 Value UserDefaults::objectForKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
     if (const Cache* cache = cacheOf(key)) return *cache->value;

@@ -57,6 +57,12 @@ public:
     // found it unreadable and set it aside; nothing otherwise. The call forgets it, so that the
     // person is told once.
     std::optional<std::string> takeSetAsideFile();
+    // When the last read of the file failed for a reason that may pass, reads it again now, as
+    // synchronize() would, with what the run set and removed laid over what it finds (a file that
+    // read sets aside is kept for takeSetAsideFile()). False while it still cannot be read; true
+    // when the settings now hold what the file holds, and when nothing was left unread. A start
+    // calls it before it decides anything from the settings.
+    bool readAgainIfUnread();
 
     // The stored value; null when missing.
     Value objectForKey(const std::string& key) const;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # settings_unread.sh LAB PROGRAM HOME
-# Runs PROGRAM against a lab of its own on one home, five times. The first run goes through the
+# Runs PROGRAM against a lab of its own on one home, seven times. The first run goes through the
 # first-run guide. In the second, the first open of the settings file fails with EMFILE (injected by
-# strace at that one system call; the later opens succeed): the run starts with empty settings, and
-# the roaming switch turned off there is still off at the next start (the third run). In the fourth,
-# every open of the settings file fails with EIO: the person is told once that what they change may
-# not be kept, and the switch they turn there is not written (the fifth run finds it as it was).
+# strace at that one system call; the later opens succeed): the start reads the settings again, so
+# the guide does not show, and the roaming switch turned off there is still off at the next start
+# (the third run). In the fourth, the start's second read fails too: it starts with empty settings
+# and shows the guide, and the version it stores then joins what the file holds (the fifth run shows
+# no guide and the switch still off), without a word to the person. In the sixth, every open of the
+# settings file fails with EIO: the person is told once that what they change may not be kept, and
+# the switch they turn there is not written (the seventh run finds it as it was).
 # Skipped (77) where strace cannot trace the program.
 set -euo pipefail
 lab=$1 program=$2 home=$3
@@ -18,7 +21,7 @@ source "$(dirname "$0")/start_lab.sh"
 start_lab "$lab" "$home"
 
 settings=$home/Library/Preferences/com.tivoro.skarventwifi.plist
-told='设置暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。'
+told='客户端的设置信息暂时无法读取，本次所做的更改可能无法保存，请重新启动客户端。'
 traced=()
 run=0
 # run LINE...: runs the program on a script of the lines given, output in $home/out-$run.txt; every
@@ -53,13 +56,23 @@ run 'scroll 2' 'tap 立即体验' 'quit'
 [[ -s $settings ]] || fail "no settings were written"
 
 inject EMFILE 1
-run 'scroll 2' 'tap 立即体验' "${to_roaming_list[@]}" 'tap #roamingSwitch' 'alert 确定' 'quit'
-grep -q 'INJECTED' "$home/strace-$run.txt" || fail "the settings' first open was not made to fail"
+run "${to_roaming_list[@]}" 'tap #roamingSwitch' 'alert 确定' 'quit'
+[[ $(grep -c 'INJECTED' "$home/strace-$run.txt") == 1 ]] || fail "the settings' first open was not made to fail"
+if grep -qF '立即体验' "$home/out-$run.txt"; then fail "the guide showed again"; fi
 after 'tap #roamingSwitch' | grep -qF '<OFF>' || fail "the switch did not turn off"
 if grep -qF "$told" "$home/out-$run.txt"; then fail "the person was told of settings that could be read again"; fi
 
 run "${to_roaming_list[@]}" 'quit'
 after 'row 0' | grep -qF '<OFF>' || fail "the next start shows the switch on"
+
+inject EMFILE 1..2
+run 'scroll 2' 'tap 立即体验' 'quit'
+[[ $(grep -c 'INJECTED' "$home/strace-$run.txt") == 2 ]] || fail "the settings' first two opens were not made to fail"
+if grep -qF "$told" "$home/out-$run.txt"; then fail "the person was told of settings that could be read again"; fi
+
+run "${to_roaming_list[@]}" 'quit'
+if grep -qF '立即体验' "$home/out-$run.txt"; then fail "the guide showed again"; fi
+after 'row 0' | grep -qF '<OFF>' || fail "the version written over the unread settings lost the switch"
 
 inject EIO 1+
 run 'alert 确定' 'scroll 2' 'tap 立即体验' "${to_roaming_list[@]}" 'tap #roamingSwitch' 'alert 确定' \

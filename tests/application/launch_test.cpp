@@ -26,6 +26,7 @@
 #include "UserDefaults.h"
 #include "Window.h"
 
+#include "AlertMessages.h"
 #include "DescriptorsUsedUp.h"
 #include "FileAccesses.h"
 #include "HostileLists.h"
@@ -40,6 +41,7 @@
 namespace app_test {
 namespace {
 
+using test_support::alertMessages;
 using ::testing::Each;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -161,7 +163,7 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
         auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), "提示");
-        EXPECT_EQ(alert->message(), "设置无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
+        EXPECT_EQ(alert->message(), "客户端的设置信息无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
         EXPECT_TRUE(fnd::FileManager::readFile(path + ".unreadable") == c.bytes);
         driver.pressAlertButton("确定");
 
@@ -169,14 +171,6 @@ TEST_F(LaunchTest, UnreadableSettingsAreToldOfInAnAlertAndTheGuideShowsAgain) {
         EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
         ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
     }
-}
-
-// The messages of the alerts the start shows, top last.
-std::vector<std::string> alertMessages() {
-    std::vector<std::string> messages;
-    for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
-        if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
-    return messages;
 }
 
 // Settings that could not be read for now (out of descriptors) and still cannot when a change is to
@@ -198,7 +192,7 @@ TEST_F(LaunchTest, SettingsThatStillCannotBeReadWhenWrittenAreToldOfOnce) {
     }
     settle();
     EXPECT_EQ(alertMessages(),
-              std::vector<std::string>{"设置暂时无法读取，本次所做的更改可能无法保存，请检查存储空间后重新启动程序。"});
+              std::vector<std::string>{"客户端的设置信息暂时无法读取，本次所做的更改可能无法保存，请重新启动客户端。"});
     driver.pressAlertButton("确定");
 
     ASSERT_TRUE(defaults.synchronize());
@@ -208,6 +202,27 @@ TEST_F(LaunchTest, SettingsThatStillCannotBeReadWhenWrittenAreToldOfOnce) {
     EXPECT_EQ(stored.get("roamingDisable"), fnd::Value("YES"));
     EXPECT_EQ(stored.get("lastAccount"), fnd::Value(kMobile));
     EXPECT_EQ(stored.get("version"), fnd::Value(kVersion));
+}
+
+// Settings whose read at the start failed for a reason that may pass (out of descriptors for a
+// moment) are read once more before the start decides from them: a person who went through the
+// guide does not see it again, what they set stays set, and nothing is told.
+TEST_F(LaunchTest, SettingsThatCouldNotBeReadForAMomentAreReadAgainBeforeTheStartDecides) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    store("version", kVersion);
+    store("roamingDisable", "YES");
+    ASSERT_TRUE(defaults.synchronize());
+    {
+        const test_support::DescriptorsUsedUp noneLeft;
+        fnd::UserDefaults::resetStandard();  // read by a new process
+    }
+    ASSERT_FALSE(defaults.hasKey("version"));
+
+    launch();
+    EXPECT_FALSE(guideShown());
+    EXPECT_EQ(InstanceObject::RoamingDisableInt(), 0);
+    settle();
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{});
 }
 
 constexpr const char* kKeychainSetAside = "保存的密码和设备标识无法读取，原文件 keychain.json 已另存为 keychain.json.unreadable";
@@ -347,7 +362,7 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
     EXPECT_FALSE(pipes.waited());
     std::vector<std::string> expected;
     for (const auto& [held, name] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"设置", "com.tivoro.skarventwifi.plist"},
+             {"客户端的设置信息", "com.tivoro.skarventwifi.plist"},
              {"当前帐号", "Config.data"},
              {"时长豆帐号绑定的手机号", "loginaccount.data"},
              {"保存的密码和设备标识", "keychain.json"},

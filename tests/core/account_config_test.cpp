@@ -3,6 +3,7 @@
 #include "LoginAccountUtil.h"
 #include "ProvinceMapper.h"
 
+#include "AlertMessages.h"
 #include "DataTestHome.h"
 #include "DescriptorsUsedUp.h"
 #include "HostileLists.h"
@@ -10,7 +11,6 @@
 #include "NamedPipes.h"
 #include "NotWrittenAnnouncements.h"
 
-#include "AlertView.h"
 #include "Application.h"
 
 #include "FileManager.h"
@@ -31,6 +31,7 @@
 namespace {
 
 using core_test::DataTestHome;
+using test_support::alertMessages;
 
 fnd::Value account(const std::string& name, const std::string& password, bool gift = false) {
     fnd::Value record = fnd::Value::dictionary({{"CFG_UserName", name}, {"CFG_Password", password}});
@@ -76,12 +77,6 @@ protected:
     }
     static std::optional<std::string> fileBytes(const std::string& path) {
         return fnd::FileManager::readFile(path);
-    }
-    static std::vector<std::string> alertMessages() {
-        std::vector<std::string> messages;
-        for (const ui::PopupPtr& popup : ui::Application::sharedApplication().popups())
-            if (const auto* alert = dynamic_cast<const ui::AlertView*>(popup.get())) messages.push_back(alert->message());
-        return messages;
     }
 
     DataTestHome home;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using hotspot_test::HotspotTest;
@@ -75,12 +77,52 @@ TEST_F(BalanceTest, FailuresAreRetriedAtOnceFiveTimesAfterAFirstRequest) {
     settle(6);
 }
 
+// The balance never arrived: the card has no time known to be left, nor none (0, not -2).
 TEST_F(BalanceTest, ARequestFromTimeLeftCountsItself) {
     for (int i = 0; i < 10; ++i)
         balance.server().enqueue("POST", lab::TimeCardBalanceService::kServicePath, lab::Answer::reset());
     wifi->timeLeft();
     settle(5);
-    EXPECT_EQ(wifi->timeLeft(), -2);
+    EXPECT_EQ(wifi->timeLeft(), 0);
+}
+
+// Only a balance that arrived, or the count-down from it, tells that nothing is left (-2); until one
+// arrives, however long that takes, the time left is not known (0).
+TEST_F(BalanceTest, NothingIsLeftOnlyOnceABalanceSaysSo) {
+    const struct {
+        const char* name;
+        // The balance the service sends; none: it cannot be reached.
+        std::optional<std::string> sent;
+        int afterAnHour;
+    } cases[] = {
+        {"out of reach", std::nullopt, 0},
+        {"no time left", "0", -2},
+        {"a positive balance", "1.5", -2},
+        {"an hour and a minute", lab::TimeCardBalanceService::balanceOf(3660), 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logoff();
+        login();
+        ASSERT_TRUE(wifi->connected());
+        const std::size_t before = asked();
+        if (c.sent) {
+            balance.setBalance(kTimeCard, *c.sent);
+        } else {
+            // The request of the first call and its four retries.
+            for (int i = 0; i < 5; ++i)
+                balance.server().enqueue("POST", lab::TimeCardBalanceService::kServicePath, lab::Answer::reset());
+        }
+        const double firstAsked = fnd::Clock::now();
+        EXPECT_EQ(wifi->timeLeft(), 0);
+        if (c.sent) {
+            ASSERT_TRUE(spinUntil([&] { return wifi->timeLeft() != 0; }));
+        } else {
+            settle(before + 5);
+        }
+        fnd::Clock::advance(firstAsked + 3600 - fnd::Clock::now());
+        EXPECT_EQ(wifi->timeLeft(), c.afterAnHour);
+    }
 }
 
 TEST_F(BalanceTest, AReplyForAReplacedAccountAsksForTheCurrentOne) {

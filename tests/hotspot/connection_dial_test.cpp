@@ -9,12 +9,14 @@
 #include "Application.h"
 #include "FileManager.h"
 #include "InterfaceReads.h"
+#include "TimeCardBalanceService.h"
 #include "KeyedArchive.h"
 #include "VelantraWifi.h"
 #include "ZentravoViewController.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace screen_test {
 namespace {
@@ -184,6 +186,52 @@ TEST_F(DialTest, ATimeCardLoginShowsTheTimeLeftEverySecondOnceTheBalanceIsKnown)
     EXPECT_NE(screen().locationLabel()->text(), first);
     EXPECT_EQ(balance.accountsAsked(), std::vector<std::string>{kTimeCard});
 }
+
+struct BalanceShown {
+    const char* name;
+    // The balance the service sends; none: it cannot be reached.
+    std::optional<std::string> sent;
+    const char* label;
+};
+
+void PrintTo(const BalanceShown& c, std::ostream* os) { *os << c.name; }
+
+class BalanceShownTest : public ConnectionTest, public ::testing::WithParamInterface<BalanceShown> {};
+
+// A time card logged on with: the label says that its time is being fetched until a balance
+// arrives, however long that takes, and that the card is used up only once a balance or the
+// count-down from it says so.
+TEST_P(BalanceShownTest, TheLabelSaysTheCardIsUsedUpOnlyWhenItsBalanceSaysSo) {
+    if (GetParam().sent) {
+        balance.setBalance(kTimeCard, *GetParam().sent);
+    } else {
+        for (int i = 0; i < 10; ++i)
+            balance.server().enqueue("POST", lab::TimeCardBalanceService::kServicePath, lab::Answer::reset());
+    }
+    open();
+    settle();
+    enterAccount(kTimeCard, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    // The first request and its four retries have all failed, or the balance has arrived.
+    ASSERT_TRUE(spinUntil([&] {
+        return GetParam().sent ? !balance.accountsAsked().empty() && VelantraWifi::shareWifiManager().timeLeft() != 0
+                               : balance.server().requestCount() == 5;
+    }));
+    settle();
+    // Below the fifth tick of the login, whose connectivity probe would answer too.
+    tick(4);
+    EXPECT_EQ(screen().locationLabel()->text(), GetParam().label);
+    EXPECT_LE(balance.server().requestCount(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Balances, BalanceShownTest,
+    ::testing::Values(BalanceShown{"OutOfReach", std::nullopt, "正在获取剩余时长..."},
+                      BalanceShown{"NoTimeLeft", "0", "您的时长卡似乎已用完"},
+                      BalanceShown{"RunOutMeanwhile", lab::TimeCardBalanceService::balanceOf(2), "您的时长卡似乎已用完"},
+                      BalanceShown{"AnHourLeft", lab::TimeCardBalanceService::balanceOf(3600), "00 : 59 : 56"}),
+    [](const ::testing::TestParamInfo<BalanceShown>& info) { return std::string(info.param.name); });
 
 // Both stay below the fifth tick of the login, whose connectivity probe would answer too.
 TEST_F(DialTest, TheThirdTickAwayFromTheHotspotDropsTheLogin) {

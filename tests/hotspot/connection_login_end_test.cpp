@@ -73,6 +73,10 @@ protected:
     void SetUp() override {
         RoamingTest::SetUp();
         writeRoamingDatabases();
+        // The account is current before the dial stores it, so no reload of the fields (which the
+        // first account stored brings) comes while the login is up: what they show at its end is
+        // the end's doing.
+        setAccount(kMobile, "bj", kPassword);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 
+#include "AlertMessages.h"
 #include "LogFile.h"
 #include "NamedPipes.h"
 
@@ -120,8 +121,8 @@ TEST_F(NoticeManagerTest, WithoutANoticeFileTheDeletedListIsNotLookedAt) {
 
 // A notices file that cannot be read (damaged, nested past what readers take) counts as missing, and the list starts anew from the next
 // reply; but it is set aside whole first, with a warning (a named pipe without being waited on),
-// never written over. Nothing of a login or a purchase is in it: the person is not troubled.
-TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAnew) {
+// never written over, and the person is told where it went, as for the other stores.
+TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideAndToldOfBeforeTheListStartsAnew) {
     const std::string log = home.root() + "/log.txt";
     const test_support::LogFile logFile(log);
     ASSERT_TRUE(logFile.writes());
@@ -173,7 +174,11 @@ TEST_F(NoticeManagerTest, AnUnreadableNoticesFileIsSetAsideBeforeTheListStartsAn
         const std::string logged = logFile.text();
         EXPECT_NE(logged.find("notices: "), std::string::npos) << logged;
         EXPECT_NE(logged.find("kept as " + c.path + ".unreadable"), std::string::npos) << logged;
-        EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        const std::string held = c.path == NoticeManager::GetNoticeFileName() ? "公告" : "已删除的公告";
+        EXPECT_EQ(test_support::alertMessages(),
+                  std::vector<std::string>{held + "无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable"});
+        ui::Application::sharedApplication().reset();
         std::filesystem::remove(c.path + ".unreadable");
         std::filesystem::resize_file(log, 0);
     }

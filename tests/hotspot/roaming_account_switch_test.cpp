@@ -5,6 +5,7 @@
 #include "roaming_fixture.h"
 
 #include "AccountConfigUtil.h"
+#include "Clock.h"
 #include "EditAccountViewController.h"
 #include "Paths.h"
 #include "ProgressHUD.h"
@@ -74,19 +75,29 @@ protected:
 
 // Only a login at the operator's hotspot is made again after a switch: abroad the switch marks the
 // account and nothing is sent to the partner's gateway. The login up and the saved state stay the
-// first account's; the connection screen's fields, which only a login at the operator's hotspot
-// keeps, show the account made current, still disabled, with the time online and no
-// dynamic-password button while the login lasts.
+// first account's, and the watch goes on showing its time online; the connection screen's fields,
+// which only a login at the operator's hotspot keeps, show the account made current, still
+// disabled, with its home area until the watch's next tick and the dynamic-password button its
+// number asks for.
 TEST_F(RoamingAccountSwitchTest, TheSwitchMarksTheAccountAtOnceAndLeavesTheLoginToTheAccountThatMadeIt) {
     partner.setCredentials(otherPartnerName(), kOtherPassword);
     const std::size_t asked = partnerRequests();
+    ASSERT_EQ(screen().locationLabel()->text(), manager().getLoginTimeString());
+    ASSERT_TRUE(screen().passwordBtn()->isHidden());
     driver.selectRow(1);
     EXPECT_EQ(overlay(), "");
     EXPECT_EQ(currentName(), kOtherMobile);
     EXPECT_EQ(list->selectIndexRow(), 1);
     EXPECT_EQ(list->countnum(), -1);
 
-    tick(50);
+    // The fields are reloaded half a second after the switch, between two ticks of the watch.
+    fnd::Clock::advance(0.5);
+    EXPECT_EQ(screen().accountTextField()->text(), kOtherMobile);
+    EXPECT_EQ(screen().locationLabel()->text(), "北京");
+    EXPECT_FALSE(screen().passwordBtn()->isHidden());
+    EXPECT_TRUE(screen().passwordBtn()->isEnabled());
+    fnd::Clock::advance(0.5);
+    tick(49);
     EXPECT_EQ(partnerRequests(), asked);
     EXPECT_EQ(toast(), "");
     ASSERT_TRUE(manager().connected());
@@ -98,7 +109,7 @@ TEST_F(RoamingAccountSwitchTest, TheSwitchMarksTheAccountAtOnceAndLeavesTheLogin
     EXPECT_FALSE(screen().accountTextField()->isEnabled());
     EXPECT_FALSE(screen().passwordTextField()->isEnabled());
     EXPECT_EQ(face(), "wlan_disconnect.png");
-    EXPECT_TRUE(screen().passwordBtn()->isHidden());
+    EXPECT_FALSE(screen().passwordBtn()->isHidden());
     EXPECT_EQ(screen().locationLabel()->text(), manager().getLoginTimeString());
 }
 

@@ -123,26 +123,27 @@ TEST_F(RoamingLoginTest, LibraryPathLogsOnAndOffAtThePartnerGateway) {
     EXPECT_NE(logout.find("logintime=" + std::to_string(static_cast<long>(kStart))), std::string::npos) << logout;
 }
 
-// While the roaming login is up the screen looks as on the operator's hotspot: the fields locked on
-// the login's account, no dynamic-password button and the time online. Neither the reload that
-// follows the first account stored (the dial stored it) nor a home-area lookup's late answer
-// changes that.
-TEST_F(RoamingLoginTest, WhileLoggedOnTheScreenOffersNoPasswordButtonAndShowsTheTimeOnline) {
+// While the roaming login is up the fields are locked on the login's account and the watch shows
+// the time online. The reload that follows the first account stored (the dial stored it) shows that
+// account's home area until the watch's next tick, and its dynamic-password button, as with no login
+// up; a home-area lookup's late answer changes nothing.
+TEST_F(RoamingLoginTest, WhileLoggedOnTheFieldsAreLockedAndTheWatchShowsTheTimeOnline) {
     openOn(kLibrarySSID);
     dial();
     ASSERT_TRUE(manager().connected());
     EXPECT_TRUE(screen().passwordBtn()->isHidden());
 
     fnd::Clock::advance(0.5);
-    screen().NameChangedOnMainThread(ProvinceMapper::sharedManager().MapProvice(kMobile));
+    screen().NameChangedOnMainThread(std::nullopt);
     settle();
-    EXPECT_TRUE(screen().passwordBtn()->isHidden());
-    EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 00");
+    EXPECT_EQ(screen().locationLabel()->text(), "北京");
+    EXPECT_FALSE(screen().passwordBtn()->isHidden());
+    EXPECT_TRUE(screen().passwordBtn()->isEnabled());
+    EXPECT_EQ(screen().accountTextField()->text(), kMobile);
     EXPECT_EQ(screen().passwordTextField()->text(), kPassword);
     EXPECT_FALSE(screen().passwordTextField()->isEnabled());
     fnd::Clock::advance(0.5);
     EXPECT_EQ(screen().locationLabel()->text(), "00 : 00 : 01");
-    EXPECT_TRUE(screen().passwordBtn()->isHidden());
 }
 
 TEST_F(RoamingLoginTest, EnginePathIsOnlineOnlyOnceTheEngineReportsItsLogin) {

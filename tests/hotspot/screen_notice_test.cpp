@@ -1,9 +1,11 @@
 #include "screen_fixture.h"
 
+#include "AlertMessages.h"
 #include "DescriptorsUsedUp.h"
 #include "NotWrittenAnnouncements.h"
 
 #include "CreditsRuleViewController.h"
+#include "FileManager.h"
 #include "ImageView.h"
 #include "NoticeManager.h"
 #include "NoticeViewController.h"
@@ -52,6 +54,17 @@ TEST_F(NoticesListTest, WithoutNoticesTheEmptyPictureShowsAndEditingIsOff) {
     EXPECT_NE(list->view()->viewWithTag(NoticeViewController::kEmptyPictureTag), nullptr);
     EXPECT_FALSE(list->navigationItem().rightBarButtonItem()->isEnabled());
     EXPECT_EQ(table().numberOfRowsInSection(0), 0);
+}
+
+// A notices file that cannot be read shows as an empty list, and the person is told where it went.
+TEST_F(NoticesListTest, AnUnreadableNoticesFileIsToldOfAsTheListOpens) {
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(NoticeManager::GetNoticeFileName(), "<plist><array><dict>"));
+    openList();
+    settle();
+    EXPECT_EQ(table().numberOfRowsInSection(0), 0);
+    EXPECT_NE(list->view()->viewWithTag(NoticeViewController::kEmptyPictureTag), nullptr);
+    EXPECT_EQ(test_support::alertMessages(),
+              std::vector<std::string>{"公告无法读取，原文件 notice.plist 已另存为 notice.plist.unreadable"});
 }
 
 TEST_F(NoticesListTest, OpeningANoticeMarksItReadAndOpensItsPage) {

@@ -306,6 +306,52 @@ INSTANTIATE_TEST_SUITE_P(
                Value::dictionary({{"version", "3.1.2"}, {"timeBase", "5"}}), true}),
     [](const ::testing::TestParamInfo<Reread>& info) { return std::string(info.param.name); });
 
+// Settings whose read failed for a reason that may pass are read again when asked, before anything
+// is written: while they still cannot be, nothing changes; once they can, they hold what the file
+// holds with what the run changed laid over it, and a file that read sets aside is left for the
+// caller to tell (it is not announced).
+TEST_F(UserDefaultsTest, SettingsThatCouldNotBeReadForNowAreReadAgainWhenAsked) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> meanwhile;
+        std::optional<std::string> lastAccount;
+        std::optional<std::string> aside;
+    } cases[] = {
+        {"still there", [](const std::string&) {}, "13800138000", std::nullopt},
+        {"damaged meanwhile", [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "damaged"; },
+         std::nullopt, path_ + ".unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path_ + ".unreadable");
+        {
+            UserDefaults defaults(path_);
+            defaults.setObject("lastAccount", "13800138000");
+            defaults.setObject("version", "3.1.1");
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        test_support::SetAsideAnnouncements setAside;
+        std::optional<UserDefaults> unread;
+        {
+            const test_support::DescriptorsUsedUp noneLeft;
+            unread.emplace(path_);
+            EXPECT_FALSE(unread->readAgainIfUnread());
+        }
+        EXPECT_FALSE(unread->hasKey("lastAccount"));
+        unread->setObject("version", "3.1.2");
+
+        c.meanwhile(path_);
+        EXPECT_TRUE(unread->readAgainIfUnread());
+        EXPECT_EQ(unread->stringForKey("lastAccount"), c.lastAccount);
+        EXPECT_EQ(unread->stringForKey("version"), "3.1.2");
+        EXPECT_EQ(unread->takeSetAsideFile(), c.aside);
+        EXPECT_TRUE(setAside.seen().empty());
+        EXPECT_TRUE(unread->readAgainIfUnread());
+        ASSERT_TRUE(unread->synchronize());
+        EXPECT_EQ(UserDefaults(path_).stringForKey("lastAccount"), c.lastAccount);
+    }
+}
+
 // A run that could not read its settings and keeps a key apart: a value the file holds under that
 // key (where an earlier version kept it) moves into the cache once the file can be read, unless
 // the run has set the cache already.
