@@ -6,6 +6,7 @@
 #include "MainViewController.h"
 #include "NdUncaughtExceptionHandler.h"
 #include "PaymentResultHandler.h"
+#include "PointsExchangeOutcome.h"
 #include "ProvinceMapper.h"
 #include "PushedNotificationViewController.h"
 #include "ShareResultHandler.h"
@@ -96,6 +97,8 @@ bool ZentravoAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Applicati
         window_->setRootViewController(guide);
     }
     window_->makeKeyAndVisible();
+    // A points exchange an earlier process could not see through is stored or told of.
+    PointsExchangeOutcome::resume();
     application.setApplicationIconBadgeNumber(0);
     application.registerForRemoteNotificationTypes(ui::Application::Badge | ui::Application::Sound |
                                                    ui::Application::Alert);

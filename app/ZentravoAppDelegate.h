@@ -17,7 +17,8 @@ class InterfaceStep;
 }
 
 // The application delegate: the launch sequence (process-wide flags from the user defaults, the
-// bound phone, the bar appearance, the first-run guide or the root tab controller, the icon badge,
+// bound phone, the bar appearance, the first-run guide or the root tab controller, a points exchange
+// an earlier process left recorded (PointsExchangeOutcome::resume), the icon badge,
 // remote notifications, the crash log handler), activation and resigning handed to the root tab
 // controller, and the ways other applications and services reach back into this one: opened URLs
 // (payment results first, then the social kits in turn), remote notifications (the pushed-message

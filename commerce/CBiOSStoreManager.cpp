@@ -93,9 +93,9 @@ void CBiOSStoreManager::completeTransaction(const store::PaymentTransaction& tra
     recordContent(transaction.transactionReceipt);
     const std::string receipt = encode(transaction.transactionReceipt);
     post("startDownload");
-    provideContent(receipt, false);
-    // Only now: the card is stored, or the receipt kept for recovery, whatever happened.
-    store::PaymentQueue::defaultQueue().finishTransaction(transaction);
+    // Finished once the card is stored or the receipt kept for recovery, before the purchase in
+    // progress lets its order go.
+    provideContent(receipt, false, [&transaction] { store::PaymentQueue::defaultQueue().finishTransaction(transaction); });
     post("stopPurchase");
 }
 
@@ -120,10 +120,10 @@ void CBiOSStoreManager::recordContent(const std::string& receipt) {
     FileUtil::saveLastTransationConfig(*record);
 }
 
-void CBiOSStoreManager::provideContent(const std::string& receipt, bool isRenew) {
+void CBiOSStoreManager::provideContent(const std::string& receipt, bool isRenew, const std::function<void()>& finish) {
     TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
     manager.setDelegate(nullptr);
-    manager.getCardByIAP(isRenew, receipt);
+    manager.getCardByIAP(isRenew, receipt, finish);
 }
 
 void CBiOSStoreManager::recoverContent() {

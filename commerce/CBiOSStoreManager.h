@@ -3,6 +3,7 @@
 #include "PaymentTransactionObserver.h"
 #include "ProductsRequestDelegate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,9 @@ class ProductsRequest;
 // the manager when a card came).
 //
 // A completed transaction is finished only once the card is stored or its receipt kept for
-// recovery, so a process that ends during the card fetch gets the transaction again from the store
-// at the next launch (initialStore) and fetches the same card. Main thread only.
+// recovery, and before the purchase in progress lets its order go, so a process that ends before
+// it gets the transaction again from the store at the next launch (initialStore) and fetches the
+// same card with the same order. Main thread only.
 class CBiOSStoreManager : private store::ProductsRequestDelegate, private store::PaymentTransactionObserver {
 public:
     static CBiOSStoreManager& sharedInstance();
@@ -49,7 +51,8 @@ private:
     void completeTransaction(const store::PaymentTransaction& transaction);
     void failedTransaction(const store::PaymentTransaction& transaction);
     static void recordContent(const std::string& receipt);
-    static void provideContent(const std::string& receipt, bool isRenew);
+    // `finish` finishes the transaction of a fresh purchase (TimeCardForFreeManager::getCardByIAP).
+    static void provideContent(const std::string& receipt, bool isRenew, const std::function<void()>& finish = {});
 
     std::shared_ptr<store::ProductsRequest> request_;
     bool isAddObserver_ = false;

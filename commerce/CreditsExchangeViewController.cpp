@@ -1,10 +1,10 @@
 #include "CreditsExchangeViewController.h"
 
-#include "AccountConfigUtil.h"
 #include "AlertView.h"
 #include "BarButtonItem.h"
 #include "Button.h"
 #include "CardPictureLoader.h"
+#include "Clock.h"
 #include "HttpUtil.h"
 #include "IconListCell.h"
 #include "IdentifierAddition.h"
@@ -17,7 +17,7 @@
 #include "NetFailedView.h"
 #include "NotificationCenter.h"
 #include "PointsAccount.h"
-#include "Settings.h"
+#include "PointsExchangeOutcome.h"
 #include "UserDefaults.h"
 #include "WiFiPointsManager.h"
 
@@ -31,6 +31,8 @@ const ui::Color kGreen = ui::Color::rgb(0.486 * 255, 0.737 * 255, 0.267 * 255);
 constexpr int kPictureTagBase = 1000;
 constexpr const char* kNetworkText = "网络异常，请您检查网络设置，或使用3G网络访问.";
 constexpr const char* kServiceText = "服务异常，请稍后再试";
+constexpr const char* kRecordNotWritten = "兑换记录无法写入本机存储，请检查存储空间后重新尝试！";
+constexpr const char* kExchangeAwaited = "上一次兑换尚未完成，请稍后再试";
 
 void showAlert(const std::string& message, const std::string& button = "确定") {
     std::make_shared<ui::AlertView>("提示", message, nullptr, button)->show();
@@ -55,6 +57,7 @@ CreditsExchangeViewController::CreditsExchangeViewController()
     setTitle("兑换列表");
 }
 
+// An exchange still awaited stays recorded: the next launch tells of it.
 CreditsExchangeViewController::~CreditsExchangeViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     for (const auto& util : {httputil_, httputil2_}) {
@@ -138,6 +141,10 @@ void CreditsExchangeViewController::showList(const fnd::Value& reply) {
 
 void CreditsExchangeViewController::tapExchange(int row) {
     if (row < 0 || row >= numberofRows_) return;
+    if (exchange_) {
+        showAlert(kExchangeAwaited);
+        return;
+    }
     selectRow_ = row;
     const fnd::Value& good = goodList_[static_cast<std::size_t>(row)];
     const auto price = good["points"].integerValue();
@@ -155,18 +162,7 @@ void CreditsExchangeViewController::tapExchange(int row) {
 }
 
 void CreditsExchangeViewController::alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) {
-    if (alertView.tag() != kConfirmTag || buttonIndex == 0 || selectRow_ < 0) return;
-    if (!progressHud_) {
-        ui::View& host = navigationController() != nullptr ? *navigationController()->view() : *view();
-        progressHud_ = std::make_shared<ui::ProgressHUD>(host);
-        ui::ProgressHUDDelegate* listener = this;
-        progressHud_->setDelegate(listener);
-        progressHud_->setCancellable(true);
-        progressHud_->setLabelText("正在兑换...");
-        host.addSubview(progressHud_);
-        host.bringSubviewToFront(*progressHud_);
-        progressHud_->show(true);
-    }
+    if (alertView.tag() != kConfirmTag || buttonIndex == 0 || selectRow_ < 0 || exchange_) return;
     fnd::Value parameters = fnd::Value::dictionary();
     if (userID_) parameters.set("p", *userID_);
     const std::string cuid = deviceIdentifier();
@@ -180,9 +176,28 @@ void CreditsExchangeViewController::alertViewClickedButtonAtIndex(ui::AlertView&
     const auto request = exchangeCapi_->serviceRequest("point.pay", parameters);
     if (!request) {
         fnd::Log::warning("points exchange: the exchange request could not be sealed");
-        removeOverlay();
         showAlert(kServiceText);
         return;
+    }
+    PointsExchangeRecord record;
+    record.card = good["useTime"].stringValue() + "分钟时长卡";
+    record.points = good["points"].integerValue();
+    record.time = fnd::Clock::now();
+    if (!record.save()) {
+        showAlert(kRecordNotWritten);
+        return;
+    }
+    exchange_ = std::move(record);
+    if (!progressHud_) {
+        ui::View& host = navigationController() != nullptr ? *navigationController()->view() : *view();
+        progressHud_ = std::make_shared<ui::ProgressHUD>(host);
+        ui::ProgressHUDDelegate* listener = this;
+        progressHud_->setDelegate(listener);
+        progressHud_->setCancellable(true);
+        progressHud_->setLabelText("正在兑换...");
+        host.addSubview(progressHud_);
+        host.bringSubviewToFront(*progressHud_);
+        progressHud_->show(true);
     }
     if (!httputil2_) httputil2_ = HttpUtil::create();
     exchangeCancelled_ = false;
@@ -196,36 +211,51 @@ void CreditsExchangeViewController::hudDidCancel(ui::ProgressHUD& hud) {
     removeOverlay();
 }
 
+PointsExchangeRecord CreditsExchangeViewController::takeExchange() {
+    PointsExchangeRecord record = exchange_.value_or(PointsExchangeRecord());
+    exchange_.reset();
+    return record;
+}
+
 void CreditsExchangeViewController::exchangeAnswered(HttpUtil& util) {
     removeOverlay();
-    const bool told = !exchangeCancelled_;
+    const PointsExchangeRecord record = takeExchange();
+    // Whatever the service did, an answer that cannot be read leaves the points maybe spent.
     if (util.statusCode() != 200) {
-        if (told) showAlert(kServiceText);
+        PointsExchangeOutcome::unanswered(record, kServiceText);
         return;
     }
-    if (util.data().empty()) return;
+    if (util.data().empty()) {
+        PointsExchangeOutcome::unanswered(record, {});
+        return;
+    }
     const auto plain = exchangeCapi_->de(util.data());
     if (plain && plain->find("result") == std::string::npos) {
-        if (told) showAlert(kServiceText);
+        PointsExchangeOutcome::unanswered(record, kServiceText);
         return;
     }
     const auto reply = exchangeCapi_->replyOf(util);
-    if (!reply) return;
-    if ((*reply)["result"].integerValue() == 120) {
-        storeCard(*reply);
+    if (!reply) {
+        PointsExchangeOutcome::unanswered(record, {});
         return;
     }
-    if (told) showAlert((*reply)["description"].stringValue());
+    if ((*reply)["result"].integerValue() == 120) {
+        storeCard(record, *reply);
+        return;
+    }
+    PointsExchangeRecord::remove();
+    if (!exchangeCancelled_) showAlert((*reply)["description"].stringValue());
 }
 
-void CreditsExchangeViewController::storeCard(const fnd::Value& reply) {
-    const fnd::Value record = fnd::Value::dictionary(
-        {{"CFG_UserName", reply["account"].stringValue()}, {"CFG_Password", reply["password"].stringValue()}});
-    if (!AccountConfigUtil::SaveAccountMutiplePlist(record, -1))
-        fnd::Log::warning("points exchange: the exchanged card was not stored");
-    showAlert("您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" +
-                  fnd::Settings::shared().stringOr("service.hotline", ""),
-              "保存帐号");
+void CreditsExchangeViewController::storeCard(PointsExchangeRecord record, const fnd::Value& reply) {
+    record.account = reply["account"].stringValue();
+    record.password = reply["password"].stringValue();
+    if (!record.hasCard()) {
+        // Spent, and the card not named.
+        PointsExchangeOutcome::unanswered(record, {});
+        return;
+    }
+    PointsExchangeOutcome::cardIssued(record);
     numberofCredits_ = static_cast<int>(reply["points"].integerValue());
     if (badgeLabel_) badgeLabel_->setText(std::to_string(numberofCredits_));
     PointsAccount::storeBalance(PointsAccount::balanceKey(InstanceObject::bindPhoneString().has_value()),
@@ -256,7 +286,7 @@ void CreditsExchangeViewController::httputilDidFinishLoading(HttpUtil& util) {
 void CreditsExchangeViewController::httputilDidfailed(HttpUtil& util) {
     if (util.action() == kExchangeAction) {
         removeOverlay();
-        if (!exchangeCancelled_) showAlert(kNetworkText);
+        PointsExchangeOutcome::unanswered(takeExchange(), kNetworkText);
         return;
     }
     LoadingAnimation::stop(imageView_);
@@ -264,6 +294,11 @@ void CreditsExchangeViewController::httputilDidfailed(HttpUtil& util) {
 }
 
 void CreditsExchangeViewController::backAction() {
+    if (exchange_) {
+        // Its answer will not be waited for.
+        httputil2_->cancel();
+        PointsExchangeOutcome::unanswered(takeExchange(), {});
+    }
     fnd::NotificationCenter::defaultCenter().post("showrootnavbar");
     if (const auto phone = InstanceObject::bindPhoneString()) {
         WiFiPointsManager& points = WiFiPointsManager::sharedManager();

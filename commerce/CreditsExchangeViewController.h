@@ -5,6 +5,7 @@
 #include "HttpUtilDelegate.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "PointsExchangeRecord.h"
 #include "ProgressHUD.h"
 #include "ProgressHUDDelegate.h"
 #include "TableViewController.h"
@@ -23,6 +24,14 @@ class HttpUtil;
 //
 // Cancelling the exchange overlay only stops the waiting: a card the service issued meanwhile is
 // still stored, since its points are spent.
+//
+// An exchange is recorded before its request is sent (PointsExchangeRecord; one that cannot be
+// recorded is not sent, and the person hears that the device's storage refused it), and the
+// record goes the way PointsExchangeOutcome says: the card issued is stored, a refusal removes it,
+// and an exchange whose answer is not read (a failure, a time-out, an answer that cannot be read,
+// leaving the screen while it is awaited) is told of. Another exchange waits until the service
+// has answered the one under way. A process that ends while an exchange is awaited leaves its
+// record to the next launch (PointsExchangeOutcome::resume).
 class CreditsExchangeViewController : public ui::TableViewController,
                                       private HttpUtilDelegate,
                                       private ui::AlertViewDelegate,
@@ -59,7 +68,9 @@ public:
 private:
     void showList(const fnd::Value& reply);
     void exchangeAnswered(HttpUtil& util);
-    void storeCard(const fnd::Value& reply);
+    void storeCard(PointsExchangeRecord record, const fnd::Value& reply);
+    // The exchange awaited, which leaves the screen's hands.
+    PointsExchangeRecord takeExchange();
     void removeOverlay();
     void showPicture(int row);
 
@@ -86,7 +97,9 @@ private:
     int selectRow_ = -1;
     std::shared_ptr<ui::ImageView> imageView_;
     ui::ProgressHUDPtr progressHud_;
-    // The person cancelled the overlay of the exchange under way: its outcome is not told.
+    // The exchange under way, from its record's write until its answer or failure.
+    std::optional<PointsExchangeRecord> exchange_;
+    // The person cancelled the overlay of the exchange under way: a refusal is not told.
     bool exchangeCancelled_ = false;
     std::shared_ptr<ui::Label> badgeLabel_;
     fnd::TaskGroup downloads_;

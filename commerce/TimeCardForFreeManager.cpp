@@ -106,15 +106,19 @@ void TimeCardForFreeManager::removeReceipt() {
 }
 
 void TimeCardForFreeManager::copyLastReceipt() {
+    if (keepLastReceipt()) removeReceipt();
+}
+
+bool TimeCardForFreeManager::keepLastReceipt() {
     static constexpr std::pair<const char*, const char*> kCopied[] = {
         {"lastReceipt", "renewReceipt"},       {"lastPhoneNum", "renewPhoneNum"},         {"lastOrderId", "renewOrderId"},
         {"lastProductId", "renewProductId"}, {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
     };
     const std::optional<fnd::Value> last = FileUtil::GetLastTransationConfig();
-    if (!last) return;
+    if (!last) return false;
     fnd::Value renew = fnd::Value::dictionary();
     for (const auto& [from, to] : kCopied) {
-        if (!last->contains(from)) return;
+        if (!last->contains(from)) return false;
         renew.set(to, (*last)[from]);
     }
     // A payment-client order kept for recovery stays, beside the receipt.
@@ -125,9 +129,9 @@ void TimeCardForFreeManager::copyLastReceipt() {
         renew.set(kRenewClientOrderKey, kept);
     if (!FileUtil::saveRenewTransationConfig(renew)) {
         fnd::Log::error("time cards: the purchase could not be kept for recovery");
-        return;
+        return false;
     }
-    removeReceipt();
+    return true;
 }
 
 void TimeCardForFreeManager::removeRenewReceipt() {
@@ -289,14 +293,19 @@ void TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
     alert(message, "保存帐号");
 }
 
+// The card is stored before the purchase to recover goes: a process that ends between the two
+// recovers the same receipt again, and the service gives the same card.
 void TimeCardForFreeManager::deliverRecoveredCard(const fnd::Value& card) {
+    deliverPaidCard(card);
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
     removeRenewReceipt();
-    deliverPaidCard(card);
     post("successDownload");
 }
 
-void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& receipt) {
+void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& receipt, const std::function<void()>& finish) {
+    const auto finishTransaction = [&] {
+        if (finish) finish();
+    };
     if (isRenew) {
         const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
         if (!renew.contains("renewPhoneNum") || !renew.contains("renewOrderId") || !renew.contains("renewTransationId")) {
@@ -308,31 +317,48 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
         const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
         if (!last.contains("lastPhoneNum")) {
             alert("未获取您的手机号码，购买失败");
+            finishTransaction();
             return;
         }
         if (!last.contains("lastTransationId") || !last.contains("lastOrderId")) {
             alert("交易未建立，购买失败");
+            finishTransaction();
             return;
         }
     }
+    // A failed fresh purchase: its receipt is kept for recovery before the store forgets the
+    // transaction, and the purchase in progress lets it go only after that.
+    const auto keepForRecovery = [&] {
+        const bool kept = keepLastReceipt();
+        finishTransaction();
+        if (kept) removeReceipt();
+    };
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
         alert(noTokenText());
-        if (!isRenew) copyLastReceipt();
+        if (!isRenew) keepForRecovery();
         return;
     }
     const CardOutcome outcome = judgeCardReply(getTimeCardDataFromServerSycn(token, receipt, isRenew));
     if (!outcome.issued) {
         alert(outcome.failureText);
-        if (!isRenew) copyLastReceipt();
+        if (!isRenew) keepForRecovery();
         return;
     }
     if (isRenew) {
         deliverRecoveredCard(outcome.card);
         return;
     }
-    removeReceipt();
+    // The card is stored first, while the purchase in progress still leads to it: a process that
+    // ends before the transaction is finished gets it again from the store at the next launch and
+    // fetches the same card with the same order. The receipt kept for recovery by an earlier
+    // attempt of this transaction goes before the store forgets it, the purchase in progress last.
     deliverPaidCard(outcome.card);
+    const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    if (last.contains("lastReceipt") && renew["renewReceipt"] == last["lastReceipt"]) removeRenewReceipt();
+    finishTransaction();
+    removeReceipt();
     post("successDownload");
 }
 
@@ -382,8 +408,10 @@ void TimeCardForFreeManager::checkKeptClientOrder() {
     const CardOutcome outcome = token ? judgeCardReply(clientCardRequest(*token, phone, orderId)) : CardOutcome{};
     if (outcome.issued) {
         fnd::Log::info("time cards: the card of kept payment-client order " + orderId + " was issued");
-        dropKeptClientOrder(orderId);
+        // Stored before the order goes: a process that ends between the two asks again and the
+        // shop gives the same card.
         deliverPaidCard(outcome.card);
+        dropKeptClientOrder(orderId);
     } else if (outcome.refusal == kOrderUnpaid) {
         fnd::Log::info("time cards: kept payment-client order " + orderId + " was not paid and is dropped");
         dropKeptClientOrder(orderId);

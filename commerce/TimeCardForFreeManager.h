@@ -5,6 +5,7 @@
 #include "TipsViewDelegate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +41,9 @@ class TimeCardForFreeManagerDelegate;
 // is one purchase: an App Store one holds "renewReceipt", a payment-client one kRenewStandbyKey.
 // Neither kind replaces the other: a payment-client order kept while an App Store receipt waits
 // (or a receipt kept while an order waits) is held beside the receipt, under kRenewClientOrderKey,
-// and becomes the purchase to recover once the receipt's is recovered or dropped.
+// and becomes the purchase to recover once the receipt's is recovered or dropped. Every paid road
+// stores its card before it lets go of the record that leads to it: a process that ends between the
+// two asks again with the same record, and the payment service gives the same card.
 //
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
@@ -81,8 +84,12 @@ public:
     void setGetNum(int retries) { getNum_ = retries; }
 
     // The card of an App Store payment: `receipt` is the receipt in standard Base64. A recovery
-    // reads the "renew…" record, a fresh purchase the "last…" record.
-    void getCardByIAP(bool isRenew, const std::string& receipt);
+    // reads the "renew…" record, a fresh purchase the "last…" record. For a fresh purchase `finish`
+    // (the store's finishing of its transaction) is called once the card is stored or the receipt
+    // kept for recovery, or when the record cannot buy, and always before the purchase in progress
+    // lets the order go: until then a process that ends gets the transaction again at the next
+    // launch and fetches with the same order.
+    void getCardByIAP(bool isRenew, const std::string& receipt, const std::function<void()>& finish = {});
     // The card of the payment-client order `orderId` while it is the purchase in progress
     // ("lastPhoneNum", "lastOrderId"); nothing for an order that no longer is. A fetch that gives
     // up keeps the order for recovery (copyLastAlipayOrder).
@@ -150,6 +157,9 @@ private:
         std::int64_t refusal = 0;
     };
     CardOutcome judgeCardReply(const std::optional<std::string>& body) const;
+    // Saves the App Store purchase in progress as the purchase to recover (copyLastReceipt without
+    // the removal); false when it is not whole or could not be written.
+    static bool keepLastReceipt();
     void deliverPaidCard(const fnd::Value& card);
     void deliverRecoveredCard(const fnd::Value& card);
     // Drops the payment-client order `orderId` from the purchase to recover, where it still is.

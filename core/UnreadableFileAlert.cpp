@@ -22,6 +22,7 @@ constexpr Held kHeld[] = {
     {"loginaccount.data", "时长豆帐号绑定的手机号"},
     {"lastTransation.data", "正在进行的购买"},
     {"rennewTransation.data", "已付款、尚待取卡的购买"},
+    {"pointsExchange.data", "未完成的时长豆兑换"},
     {"trust.plist", "登录过热点的帐号"},
     {"state.plist", "热点登录状态"},
     {"roamingstate.plist", "漫游登录状态"},

@@ -98,6 +98,9 @@ void ApDetailedViewController::loadView() {
     setView(root);
     table_ = std::make_shared<ui::TableView>(frame, ui::TableView::Style::Grouped);
     table_->setTag(kTableTag);
+    // The navigation controller fits the view between its bar and the screen's foot: the table
+    // follows, so that its last rows scroll into sight.
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
     table_->setBackgroundColor(kTableBackground);
     table_->setDataSource(this);
     table_->setDelegate(this);

@@ -25,6 +25,9 @@ void ApsViewController::loadView() {
     setView(root);
     table_ = std::make_shared<ui::TableView>(frame, ui::TableView::Style::Plain);
     table_->setTag(kTableTag);
+    // The navigation controller fits the view between its bar and the screen's foot: the table
+    // follows, so that its last rows scroll into sight.
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
     table_->setDataSource(this);
     table_->setDelegate(this);
     if (ui::Device::currentDevice().systemVersionNumber() <= 7)

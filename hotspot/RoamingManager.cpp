@@ -25,7 +25,9 @@
 #include "VelantraWifi.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -38,6 +40,34 @@ std::string_view patternText(std::string_view pattern) {
     if (pattern.ends_with(kMarker)) pattern.remove_suffix(2);
     if (pattern.starts_with(kMarker)) pattern.remove_prefix(2);
     return pattern;
+}
+
+// Looks at the roaming database at `path` with `look` and sets it aside, with whatever stands at
+// its companions' names, when it cannot serve; with nothing at its name, what stands beside it was
+// left by a database gone and is set aside alone, so that the bundle's copy starts without it.
+void settleDatabase(const std::string& path, const std::string& what, const std::function<BRQPhoneBookCheck()>& look) {
+    const std::array<std::string, 3> suffixes = BriscaWifiRoaming::databaseCompanionSuffixes();
+    std::error_code ignored;
+    const auto stands = [&](const std::string& name) {
+        return std::filesystem::symlink_status(name, ignored).type() != std::filesystem::file_type::not_found;
+    };
+    BRQPhoneBookCheck check;
+    if (stands(path)) {
+        check = look();
+    } else {
+        for (const std::string& suffix : suffixes)
+            if (stands(path + suffix)) check = {BRQPhoneBookCheck::Verdict::Unusable, path + suffix + " stands beside no database"};
+    }
+    switch (check.verdict) {
+    case BRQPhoneBookCheck::Verdict::Usable:
+        break;
+    case BRQPhoneBookCheck::Verdict::Unusable:
+        fnd::UnreadableFile::setAside(path, {suffixes.begin(), suffixes.end()}, what, check.cause);
+        break;
+    case BRQPhoneBookCheck::Verdict::Unavailable:
+        fnd::Log::warning(what + ": " + check.cause + "; it is kept, and roaming goes without it until it can be read");
+        break;
+    }
 }
 
 }  // namespace
@@ -139,29 +169,22 @@ void RoamingManager::InitializeBriscaObject() {
     } files[] = {{"roaming", "log", BriscaWifiRoaming::OptionLogFilePath},
                  {"roamingpb", "dat", BriscaWifiRoaming::OptionPhoneBookFilePath},
                  {"roamingcfg", "dat", BriscaWifiRoaming::OptionConfigFilePath}};
-    // A phone book that is no phone book would leave roaming off for good: it is set aside and the
-    // bundle's book taken in its place, as at a first start. One that could not be read this time
-    // (out of descriptors, an I/O error) may be sound: it stays, and roaming does without it until
-    // it can be read.
+    // The roaming databases come from outside, and a writer of one killed midway may have left its
+    // journal or write-ahead log beside it: the phone book is first brought to its last commit by
+    // SQLite (its later reads, as immutable, look at nothing beside it), the configuration store is
+    // rolled back as its check opens it. A database that cannot serve would leave roaming off for
+    // good: it is set aside with whatever stands beside it, under names that keep them together (so
+    // that none of its journal is played into the bundle's copy, and SQLite reading what was set
+    // aside finds its journal), and the bundle's database is taken in its place as at a first start.
+    // One that could not be read this time (out of descriptors, an I/O error, a lock held) may be
+    // sound: it stays, and roaming does without it until it can be read.
     const std::string phoneBook = fnd::Paths::documentPath("roamingpb.dat");
-    std::error_code ignored;
-    if (std::filesystem::symlink_status(phoneBook, ignored).type() != std::filesystem::file_type::not_found) {
-        const BRQPhoneBookCheck check = BriscaWifiRoaming::checkPhoneBook(phoneBook);
-        if (check.verdict == BRQPhoneBookCheck::Verdict::Unusable)
-            fnd::UnreadableFile::setAside(phoneBook, "roaming phone book", check.cause);
-        else if (check.verdict == BRQPhoneBookCheck::Verdict::Unavailable)
-            fnd::Log::warning("roaming phone book: " + check.cause + "; it is kept, and roaming goes without it until it can be read");
-    }
-    // A configuration store with something other than a regular file at its journal's (or
-    // write-ahead log's) name cannot be opened: SQLite would wait on a named pipe there, or fail for
-    // good on anything else. It is set aside with what stands there, and the bundle's store taken.
+    settleDatabase(phoneBook, "roaming phone book", [&] {
+        const BRQPhoneBookCheck recovered = BriscaWifiRoaming::recoverPhoneBook(phoneBook);
+        return recovered.verdict == BRQPhoneBookCheck::Verdict::Usable ? BriscaWifiRoaming::checkPhoneBook(phoneBook) : recovered;
+    });
     const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
-    if (const std::vector<std::string> irregular = BriscaWifiRoaming::irregularCompanions(store); !irregular.empty()) {
-        const std::string what = "roaming configuration store";
-        if (std::filesystem::symlink_status(store, ignored).type() != std::filesystem::file_type::not_found)
-            fnd::UnreadableFile::setAside(store, what, irregular.front() + " is no regular file");
-        for (const std::string& companion : irregular) fnd::UnreadableFile::setAside(companion, what, companion + " is no regular file");
-    }
+    settleDatabase(store, "roaming configuration store", [&] { return BriscaWifiRoaming::checkConfigStore(store); });
     for (const auto& file : files) {
         const std::string name = std::string(file.name) + "." + file.type;
         const std::optional<std::string> source = fnd::Bundle::main().pathForResource(file.name, file.type);

@@ -56,6 +56,9 @@ public:
     static constexpr int kWifiOtherNetwork = 12;
     static constexpr int kLoginOnline = 1;
     static constexpr int kLoginOffline = 2;
+    // The status text of a login up that no logoff address is known for: the internet is open, and
+    // only the person can end the session, by leaving the hotspot.
+    static constexpr const char* kLoginNotEndableText = "网络已连通，但客户端无法断开，请手动关闭WiFi";
 
     // Wi-Fi stages.
     static constexpr int kStageNotReady = 4;
@@ -122,6 +125,9 @@ public:
 
     // Logoff and connectivity watch.
     void doLogoutAsyn();
+    // Whether a logoff has an address to go to: the login's, the stored default's or the
+    // keychain's.
+    bool hasLogoffAddress() const;
     void resetVelantraWifiState();
     void checkNetworkConnected();
     // A roaming login or logoff starts: a probe under way answers for the network as it was
@@ -144,8 +150,9 @@ public:
     // initWithFile. False when the state file could not be written. A state file that the load
     // could not read for a reason that may pass is read again first: while it still cannot be,
     // it is not written (and that is announced: fnd::StoreFile::noteFailedWrite); once it can, the
-    // state of this run is written over it, and while logged on the user name and logoff address
-    // this run does not know are taken from it (the login up may be the one it keeps).
+    // state of this run is written over it, with the user name and logoff address this run does
+    // not know taken from it (the login up may be the one it keeps; logged off, the next start
+    // restores them), unless a logoff of this run ended that login.
     bool saveState();
     std::optional<std::string> getLoginAccountString() const;
     std::optional<std::string> getLoginPasswordString() const;
@@ -227,8 +234,7 @@ private:
     // The realm-qualified user name and password of the current account.
     static std::pair<std::optional<std::string>, std::optional<std::string>> currentCredentials();
     // Keeps the login's password and logoff address in the keychain, both in one write (none when
-    // it holds them already); the logoff address goes to the defaults too. False when the keychain
-    // could not be written.
+    // it holds them already). False when the keychain could not be written.
     static bool keepLoginItems(const std::optional<std::string>& password, const std::optional<std::string>& logoffUrl);
     static std::optional<std::string> keychainLogoffAddress();
     static std::optional<std::string> lastPassword();
@@ -249,7 +255,8 @@ private:
     void checkNetFailed(HttpUtil& util);
     // A probe found the internet open on the hotspot: the login is up. The login time comes from
     // "lastLogintime" (or now); the balance is asked for the restored time, and also without one
-    // when `balanceWithoutStoredLogin`.
+    // when `balanceWithoutStoredLogin`. Without a logoff address the person hears that the client
+    // cannot end it (kLoginNotEndableText) instead of a success.
     void restoreLoginFromProbe(bool balanceWithoutStoredLogin);
     bool internetReachableViaWiFi() const;
 
@@ -291,6 +298,9 @@ private:
     std::string stateFile_;
     // The last load could not read the state file for a reason that may pass: it stays, unread.
     bool stateUnread_ = false;
+    // A logoff of this run ended the login: the user name and logoff address that an unread state
+    // file may hold are not taken from it.
+    bool loggedOffHere_ = false;
     std::optional<std::string> logoffUrl_;
     std::optional<std::string> username_;
     std::optional<std::string> password_;

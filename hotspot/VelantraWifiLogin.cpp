@@ -154,21 +154,24 @@ void VelantraWifi::loginSucceeded(const WisprReply& reply) {
     const auto [userName, password] = currentCredentials();
     username_.reset();
     if (userName) username_ = userName->substr(0, userName->find('@'));
+    if (username_) password_ = password;
+    timecardLeft_ = 0;
     bool kept = true;
     {
-        // What the login keeps (trust list, keychain items, state file, defaults) becomes durable
-        // together, without the login waiting for the disk.
+        // What the login keeps (state file, defaults, keychain items, trust list) becomes durable
+        // together, without the login waiting for the disk. The gateway holds the session from
+        // now on: what ends it (the login and its logoff address) is written first, in the state
+        // file and the defaults, so that a process ended at any later write leaves a login its
+        // next run can log off.
         fnd::FlushGroup durable;
-        if (username_) {
-            if (!FileUtil::addToTrustList(*username_)) {
-                fnd::Log::warning("hotspot: trust list not written");
-                kept = false;
-            }
-            password_ = password;
-        }
-        timecardLeft_ = 0;
+        // The login's saveState synchronises the defaults.
+        if (logoffUrl_) fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", *logoffUrl_);
+        kept = saveState();
         kept = keepLoginItems(username_ ? password_ : std::nullopt, logoffUrl_) && kept;
-        kept = saveState() && kept;
+        if (username_ && !FileUtil::addToTrustList(*username_)) {
+            fnd::Log::warning("hotspot: trust list not written");
+            kept = false;
+        }
     }
     if (!kept && delegate_) delegate_->velantraWifiDidFailToKeepLogin();
 
@@ -232,8 +235,15 @@ void VelantraWifi::restoreLoginFromProbe(bool balanceWithoutStoredLogin) {
     } else {
         loginTime_ = static_cast<std::int32_t>(fnd::Clock::now());
     }
-    statusMessage("您已成功连接网络");
-    statusView(kStatusSuccess);
+    // A login this object knows no logoff address for (its process ended before the login was
+    // written, or another program made it) is one the person must end.
+    if (hasLogoffAddress()) {
+        statusMessage("您已成功连接网络");
+        statusView(kStatusSuccess);
+    } else {
+        statusMessage(kLoginNotEndableText);
+        statusView(kStatusFailure);
+    }
     timecardLeft_ = 0;
     if (restored || balanceWithoutStoredLogin) {
         if (const auto account = getLoginAccountString()) fetchTimeCardInfo(*account);

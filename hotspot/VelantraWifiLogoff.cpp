@@ -52,6 +52,11 @@ void VelantraWifi::doLogoutAsyn() {
     startExchange(request, "Logout", kLogoffTimeout);
 }
 
+bool VelantraWifi::hasLogoffAddress() const {
+    const std::optional<std::string> address = findLogoffAddress();
+    return address && !address->empty();
+}
+
 std::optional<std::string> VelantraWifi::findLogoffAddress() const {
     if (logoffUrl_) return logoffUrl_;
     if (auto stored = fnd::UserDefaults::standardUserDefaults().stringForKey("lastLogoffURL")) return stored;
@@ -90,6 +95,7 @@ void VelantraWifi::logoutSucceeded() {
     logoffUrl_.reset();
     username_.reset();
     password_.reset();
+    loggedOffHere_ = true;
     dialFace(true);
     dialEnabled(true);
     loginOroutlocked_ = false;
@@ -97,12 +103,13 @@ void VelantraWifi::logoutSucceeded() {
         defaults.removeObjectForKey(key);
     loginBytes_ = logoutBytes_ = 0;
     {
-        // The keychain, the state file and the defaults become durable together, without the
-        // logoff waiting for the disk.
+        // The state file, the defaults and the keychain become durable together, without the
+        // logoff waiting for the disk. The gateway ended the session: the state file forgets it
+        // first, so that a process ended at any later write does not come back logged on.
         fnd::FlushGroup durable;
-        removeLastPassword();
         // Writes the state file and synchronises the defaults changed above with its own.
         saveState();
+        removeLastPassword();
     }
     fnd::NotificationCenter::defaultCenter().post("accountConfig");
     ui::Application::sharedApplication().cancelAllLocalNotifications();

@@ -82,9 +82,11 @@ void VelantraWifi::loadState() {
 bool VelantraWifi::readStateAgain() {
     const std::optional<fnd::Value> stored = readStateFile();
     if (stateUnread_) return false;
-    // The login up may be the one the file keeps: what this run does not know of it comes from
-    // there. Logged off, the state of this run stands as it is.
-    if (stored && connected()) {
+    // What this run does not know of the login comes from there: the login up may be the one the
+    // file keeps, and logged off, its user name and logoff address are what the next start
+    // restores, on the hotspot or not. A logoff of this run ended that login: then they stay
+    // forgotten.
+    if (stored && (connected() || !loggedOffHere_)) {
         const fnd::Value& state = *stored;
         if (const fnd::Value& name = state.get("UserName"); !username_ && name.isString()) username_ = name.string();
         if (const fnd::Value& url = state.get("OffURL"); !logoffUrl_ && url.isString()) logoffUrl_ = url.string();
@@ -150,8 +152,6 @@ bool VelantraWifi::keepLoginItems(const std::optional<std::string>& password,
     std::vector<sec::KeychainEntry> entries;
     if (password) entries.push_back({passwordItem(), sec::Bytes(password->begin(), password->end())});
     if (logoffUrl) {
-        // The login's saveState synchronises the defaults.
-        fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", *logoffUrl);
         if (keychainLogoffAddress() != logoffUrl) {
             const auto archive =
                 fnd::KeyedArchive::archivedData(fnd::Value::dictionary({{kLogoffKeychainKey, *logoffUrl}}));

@@ -487,8 +487,11 @@ void ZentravoViewController::velantraWifiDidLoginStateChangedDo(int state) {
                 passwordTextField_->setText(wifi_->getLoginPasswordString().value_or(std::string()));
             }
             wifi_->saveState();
-            velantraWifiDidChangeStatusMessage(kOnlineText);
-            velantraWifiDidChangeStatusView(VelantraWifi::kStatusSuccess);
+            // A login the client has no logoff address for is not told as a success: the person
+            // hears that only they can end it.
+            const bool endable = wifi_->hasLogoffAddress();
+            velantraWifiDidChangeStatusMessage(endable ? kOnlineText : VelantraWifi::kLoginNotEndableText);
+            velantraWifiDidChangeStatusView(endable ? VelantraWifi::kStatusSuccess : VelantraWifi::kStatusFailure);
             if (accountNotKept_) tellLoginNotKept();
         } else if (roamingOn && RoamingManager::shardInstance().currentSSIDisRoaming()) {
             RoamingManager& roaming = RoamingManager::shardInstance();

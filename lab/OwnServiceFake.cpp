@@ -138,6 +138,10 @@ struct OwnServiceFake::Impl {
                 text += problem + "\n";
             return Answer::make(400, text);
         }
+        if (auto hang = hangs.find(envelope.operation); hang != hangs.end() && hang->second > 0) {
+            --hang->second;
+            return Answer::hang();
+        }
         auto failure = failures.find(envelope.operation);
         if (failure != failures.end() && !failure->second.empty()) {
             const Failure next = failure->second.front();
@@ -182,6 +186,7 @@ struct OwnServiceFake::Impl {
     std::map<std::string, Handler> handlers;
     std::map<std::string, std::deque<Failure>> failures;
     std::map<std::string, int> holds;
+    std::map<std::string, int> hangs;
     std::vector<Envelope> envelopes;
 };
 
@@ -234,6 +239,12 @@ void OwnServiceFake::holdNext(const std::string& operation)
 {
     std::lock_guard lock(impl_->mutex);
     ++impl_->holds[operation];
+}
+
+void OwnServiceFake::hangNext(const std::string& operation)
+{
+    std::lock_guard lock(impl_->mutex);
+    ++impl_->hangs[operation];
 }
 
 std::vector<OwnServiceFake::Envelope> OwnServiceFake::envelopes() const

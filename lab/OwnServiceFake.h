@@ -57,6 +57,9 @@ public:
     void failNext(const std::string& operation, Failure failure);
     // The handler's next answer to `operation` is held until http().release().
     void holdNext(const std::string& operation);
+    // The next envelope of `operation` reaches no handler: its connection is held without an answer
+    // (Answer::hang) until http().release(), as a service that never took the request up.
+    void hangNext(const std::string& operation);
     std::vector<Envelope> envelopes() const;
 
 private:

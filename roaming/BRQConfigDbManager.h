@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRQObject.h"
+#include "BRQPhoneBookCheck.h"
 
 #include <string>
 
@@ -11,9 +12,11 @@
 //
 // The store is written in place: every call, a read too, opens it through SQLite's own locking and
 // rollback journal (BRQSqliteDatabase::Mode::ReadWrite), so the journal of a write that a crash
-// cut short is rolled back at the next call and the values committed before it are read. A store
-// with something other than a regular file at its journal's or write-ahead log's name is not
-// opened (1004): SQLite would wait on a named pipe there, or fail for good on anything else.
+// cut short is rolled back at the next call and the values committed before it are read; a call
+// waits up to BRQSqliteDatabase::kBusyMilliseconds for a lock another connection holds. A store
+// with something other than a regular file of this user at its name, or at its journal's or
+// write-ahead log's name, is not opened (1004): SQLite would wait on a named pipe there, or fail
+// for good on anything else.
 class BRQConfigDbManager : public BRQObject {
 public:
     static BRQConfigDbManager& sharedInstance();
@@ -29,9 +32,17 @@ public:
     // out-parameter or key; 1004 when the store cannot be read or has no such key; 1003 when
     // "CustomerID" cannot be deciphered.
     int getValue(std::string* value, const std::string& key) const;
-    // Replaces the value of an existing key: 0; 1004 without a key, when the write fails or when no
-    // row has the key (nothing is added).
+    // Replaces the value of an existing key: 0, also when no row has the key (nothing is added);
+    // 1004 without a key or when the write fails.
     int setValue(const std::string& value, const std::string& key) const;
+
+    // Whether the file at `path` can serve as the store: as ReadWrite opens it (which rolls back a
+    // journal a writer killed midway left), a database whose schema holds the table "Config" and
+    // its indexes alone, "Config" an ordinary table with a third column, whose rows the reads can
+    // read. Unusable when it is anything else (a view, a trigger or another table in it, a link or
+    // anything but a regular file of this user at its name or its companions'); unavailable when it
+    // could not be read for a cause that may pass (out of descriptors, a lock held past the wait).
+    static BRQPhoneBookCheck check(const std::string& path);
 
 private:
     BRQConfigDbManager() = default;

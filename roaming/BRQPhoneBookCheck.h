@@ -2,7 +2,7 @@
 
 #include <string>
 
-// What a look at a phone book file found.
+// What a look at a phone book file found (also at a configuration store: BRQConfigDbManager::check).
 struct BRQPhoneBookCheck {
     enum class Verdict {
         // The queries can read it.

@@ -473,6 +473,13 @@ BRQPhoneBookCheck BRQPhoneBookDbManager::check(const std::string& path) {
     return {BRQPhoneBookCheck::Verdict::Unusable, path + " is damaged: reading it fails again: " + second.reason};
 }
 
+BRQPhoneBookCheck BRQPhoneBookDbManager::recover(const std::string& path) {
+    std::string error;
+    bool mayPass = false;
+    if (BRQSqliteDatabase::recoverCommitted(path, &error, &mayPass)) return {};
+    return {mayPass ? BRQPhoneBookCheck::Verdict::Unavailable : BRQPhoneBookCheck::Verdict::Unusable, error};
+}
+
 int BRQPhoneBookDbManager::getCNSOptionalSSID(std::vector<std::string>* ssids, double longitude, double latitude,
                                               double scope) const {
     if (ssids == nullptr) return BriscaResultCode::InvalidParameters;

@@ -19,10 +19,11 @@ class BRQPhoneBookSsidIndexBuild;
 // "customer"), its own facts (table "config") and two SSID tables ("cns_optional",
 // "cns_required"). Every query opens the file, runs one statement and closes it again, so a phone
 // book replaced by the module updater is read from the next call on. The updater replaces the file
-// whole, by rename, and nothing writes it in place: it is read as immutable
-// (BRQSqliteDatabase::Mode::Immutable), so no lock, journal or write-ahead log beside it is ever
-// looked at. Values reach the statements only as bound parameters; column names only from the
-// fixed list "SSID", "CustomerName", "CountryName" and from the table itself. A statement names the
+// whole, by rename, and nothing of the program writes it in place: it is read as immutable
+// (BRQSqliteDatabase::Mode::Immutable), so a query looks at no lock, journal or write-ahead log
+// beside it; what another writer left there is brought in once, at set-up (recover()). Values
+// reach the statements only as bound parameters; column names only from the fixed list "SSID",
+// "CustomerName", "CountryName" and from the table itself. A statement names the
 // columns it reads (a "customer" or "config" row's by their positions in the table) and runs only
 // on a table of the kind the queries read: an ordinary table none of whose columns is hidden or
 // generated (BRQSqliteDatabase::columnsOf); on any other it fails as on a missing table.
@@ -86,6 +87,12 @@ public:
     // read again from a fresh open, whose verdict stands; a read that fails so again tells what the
     // file holds: unusable.
     static BRQPhoneBookCheck check(const std::string& path);
+    // Brings the book at `path` to its last commit when a writer of it killed midway left a journal
+    // or a write-ahead log beside it (BRQSqliteDatabase::recoverCommitted), for the immutable reads
+    // to find what was committed. Usable when that is done or there was nothing to do; unusable when
+    // SQLite failed at it; unavailable when it failed for a cause that may pass (a lock another
+    // process held, out of descriptors).
+    static BRQPhoneBookCheck recover(const std::string& path);
 
     // The distinct SSIDs of "cns_optional" strictly inside the square of half-width `scope` degrees
     // around the point.

@@ -75,9 +75,18 @@ int openRegularFile(const std::string& path, off_t* size, Failure* failure) {
     return -1;
 }
 
+// Why what `status` tells of the entry at `path` is not a regular file of this process's user;
+// nothing when it is one.
+std::optional<std::string> notOwnRegularFile(const std::string& path, const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) return path + " is a symbolic link";
+    if (!S_ISREG(status.st_mode)) return path + " is no regular file";
+    if (status.st_uid != ::geteuid()) return path + " is another user's";
+    return std::nullopt;
+}
+
 // Looks at what stands at `path` without following or opening it: nothing (with `mayBeMissing`),
-// or a regular file, whose size goes to `size`. False, with the cause in `failure`, for anything
-// else.
+// or a regular file of this process's user, whose size goes to `size`. False, with the cause in
+// `failure`, for anything else.
 bool isRegularOrMissing(const std::string& path, bool mayBeMissing, off_t* size, Failure* failure) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
@@ -85,12 +94,8 @@ bool isRegularOrMissing(const std::string& path, bool mayBeMissing, off_t* size,
         *failure = errnoFailure(path, errno);
         return false;
     }
-    if (S_ISLNK(status.st_mode)) {
-        *failure = {path + " is a symbolic link", false};
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        *failure = {path + " is no regular file", false};
+    if (std::optional<std::string> cause = notOwnRegularFile(path, status)) {
+        *failure = {std::move(*cause), false};
         return false;
     }
     if (size != nullptr) *size = status.st_size;
@@ -179,6 +184,7 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
         return fail(failure);
     }
     if (mode == Mode::Create) return std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, 0);
+    sqlite3_busy_timeout(handle, kBusyMilliseconds);
     if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
         sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -197,16 +203,67 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
 }
 
 std::array<std::string, 3> BRQSqliteDatabase::companions(const std::string& path) {
-    return {path + "-journal", path + "-wal", path + "-shm"};
+    const std::array<std::string, 3> suffixes = companionSuffixes();
+    return {path + suffixes[0], path + suffixes[1], path + suffixes[2]};
 }
 
-std::vector<std::string> BRQSqliteDatabase::irregularCompanions(const std::string& path) {
-    std::vector<std::string> irregular;
+std::array<std::string, 3> BRQSqliteDatabase::companionSuffixes() {
+    return {"-journal", "-wal", "-shm"};
+}
+
+bool BRQSqliteDatabase::recoverCommitted(const std::string& path, std::string* error, bool* mayPass) {
+    const auto fail = [&](Failure failure) {
+        if (error) *error = std::move(failure.cause);
+        if (mayPass) *mayPass = failure.mayPass;
+        return false;
+    };
+    const std::array<std::string, 3> beside = companions(path);
+    bool journalOrLog = false;
+    for (const std::string& companion : beside) {
+        struct stat status {};
+        if (::lstat(companion.c_str(), &status) != 0) {
+            if (errno == ENOENT) continue;
+            return fail(errnoFailure(companion, errno));
+        }
+        // Anything else there is left alone: SQLite would follow it, wait on it or fail on it.
+        if (notOwnRegularFile(companion, status)) return true;
+        if (companion != beside[2]) journalOrLog = true;
+    }
+    if (!journalOrLog) return true;
+    std::string cause;
+    bool openMayPass = false;
+    const std::unique_ptr<BRQSqliteDatabase> database = open(path, Mode::ReadWrite, &cause, &openMayPass);
+    if (!database) return fail({std::move(cause), openMayPass});
+    const auto failed = [&](const std::string& what) {
+        return fail({path + ": " + what + ": " + database->errorMessage(), database->lastFailureMayPass()});
+    };
+    // The first read takes SQLite's shared lock, which rolls a hot journal back and removes it, or
+    // reads the write-ahead log's commits. The checkpoint then writes those into the file and
+    // empties the log; the log and its index go when the connection closes.
+    {
+        const std::unique_ptr<BRQSqliteStatement> schema = database->prepare("select count(*) from sqlite_schema", &cause);
+        if (!schema) return fail({path + ": " + cause, database->lastFailureMayPass()});
+        if (schema->step() != BRQSqliteStatement::Step::Row) return failed("it cannot be brought to its last commit");
+    }
+    // With the read's statement gone: a checkpoint does not run beside a statement under way.
+    const std::unique_ptr<BRQSqliteStatement> checkpoint = database->prepare("PRAGMA wal_checkpoint(TRUNCATE)", &cause);
+    if (!checkpoint) return fail({path + ": " + cause, database->lastFailureMayPass()});
+    if (checkpoint->step() != BRQSqliteStatement::Step::Row) return failed("its write-ahead log cannot be checkpointed");
+    // The first column tells a checkpoint another connection kept from ending.
+    if (checkpoint->columnText(0) != "0") return fail({path + ": its write-ahead log is in use by another connection", true});
+    return true;
+}
+
+bool BRQSqliteDatabase::removeCompanions(const std::string& path, std::string* error) {
     for (const std::string& companion : companions(path)) {
         struct stat status {};
-        if (::lstat(companion.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) irregular.push_back(companion);
+        if (::lstat(companion.c_str(), &status) != 0 || notOwnRegularFile(companion, status)) continue;
+        if (::unlink(companion.c_str()) != 0 && errno != ENOENT) {
+            if (error) *error = companion + ": " + std::strerror(errno);
+            return false;
+        }
     }
-    return irregular;
+    return true;
 }
 
 BRQSqliteDatabase::BRQSqliteDatabase(Passkey, sqlite3* handle, std::uint64_t stepAllowance)

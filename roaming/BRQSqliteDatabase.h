@@ -30,11 +30,13 @@ struct sqlite3;
 // - ReadWrite is for a file the program writes (the configuration store). It goes through SQLite's
 //   own Unix VFS, with its locking and its rollback journal: a journal a crash left is rolled back
 //   at the next use, read or write. The file and the files SQLite keeps beside it (companions())
-//   are looked at first: the file must be a regular file, each companion a regular file or
-//   nothing, so SQLite neither waits on a named pipe there nor fails on a link for good. The file
-//   is opened by its name in its folder's real path, and SQLite refuses a symbolic link in that
+//   are looked at first: the file must be a regular file of this process's user, each companion
+//   one or nothing, so SQLite neither waits on a named pipe there nor fails on a link for good.
+//   The file is opened by its name in its folder's real path, and SQLite refuses a symbolic link in that
 //   path (SQLITE_OPEN_NOFOLLOW) and at a companion's name. A file or companion replaced between the
 //   look and SQLite's open by another process of the same user is outside this check.
+// - A connection of either mode waits up to kBusyMilliseconds for a lock another connection holds
+//   before a statement fails as busy.
 // - SQLite runs in its defensive mode and does not trust the file's schema (views and triggers
 //   may call no function with side effects), and checks the size of each cell it reads;
 // - each statement may run kBaseSteps virtual-machine steps and kStepsPerByte more per byte of
@@ -51,6 +53,7 @@ public:
     static constexpr std::uint64_t kBaseSteps = 10'000'000;
     static constexpr std::uint64_t kStepsPerByte = 16;
     static constexpr std::uint64_t kMostSteps = 1'000'000'000;
+    static constexpr int kBusyMilliseconds = 2000;
 
     // Nothing, with the cause in `error`, when the file cannot be opened. `mayPass` tells whether
     // the cause may pass (out of descriptors or memory, an I/O error) rather than being what is at
@@ -61,9 +64,23 @@ public:
     // The paths of the files SQLite keeps beside the database at `path`: its rollback journal,
     // write-ahead log and shared-memory index ("-journal", "-wal", "-shm").
     static std::array<std::string, 3> companions(const std::string& path);
-    // The companions of the database at `path` where something other than a regular file stands
-    // (a symbolic link, a named pipe, a folder), found without following or opening anything.
-    static std::vector<std::string> irregularCompanions(const std::string& path);
+    // What companions() puts after the database's path: "-journal", "-wal", "-shm".
+    static std::array<std::string, 3> companionSuffixes();
+    // Brings the database at `path`, read as Immutable, to its last commit by SQLite's own road when
+    // a rollback journal or a write-ahead log that is a regular file of this process's user stands
+    // beside it: opened ReadWrite, its first read rolls a hot journal back and removes it, or reads
+    // the log's commits, which a checkpoint then writes into the file; the log and its index go as
+    // the connection closes. A journal or log that holds nothing to bring back changes nothing.
+    // Nothing is done when neither stands there, nor when anything other than a regular file of
+    // this user stands at a companion's name: that is left alone, never followed or waited on.
+    // False, with the cause in `error` and in `mayPass` whether it may pass (as open() tells it,
+    // or a lock another connection held past kBusyMilliseconds), when that road failed.
+    static bool recoverCommitted(const std::string& path, std::string* error = nullptr, bool* mayPass = nullptr);
+    // Removes the regular files of this process's user at the companions' names of the database at
+    // `path` once a new file has replaced it whole: they belonged to the old one, and left beside
+    // the new one, recoverCommitted() would play them into it. Anything else there is left alone.
+    // False, with the cause in `error`, when one cannot be removed.
+    static bool removeCompanions(const std::string& path, std::string* error = nullptr);
 
     ~BRQSqliteDatabase();
     BRQSqliteDatabase(const BRQSqliteDatabase&) = delete;

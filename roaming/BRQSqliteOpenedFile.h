@@ -17,8 +17,8 @@
 //
 // As any close of a descriptor of a file does, closing the duplicate ends the POSIX locks this
 // process holds on the file through other descriptors: while a connection of another VFS holds
-// locks on the same file in this process (nothing of the program writes a file read so), none of
-// these may close.
+// locks on the same file in this process (the program writes a file read so only to bring it to
+// its last commit before its reads, BRQSqliteDatabase::recoverCommitted), none of these may close.
 class BRQSqliteOpenedFile {
 public:
     BRQSqliteOpenedFile() = delete;

@@ -4,6 +4,7 @@
 #include "BRQModuleAnsynchDownloader.h"
 #include "BRQModuleInfoManager.h"
 #include "BRQPhoneBookDbManager.h"
+#include "BRQSqliteDatabase.h"
 #include "BriscaResultCode.h"
 #include "Clock.h"
 #include "DateFormat.h"
@@ -174,6 +175,12 @@ bool BRQUpdateManager::applyDataFile() {
     std::string error;
     if (!fnd::FileManager::move(modulePath, phoneBookPath, &error)) {
         BRQ_LOG_DEBUG("Can not move file %s to %s: %s", modulePath.c_str(), phoneBookPath.c_str(), error.c_str());
+        return false;
+    }
+    // A journal or write-ahead log a writer of the old book left is the old book's: it goes, once
+    // the old book is gone, so that nothing brings it into the new one.
+    if (!BRQSqliteDatabase::removeCompanions(phoneBookPath, &error)) {
+        BRQ_LOG_DEBUG("Can not remove %s", error.c_str());
         return false;
     }
     module.setLocalVersion(module.remoteVersion());

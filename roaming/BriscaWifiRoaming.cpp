@@ -386,8 +386,16 @@ BRQPhoneBookCheck BriscaWifiRoaming::checkPhoneBook(const std::string& path) {
     return BRQPhoneBookDbManager::check(path);
 }
 
-std::vector<std::string> BriscaWifiRoaming::irregularCompanions(const std::string& path) {
-    return BRQSqliteDatabase::irregularCompanions(path);
+BRQPhoneBookCheck BriscaWifiRoaming::recoverPhoneBook(const std::string& path) {
+    return BRQPhoneBookDbManager::recover(path);
+}
+
+BRQPhoneBookCheck BriscaWifiRoaming::checkConfigStore(const std::string& path) {
+    return BRQConfigDbManager::check(path);
+}
+
+std::array<std::string, 3> BriscaWifiRoaming::databaseCompanionSuffixes() {
+    return BRQSqliteDatabase::companionSuffixes();
 }
 
 int BriscaWifiRoaming::getPhoneBookInfo(BriscaPhoneBookInfo* info) {

@@ -3,6 +3,7 @@
 #include "BRQPhoneBookCheck.h"
 #include "BRQWISPr.h"
 
+#include <array>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -96,11 +97,16 @@ public:
     // before moduleInit, for a set-up that would rather start from another book than run without
     // one.
     static BRQPhoneBookCheck checkPhoneBook(const std::string& path);
-    // The files SQLite keeps beside the database at `path` (its journal, write-ahead log and
-    // shared-memory index) where something other than a regular file stands: the configuration
-    // store cannot be used with one, and the phone book, read as immutable, never looks at them.
-    // Works before moduleInit, for a set-up that sets such a store aside with them.
-    static std::vector<std::string> irregularCompanions(const std::string& path);
+    // Brings the phone book at `path` to its last commit from a journal or write-ahead log a writer
+    // left beside it (BRQPhoneBookDbManager::recover). Works before moduleInit, for a set-up to run
+    // before the book's first read.
+    static BRQPhoneBookCheck recoverPhoneBook(const std::string& path);
+    // Whether the file at `path` can serve as the configuration store (BRQConfigDbManager::check).
+    // Works before moduleInit, for a set-up that would rather start from another store.
+    static BRQPhoneBookCheck checkConfigStore(const std::string& path);
+    // What the names of the files SQLite keeps beside a database (its journal, write-ahead log and
+    // shared-memory index) put after the database's path: a database set aside goes with them.
+    static std::array<std::string, 3> databaseCompanionSuffixes();
     // A copy of the log (backup first, then the current file) in the temporary folder.
     int getSDKLogFile(std::string* path);
     int getSDKLog(std::unique_ptr<std::istream>* stream);

@@ -38,6 +38,9 @@ void CityViewController::loadView() {
     if (sids_.size() > names.size()) sids_.resize(names.size());
 
     table_ = std::make_shared<ui::TableView>(frame, ui::TableView::Style::Grouped);
+    // The navigation controller fits the view to the room it has (below an opaque bar, less than
+    // the screen): the table follows, so that its last rows scroll into sight.
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
     table_->setBackgroundColor(kTableBackground);
     table_->setBackgroundView(nullptr);
     table_->setSeparatorStyle(ui::TableView::SeparatorStyle::SingleLine);

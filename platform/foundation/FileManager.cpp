@@ -448,14 +448,51 @@ bool FileManager::move(const std::string& from, const std::string& to, std::stri
 }
 
 std::optional<std::string> FileManager::setAside(const std::string& path, std::string* error) {
+    return setAside(path, {}, error);
+}
+
+std::optional<std::string> FileManager::setAside(const std::string& path, const std::vector<std::string>& suffixes,
+                                                 std::string* error) {
     constexpr int kMostAsides = 1000;
+    const bool present = existsNoFollow(path);
+    std::vector<std::string> beside;
+    for (const std::string& suffix : suffixes)
+        if (existsNoFollow(path + suffix)) beside.push_back(suffix);
+    if (!present && beside.empty()) {
+        fail(error, "Cannot set aside", path, "no such file or folder");
+        return std::nullopt;
+    }
     for (int attempt = 1; attempt <= kMostAsides; ++attempt) {
         const std::string aside = path + ".unreadable" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
-        if (renameWithoutReplacing(path, aside)) return aside;
-        if (errno != EEXIST) {
-            failErrno(error, "Cannot set aside", path);
-            return std::nullopt;
+        // A name of the group taken (by an earlier group, or a lone file of that name) is another's:
+        // files beside set aside under it would pass for that file's.
+        if (existsNoFollow(aside) ||
+            std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) { return existsNoFollow(aside + suffix); }))
+            continue;
+        // The files beside go first: one that cannot be moved leaves the whole group in place.
+        std::vector<std::string> moved;
+        const auto putBack = [&] {
+            for (const std::string& suffix : moved) renameWithoutReplacing(aside + suffix, path + suffix);
+        };
+        bool taken = false;
+        for (const std::string& suffix : beside) {
+            if (renameWithoutReplacing(path + suffix, aside + suffix)) {
+                moved.push_back(suffix);
+                continue;
+            }
+            const int cause = errno;
+            if (cause != EEXIST) failErrno(error, "Cannot set aside", path + suffix);
+            putBack();
+            if (cause != EEXIST) return std::nullopt;
+            taken = true;
+            break;
         }
+        if (taken) continue;
+        if (!present || renameWithoutReplacing(path, aside)) return aside;
+        const int cause = errno;
+        if (cause != EEXIST) failErrno(error, "Cannot set aside", path);
+        putBack();
+        if (cause != EEXIST) return std::nullopt;
     }
     fail(error, "Cannot set aside", path, "every name beside it is taken");
     return std::nullopt;

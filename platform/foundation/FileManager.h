@@ -36,6 +36,14 @@ public:
     // made exclusively, which the rename then replaces (one that a crash left before the rename is
     // removed at the next start: removeStaleTemporaries). Returns the new path.
     static std::optional<std::string> setAside(const std::string& path, std::string* error = nullptr);
+    // As setAside, with the files beside it whose names are the path followed by one of `suffixes`
+    // (a database's journal and logs), whatever they are: each goes to the new path followed by its
+    // suffix, so that the names keep the group together ("store.unreadable",
+    // "store.unreadable-journal"); a name is taken only when the whole group's names are free. The
+    // files beside go first: when one cannot be moved, those moved go back and the file stays
+    // (nothing is returned). Files beside a path where nothing stands go alone, under such names.
+    static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,
+                                               std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
     // Creates the folder and every missing parent, owner-only; an existing folder is fine and is

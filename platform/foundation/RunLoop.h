@@ -91,7 +91,9 @@ public:
     // unwatchFd() has returned, `cb` is not running and does not run again, from whatever thread it
     // was called. From another thread it therefore waits for a call under way to return, and must
     // not be called while holding anything that call may wait for.
-    // One watch per fd at a time (std::system_error otherwise, or when `fd` cannot be watched).
+    // One watch per fd at a time (std::system_error otherwise, or when `fd` cannot be watched: EPERM
+    // for a file epoll does not watch, which is always ready, as a regular file, a folder or
+    // /dev/null).
     // Errors and hang-ups are reported whenever `events` is not 0; a watch with no events is not
     // polled at all. The loop watches a duplicate of `fd` of its own, which it closes when the
     // watch ends: unwatch an fd before closing it, so that closing it ends the connection. One

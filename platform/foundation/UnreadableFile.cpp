@@ -8,8 +8,13 @@ namespace fnd {
 
 std::optional<std::string> UnreadableFile::setAside(const std::string& path, const std::string& store,
                                                     const std::string& cause) {
+    return setAside(path, {}, store, cause);
+}
+
+std::optional<std::string> UnreadableFile::setAside(const std::string& path, const std::vector<std::string>& suffixes,
+                                                    const std::string& store, const std::string& cause) {
     std::string error;
-    std::optional<std::string> aside = FileManager::setAside(path, &error);
+    std::optional<std::string> aside = FileManager::setAside(path, suffixes, &error);
     if (aside) {
         Log::warning(store + ": " + cause + "; kept as " + *aside + ", a new file is started");
     } else {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fnd {
 
@@ -28,6 +29,10 @@ public:
 
     // The path the file went to; nothing (logged as an error) when it could not be moved.
     static std::optional<std::string> setAside(const std::string& path, const std::string& store, const std::string& cause);
+    // As setAside, with the files beside it named by `suffixes`, kept together
+    // (FileManager::setAside).
+    static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,
+                                               const std::string& store, const std::string& cause);
     // Posts kSetAsideNotification for the file at `path` set aside to `aside`.
     static void announce(const std::string& path, const std::string& aside);
     // Posts kNotWrittenNotification for the file at `path`.

@@ -6,6 +6,7 @@
 #include "QuitSignals.h"
 #include "Screen.h"
 #include "Shell.h"
+#include "StandardDescriptors.h"
 #include "URLPageLoader.h"
 
 #include "Console.h"
@@ -28,6 +29,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -101,6 +103,18 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
+// Why the first read of `file` fails (a folder opens, but cannot be read), or nothing.
+std::optional<std::string> firstReadFailure(std::ifstream& file) {
+    file.exceptions(std::ios::badbit);
+    try {
+        file.peek();
+    } catch (const std::ios_base::failure& error) {
+        return error.code().message();
+    }
+    file.exceptions(std::ios::goodbit);
+    return std::nullopt;
+}
+
 // The device the deployment describes (system version and screen), when it says.
 void configureDevice() {
     const fnd::Settings& settings = fnd::Settings::shared();
@@ -111,6 +125,12 @@ void configureDevice() {
 }  // namespace
 
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory, ShellHooks hooks) {
+    try {
+        StandardDescriptors::holdClosedOnes();
+    } catch (const std::system_error& error) {
+        std::cerr << "tivorowifi: " << error.what() << "\n";
+        return 2;
+    }
     bool askedForHelp = false;
     for (int i = 1; i < argc; ++i) {
         askedForHelp |= std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h";
@@ -151,6 +171,10 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
             script.open(*options->script);
             if (!script) {
                 std::cerr << "tivorowifi: cannot read the script " << *options->script << "\n";
+                return 2;
+            }
+            if (const std::optional<std::string> why = firstReadFailure(script)) {
+                std::cerr << "tivorowifi: cannot read the script " << *options->script << ": " << *why << "\n";
                 return 2;
             }
         }

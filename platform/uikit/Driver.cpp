@@ -49,6 +49,20 @@ constexpr double kFrame = 1.0 / 60;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What the screen prints for `e`: a control's token, else its first line without the margin a
+// row's line starts with ("0) 北京 >" for "  0) 北京 >"); empty when it prints nothing.
+std::string printedWords(const ScreenElement& e) {
+    if (!e.token.empty()) {
+        return e.token;
+    }
+    if (e.lines.empty()) {
+        return {};
+    }
+    const std::string& line = e.lines.front();
+    const std::size_t start = line.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
 std::string describeElement(const ScreenElement& e) {
     if (!e.lines.empty()) {
         return e.lines.front();
@@ -266,6 +280,33 @@ std::vector<ScreenElement> popupButtons(const std::vector<ScreenElement>& all) {
         return e.layer == ScreenElement::Layer::Popup && e.kind == Kind::Button;
     });
     return buttons;
+}
+
+// The button that `text` is printed under, as its caption: among `all`, the nearest one above it in
+// the same view, across whose width the text's middle lies, with nothing between them but texts (a
+// title between the button and the words below it, say).
+const ScreenElement* captionedControl(const ScreenElement& text, const std::vector<ScreenElement>& all) {
+    if (text.view == nullptr || text.view->superview() == nullptr) {
+        return nullptr;
+    }
+    const Rect& words = text.frame;
+    const auto inColumn = [&](const Rect& r) { return words.midX() >= r.minX() && words.midX() < r.maxX(); };
+    const ScreenElement* found = nullptr;
+    for (const ScreenElement& e : all) {
+        if (reachable(e) && e.kind == Kind::Button && e.view != nullptr &&
+            e.view->superview() == text.view->superview() && e.frame.maxY() <= words.minY() + 0.5 &&
+            inColumn(e.frame) && (found == nullptr || e.frame.maxY() > found->frame.maxY())) {
+            found = &e;
+        }
+    }
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const bool between = std::any_of(all.begin(), all.end(), [&](const ScreenElement& e) {
+        return &e != found && e.kind != Kind::Text && reachable(e) && inColumn(e.frame) &&
+               e.frame.midY() > found->frame.maxY() && e.frame.midY() < words.minY();
+    });
+    return between ? nullptr : found;
 }
 
 // The view that takes a tap landing on `hit` when `hit` is background: the view itself or one
@@ -638,6 +679,14 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
             }
         }
     }
+    // Words printed under a button that take no tap of their own reach the button.
+    if (e.kind == Kind::Text) {
+        const std::vector<ScreenElement> all = elements();
+        if (const ScreenElement* control = captionedControl(e, all)) {
+            act(*control, name);
+            return;
+        }
+    }
     throw DriverError(quoted(name) + " cannot be tapped");
 }
 
@@ -766,7 +815,7 @@ TableView& Driver::rowInSight(int row, int section, const std::string& action) {
         table.scrollToRowAtIndexPath(indexPath, TableView::ScrollPosition::None, false);
     }
     if (TableViewCell* cell = table.cellForRowAtIndexPath(indexPath)) {
-        checkReachable(*cell, "row " + std::to_string(row));
+        checkReachable(*cell, rowName(*cell, row));
     }
     return table;
 }
@@ -804,7 +853,7 @@ std::string Driver::deleteRow(int row, int section) {
         table.scrollToRowAtIndexPath(indexPath, TableView::ScrollPosition::None, false);
     }
     if (TableViewCell* cell = table.cellForRowAtIndexPath(indexPath)) {
-        checkReachable(*cell, "row " + std::to_string(row));
+        checkReachable(*cell, rowName(*cell, row));
     }
     std::optional<std::string> title = table.deleteRowByUser(indexPath);
     if (!title) {
@@ -1000,6 +1049,17 @@ std::string Driver::screenName() const {
     return "the screen";
 }
 
+std::string Driver::rowName(TableViewCell& cell, int row) const {
+    for (const ScreenElement& e : elements()) {
+        if (e.kind == Kind::TableRow && e.view == &cell && !e.rowAccessory) {
+            if (std::string words = printedWords(e); !words.empty()) {
+                return words;
+            }
+        }
+    }
+    return "row " + std::to_string(row);
+}
+
 std::string Driver::printedName(View& view) const {
     const std::vector<ScreenElement> all = elements();
     for (View* v = &view; v != nullptr; v = v->superview()) {
@@ -1010,7 +1070,7 @@ std::string Driver::printedName(View& view) const {
             if (e.kind == Kind::Progress) {
                 return "the wait overlay " + e.lines.front();
             }
-            return quoted(e.token.empty() ? e.lines.front() : e.token);
+            return quoted(printedWords(e));
         }
     }
     return view.description();

@@ -11,6 +11,7 @@ namespace ui {
 
 class ScrollView;
 class TableView;
+class TableViewCell;
 class View;
 class ViewController;
 class Window;
@@ -28,10 +29,12 @@ class Window;
 // accessibility identifier) or by "@tag". Controls that print alike are numbered on the screen
 // ("[编辑]#2"), and their token or word with that number ("编辑#2") names each. An exact text wins
 // over a part of a text; among several exact matches a tappable one wins, then the control whose
-// word it is (ScreenElement::word), then the first in reading order. Typing into a field looks for
-// a text input first: among the exact matches, and among the views that show the text as a part
-// (the "帐号" of a label "帐号:"). An identifier or tag that several views share (one per page of a
-// paged view) names the first one a person can see.
+// word it is (ScreenElement::word), then the first in reading order. A text taps what holds it (a
+// control, a view with a tap recogniser, a row), else the button it is printed under with nothing
+// but texts between (the words under a home item's icon). Typing into a field looks for a text
+// input first: among the exact matches, and among the views that show the text as a part (the "帐号"
+// of a label "帐号:"). An identifier or tag that several views share (one per page of a paged view)
+// names the first one a person can see.
 //
 // Rows and pulls act on the table a person sees: the front-most one of which at least half shows
 // (or half a screen's worth), never a page of a paged view that only reaches over the screen's edge.
@@ -119,6 +122,8 @@ private:
     // `view` in the words the screen prints for it or for the view it belongs to: a control's token
     // ("[返回]"), another element's first line, the wait overlay with its line; else its description.
     std::string printedName(View& view) const;
+    // A row as the screen prints it ("0) 北京 >"); "row N" where it prints nothing.
+    std::string rowName(TableViewCell& cell, int row) const;
     void act(const ScreenElement& element, const std::string& query);
     void checkReachable(View& view, const std::string& name) const;
     void checkNoPopup(const std::string& action) const;

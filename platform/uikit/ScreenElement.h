@@ -76,6 +76,9 @@ struct ScreenElement {
     // parts of a bar or a row are not written alone at all.
     bool ownLine = false;
     bool rendered = true;
+    // Shown by a view that stands over the screen and lets its touches through (a toast): read
+    // after the rest of its layer, not among the lines it happens to lie between.
+    bool overScreen = false;
     // Taps on a disabled element are refused.
     bool enabled = true;
 

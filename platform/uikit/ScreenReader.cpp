@@ -343,6 +343,8 @@ public:
     void walk(View& view, const Rect& clip, bool rendered);
 
 private:
+    void walkView(View& view, const Rect& clip, bool rendered);
+
     const Ordinals* ordinals_;
 
     // Makes `e` a control that shows `word` and prints as `token`; where it is numbered, its
@@ -420,7 +422,30 @@ private:
     void map(MapView& map, const Rect& clip, bool rendered);
 };
 
+// A view that stands over the screen and lets every touch through to the views below it (a toast
+// over whatever screen shows): a pane that takes no touches, spans at least half the window and
+// holds what it shows (a picture or a text, which takes no touches either, is none).
+bool standsOverScreen(const View& view) {
+    const Window* window = view.window();
+    if (view.isUserInteractionEnabled() || view.subviews().empty() || window == nullptr || &view == window) {
+        return false;
+    }
+    const Rect spanned = screenFrame(view).intersection(window->bounds());
+    const Rect whole = window->bounds();
+    return !spanned.isEmpty() && 2 * spanned.width() * spanned.height() >= whole.width() * whole.height();
+}
+
 void Walker::walk(View& view, const Rect& clip, bool rendered) {
+    const std::size_t first = out.size();
+    walkView(view, clip, rendered);
+    if (standsOverScreen(view)) {
+        for (std::size_t i = first; i < out.size(); ++i) {
+            out[i].overScreen = true;
+        }
+    }
+}
+
+void Walker::walkView(View& view, const Rect& clip, bool rendered) {
     if (!shown(view)) {
         return;
     }
@@ -1095,6 +1120,59 @@ std::vector<ScreenElement> dropCoveredPictures(std::vector<ScreenElement> elemen
     return kept;
 }
 
+// Whether `e` lies in something that scrolls: a table's row, header or footer, or a view inside a
+// scroll view.
+bool scrolls(const ScreenElement& e) {
+    if (e.table != nullptr) {
+        return true;
+    }
+    for (const View* up = e.view != nullptr ? e.view->superview() : nullptr; up != nullptr; up = up->superview()) {
+        if (dynamic_cast<const ScrollView*>(up) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The frame that says where `e` shows: a row's for the parts of a table row (a row shows or hides
+// whole), else its own.
+Rect placeOf(const ScreenElement& e) {
+    for (const View* up = e.view; up != nullptr; up = up->superview()) {
+        if (dynamic_cast<const TableViewCell*>(up) != nullptr) {
+            return screenFrame(*up);
+        }
+    }
+    return e.frame;
+}
+
+// What scrolls under a navigation bar drawn over it is hidden by the bar (and by the status bar
+// above it): a part of a scrolling view whose middle lies above the bar's lower edge, within its
+// width. `elements` are in drawing order.
+std::vector<ScreenElement> dropScrolledUnderBars(std::vector<ScreenElement> elements) {
+    std::vector<bool> hidden(elements.size(), false);
+    for (std::size_t b = 0; b < elements.size(); ++b) {
+        const ScreenElement& bar = elements[b];
+        if (bar.kind != Kind::NavigationBar) {
+            continue;
+        }
+        for (std::size_t i = 0; i < b; ++i) {
+            const ScreenElement& e = elements[i];
+            const Rect place = placeOf(e);
+            if (e.layer == bar.layer && scrolls(e) && place.midY() < bar.frame.maxY() &&
+                place.maxX() > bar.frame.minX() && place.minX() < bar.frame.maxX()) {
+                hidden[i] = true;
+            }
+        }
+    }
+    std::vector<ScreenElement> kept;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!hidden[i]) {
+            kept.push_back(std::move(elements[i]));
+        }
+    }
+    return kept;
+}
+
 // A view that dims the whole window for a pop-up: it covers the window in a see-through colour.
 bool dimsWindow(const View& view, const Window& window) {
     const std::optional<Color>& colour = view.backgroundColor();
@@ -1193,9 +1271,14 @@ std::vector<ScreenElement> readOnce(Window& window, const Ordinals* ordinals) {
     }
     std::vector<ScreenElement> elements = dropCoveredPictures(std::move(walker.out));
     readPagesBelowBars(elements);
-    // The screen first, then the pop-up over it, each in reading order.
+    elements = dropScrolledUnderBars(std::move(elements));
+    // The screen first, then the pop-up over it, each in reading order, with what stands over it
+    // (a toast) after the rest of it.
     std::stable_sort(elements.begin(), elements.end(), [](const ScreenElement& a, const ScreenElement& b) {
-        return a.layer != b.layer ? a.layer < b.layer : readingOrder(a, b);
+        if (a.layer != b.layer) {
+            return a.layer < b.layer;
+        }
+        return a.overScreen != b.overScreen ? b.overScreen : readingOrder(a, b);
     });
     nameInputsByTheirLabels(elements);
     return elements;

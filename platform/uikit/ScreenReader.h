@@ -15,6 +15,11 @@ class Window;
 // order: top to bottom, then left to right. The text renderer writes these elements; the driver
 // finds and taps them.
 //
+// What scrolls under a navigation bar drawn over it (the rows of a list scrolled up) is hidden by
+// the bar and not read. A view that stands over the screen and lets every touch through to it (a
+// toast: a pane that takes no touches, spans at least half the window and holds what it shows) is
+// read after the rest of its layer (ScreenElement::overScreen).
+//
 // A dimmed pop-up is a view of the top layer, above the screen's own, that covers the whole window
 // in a see-through colour, together with every view above it. While one shows, the elements of the
 // screen under it come first, marked Layer::Dimmed, then the pop-up's, marked Layer::Popup, each

@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "Application.h"
+#include "CommandLines.h"
 #include "DriverError.h"
 #include "QuitSignals.h"
 
@@ -11,10 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -82,6 +84,28 @@ std::pair<std::string, std::string> firstWord(const std::string& text) {
 constexpr const char* kCommands =
     "tap, type, return, row, delete, alert, back, tab, scroll, pull, swipe, wait, ssid, position, open, push, resign, "
     "activate, screen, help, quit";
+
+// Whether a command line says "quit" (or "exit").
+bool isQuit(const std::string& line) {
+    const std::string command = firstWord(trim(line)).first;
+    return command == "quit" || command == "exit";
+}
+
+// Reads what `in` has ready into `lines`, waiting for one byte at least; false at its end (or once
+// it cannot be read).
+bool readSome(std::istream& in, CommandLines& lines) {
+    char buffer[4096];
+    std::streamsize count = in.readsome(buffer, sizeof buffer);
+    if (count <= 0 && in) {
+        in.read(buffer, 1);
+        count = in.gcount();
+    }
+    if (count <= 0) {
+        return false;
+    }
+    lines.add(std::string_view(buffer, static_cast<std::size_t>(count)));
+    return true;
+}
 
 // A left-edge swipe without fractions goes from the edge to beyond half the width, which ends the
 // screen it pans.
@@ -184,10 +208,10 @@ bool Shell::execute(const std::string& line) {
     if (text.empty() || text[0] == '#') {
         return true;
     }
-    auto [command, rest] = firstWord(text);
-    if (command == "quit" || command == "exit") {
+    if (isQuit(text)) {
         return false;
     }
+    auto [command, rest] = firstWord(text);
     try {
         dispatch(command, rest);
         // The screen is read once it is at rest, as a person reads it after a tap; a wait moves
@@ -366,17 +390,34 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
 int Shell::runScript(std::istream& in) {
     driver_.finishAnimations(kRestLimit);
     printScreen();
-    std::string line;
-    while (!ending() && std::getline(in, line)) {
-        std::string text = trim(line);
-        if (text.empty() || text[0] == '#') {
+    CommandLines lines;
+    bool inputEnded = false;
+    while (!ending()) {
+        if (lines.empty()) {
+            if (inputEnded) {
+                break;
+            }
+            inputEnded = !readSome(in, lines);
+            if (inputEnded) {
+                lines.finish();
+            }
             continue;
         }
+        const CommandLines::Line line = lines.pop();
+        if (line.tooLong) {
+            refuseTooLong();
+            continue;
+        }
+        const std::string text = trim(line.text);
         out_ << "> " << text << "\n";
         if (!execute(text)) {
             break;
         }
         printScreen();
+    }
+    if (in.bad()) {
+        out_ << "! cannot read the script to its end\n" << std::flush;
+        return kUnreadableInputStatus;
     }
     return 0;
 }
@@ -389,51 +430,84 @@ int Shell::showFirstScreen() {
 
 int Shell::runInteractive(int fd, std::function<void()> quitting) {
     fnd::RunLoop& loop = fnd::RunLoop::current();
+    constexpr unsigned kInput = fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error;
     // The commands read and not run yet, in order. They run from this loop, not from the watch's
     // callback, so that the watch is served while a command spins the loop.
-    std::deque<std::string> commands;
+    CommandLines lines;
     bool commandUnderWay = false;
     bool inputEnded = false;
-    std::string pending;
-    fnd::RunLoop::WatchId watch = 0;
-    watch = loop.watchFd(fd, fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error, [&](unsigned) {
+    int status = 0;
+    const auto cannotRead = [&](int error) {
+        const char* why = error == EBADF    ? "the input is not open for reading"
+                          : error == EISDIR ? "the input is a folder"
+                                            : std::strerror(error);
+        out_ << "! cannot read commands: " << why << "\n";
+        status = kUnreadableInputStatus;
+        inputEnded = true;
+    };
+    // One read of what the input holds. A quit read while a command is under way, with no command
+    // before it still to run, ends the shell as a quit signal does; one read after commands that
+    // still wait takes its place after them.
+    const auto readInput = [&] {
+        const bool nothingWaits = lines.empty();
         char buffer[4096];
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             return;
         }
-        if (count <= 0) {
+        if (count < 0) {
+            cannotRead(errno);
+        } else if (count == 0) {
             inputEnded = true;
-            if (count < 0) {
-                out_ << "! cannot read commands: " << std::strerror(errno) << "\n";
-            }
-            // An ended input stays readable: it is not watched while the commands read run.
-            loop.unwatchFd(std::exchange(watch, 0));
-            return;
+        } else {
+            lines.add(std::string_view(buffer, static_cast<std::size_t>(count)));
         }
-        pending.append(buffer, static_cast<std::size_t>(count));
-        for (std::size_t newline; !quitReadDuringCommand_ && (newline = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            const std::string command = firstWord(trim(line)).first;
-            if (commandUnderWay && (command == "quit" || command == "exit")) {
-                quitReadDuringCommand_ = true;
-                if (quitting) {
-                    quitting();
-                }
-            } else {
-                commands.push_back(std::move(line));
+        if (inputEnded) {
+            lines.finish();
+        }
+        if (commandUnderWay && nothingWaits && !lines.empty() && isQuit(lines.front().text)) {
+            quitReadDuringCommand_ = true;
+            if (quitting) {
+                quitting();
             }
         }
-    });
+    };
     driver_.finishAnimations(kRestLimit);
     printScreen();
+    // The input is read while it goes on, no quit was read, and the commands waiting hold little,
+    // so that a fast writer never fills the memory: it waits while they run.
+    std::optional<fnd::RunLoop::WatchId> watch;
+    const auto listen = [&] {
+        if (watch) {
+            const bool more = !inputEnded && !quitReadDuringCommand_ && lines.bytesHeld() <= CommandLines::kLongest;
+            loop.updateFd(*watch, more ? kInput : 0);
+        }
+    };
+    try {
+        watch = loop.watchFd(fd, kInput, [&](unsigned) {
+            readInput();
+            listen();
+        });
+    } catch (const std::system_error& error) {
+        // A file the run loop cannot watch (a regular file, a folder, /dev/null) is always ready,
+        // and is read between commands, as a script is; any other refusal is the input's end.
+        if (error.code() != std::errc::operation_not_permitted) {
+            cannotRead(error.code().value());
+        }
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    bool prompted = false;
     while (!ending()) {
-        if (!commands.empty()) {
-            const std::string line = std::move(commands.front());
-            commands.pop_front();
+        if (!lines.empty()) {
+            const CommandLines::Line line = lines.pop();
+            listen();
+            prompted = false;
+            if (line.tooLong) {
+                refuseTooLong();
+                continue;
+            }
             commandUnderWay = true;
-            const bool goOn = execute(line);
+            const bool goOn = execute(line.text);
             commandUnderWay = false;
             if (!goOn) {
                 break;
@@ -444,21 +518,41 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) {
         if (inputEnded) {
             break;
         }
+        if (!watch) {
+            readInput();
+            continue;
+        }
+        // On a terminal the person is shown that the shell waits for a command.
+        if (terminal && !prompted) {
+            out_ << "> " << std::flush;
+            prompted = true;
+        }
         loop.runOnce(fnd::RunLoop::kForever);
-        if (!commands.empty()) {
+        if (!lines.empty()) {
             continue;
         }
         // The screen is drawn after every pass, also while no command comes, so that work waiting
         // for the drawing goes on.
         driver_.settle();
         if (driver_.screen() != lastScreen_) {
+            if (std::exchange(prompted, false)) {
+                out_ << "\n";
+            }
             printScreen();
         }
     }
-    if (watch != 0) {
-        loop.unwatchFd(watch);
+    if (watch) {
+        loop.unwatchFd(*watch);
     }
-    return 0;
+    // The input ended at the prompt (Ctrl-D): what follows starts on a line of its own.
+    if (prompted) {
+        out_ << "\n" << std::flush;
+    }
+    return status;
+}
+
+void Shell::refuseTooLong() {
+    out_ << "! a command line of more than " << CommandLines::kLongest << " bytes is not run\n";
 }
 
 }  // namespace ui

@@ -50,17 +50,28 @@ public:
 
     // Runs one command line; false once "quit" was given, a quit signal came or the screen was lost.
     bool execute(const std::string& line);
+    // The exit status of a shell whose commands could not be read (its script or its input).
+    static constexpr int kUnreadableInputStatus = 2;
+
     // Runs the commands of `in` in order, echoing each ("> command") and printing the screen after
-    // it; stops at "quit", a quit signal, a lost screen or the end. Returns the exit status (0).
+    // it; stops at "quit", a quit signal, a lost screen or the end. A line longer than
+    // CommandLines::kLongest is refused with a line "! ..." and the next one runs. Returns the exit
+    // status: 0, or kUnreadableInputStatus when a read of `in` failed (told on a line "! ...").
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
-    // changes. Ends at "quit", a quit signal, a lost screen or the end of input. The descriptor is
-    // read also while a command is under way (an exchange it waits for spins the loop): the
-    // commands read then run after it, in order, but a "quit" read then ends the shell as a quit
-    // signal does: `quitting` (may be empty) runs on the loop at once, so that the program can end
-    // the exchanges the command waits for, a wait of the shell's own stops, the command finishes
-    // and no further command runs.
+    // changes, and on a terminal a prompt "> " while it waits for a command. Ends at "quit", a quit
+    // signal, a lost screen or the end of input. The descriptor is read also while a command is
+    // under way (an exchange it waits for spins the loop): the commands read then run after it, in
+    // order, and so does a "quit" read after them; but a "quit" read while no command waits ends
+    // the shell as a quit signal does: `quitting` (may be empty) runs on the loop at once, so that
+    // the program can end the exchanges the command waits for, a wait of the shell's own stops, the
+    // command finishes and no further command runs. While the commands waiting hold more than
+    // CommandLines::kLongest bytes the descriptor is not read. A file the run loop cannot watch (a
+    // regular file, /dev/null) is read between commands as a script is. A line longer than
+    // CommandLines::kLongest is refused as runScript refuses it. A descriptor that cannot be read
+    // (closed, open for writing only, a folder) ends the input with a line "! cannot read commands:
+    // ...". Returns the exit status: 0, or kUnreadableInputStatus after such a line.
     int runInteractive(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
@@ -73,8 +84,10 @@ public:
 private:
     void dispatch(const std::string& command, const std::string& rest);
     void help();
+    void refuseTooLong();
     bool quitSignalled() const;
-    // Whether a quit signal came, or a "quit" was read while a command was under way.
+    // Whether a quit signal came, or a "quit" was read while a command was under way and no command
+    // read before it waited.
     bool quitHeard() const;
     // Whether the shell is to end without another command: a quit was heard or the screen was lost.
     bool ending() const;

@@ -29,6 +29,7 @@ class Window;
 //     -> link
 //   <map 30.6600,104.0600 span 0.0100x0.0100>  map, then "  pin title" (with its callout)
 //   --- [连接] | 探索 | 获取 | 我的 ---      tab bar (selected tab in brackets); toolbars alike
+//   尊敬的用户：您输入的号码有误…           a toast over the screen (see ScreenReader), after it
 //   +-- pop-up over the dimmed screen --   a dimmed pop-up (see ScreenReader): after the screen it
 //   | 签到送好礼                            dims, its own lines in a box
 //   +----

@@ -7,6 +7,7 @@
 #include "ZentravoViewController.h"
 
 #include "AccountConfigUtil.h"
+#include "PointsExchangeRecord.h"
 
 #include "AlertView.h"
 #include "Application.h"
@@ -307,6 +308,7 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
         fnd::Paths::applicationSupport() + "/storekit-transactions.plist",
         fnd::Paths::documentPath("state.plist"),
         fnd::Paths::documentPath("roamingstate.plist"),
+        PointsExchangeRecord::path(),
         fnd::Paths::documentPath("roamingpb.dat"),
         fnd::Paths::documentPath("roaming.log"),
         fnd::Paths::documentPath("WISPr_Engine.log"),
@@ -351,7 +353,8 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
              {"保存的密码和设备标识", "keychain.json"},
              {"已付款、尚未完成的购买", "storekit-transactions.plist"},
              {"热点登录状态", "state.plist"},
-             {"漫游登录状态", "roamingstate.plist"}})
+             {"漫游登录状态", "roamingstate.plist"},
+             {"未完成的时长豆兑换", "pointsExchange.data"}})
         expected.push_back(std::string(held) + "无法读取，原文件 " + name + " 已另存为 " + name + ".unreadable");
     EXPECT_THAT(told, ::testing::UnorderedElementsAreArray(expected));
 }
@@ -383,6 +386,23 @@ TEST_F(LaunchTest, APointsLoginRecordWithoutAPhoneLeavesNoneBound) {
                                                      LoginAccountUtil::GetLoginFileName()));
     launchToTabs();
     EXPECT_FALSE(InstanceObject::bindPhoneString());
+}
+
+// A points exchange an earlier process left without its answer is told of at the launch, until the
+// person has seen it.
+TEST_F(LaunchTest, APointsExchangeLeftWithoutItsAnswerIsToldOfAtTheLaunch) {
+    PointsExchangeRecord exchange;
+    exchange.card = "60分钟时长卡";
+    exchange.points = 100;
+    exchange.time = 1'700'000'000;
+    ASSERT_TRUE(exchange.save());
+    launch();
+    auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_THAT(alert->message(), ::testing::HasSubstr("以100个时长豆兑换一张60分钟时长卡，客户端未收到兑换结果"));
+    driver.pressAlertButton("确定");
+    launch();
+    EXPECT_EQ(ui::Application::sharedApplication().topPopup(), nullptr);
 }
 
 TEST_F(LaunchTest, TheIconBadgeIsClearedAtLaunchAndAtEveryActivationWhichAlsoResumesAnimations) {

@@ -1,5 +1,6 @@
 #include "CommerceTest.h"
 #include "PendingStorePurchase.h"
+#include "StoreKillChild.h"
 
 #include "CBStore.h"
 #include "CBiOSStoreManager.h"
@@ -9,10 +10,8 @@
 #include "AccountConfigUtil.h"
 #include "FileUtil.h"
 #include "HttpUtil.h"
-#include "LoginAccountUtil.h"
 
 #include "KeyedArchive.h"
-#include "Paths.h"
 
 #include "PaymentQueue.h"
 
@@ -23,9 +22,7 @@
 
 #include "ChildTest.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,34 +36,19 @@ using commerce_test::CommerceTest;
 
 constexpr const char* kHomeVariable = "TIVORO_KILL_TEST_HOME";
 constexpr const char* kChildTest = "StorePurchaseKillChild.BuysUntilItsCardFetchHangs";
-constexpr const char* kSettingsFile = "lab-settings.json";
 constexpr const char* kPhone = "13301234567";
 constexpr const char* kProduct = "com.tivoro.card60";
 constexpr const char* kCardPath = "/wificp/GetCardForIOSClientService";
 
 // The child side: on the parent's home and settings, buys the product and stays inside the card
 // fetch (the lab holds it) until it is killed.
-class StorePurchaseKillChild : public CommerceTest {
+class StorePurchaseKillChild : public commerce_test::StoreKillChild {
 protected:
-    void SetUp() override {
-        const char* shared = std::getenv(kHomeVariable);
-        if (shared == nullptr) GTEST_SKIP() << "runs only as the child of the kill test";
-        fnd::Paths::setHome(shared);
-        CommerceTest::SetUp();
-        std::ifstream file(std::string(shared) + "/" + kSettingsFile);
-        std::stringstream text;
-        text << file.rdbuf();
-        fnd::Settings::loadText(text.str());
-        store::PaymentQueue::defaultQueue().reset();
-        CBStore::sharedInstance().initialStore();
-    }
+    StorePurchaseKillChild() : StoreKillChild(kHomeVariable) {}
 };
 
 TEST_F(StorePurchaseKillChild, BuysUntilItsCardFetchHangs) {
-    CBStore::sharedInstance().buy(kProduct);
-    ASSERT_TRUE(spinUntil([] { return store::PaymentQueue::defaultQueue().sheet() != nullptr; }));
-    driver.pressAlertButton("购买");
-    drainMain();
+    commerce_test::buyInTheStore(kProduct);
     ADD_FAILURE() << "the card fetch came back although the lab holds it";
 }
 
@@ -77,7 +59,7 @@ protected:
         payment.setProducts(std::string(R"([{"description": "60分钟-6元", "identifier": ")") + kProduct +
                             R"(", "cardtype": 6, "validtime": "30天", "imageurl": "", "monthSoldCount": 1}])");
         useSettings({&payment}, [this](lab::DeploymentSettings& settings) {
-            std::ofstream(home.path(kSettingsFile)) << settings.text();
+            std::ofstream(home.path(commerce_test::kLabSettingsFile)) << settings.text();
         });
         store::PaymentQueue::defaultQueue().reset();
     }
@@ -125,11 +107,7 @@ TEST_F(StorePurchaseKillTest, AProcessKilledDuringTheCardFetchGetsTheCardAtTheNe
     EXPECT_TRUE(accountList().arrayItems().empty());
 
     // The next launch on the same home: the lab answers now.
-    fnd::UserDefaults::resetStandard();
-    AccountConfigUtil::resetCache();
-    LoginAccountUtil::resetCache();
-    store::PaymentQueue::defaultQueue().reset();
-    CBStore::sharedInstance().initialStore();
+    commerce_test::launchTheStore();
     ASSERT_TRUE(spinUntil([&] { return !payment.cardsIssued().empty(); }));
     drainMain();
     ASSERT_EQ(payment.cardsIssued().size(), 1u);

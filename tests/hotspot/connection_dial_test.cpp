@@ -90,6 +90,27 @@ TEST_F(DialTest, ALoginShowsTheTimeOnlineEverySecondAndTheNextTapLogsOff) {
     EXPECT_TRUE(screen().dialButton()->isEnabled());
 }
 
+// A tap that finds the internet open (a login its process did not live to keep, or another
+// program's) with no logoff address stored anywhere: the strip says that the client cannot end it,
+// not that the person logged on, and stays so while the login lasts.
+TEST_F(DialTest, ALoginFoundOpenThatTheClientCannotEndIsToldSo) {
+    open();
+    settle();
+    gateway.setInternetOpen(true);
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    settle();
+
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(screen().statusLabel()->text(), VelantraWifi::kLoginNotEndableText);
+    EXPECT_EQ(faceOf(screen()), "wlan_disconnect.png");
+    // The fifth tick's probe finds the login up.
+    tick(6);
+    ASSERT_TRUE(awaitExchanges());
+    settle();
+    EXPECT_EQ(screen().statusLabel()->text(), VelantraWifi::kLoginNotEndableText);
+}
+
 // On a full disk the login goes through with the account typed, but nothing it keeps for a
 // restart (account list, current account, trust list, keychain items, state file) can be written:
 // the person is told so once, however many of those writes failed, and not again while the login

@@ -129,6 +129,15 @@ TEST_F(HomeItemsTest, ANewNoticeShowsTheBadgeAndTheNoticeItemOpensTheNoticesList
     EXPECT_NE(driver.screen().find("系统公告"), std::string::npos) << driver.screen();
 }
 
+// The words printed under an item's title (its summary) open the item, as its title does.
+TEST_F(HomeItemsTest, TheWordsUnderAnItemOpenItAsItsTitleDoes) {
+    openAndWait();
+    driver.tap("看新鲜");
+    auto* presented = dynamic_cast<ui::NavigationController*>(screen().presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    EXPECT_NE(dynamic_cast<NoticeViewController*>(presented->topViewController()), nullptr);
+}
+
 TEST_F(HomeItemsTest, ANoticeBeforeTheItemsArriveSetsOnlyTheDefault) {
     ownService.failNext("home.page", lab::OwnServiceFake::Failure::Empty);
     open();

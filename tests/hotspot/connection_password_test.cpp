@@ -63,6 +63,19 @@ TEST_F(DynamicPasswordTest, TheServicesMessageEndsTheCountdownAtOnce) {
     EXPECT_EQ(countdownTitle(), "获取密码");
 }
 
+// The toast of a refused number stands over the home-area picker opened while it shows: it prints
+// after the picker's rows, which follow one another.
+TEST_F(DynamicPasswordTest, TheToastPrintsAfterThePickerOpenedUnderIt) {
+    open();
+    settle();
+    driver.tap("获取密码");
+    ASSERT_EQ(toast(), "尊敬的用户：您输入的号码有误，请您核对您的手机号。");
+    driver.tap("[location_drop.png]");
+    const std::string shown = driver.screen();
+    EXPECT_NE(shown.find("  8) 上海\n  9) 江苏\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.rfind('\n', shown.size() - 2) + 1), toast() + "\n") << shown;
+}
+
 struct RefusedNumber {
     const char* name;
     const char* account;

@@ -231,6 +231,22 @@ TEST_F(MapTest, TheListShowsTheVisiblePinsAndAChosenRowIsCentredOnTheMap) {
     EXPECT_EQ(map_->mapView()->region().center, target);
 }
 
+// The list is fitted between the map's bar and the screen's foot: its last row, at first cut by the
+// foot, shows its address once the list is scrolled.
+TEST_F(MapTest, TheListsLastRowScrollsWholeIntoSight) {
+    openMap(loc::Coordinate{kLatitude, kLongitude});
+    locate();
+    driver.tap("列表");
+    auto* list = dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->visiableAPA().size(), 9u);
+    const auto* last = dynamic_cast<const APAnnotation*>(list->visiableAPA().back().get());
+    ASSERT_NE(last, nullptr);
+    const std::string row = "8) " + last->title() + "  " + last->subTitle() + " (i) >";
+    driver.scroll(1);
+    EXPECT_NE(driver.screen().find(row), std::string::npos) << driver.screen();
+}
+
 TEST_F(MapTest, BeforeAnyHotspotIsPlacedTheListHoldsTheUsersLocation) {
     answerNextQuery(R"({"result": []})");
     openMap(loc::Coordinate{kLatitude, kLongitude});
@@ -353,6 +369,16 @@ TEST_F(HotspotDetailTest, TheDetailShowsTheHotspotAndTodaysOpeningHoursFromThePa
     driver.tap("导航");
     ASSERT_EQ(ui::Application::sharedApplication().openedURLs().size(), 1u);
     EXPECT_EQ(ui::Application::sharedApplication().openedURLs().front().rfind("maps://", 0), 0u);
+}
+
+// The detail is fitted between the map's bar and the screen's foot: its last row, the last day's
+// opening hours, scrolls into sight.
+TEST_F(HotspotDetailTest, TheLastDaysOpeningHoursScrollIntoSight) {
+    ApDetailedViewController& detail = detailFromCallout();
+    ASSERT_TRUE(spinUntil([&] { return detail.loadStatus() == ApDetailedViewController::Loaded; }));
+    settle();
+    driver.scroll(5);
+    EXPECT_NE(driver.screen().find("6) 周日  "), std::string::npos) << driver.screen();
 }
 
 struct DetailAnswer {

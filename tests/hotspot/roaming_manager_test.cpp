@@ -2,6 +2,7 @@
 // classification, refusals, the second tap that logs off, the state file and the delegate's first
 // reports.
 
+#include "ChildTest.h"
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
 #include "HotJournal.h"
@@ -11,6 +12,7 @@
 #include "roaming_fixture.h"
 
 #include "BRQConfigDbManager.h"
+#include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookSsidCache.h"
 #include "BRQSqliteDatabase.h"
 #include "FileManager.h"
@@ -23,15 +25,21 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 // Reads how often the manager went through the phone-book patterns.
@@ -46,6 +54,10 @@ namespace screen_test {
 namespace {
 
 using ::testing::ElementsAre;
+
+// The phone book a writer run as a child process changes until it is killed.
+constexpr const char* kKilledWriterBookVariable = "TIVORO_PHONE_BOOK_OF_KILLED_WRITER";
+constexpr const char* kInTransaction = "the writer is inside its transaction";
 
 // Writes down what the manager reports: "text:", "debug:", "wifi:", "login:", "face:", "dial:".
 class Recorder : public RoamingManagerDelegate {
@@ -298,17 +310,16 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     EXPECT_FALSE(again.isBriscaWISPrSSID("Merlion-Net"));
 }
 
-// A sound phone book is read as it is, whatever stands beside it: a journal (left by a writer
-// killed midway, or put there), a write-ahead log, their index, or the book in write-ahead-log
-// mode. It is kept at this start and the next, nothing beside it is waited on, and what stands
-// there stays.
+// A sound phone book is read as it is, whatever other than a regular file stands beside it: a
+// symbolic link, named pipes at the journal, the write-ahead log or its index, or nothing with the
+// book in write-ahead-log mode. It is kept at this start and the next, nothing beside it is
+// followed or waited on, and what stands there stays.
 TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
     const std::string book = fnd::Paths::documentPath("roamingpb.dat");
     const struct {
         const char* name;
         std::function<void(test_support::NamedPipes&)> put;
     } cases[] = {
-        {"a journal a writer killed inside its transaction left", [&](auto&) { test_support::putHotJournalBeside(book); }},
         {"a symbolic link at the journal",
          [&](auto&) { std::filesystem::create_symlink(fnd::Paths::documentPath("roamingcfg.dat"), book + "-journal"); }},
         {"a named pipe at the journal", [&](auto& pipes) { pipes.put(book + "-journal"); }},
@@ -316,6 +327,11 @@ TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
          [&](auto& pipes) {
              pipes.put(book + "-wal");
              pipes.put(book + "-shm");
+         }},
+        {"a named pipe at the log beside a journal a writer left",
+         [&](auto& pipes) {
+             test_support::putHotJournalBeside(book);
+             pipes.put(book + "-wal");
          }},
         {"the book in write-ahead-log mode",
          [&](auto&) {
@@ -352,22 +368,156 @@ TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
     }
 }
 
+// The writer, run as a child of the test below: inside one transaction it renames every partner
+// and adds more partners than its page cache holds, so that changed pages reach the book's file
+// (the journal then holds the pages as they were), says so and waits to be killed.
+TEST(PhoneBookKilledWriter, ChangesTheBookUntilKilled) {
+    const char* book = std::getenv(kKilledWriterBookVariable);
+    if (book == nullptr) GTEST_SKIP() << "runs only as the child of its test";
+    std::string error;
+    const auto database = BRQSqliteDatabase::open(book, BRQSqliteDatabase::Mode::ReadWrite, &error);
+    ASSERT_TRUE(database) << error;
+    ASSERT_TRUE(database->execute("PRAGMA cache_size = 2; BEGIN; update customer set SSID = 'Gone-' || SSID; with "
+                                  "recursive n(i) as (select 1 union all select i + 1 from n where i < 200) insert "
+                                  "into customer (SSID, CountryName) select 'Filler' || i, hex(zeroblob(500)) from n",
+                                  &error))
+        << error;
+    std::cout << kInTransaction << std::endl;
+    ::pause();
+}
+
+// A phone book a writer left unfinished beside it is read as it was last committed: a writer
+// killed inside its transaction left its changes in the book and the pages as they were in the
+// journal, which SQLite rolls back; a writer in write-ahead-log mode left its last commit in the
+// log, which SQLite checkpoints into the book. A journal that holds nothing to bring back changes
+// nothing. Then nothing is left beside the book, which is kept, and the next start reads it so.
+TEST_F(RoamingManagerTest, APhoneBookAWriterLeftUnfinishedIsReadAsCommitted) {
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        std::vector<std::string> committed;
+    } cases[] = {
+        {"a writer killed inside its transaction",
+         [&] {
+             test_support::ChildTest writer("PhoneBookKilledWriter.ChangesTheBookUntilKilled", kKilledWriterBookVariable, book,
+                                            home.root() + "/writer.log");
+             ASSERT_TRUE(writer.started());
+             ASSERT_TRUE(spinUntil([&] { return writer.ended() || writer.log().find(kInTransaction) != std::string::npos; }))
+                 << writer.log();
+             ASSERT_FALSE(writer.ended()) << writer.log();
+             ASSERT_TRUE(writer.kill());
+             ASSERT_NE(fnd::FileManager::readFile(book).value_or("").find("Gone-Only-Here"), std::string::npos);
+         },
+         {"Only-Here"}},
+        {"a commit still in the write-ahead log",
+         [&] {
+             // The writer still open: its commit is in its log only. The copies of both are what a
+             // crash of the writer leaves.
+             const std::string writing = home.root() + "/writing.dat";
+             std::filesystem::copy_file(book, writing);
+             std::string error;
+             const auto writer = BRQSqliteDatabase::open(writing, BRQSqliteDatabase::Mode::Create, &error);
+             ASSERT_TRUE(writer) << error;
+             ASSERT_TRUE(writer->execute("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; update customer set "
+                                         "SSID = 'Renamed-Net'",
+                                         &error))
+                 << error;
+             std::filesystem::copy_file(writing, book, std::filesystem::copy_options::overwrite_existing);
+             std::filesystem::copy_file(writing + "-wal", book + "-wal");
+         },
+         {"Renamed-Net"}},
+        {"a journal holding the book's own pages", [&] { test_support::putHotJournalBeside(book); }, {"Only-Here"}},
+        {"a stale journal", [&] { ASSERT_TRUE(fnd::FileManager::writeAtomically(book + "-journal", "stale")); }, {"Only-Here"}},
+        {"a stale write-ahead log", [&] { ASSERT_TRUE(fnd::FileManager::writeAtomically(book + "-wal", "stale")); }, {"Only-Here"}},
+    };
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        c.leave();
+        std::filesystem::resize_file(log, 0);
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE("start " + std::to_string(launch));
+            start("Elsewhere");
+            std::vector<std::string> ssids;
+            EXPECT_EQ(BRQPhoneBookDbManager::sharedInstance().getAllValues(&ssids, "SSID"), 0);
+            EXPECT_EQ(ssids, c.committed);
+            EXPECT_FALSE(roaming_->isBriscaWISPrSSID("Merlion-Net"));
+            roaming_.reset();
+        }
+        EXPECT_FALSE(std::filesystem::exists(book + "-journal"));
+        EXPECT_FALSE(std::filesystem::exists(book + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
+        EXPECT_EQ(logFile.text().find("roaming phone book"), std::string::npos) << logFile.text();
+        for (const std::string& companion : BRQSqliteDatabase::companions(book)) std::filesystem::remove(companion);
+    }
+}
+
+// A phone book SQLite fails to bring to its last commit is set aside with what stands beside it,
+// under names that keep them together, and the bundle's book is taken in its place: the journal
+// stays with the book it belongs to, never beside the bundle's.
+TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsSetAsideWithItsJournal) {
+    writeRoamingDatabases({"Only-Here"});
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    test_support::putHotJournalBeside(book);
+    const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+    const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
+    const test_support::LogFile logFile(home.root() + "/log.txt");
+    ASSERT_TRUE(logFile.writes());
+    struct Restore {
+        ~Restore() { BRQSqliteDatabase::watchOpensForTesting({}); }
+    } restore;
+    bool failed = false;
+    // The first open of the book, SQLite's road to its last commit, fails as on what no open takes.
+    BRQSqliteDatabase::watchOpensForTesting([&](const std::string& path) {
+        if (path != book || failed) return 0;
+        failed = true;
+        return ENXIO;
+    });
+    RoamingManager& roaming = start("Elsewhere");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+    EXPECT_FALSE(roaming.isBriscaWISPrSSID("Only-Here"));
+    EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
+    EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable-journal"), journal);
+    EXPECT_FALSE(std::filesystem::exists(book + "-journal"));
+    const std::string logged = logFile.text();
+    EXPECT_NE(logged.find("roaming phone book: " + book + ": No such device or address; kept as " + book + ".unreadable"),
+              std::string::npos)
+        << logged;
+}
+
 // A configuration store with something other than a regular file at the name of its journal or
 // write-ahead log could not be opened, and SQLite would wait on a named pipe there: the set-up sets
-// the store aside with what stands there, with a warning, and takes the bundle's store, which the
-// library then reads. Nothing is waited on or followed.
+// the store aside with everything beside it, under names that keep them together (a journal a
+// writer left stays the set-aside store's, never played into the bundle's), with a warning, and
+// takes the bundle's store, which the library then reads. Nothing is waited on or followed.
 TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideItIsSetAsideWithIt) {
     const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
     const std::string elsewhere = home.root() + "/elsewhere.dat";
     const struct {
         const char* name;
-        const char* suffix;
-        std::function<void(const std::string&, test_support::NamedPipes&)> put;
+        const char* told;
+        std::function<void(test_support::NamedPipes&)> put;
     } cases[] = {
-        {"a named pipe at the journal", "-journal", [](const std::string& path, auto& pipes) { pipes.put(path); }},
-        {"a symbolic link at the journal", "-journal",
-         [&](const std::string& path, auto&) { std::filesystem::create_symlink(elsewhere, path); }},
-        {"a folder at the log", "-wal", [](const std::string& path, auto&) { std::filesystem::create_directory(path); }},
+        {"a named pipe at the journal", "-journal is no regular file", [&](auto& pipes) { pipes.put(store + "-journal"); }},
+        {"a symbolic link at the journal", "-journal is a symbolic link",
+         [&](auto&) { std::filesystem::create_symlink(elsewhere, store + "-journal"); }},
+        {"a folder at the log beside the journal of a store with a trigger and another table", "-wal is no regular file",
+         [&](auto&) {
+             std::string error;
+             const auto database = BRQSqliteDatabase::open(store, BRQSqliteDatabase::Mode::Create, &error);
+             ASSERT_TRUE(database) << error;
+             ASSERT_TRUE(database->execute("create table Extra (x); create trigger Fires after update on Config begin "
+                                           "insert into Extra values (1); end",
+                                           &error))
+                 << error;
+             test_support::putHotJournalBeside(store);
+             std::filesystem::create_directory(store + "-wal");
+         }},
     };
     const std::string log = home.root() + "/log.txt";
     const test_support::LogFile logFile(log);
@@ -378,28 +528,178 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideI
         ASSERT_TRUE(fnd::FileManager::writeAtomically(elsewhere, "what a link points at"));
         ASSERT_TRUE(BRQConfigDbManager::sharedInstance().initWithDbPath(store) == 0);
         ASSERT_EQ(BRQConfigDbManager::sharedInstance().setValue("kept aside", "DefaultCheckingPageContent"), 0);
-        const std::optional<std::string> kept = fnd::FileManager::readFile(store);
-        const std::string companion = store + c.suffix;
         test_support::NamedPipes pipes;
-        c.put(companion, pipes);
+        c.put(pipes);
+        const std::optional<std::string> kept = fnd::FileManager::readFile(store);
+        std::vector<std::filesystem::file_type> beside;
+        std::vector<std::optional<std::string>> besideBytes;
+        for (const std::string& companion : BRQSqliteDatabase::companions(store)) {
+            beside.push_back(std::filesystem::symlink_status(companion).type());
+            besideBytes.push_back(fnd::FileManager::readFile(companion));
+        }
         RoamingManager& roaming = start("Elsewhere");
         EXPECT_TRUE(roaming.isBriscaWISPrSSID("Only-Here"));
         EXPECT_TRUE(fnd::FileManager::readFile(store + ".unreadable") == kept);
-        EXPECT_NE(std::filesystem::symlink_status(companion + ".unreadable").type(), std::filesystem::file_type::not_found);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion)));
+        std::vector<std::filesystem::file_type> aside;
+        std::vector<std::optional<std::string>> asideBytes;
+        for (const std::string& companion : BRQSqliteDatabase::companions(store + ".unreadable")) {
+            aside.push_back(std::filesystem::symlink_status(companion).type());
+            asideBytes.push_back(fnd::FileManager::readFile(companion));
+        }
+        EXPECT_EQ(aside, beside);
+        EXPECT_EQ(asideBytes, besideBytes);
         std::string content;
         EXPECT_EQ(BRQConfigDbManager::sharedInstance().getValue(&content, "DefaultCheckingPageContent"), 0);
         EXPECT_NE(content, "kept aside");
+        std::string error;
+        const auto taken = BRQSqliteDatabase::open(store, BRQSqliteDatabase::Mode::ReadWrite, &error);
+        ASSERT_TRUE(taken) << error;
+        const auto others = taken->prepare("select count(*) from sqlite_schema where name <> 'Config'", &error);
+        ASSERT_TRUE(others) << error;
+        ASSERT_EQ(others->step(), BRQSqliteStatement::Step::Row);
+        EXPECT_EQ(others->columnText(0), "0");
         EXPECT_FALSE(pipes.waited());
         EXPECT_EQ(fnd::FileManager::readFile(elsewhere), "what a link points at");
         const std::string logged = logFile.text();
-        EXPECT_NE(logged.find("roaming configuration store: " + companion + " is no regular file; kept as " + store +
-                              ".unreadable"),
+        EXPECT_NE(logged.find("roaming configuration store: " + store + c.told + "; kept as " + store + ".unreadable"),
+                  std::string::npos)
+            << logged;
+        roaming_.reset();
+        for (const std::string& companion : BRQSqliteDatabase::companions(store + ".unreadable"))
+            std::filesystem::remove_all(companion);
+        std::filesystem::remove(store + ".unreadable");
+        std::filesystem::resize_file(log, 0);
+    }
+}
+
+// A configuration store that is no regular file of this user, or whose schema holds anything but
+// its table "Config" (a trigger would run at a write), would leave roaming off, or the library
+// reading what no store holds: the set-up sets it aside, with a warning naming the cause, and takes
+// the bundle's store, which the library then reads. A link is never followed.
+TEST_F(RoamingManagerTest, AConfigurationStoreThatCannotServeIsSetAsideAndTheBundlesTaken) {
+    const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
+    const std::string elsewhere = home.root() + "/elsewhere.dat";
+    const auto alter = [&](const std::string& sql) {
+        std::string error;
+        const auto database = BRQSqliteDatabase::open(store, BRQSqliteDatabase::Mode::Create, &error);
+        ASSERT_TRUE(database) << error;
+        ASSERT_TRUE(database->execute(sql, &error)) << error;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string cause;
+    } cases[] = {
+        {"a link to nothing",
+         [&] {
+             std::filesystem::remove(store);
+             std::filesystem::create_symlink(home.root() + "/nothing.dat", store);
+         },
+         " is a symbolic link"},
+        {"a link to a store",
+         [&] {
+             std::filesystem::rename(store, elsewhere);
+             std::filesystem::create_symlink(elsewhere, store);
+         },
+         " is a symbolic link"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(store);
+             std::filesystem::create_directory(store);
+         },
+         " is no regular file"},
+        {"a trigger", [&] { alter("create trigger t after update on Config begin delete from Config; end"); },
+         " is no configuration store: it holds the trigger \"t\""},
+        {"another table", [&] { alter("create table Extra (x)"); }, " is no configuration store: it holds the table \"Extra\""},
+        {"a view", [&] { alter("create view Values_ as select Value from Config"); },
+         " is no configuration store: it holds the view \"Values_\""},
+    };
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        ASSERT_TRUE(BRQConfigDbManager::sharedInstance().initWithDbPath(store) == 0);
+        ASSERT_EQ(BRQConfigDbManager::sharedInstance().setValue("kept aside", "DefaultCheckingPageContent"), 0);
+        c.make();
+        const std::optional<std::string> linkedStore = fnd::FileManager::readFile(elsewhere);
+        start("Elsewhere");
+        EXPECT_NE(std::filesystem::symlink_status(store + ".unreadable").type(), std::filesystem::file_type::not_found);
+        std::string content;
+        EXPECT_EQ(BRQConfigDbManager::sharedInstance().getValue(&content, "DefaultCheckingPageContent"), 0);
+        EXPECT_NE(content, "kept aside");
+        EXPECT_EQ(BRQConfigDbManager::sharedInstance().setValue("written", "DefaultCheckingPageContent"), 0);
+        EXPECT_EQ(BRQConfigDbManager::sharedInstance().getValue(&content, "CustomerName"), 0);
+        EXPECT_TRUE(fnd::FileManager::readFile(elsewhere) == linkedStore);
+        const std::string logged = logFile.text();
+        EXPECT_NE(logged.find("roaming configuration store: " + store + c.cause + "; kept as " + store + ".unreadable"),
                   std::string::npos)
             << logged;
         roaming_.reset();
         std::filesystem::remove_all(store + ".unreadable");
-        std::filesystem::remove_all(companion + ".unreadable");
+        std::filesystem::remove(elsewhere);
+        std::filesystem::resize_file(log, 0);
+    }
+}
+
+// Makes the folder at `path` immutable while it lives: not even its owner may rename it.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(std::string path) : path_(std::move(path)) { made_ = mark(true); }
+    ~ImmutableFolder() {
+        if (made_) mark(false);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    // False when the file system or the process's privileges refuse the mark.
+    bool made() const { return made_; }
+
+private:
+    bool mark(bool immutable) const {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool made_ = false;
+};
+
+// A store whose companion cannot be moved is not set aside: set aside alone, its companion would
+// stand beside the bundle's store, which every later start would set aside again. It stays, and
+// each start tells once that it could not be set aside.
+TEST_F(RoamingManagerTest, AConfigurationStoreWhoseCompanionCannotBeMovedStaysAndIsToldOnce) {
+    writeRoamingDatabases({"Only-Here"});
+    const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
+    std::filesystem::create_directory(store + "-wal");
+    const ImmutableFolder unmovable(store + "-wal");
+    if (!unmovable.made()) GTEST_SKIP() << "no folder can be made immutable here";
+    const std::optional<std::string> kept = fnd::FileManager::readFile(store);
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE("start " + std::to_string(launch));
+        start("Elsewhere");
+        roaming_.reset();
+        EXPECT_TRUE(fnd::FileManager::readFile(store) == kept);
+        EXPECT_TRUE(std::filesystem::is_directory(store + "-wal"));
+        const std::vector<std::string> names = fnd::FileManager::contentsOfDirectory(fnd::Paths::documents()).value_or(
+            std::vector<std::string>{});
+        EXPECT_FALSE(names.empty());
+        for (const std::string& name : names) EXPECT_EQ(name.find(".unreadable"), std::string::npos) << name;
+        const std::string logged = logFile.text();
+        const std::string told = "roaming configuration store: " + store + "-wal is no regular file; it could not be set aside";
+        const std::size_t first = logged.find(told);
+        EXPECT_NE(first, std::string::npos) << logged;
+        EXPECT_EQ(logged.find(told, first + 1), std::string::npos) << logged;
         std::filesystem::resize_file(log, 0);
     }
 }

@@ -3,6 +3,7 @@
 #include "CityViewController.h"
 #include "CityViewControllerDelegate.h"
 #include "Label.h"
+#include "NavigationBar.h"
 #include "NotificationCenter.h"
 #include "ProvinceMapper.h"
 #include "TableView.h"
@@ -102,6 +103,23 @@ TEST_P(CityPickerDepthTest, TheBackButtonPopsThePickerWithoutAChoice) {
 
 // From a tab's root screen (two screens on the stack) the root bar comes back; from deeper, not.
 INSTANTIATE_TEST_SUITE_P(Stacks, CityPickerDepthTest, ::testing::Values(Opening{1, 1}, Opening{2, 0}));
+
+// Under an opaque bar (the account editor's) the picker's view is fitted below the bar: the list
+// follows, and its last province scrolls into sight.
+TEST_F(CityPickerTest, TheLastProvinceScrollsIntoSightBelowAnOpaqueBar) {
+    navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    navigation->navigationBar().setTranslucent(false);
+    show(navigation);
+    picker = std::make_shared<CityViewController>();
+    navigation->pushViewController(picker, false);
+    settle();
+    const auto sids = ProvinceMapper::sharedManager().sidArray();
+    const int last = table().numberOfRowsInSection(0) - 1;
+    const std::string row = std::to_string(last) + ") " +
+                            ProvinceMapper::sharedManager().provinces().at(sids.at(static_cast<std::size_t>(last)));
+    driver.scroll(10);
+    EXPECT_NE(driver.screen().find(row), std::string::npos) << driver.screen();
+}
 
 TEST_F(CityPickerTest, WithoutADelegateTheChoiceIsDropped) {
     openPicker(1, "bj", false);

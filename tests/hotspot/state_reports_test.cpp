@@ -219,6 +219,47 @@ TEST_F(StateTest, AStateFileThatCouldNotBeReadForNowIsReadAgainBeforeItIsWritten
     EXPECT_EQ(notWritten.seen().size(), 1u);
 }
 
+// Logged off, a state file read again after the load could not read it for now keeps the user name
+// and logoff address it holds, which the next start restores on the hotspot or not; once a logoff
+// of this run has ended the login, the file forgets them as that logoff's save does.
+TEST_F(StateTest, AStateFileReadAgainWhileLoggedOffKeepsItsLoginUnlessALogoffEndedIt) {
+    const std::string offURL = gateway.logoffUrl() + "?session=9";
+    const fnd::Value saved = fnd::Value::dictionary({{"OffURL", offURL},
+                                                     {"UserName", "13912345678"},
+                                                     {"LastDate", static_cast<std::int64_t>(kStart) - 300}});
+    const struct {
+        const char* name;
+        bool logoff;
+    } cases[] = {{"a save while logged off", false}, {"the save of a logoff", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        writeState(saved);
+        {
+            const test_support::DescriptorsUsedUp noneLeft;
+            wifi->loadState();
+        }
+        if (c.logoff) {
+            fnd::UserDefaults::standardUserDefaults().setObject("lastLogoffURL", gateway.logoffUrl());
+            logoff();
+            ASSERT_EQ(recorder.only("text:").back(), "您已成功断开网络");
+        } else {
+            EXPECT_TRUE(wifi->saveState());
+        }
+        const auto rewritten = fnd::PropertyList::readFile(statePath());
+        ASSERT_TRUE(rewritten);
+        EXPECT_FALSE(rewritten->contains("LastDate"));
+        if (c.logoff) {
+            EXPECT_EQ(*rewritten, fnd::Value::dictionary());
+        } else {
+            EXPECT_EQ(rewritten->get("UserName"), fnd::Value("13912345678"));
+            EXPECT_EQ(rewritten->get("OffURL"), fnd::Value(offURL));
+        }
+        wifi.reset();
+        std::filesystem::remove(statePath());
+    }
+}
+
 TEST_F(StateTest, SavingWhileLoggedInRecordsDurationFluxAndTimeBase) {
     start();
     login();

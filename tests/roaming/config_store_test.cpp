@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -135,10 +139,10 @@ TEST_F(ConfigStoreTest, WritesReplaceExistingValuesOnly) {
     EXPECT_EQ(store().setValue("it's 'quoted'", "TestFlag"), BriscaResultCode::Success);
     EXPECT_EQ(read("TestFlag"), "it's 'quoted'");
 
-    // A key without a row changes nothing and says so.
-    EXPECT_EQ(store().setValue("1.0", "NoSuchKey"), BriscaResultCode::ConfigStoreFailed);
+    // A key without a row is left without: nothing is added, and that is no failure.
+    EXPECT_EQ(store().setValue("1.0", "NoSuchKey"), BriscaResultCode::Success);
     EXPECT_EQ(read("NoSuchKey", BriscaResultCode::ConfigStoreFailed), "untouched");
-    EXPECT_EQ(store().setValue("x", "PhonebookVersion' or '1'='1"), BriscaResultCode::ConfigStoreFailed);
+    EXPECT_EQ(store().setValue("x", "PhonebookVersion' or '1'='1"), BriscaResultCode::Success);
     EXPECT_EQ(read("PhonebookVersion"), "2.0.1");
     EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/update");
     EXPECT_EQ(store().setValue("x", ""), BriscaResultCode::ConfigStoreFailed);
@@ -245,6 +249,60 @@ TEST_F(ConfigStoreTest, AStoreWithSomethingOtherThanAFileAtItsJournalIsNotOpened
         EXPECT_EQ(fnd::FileManager::readFile(target), "not a journal");
         std::filesystem::remove(companion);
         EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/update");
+    }
+}
+
+// Whether the thread `thread` of this process sleeps in the kernel, as SQLite's busy handler does
+// between its tries for a lock another connection holds.
+bool sleeps(pid_t thread) {
+    std::ifstream calls("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    calls >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+// Another connection holding a write transaction on the store keeps a read or a write waiting, not
+// failing: the call tries again until that connection lets go (within
+// BRQSqliteDatabase::kBusyMilliseconds), and then finds what it committed.
+TEST_F(ConfigStoreTest, AReadOrAWriteWaitsForTheLockAnotherConnectionHolds) {
+    const struct {
+        const char* name;
+        std::function<int()> use;
+    } uses[] = {
+        {"a read",
+         [] {
+             std::string value;
+             const int result = store().getValue(&value, "UpgradeURL");
+             EXPECT_EQ(value, "http://127.0.0.1:9/moved");
+             return result;
+         }},
+        {"a write", [] { return store().setValue("2.0.1", "PhonebookVersion"); }},
+    };
+    for (const auto& next : uses) {
+        SCOPED_TRACE(next.name);
+        installFullStore();
+        std::string error;
+        const auto holder = BRQSqliteDatabase::open(path_, BRQSqliteDatabase::Mode::ReadWrite, &error);
+        ASSERT_TRUE(holder) << error;
+        ASSERT_TRUE(holder->execute("BEGIN EXCLUSIVE; update Config set Value = 'http://127.0.0.1:9/moved' where Key = "
+                                    "'UpgradeURL'",
+                                    &error))
+            << error;
+        std::atomic<pid_t> thread{0};
+        std::atomic<bool> done{false};
+        int result = -1;
+        std::thread user([&] {
+            thread = ::gettid();
+            result = next.use();
+            done = true;
+        });
+        const bool waitedOrDone = test_support::waitUntil([&] { return done || (thread != 0 && sleeps(thread)); });
+        const bool waited = waitedOrDone && !done;
+        EXPECT_TRUE(holder->execute("COMMIT", &error)) << error;
+        user.join();
+        EXPECT_TRUE(waited) << "the call did not wait for the lock";
+        EXPECT_EQ(result, BriscaResultCode::Success);
+        EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/moved");
     }
 }
 

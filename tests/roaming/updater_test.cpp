@@ -4,6 +4,7 @@
 #include "BRQPhoneBookDbConfigRecord.h"
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookDbRecord.h"
+#include "BRQSqliteDatabase.h"
 #include "BRQUpdateManager.h"
 #include "BriscaResultCode.h"
 #include "Clock.h"
@@ -12,6 +13,7 @@
 #include "DiskFlush.h"
 #include "FileManager.h"
 #include "FlushWatch.h"
+#include "HotJournal.h"
 #include "NotificationCenter.h"
 #include "PhoneBookBuilder.h"
 #include "PropertyList.h"
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,22 @@ TEST_F(UpdaterTest, ANewerPhoneBookIsDownloadedCheckedAndApplied) {
     EXPECT_EQ(download.path, "/packages/roamingpb-1.0.4.dat");
     EXPECT_EQ(download.header("Range"), "bytes=0-");
     EXPECT_EQ(download.header("User-Agent"), "Brisca Wi-Fi/3.2.0");
+}
+
+// The journal a writer of the old book left goes with the old book: left beside the new one, the
+// set-up's recovery would play the old book's pages into it.
+TEST_F(UpdaterTest, TheJournalOfTheReplacedBookGoesWithIt) {
+    test_support::putHotJournalBeside(phoneBookPath_);
+    offerNewPhoneBook();
+    ASSERT_EQ(BRQUpdateManager::sharedManager().update(), BriscaResultCode::Success);
+    EXPECT_FALSE(std::filesystem::exists(phoneBookPath_ + "-journal"));
+    // As the next set-up opens it to bring it to its last commit.
+    std::string error;
+    const auto opened = BRQSqliteDatabase::open(phoneBookPath_, BRQSqliteDatabase::Mode::ReadWrite, &error);
+    ASSERT_TRUE(opened) << error;
+    ASSERT_TRUE(opened->execute("select count(*) from sqlite_schema", &error)) << error;
+    EXPECT_EQ(fnd::FileManager::readFile(phoneBookPath_), package_);
+    EXPECT_EQ(installedVersion(), "1.0.4");
 }
 
 // The new book is on disk before its update counts as done: its downloaded data is flushed while

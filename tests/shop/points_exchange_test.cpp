@@ -1,63 +1,20 @@
-#include "ShopTest.h"
-
-#include <chrono>
+#include "PointsExchangeTest.h"
 
 #include "AccountConfigUtil.h"
 #include "Capi.h"
-#include "CreditsExchangeViewController.h"
 #include "IdentifierAddition.h"
-#include "KeyedArchive.h"
-#include "NetFailedView.h"
-#include "Settings.h"
+#include "PointsExchangeOutcome.h"
 #include "UserDefaults.h"
 
-#include "PointsGoodsHandler.h"
+#include "FlushWatch.h"
+#include "FullDisk.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 namespace shop_test {
 namespace {
-
-class PointsExchangeTest : public ShopTest {
-protected:
-    PointsExchangeTest() : shop(ownService) {
-        shop.setGoods({{"601", "", 60, "30天", 128, 100}, {"602", "", 180, "30天", 64, 260}});
-    }
-    void TearDown() override {
-        if (screen) {
-            EXPECT_TRUE(spinUntil([&] { return screen->pendingDownloads() == 0; }));
-        }
-        ShopTest::TearDown();
-    }
-    // Presents the screen in a navigation controller of its own, as the points bar does.
-    void open(int credits, std::optional<std::string> phone = std::nullopt) {
-        auto root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        settle();
-        screen = std::make_shared<CreditsExchangeViewController>();
-        screen->setNumberofCredits(credits);
-        screen->setUserID(std::move(phone));
-        navigation = std::make_shared<ui::NavigationController>(screen);
-        root->presentViewController(navigation, false);
-        settle();
-        ASSERT_TRUE(spinUntil([&] { return !screen->badgeText().empty() || NetFailedView::isShown(*screen->view()); }));
-        settle();
-    }
-    void exchangeAndWait(int row) {
-        driver.tap("#exchange-" + std::to_string(row));
-        ASSERT_NE(alert(), nullptr);
-        driver.pressAlertButton("兑换");
-        ASSERT_TRUE(spinUntil([&] { return screen->progressHud() == nullptr; }));
-        settle();
-    }
-    static std::vector<fnd::Value> accountList() {
-        const auto list = fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName());
-        return list ? list->arrayItems() : std::vector<fnd::Value>{};
-    }
-
-    lab::PointsGoodsHandler shop;
-    std::shared_ptr<CreditsExchangeViewController> screen;
-};
 
 TEST_F(PointsExchangeTest, ListsTheGoodsWithTheDevicesBalance) {
     fnd::UserDefaults::standardUserDefaults().setInteger("cuidpoints", 120);
@@ -139,6 +96,7 @@ TEST_F(PointsExchangeTest, AnExchangeStoresTheCardAndTheNewBalance) {
     EXPECT_EQ(screen->numberofCredits(), 200);
     EXPECT_EQ(defaultsValue("cuidpoints"), fnd::Value(200));
     EXPECT_EQ(*refreshes, 1);
+    EXPECT_FALSE(exchangeRecorded());
     driver.pressAlertButton("保存帐号");
 
     // The second check uses the balance the first exchange returned.
@@ -147,8 +105,9 @@ TEST_F(PointsExchangeTest, AnExchangeStoresTheCardAndTheNewBalance) {
 }
 
 // The answer to the exchange is lost after the service spent the points: the exchange went out
-// once (one card issued) and the screen tells a network fault.
-TEST_F(PointsExchangeTest, AnExchangeWhoseAnswerIsLostIsSentOnce) {
+// once (one card issued) and the screen tells the network fault, what was spent and when, and whom
+// to ask; the exchange stays recorded until the person has pressed the alert's button.
+TEST_F(PointsExchangeTest, AnExchangeWhoseAnswerIsLostIsSentOnceAndToldOfWithWhatItSpent) {
     lab::AnswerDroppingProxy proxy(ownService.http());
     routeThrough(proxy, "/service");
     shop.setBalance(300);
@@ -156,13 +115,51 @@ TEST_F(PointsExchangeTest, AnExchangeWhoseAnswerIsLostIsSentOnce) {
     proxy.dropAnswer(Capi::kServicePath, lab::AnswerDroppingProxy::On::AnyConnection);
     exchangeAndWait(0);
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->message(), "网络异常，请您检查网络设置，或使用3G网络访问.");
-    const std::vector<std::string> sent = operations();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "point.pay"), 1);
+    EXPECT_EQ(alert()->message(), unansweredNotice("网络异常，请您检查网络设置，或使用3G网络访问."));
+    EXPECT_EQ(exchangesSent(), 1);
     EXPECT_EQ(proxy.droppedCount(), 1u);
     EXPECT_EQ(shop.issued().size(), 1u);
+    EXPECT_EQ(books.points->balance(*IdentifierAddition::uniqueDeviceIdentifier(), ""), 200);
     EXPECT_TRUE(accountList().empty());
+    EXPECT_TRUE(exchangeRecorded());
+    driver.pressAlertButton("确定");
+    EXPECT_FALSE(exchangeRecorded());
 }
+
+struct UnreadCase {
+    const char* name;
+    lab::OwnServiceFake::Failure failure;
+    const char* cause;  // the screen's words for it, before the notice
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadAnswerTest : public PointsExchangeTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+// An answer that cannot be read may come after the service spent the points: the person is told
+// what the exchange may have spent, when, and whom to ask, after the screen's words for the fault
+// where it has some; the exchange stays recorded until they have seen it.
+TEST_P(UnreadAnswerTest, IsToldOfWithWhatTheExchangeMayHaveSpent) {
+    shop.setBalance(300);
+    open(300);
+    ownService.failNext("point.pay", GetParam().failure);
+    exchangeAndWait(0);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), unansweredNotice(GetParam().cause));
+    EXPECT_TRUE(accountList().empty());
+    EXPECT_TRUE(exchangeRecorded());
+    driver.pressAlertButton("确定");
+    EXPECT_FALSE(exchangeRecorded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnreadAnswerTest,
+    ::testing::Values(UnreadCase{"ServerError", lab::OwnServiceFake::Failure::ServerError, "服务异常，请稍后再试"},
+                      UnreadCase{"EmptyBody", lab::OwnServiceFake::Failure::Empty, ""},
+                      UnreadCase{"Undecryptable", lab::OwnServiceFake::Failure::Undecryptable, ""},
+                      UnreadCase{"WithoutResult", lab::OwnServiceFake::Failure::NoResult, "服务异常，请稍后再试"},
+                      UnreadCase{"NoObject", lab::OwnServiceFake::Failure::NotObject, ""}),
+    [](const ::testing::TestParamInfo<UnreadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PointsExchangeTest, WithABoundPhoneTheExchangeNamesItAndTheBalanceIsThePhones) {
     bindPhone(kMobile);
@@ -173,9 +170,10 @@ TEST_F(PointsExchangeTest, WithABoundPhoneTheExchangeNamesItAndTheBalanceIsThePh
     EXPECT_EQ(defaultsValue("lastPoints"), fnd::Value(200));
 }
 
+// Another exchange waits for the service's answer to the one under way, whose card is stored.
 TEST_F(PointsExchangeTest, ACancelledOverlayStillStoresTheCardTheServiceIssued) {
-    shop.setBalance(300);
-    open(300);
+    shop.setBalance(400);
+    open(400);
     ownService.holdNext("point.pay");
     driver.tap("#exchange-0");
     driver.pressAlertButton("兑换");
@@ -184,12 +182,88 @@ TEST_F(PointsExchangeTest, ACancelledOverlayStillStoresTheCardTheServiceIssued) 
     settle();
     EXPECT_EQ(screen->progressHud(), nullptr);
     ASSERT_TRUE(ownService.http().waitForRequests(2, std::chrono::seconds(10)));
+    driver.tap("#exchange-1");
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "上一次兑换尚未完成，请稍后再试");
+    driver.pressAlertButton("确定");
     ownService.http().release();
     ASSERT_TRUE(spinUntil([&] { return !defaultsValue("cuidpoints").isNull(); }));
     EXPECT_EQ(accountList().size(), 1u);
-    EXPECT_EQ(defaultsValue("cuidpoints"), fnd::Value(200));
+    EXPECT_EQ(defaultsValue("cuidpoints"), fnd::Value(300));
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->buttonTitleAtIndex(0), "保存帐号");
+    EXPECT_EQ(exchangesSent(), 1);
+    EXPECT_FALSE(exchangeRecorded());
+}
+
+// Leaving the screen ends the wait for the answer: the person is told what the exchange may have
+// spent, and the exchange stays recorded until they have seen it.
+TEST_F(PointsExchangeTest, LeavingWhileTheAnswerIsAwaitedTellsWhatTheExchangeMayHaveSpent) {
+    shop.setBalance(300);
+    open(300);
+    ownService.holdNext("point.pay");
+    driver.tap("#exchange-0");
+    driver.pressAlertButton("兑换");
+    screen->progressHud()->performTap();
+    settle();
+    driver.tap("返回");
+    EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), unansweredNotice());
+    EXPECT_TRUE(exchangeRecorded());
+    driver.pressAlertButton("确定");
+    EXPECT_FALSE(exchangeRecorded());
+    ownService.http().release();
+}
+
+// An exchange that cannot be recorded is not sent: the person hears that the device's storage
+// refused it.
+TEST_F(PointsExchangeTest, AnExchangeThatCannotBeRecordedIsNotSent) {
+    shop.setBalance(300);
+    open(300);
+    driver.tap("#exchange-0");
+    {
+        test_support::FullDisk full;
+        driver.pressAlertButton("兑换");
+    }
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "兑换记录无法写入本机存储，请检查存储空间后重新尝试！");
+    EXPECT_EQ(screen->progressHud(), nullptr);
+    EXPECT_EQ(exchangesSent(), 0);
+    EXPECT_FALSE(exchangeRecorded());
+}
+
+// A card the account list cannot take is shown to the person and stays recorded with the
+// exchange: the next launch stores it.
+TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNextLaunch) {
+    shop.setBalance(300);
+    open(300);
+    {
+        test_support::FlushWatch listRefused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            return kind == fnd::DiskFlush::Kind::FileData && path.find("MultipleAccount.data") != std::string::npos ? EIO : 0;
+        });
+        exchangeAndWait(0);
+    }
+    ASSERT_EQ(shop.issued().size(), 1u);
+    const auto [account, password] = shop.issued()[0];
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "您已成功兑换时长卡\n帐号：" + account + "\n密码：" + password +
+                                      "\n时长卡暂时无法写入本机存储，请记下帐号和密码。如有问题可联系客服" +
+                                      fnd::Settings::shared().string("service.hotline"));
+    EXPECT_TRUE(accountList().empty());
+    ASSERT_TRUE(exchangeRecorded());
+    EXPECT_EQ(PointsExchangeRecord::read()->account, account);
+    driver.pressAlertButton("确定");
+
+    PointsExchangeOutcome::resume();
+    settle();
+    ASSERT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(account));
+    EXPECT_EQ(accountList()[0]["CFG_Password"], fnd::Value(password));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), storedNotice());
+    EXPECT_FALSE(exchangeRecorded());
 }
 
 TEST_F(PointsExchangeTest, ARefusalShowsTheServicesText) {
@@ -200,14 +274,7 @@ TEST_F(PointsExchangeTest, ARefusalShowsTheServicesText) {
     EXPECT_EQ(alert()->message(), "您的时长豆不足");
     EXPECT_TRUE(accountList().empty());
     EXPECT_EQ(screen->numberofCredits(), 100);
-}
-
-TEST_F(PointsExchangeTest, AServerErrorOfTheExchangeShowsTheServiceText) {
-    open(300);
-    ownService.failNext("point.pay", lab::OwnServiceFake::Failure::ServerError);
-    exchangeAndWait(0);
-    ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->message(), "服务异常，请稍后再试");
+    EXPECT_FALSE(exchangeRecorded());
 }
 
 TEST_F(PointsExchangeTest, AnEmptyGoodsListShowsAnEmptyTableWithTheBadge) {

@@ -489,6 +489,34 @@ TEST_F(FileManagerNoReplaceRefused, SetAsideTakesAFreeNameAndReplacesNothing) {
     EXPECT_FALSE(fs::exists(path("shelf")));
 }
 
+// A file set aside with the files beside it keeps them together under its new name, whatever they
+// are; a name whose group's names are not all free is skipped, so that no file beside is set aside
+// under another group's name; files beside a path where nothing stands go alone.
+TEST_F(FileManagerTest, SettingAsideWithTheFilesBesideKeepsThemTogether) {
+    const std::vector<std::string> suffixes = {"-journal", "-wal"};
+    put("store", "damaged");
+    put("store-journal", "its journal");
+    fs::create_directory(path("store-wal"));
+    put("store.unreadable-journal", "a journal set aside alone before");
+    std::string error;
+    EXPECT_EQ(FileManager::setAside(path("store"), suffixes, &error), path("store.unreadable-2")) << error;
+    EXPECT_EQ(read("store.unreadable-2"), "damaged");
+    EXPECT_EQ(read("store.unreadable-2-journal"), "its journal");
+    EXPECT_TRUE(fs::is_directory(path("store.unreadable-2-wal")));
+    EXPECT_EQ(read("store.unreadable-journal"), "a journal set aside alone before");
+    EXPECT_FALSE(fs::exists(path("store.unreadable")));
+
+    put("gone-journal", "beside nothing");
+    put("gone.unreadable", "a file set aside alone before");
+    EXPECT_EQ(FileManager::setAside(path("gone"), suffixes, &error), path("gone.unreadable-2")) << error;
+    EXPECT_EQ(read("gone.unreadable-2-journal"), "beside nothing");
+    EXPECT_FALSE(fs::exists(path("gone.unreadable-2")));
+    EXPECT_FALSE(FileManager::setAside(path("nothing"), suffixes, &error));
+    EXPECT_EQ(names(), (std::vector<std::string>{"gone.unreadable", "gone.unreadable-2-journal", "store.unreadable-2",
+                                                 "store.unreadable-2-journal", "store.unreadable-2-wal",
+                                                 "store.unreadable-journal"}));
+}
+
 // A set-aside of the file "store" in the folder the variable names, killed between taking the name
 // with its placeholder and the rename into it (run as the child of the test below).
 constexpr const char* kSetAsideKilledVariable = "TIVORO_SET_ASIDE_KILLED";

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,10 +196,16 @@ struct ProgramRun {
     bool hangupsIgnored = false;
     // Standard output a pipe whose reader has gone, instead of /dev/null.
     bool screenGone = false;
+    // When set, run in the child to give the program another standard input than the pipe the
+    // test types into.
+    std::function<void()> input{};
+    // Options given after --home.
+    std::vector<std::string> options{};
     // When not 0, the shell's "ssid" command runs a blocking exchange with a peer on this loopback
     // port that never answers, telling "w" as it begins and "e" as it ends ("c" first when it
     // ended as cancelled).
-    int silentPeerPort = 0;    // The home's name under the test's folder; empty, the program's own name's ("home-NAME").
+    int silentPeerPort = 0;
+    // The home's name under the test's folder; empty, the program's own name's ("home-NAME").
     std::string home = {};
 };
 
@@ -207,7 +214,7 @@ struct ProgramRun {
 class SignalledProgram {
 public:
     SignalledProgram(const std::string& root, const std::string& name, const ProgramRun& run)
-        : saved_(root + "/saved-" + name), errors_(root + "/errors-" + name) {
+        : saved_(root + "/saved-" + name), errors_(root + "/errors-" + name), screen_(root + "/screen-" + name) {
         int told[2];
         int commands[2];
         int screen[2];
@@ -218,11 +225,12 @@ public:
             ::close(told[0]);
             ::close(commands[1]);
             ::close(screen[0]);
-            const int out = run.screenGone ? screen[1] : ::open("/dev/null", O_WRONLY);
+            const int out = run.screenGone ? screen[1] : ::open(screen_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int log = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || log < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
                 ::dup2(commands[0], STDIN_FILENO) < 0)
                 ::_exit(92);
+            if (run.input) run.input();
             // The program's own disposition of a broken pipe is tried, not the test binary's.
             ::signal(SIGPIPE, SIG_DFL);
             if (run.hangupsIgnored) ::signal(SIGHUP, SIG_IGN);
@@ -233,6 +241,7 @@ public:
             });
             std::vector<std::string> arguments = {"tivorowifi", "--home",
                                                   root + "/" + (run.home.empty() ? "home-" + name : run.home)};
+            arguments.insert(arguments.end(), run.options.begin(), run.options.end());
             if (!run.script.empty()) {
                 std::ofstream(root + "/" + name + ".script") << run.script;
                 arguments.insert(arguments.end(), {"--script", root + "/" + name + ".script"});
@@ -306,10 +315,12 @@ public:
     }
     const std::string& saved() const { return saved_; }
     std::string errors() const { return fnd::FileManager::readFile(errors_).value_or(""); }
+    std::string screen() const { return fnd::FileManager::readFile(screen_).value_or(""); }
 
 private:
     std::string saved_;
     std::string errors_;
+    std::string screen_;
     pid_t child_ = -1;
     int told_ = -1;
     int commands_ = -1;
@@ -373,9 +384,10 @@ TEST_F(ApplicationMainTest, AQuitSignalEndsTheExchangeACommandWaitsFor) {
         << program.errors();
 }
 
-// A "quit" typed at the prompt while a command waits for an exchange with a peer that never answers
-// ends that wait as a quit signal does: the exchange fails as cancelled, the commands typed before
-// the quit that had not run yet never run, and the program takes the quit road with status 0.
+// A "quit" typed at the prompt while a command waits for an exchange with a peer that never answers,
+// and no command typed before it waits to run, ends that wait as a quit signal does: the exchange
+// fails as cancelled, no command typed after the quit runs, and the program takes the quit road with
+// status 0.
 TEST_F(ApplicationMainTest, AQuitTypedWhileACommandWaitsEndsTheExchange) {
     test_support::LoopbackPort silent;
     ASSERT_TRUE(silent.listen());
@@ -385,16 +397,80 @@ TEST_F(ApplicationMainTest, AQuitTypedWhileACommandWaitsEndsTheExchange) {
     SignalledProgram program(root_, "typed", run);
     program.type("ssid frozen\n");
     ASSERT_TRUE(program.tells('w')) << "the exchange begins";
-    program.type("ssid again\nquit\n");
+    program.type("quit\nssid again\n");
     const auto [told, status] = program.end();
 
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(told.substr(0, 2), "ce") << "the exchange ended as cancelled";
-    EXPECT_EQ(told.find('w'), std::string::npos) << "the command typed before the quit did not run";
+    EXPECT_EQ(told.find('w'), std::string::npos) << "the command typed after the quit did not run";
     ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
     EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
     EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
+}
+
+// The program started with a standard input of any kind a service manager, cron, nohup or a shell's
+// redirection gives it takes the quit road at the end of that input, nothing lost: one that cannot
+// be read (closed, open for writing only as nohup leaves it, a folder) is told on the screen and the
+// exit status says the commands could not be read. A closed standard input is not taken by the
+// first file the program opens (its quit signals' pipe).
+TEST_F(ApplicationMainTest, AStandardInputOfAnyKindEndsOnTheQuitRoad) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& root)> input;
+        int status;
+        const char* line;  // on the screen; empty: no line says the input cannot be read
+    };
+    const auto from = [](const std::string& path, int flags) {
+        const int fd = ::open(path.c_str(), flags);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(94);
+        ::close(fd);
+    };
+    const Case cases[] = {
+        {"closed", [](const std::string&) { ::close(STDIN_FILENO); }, 2,
+         "! cannot read commands: the input is not open for reading"},
+        {"nohup's /dev/null, open for writing only", [&](const std::string&) { from("/dev/null", O_WRONLY); }, 2,
+         "! cannot read commands: the input is not open for reading"},
+        {"a folder", [&](const std::string& root) { from(root, O_RDONLY); }, 2,
+         "! cannot read commands: the input is a folder"},
+        {"/dev/null", [&](const std::string&) { from("/dev/null", O_RDONLY); }, 0, ""},
+        {"a file of commands", [&](const std::string& root) { from(root + "/quit.script", O_RDONLY); }, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run;
+        run.input = [&] { c.input(root_); };
+        SignalledProgram program(root_, "input-" + std::to_string(&c - cases), run);
+        const auto [told, status] = program.end();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << program.errors();
+        ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+        EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+        EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
+        const std::string screen = program.screen();
+        if (*c.line) {
+            EXPECT_NE(screen.find(std::string("\n") + c.line + "\n"), std::string::npos) << screen;
+        } else {
+            EXPECT_EQ(screen.find("\n! "), std::string::npos) << screen;
+        }
+    }
+}
+
+// A script that cannot be read as a file (a folder opens, but cannot be read) is refused before the
+// launch, with the reason and the status of unreadable settings or scripts.
+TEST_F(ApplicationMainTest, AScriptThatCannotBeReadIsRefusedBeforeTheLaunch) {
+    ProgramRun run;
+    run.options = {"--script", root_};
+    SignalledProgram program(root_, "folder-script", run);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(told.find('l'), std::string::npos) << "nothing was launched";
+    EXPECT_NE(program.errors().find("tivorowifi: cannot read the script " + root_ + ": " + std::strerror(EISDIR)),
+              std::string::npos)
+        << program.errors();
 }
 
 // Started as nohup starts it, the program lives through a hangup; a kill still quits it.

@@ -15,6 +15,9 @@
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "TabBarControllerDelegate.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+#include "TableViewDataSource.h"
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "TextView.h"
@@ -239,6 +242,85 @@ TEST_F(DriverTest, AnOverlayTakesTheTouchesOfTheViewsBelowUntilCancelled) {
     driver.tap("登录");
     EXPECT_THAT(log, ElementsAre("hud cancelled", "tap 登录"));
 }
+
+class Cities : public TableViewDataSource {
+public:
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath indexPath) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+        cell->textLabel().setText(indexPath.row == 0 ? "北京" : "天津");
+        cell->setAccessoryType(TableViewCell::AccessoryType::DisclosureIndicator);
+        return cell;
+    }
+};
+
+// A row refused under the overlay is named as the screen prints it, not by its number.
+TEST_F(DriverTest, ARowUnderTheOverlayIsNamedByItsPrintedWords) {
+    Cities cities;
+    auto table = std::make_shared<TableView>(Rect{0, 200, 320, 88}, TableView::Style::Plain);
+    table->setDataSource(&cities);
+    screen->view()->addSubview(table);
+    auto hud = ProgressHUD::showHUDAddedTo(*screen->navigationController()->view(), true);
+    hud->setLabelText("正在加载...");
+    const auto refusal = [](const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const DriverError& error) {
+            return std::string(error.what());
+        }
+        return std::string("done");
+    };
+    EXPECT_EQ(refusal([&] { driver.selectRow(0); }), "\"0) 北京 >\" is covered by the wait overlay ((正在加载...))");
+    EXPECT_EQ(refusal([&] { driver.deleteRow(1); }), "\"1) 天津 >\" is covered by the wait overlay ((正在加载...))");
+    table->setDataSource(nullptr);
+}
+
+struct Caption {
+    const char* name;
+    // The words' place, and whether they lie in the view that holds the buttons.
+    Rect frame;
+    bool besideTheButtons;
+    // What a tap on them does: the button it reached, or the refusal.
+    const char* tapped;
+};
+
+void PrintTo(const Caption& c, std::ostream* os) { *os << c.name; }
+
+class CaptionTest : public DriverTest, public ::testing::WithParamInterface<Caption> {};
+
+// Words printed under a button (the summary under a home item's title, say) reach the button, as its
+// title above them does; words under nothing of the kind, or in another view, take no tap.
+TEST_P(CaptionTest, TheWordsPrintedUnderAButtonReachIt) {
+    auto strip = std::make_shared<View>(Rect{0, 100, 320, 80});
+    screen->view()->addSubview(strip);
+    for (int i = 0; i < 2; ++i) {
+        auto item = std::make_shared<Button>(Rect{20.0 + 100 * i, 5, 40, 40});
+        item->setAccessibilityIdentifier("home" + std::to_string(i));
+        item->addTarget(ControlEvent::TouchUpInside, [this, i](Control&) { log.push_back("home" + std::to_string(i)); });
+        strip->addSubview(item);
+    }
+    auto title = std::make_shared<Label>(Rect{5, 45, 70, 15});
+    title->setText("公告");
+    title->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { log.push_back("home0"); }));
+    strip->addSubview(title);
+    auto words = std::make_shared<Label>(GetParam().frame);
+    words->setText("看新鲜");
+    (GetParam().besideTheButtons ? strip : screen->view())->addSubview(words);
+    try {
+        driver.tap("看新鲜");
+    } catch (const DriverError& error) {
+        log.push_back(error.what());
+    }
+    EXPECT_THAT(log, ElementsAre(GetParam().tapped));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, CaptionTest,
+    ::testing::Values(Caption{"UnderTheTitleOfAButton", {10, 62, 60, 10}, true, "home0"},
+                      Caption{"RightUnderAButton", {110, 47, 60, 10}, true, "home1"},
+                      Caption{"UnderNoButton", {210, 62, 60, 10}, true, "\"看新鲜\" cannot be tapped"},
+                      Caption{"InAnotherView", {10, 162, 60, 10}, false, "\"看新鲜\" cannot be tapped"}),
+    [](const ::testing::TestParamInfo<Caption>& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, APartlyCoveredViewIsTappedWhereItShowsAndAWhollyCoveredOneIsRefused) {
     // A bar over the lower half of the button, as a tab bar over a screen's last row.

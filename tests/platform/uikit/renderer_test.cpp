@@ -340,6 +340,73 @@ TEST_F(PictureTest, ARowWhoseTextIsOutOfSightIsLeftOut) {
     table->setDataSource(nullptr);
 }
 
+// A list of the province rows laid out under a translucent navigation bar, as screens are from
+// system version 7: the table reaches up behind the bar and its rows start below it.
+class ListUnderBar : public ViewController {
+public:
+    ListUnderBar() { setTitle("开户地选择"); }
+    void loadView() override {
+        auto root = std::make_shared<View>(Screen::mainScreen().bounds());
+        table = std::make_shared<TableView>(Rect{0, 0, 320, 240}, TableView::Style::Plain);
+        table->setDataSource(&rows);
+        root->addSubview(table);
+        setView(root);
+    }
+    ProvinceRows rows;
+    std::shared_ptr<TableView> table;
+};
+
+class OverTheListTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        list = std::make_shared<ListUnderBar>();
+        navigation = std::make_shared<NavigationController>(list);
+        show(navigation);
+    }
+    // A toast over whatever screen shows: a see-through pane over the window that lets the touches
+    // through, with a line of text halfway down the list.
+    void showToast(const std::string& text) {
+        auto pane = std::make_shared<View>(Screen::mainScreen().bounds());
+        pane->setUserInteractionEnabled(false);
+        auto label = std::make_shared<Label>(Rect{30, 130, 260, 20});
+        label->setText(text);
+        pane->addSubview(label);
+        navigation->view()->addSubview(pane);
+    }
+    std::shared_ptr<ListUnderBar> list;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+TEST_F(OverTheListTest, AToastPrintsOnALineOfItsOwnAfterTheScreenItStandsOver) {
+    showToast("请核对您的手机号");
+    EXPECT_EQ(driver.screen(),
+              "=== 开户地选择 ===\n"
+              "  0) 省0\n"
+              "  1) \n"
+              "  2) 省2\n"
+              "  3) 省3\n"
+              "请核对您的手机号\n");
+    // The rows under it are still tapped.
+    driver.tap("省2");
+    EXPECT_EQ(list->table->indexPathsForSelectedRows().count({0, 2}), 1u);
+}
+
+// A row whose middle has gone up behind the bar is hidden by it; one whose lower half shows below
+// the bar is read, after the bar.
+TEST_F(OverTheListTest, RowsScrolledUpBehindTheBarAreLeftOut) {
+    const double top = -list->table->contentInset().top;
+    list->table->setContentOffset({0, top + 44 + 30});  // row 1's middle 8 points above the bar's edge
+    EXPECT_EQ(driver.screen(),
+              "=== 开户地选择 ===\n"
+              "  2) 省2\n"
+              "  3) 省3\n"
+              "  4) 省4\n"
+              "  5) 省5\n");
+    list->table->setContentOffset({0, top + 44 + 14});  // row 1's middle 8 points below it
+    EXPECT_EQ(driver.screen().rfind("=== 开户地选择 ===\n  1) \n  2) 省2\n", 0), 0u) << driver.screen();
+}
+
 TEST_F(RendererTest, WithoutAKeyWindowSaysSo) {
     window->setHidden(true);
     Application::sharedApplication().setKeyWindow(nullptr);

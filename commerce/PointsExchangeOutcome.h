@@ -1,0 +1,37 @@
+#pragma once
+
+#include "PointsExchangeRecord.h"
+
+#include <string>
+
+// What becomes of a recorded points exchange (PointsExchangeRecord) once its answer is read, or
+// once no answer can come any more. Main thread only.
+//
+// The service issued a card: the card is recorded with the exchange first, then stored in the
+// account list as a login account (AccountConfigUtil::SaveAccountMutiplePlist), and only then is
+// the record removed; the person hears where it went: "您已成功兑换时长卡,系统将为你保存至"我的时长卡"！
+// 如有问题可联系客服" and the hotline (提示, 保存帐号). A card the list could not take stays recorded,
+// to be stored at the next start, and the person is shown it: "您已成功兑换时长卡\n帐号：<account>\n
+// 密码：<password>\n时长卡暂时无法写入本机存储，请记下帐号和密码。如有问题可联系客服" and the hotline
+// (提示, 确定).
+//
+// No answer was read (a failure, a time-out, an answer that cannot be read, or a process that
+// ended while it waited): none of the service's operations names the card an exchange issued but
+// its own answer, so the person is told what was spent and when, and whom to ask: "您于<yyyy-MM-dd
+// HH:mm>以<points>个时长豆兑换一张<card>，客户端未收到兑换结果，时长卡未能保存。如时长豆已扣除，请联系客服"
+// the hotline and "。" (提示, 确定), after the cause and a line break when one is given. The record is
+// kept until the person has pressed the button, so an alert the process ended under is shown again
+// at the next start.
+//
+// The hotline is the deployment setting "service.hotline".
+class PointsExchangeOutcome {
+public:
+    PointsExchangeOutcome() = delete;
+
+    // `record` carries the card the service issued (account and password).
+    static void cardIssued(const PointsExchangeRecord& record);
+    static void unanswered(const PointsExchangeRecord& record, const std::string& cause);
+    // At the launch: an exchange an earlier process left recorded goes the way of its record (its
+    // card stored, or the person told that no answer came).
+    static void resume();
+};

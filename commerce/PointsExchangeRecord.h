@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The points exchange under way, kept in "pointsExchange.data" (Documents, a keyed archive of one
+// dictionary) from before its request is sent until what became of it is known and kept, so that
+// the points of an exchange whose answer no process read are never lost without a word:
+//   "card"      the card exchanged for, as the confirmation named it ("60分钟时长卡")
+//   "points"    its price in points (integer)
+//   "time"      when the exchange was sent (a date)
+//   "account", "password"   the card the service issued, once its answer was read
+// The file is owner-only and replaced atomically; one that cannot be read, or whose record lacks
+// one of these or holds one of another kind, is set aside with a log line and the person is told
+// where it went (StoredArchive, UnreadableFileAlert), and reads as no record.
+class PointsExchangeRecord {
+public:
+    std::string card;
+    std::int64_t points = 0;
+    double time = 0;
+    // Empty until the service's answer brought the card.
+    std::string account;
+    std::string password;
+
+    bool hasCard() const { return !account.empty(); }
+
+    static std::string path();
+    // The recorded exchange; nothing when none is recorded or the file was set aside.
+    static std::optional<PointsExchangeRecord> read();
+    // Writes the record in place of the one recorded; false (logged) when it could not be written.
+    bool save() const;
+    // Removes the recorded exchange; one already gone is no failure. False (logged) when the file
+    // stays.
+    static bool remove();
+};

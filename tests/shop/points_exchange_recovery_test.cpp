@@ -1,0 +1,128 @@
+#include "ShopTest.h"
+
+#include "AccountConfigUtil.h"
+#include "PointsExchangeOutcome.h"
+#include "PointsExchangeRecord.h"
+
+#include "Application.h"
+#include "DateFormat.h"
+#include "FileManager.h"
+#include "KeyedArchive.h"
+#include "Settings.h"
+
+#include <optional>
+#include <string>
+
+// An exchange an earlier process left recorded, at the launch: the card it recorded is stored, an
+// exchange without one is told of until the person has seen it, and a record that cannot be read is
+// set aside and told of.
+namespace shop_test {
+namespace {
+
+class PointsExchangeRecoveryTest : public ShopTest {
+protected:
+    static PointsExchangeRecord exchange() {
+        PointsExchangeRecord record;
+        record.card = "180分钟时长卡";
+        record.points = 260;
+        record.time = kStart - 3 * 86'400;
+        return record;
+    }
+    // A launch of a new process on the same home: the alerts of the last one went unseen.
+    void launch() {
+        while (ui::Popup* shown = ui::Application::sharedApplication().topPopup())
+            shown->dismissWithClickedButtonIndex(0, false);
+        AccountConfigUtil::resetCache();
+        PointsExchangeOutcome::resume();
+        settle();
+    }
+    static std::optional<std::string> told() {
+        const ui::AlertView* shown = alert();
+        return shown ? std::optional<std::string>(shown->message()) : std::nullopt;
+    }
+};
+
+TEST_F(PointsExchangeRecoveryTest, AnExchangeWithoutItsAnswerIsToldOfAtEachLaunchUntilSeen) {
+    ASSERT_TRUE(exchange().save());
+    const std::string notice = "您于" + fnd::DateFormat("yyyy-MM-dd HH:mm").format(kStart - 3 * 86'400) +
+                               "以260个时长豆兑换一张180分钟时长卡，客户端未收到兑换结果，时长卡未能保存。如时长豆已扣除，请联系客服" +
+                               fnd::Settings::shared().string("service.hotline") + "。";
+    launch();
+    EXPECT_EQ(told(), notice);
+    launch();  // the last one ended before the person pressed the button
+    ASSERT_EQ(told(), notice);
+    EXPECT_EQ(alert()->buttonTitles(), std::vector<std::string>{"确定"});
+    driver.pressAlertButton("确定");
+    EXPECT_FALSE(fnd::FileManager::exists(PointsExchangeRecord::path()));
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+    EXPECT_TRUE(accountList().empty());
+}
+
+TEST_F(PointsExchangeRecoveryTest, ARecordedCardIsStoredAsTheCurrentAccountAtTheLaunch) {
+    PointsExchangeRecord record = exchange();
+    record.account = "W18800000007";
+    record.password = "p700006";
+    ASSERT_TRUE(record.save());
+    launch();
+    EXPECT_EQ(told(), "您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" +
+                          fnd::Settings::shared().string("service.hotline"));
+    EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
+                                 {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}));
+    EXPECT_EQ((*AccountConfigUtil::GetConfig())["CFG_UserName"], fnd::Value("W18800000007"));
+    EXPECT_FALSE(fnd::FileManager::exists(PointsExchangeRecord::path()));
+    driver.pressAlertButton("保存帐号");
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+}
+
+// A record that is no keyed archive of a whole exchange is set aside, never replaced, and the
+// person is told where it went; nothing is stored from it.
+TEST_F(PointsExchangeRecoveryTest, ARecordThatCannotBeReadIsSetAsideAndToldOf) {
+    const fnd::Value whole = fnd::Value::dictionary(
+        {{"card", "60分钟时长卡"}, {"points", 100}, {"time", fnd::Value::date(kStart)}});
+    const auto without = [&](const char* key) {
+        fnd::Value record = whole;
+        record.mutableDictionary().erase(key);
+        return record;
+    };
+    const auto with = [&](std::initializer_list<std::pair<const std::string, fnd::Value>> members) {
+        fnd::Value record = whole;
+        for (const auto& [key, value] : members) record.set(key, value);
+        return record;
+    };
+    const struct {
+        const char* name;
+        std::optional<fnd::Value> root;  // archived; nothing: the bytes below
+        std::string bytes;
+    } cases[] = {
+        {"damaged", std::nullopt, "bplist00 damaged"},
+        {"a list", fnd::Value::array({whole}), ""},
+        {"without its points", without("points"), ""},
+        {"without its time", without("time"), ""},
+        {"without its card", without("card"), ""},
+        {"points in words", with({{"points", "一百"}}), ""},
+        {"a time in seconds", with({{"time", kStart}}), ""},
+        {"an account without a password", with({{"account", "W18800000007"}}), ""},
+        {"an empty account", with({{"account", ""}, {"password", "p700006"}}), ""},
+        {"an account of digits", with({{"account", 18800000007}, {"password", "p700006"}}), ""},
+    };
+    const std::string path = PointsExchangeRecord::path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.root)
+            ASSERT_TRUE(fnd::KeyedArchive::archiveRootObject(*c.root, path));
+        else
+            ASSERT_TRUE(fnd::FileManager::writeAtomically(path, c.bytes));
+        const std::optional<std::string> bytes = fnd::FileManager::readFile(path);
+        launch();
+        EXPECT_EQ(told(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+        EXPECT_EQ(fnd::FileManager::readFile(path + ".unreadable"), bytes);
+        EXPECT_FALSE(fnd::FileManager::exists(path));
+        EXPECT_TRUE(accountList().empty());
+        ASSERT_TRUE(fnd::FileManager::remove(path + ".unreadable"));
+    }
+}
+
+}  // namespace
+}  // namespace shop_test
