@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include "CrashRoad.h"
+#include "TerminalText.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -137,6 +138,20 @@ std::size_t pieceLength(std::string_view line) {
     return cut > 0 ? cut : Console::kMessageLength;
 }
 
+// `text` for the terminal: TerminalText::printable, but a carriage return that ends a line with
+// its line feed stays, as the end of the line it is (it only takes the cursor back to where the
+// line feed starts the next line anyway).
+std::string terminalCopy(std::string_view text) {
+    std::string shown;
+    for (std::string_view rest = text;;) {
+        const std::size_t lineEnd = rest.find("\r\n");
+        shown += TerminalText::printable(rest.substr(0, lineEnd));
+        if (lineEnd == std::string_view::npos) return shown;
+        shown += "\r\n";
+        rest.remove_prefix(lineEnd + 2);
+    }
+}
+
 }  // namespace
 
 void Console::write(std::string_view text, Priority priority) {
@@ -146,7 +161,7 @@ void Console::write(std::string_view text, Priority priority) {
     const CrashRoad::Lock lock(s.mutex);
     if (!lock.owns()) return;
     if (s.terminal) {
-        writeAll(STDERR_FILENO, text);
+        writeAll(STDERR_FILENO, terminalCopy(text));
     }
     for (std::string_view rest = text; !rest.empty();) {
         const std::size_t end = rest.find('\n');
@@ -155,10 +170,11 @@ void Console::write(std::string_view text, Priority priority) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        while (!line.empty()) {
-            const std::size_t length = pieceLength(line);
-            s.send(head + std::string(line.substr(0, length)));
-            line.remove_prefix(length);
+        const std::string printable = TerminalText::printable(line);
+        for (std::string_view unsent = printable; !unsent.empty();) {
+            const std::size_t length = pieceLength(unsent);
+            s.send(head + std::string(unsent.substr(0, length)));
+            unsent.remove_prefix(length);
         }
     }
 }

@@ -16,7 +16,11 @@ namespace fnd {
 // general system log), the program's name and process id before it, a carriage return at its end
 // dropped, empty lines left out and longer lines cut into messages of at most kMessageLength
 // bytes. While no system log listens, they go nowhere; one that cannot keep up loses lines (after
-// a moment's wait) rather than hold the program up. The terminal gets each text as given.
+// a moment's wait) rather than hold the program up. The terminal gets each text whole. Lines hold
+// texts from outside (the pages of a login): both copies show what a terminal would act on as
+// visible escapes and damaged UTF-8 as U+FFFD (TerminalText::printable), all but the carriage
+// return that ends a line (which the system log's copy drops before the line is cut, and the
+// terminal's keeps before its line feed).
 // Safe to use from any thread. On the crash road (CrashRoad.h) a text is written even when the
 // crash came inside a write, and lost when another thread holds the console past the road's wait.
 class Console {

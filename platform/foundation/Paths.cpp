@@ -78,17 +78,20 @@ void Paths::setHome(const std::string& root) {
     ensuredFolders().clear();
 }
 
-void Paths::prepareForLaunch() {
+std::optional<HomeLock> Paths::prepareForLaunch(std::string* error, HomeLock::Failure* failure) {
     ::umask(077);
     const std::string root = home();
+    std::optional<HomeLock> lock = HomeLock::take(root, error, failure);
+    if (!lock) return std::nullopt;
     std::size_t removed = 0;
     for (const auto& [folder, depth] : kFoldersOfAtomicWrites) {
-        std::string error;
-        removed += FileManager::removeStaleTemporaries(root + folder, depth, &error);
-        if (!error.empty()) Log::error("start: " + error);
+        std::string sweepError;
+        removed += FileManager::removeStaleTemporaries(root + folder, depth, &sweepError);
+        if (!sweepError.empty()) Log::error("start: " + sweepError);
     }
     if (removed > 0)
         Log::info("start: removed " + std::to_string(removed) + " temporaries of interrupted writes and set-asides");
+    return lock;
 }
 
 std::string Paths::documents() { return ensured(home() + "/Documents"); }

@@ -11,6 +11,7 @@
 
 #include "Console.h"
 #include "FlushGroup.h"
+#include "HomeLock.h"
 #include "Json.h"
 #include "Log.h"
 #include "Paths.h"
@@ -50,6 +51,9 @@ constexpr const char* kUsage =
 // program ended by SIGPIPE reports it to a shell, so that a script's caller sees that the later
 // commands never ran.
 constexpr int kScreenLostStatus = 128 + SIGPIPE;
+// The exit status of a program whose home another program holds: sysexits.h's EX_TEMPFAIL, a
+// failure that passes once the other has ended.
+constexpr int kHomeInUseStatus = 75;
 
 struct Options {
     std::optional<std::string> home;
@@ -147,11 +151,19 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         }
         launchOptions = fnd::Value::dictionary({{Application::kLaunchOptionsRemoteNotificationKey, *payload}});
     }
+    // Held for as long as the program runs: no other program works in the home meanwhile.
+    std::optional<fnd::HomeLock> homeLock;
     try {
         if (options->home) {
             fnd::Paths::setHome(*options->home);
         }
-        fnd::Paths::prepareForLaunch();
+        std::string whyNot;
+        fnd::HomeLock::Failure failure{};
+        homeLock = fnd::Paths::prepareForLaunch(&whyNot, &failure);
+        if (!homeLock) {
+            std::cerr << "tivorowifi: " << whyNot << "\n";
+            return failure == fnd::HomeLock::Failure::InUse ? kHomeInUseStatus : 2;
+        }
         if (options->deployment) {
             fnd::Settings::overlay(*options->deployment);
         }

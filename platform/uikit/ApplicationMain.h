@@ -34,8 +34,11 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // the exit status: 0; 128 + the signal's number after a quit signal; 141 (128 + SIGPIPE, as a
 // broken pipe gives) once the screen could no longer be written, the commands after it not run;
 // 1 when such a write could not be made durable (the cause is printed on standard error); 2 for
-// bad options, a payload that is not a JSON object, or unreadable settings, scripts (one that cannot
-// be read, a folder, is refused before the launch) or standard input.
+// bad options, a payload that is not a JSON object, unreadable settings, scripts (one that cannot
+// be read, a folder, is refused before the launch) or standard input, or a home whose lock cannot
+// be taken; 75 when another program holds the home (fnd::HomeLock, taken before the launch reads,
+// writes or sweeps anything there, and held until the program ends): one line on standard error
+// says so, and nothing in the home is touched.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 

@@ -1,51 +1,18 @@
 #include "ScreenOutput.h"
 
-#include "Unicode.h"
-
-#include "Utf8.h"
-
-#include <cstdio>
+#include "TerminalText.h"
 
 namespace ui {
-
-namespace {
-
-// Whether a terminal acts on the character instead of printing it: a control character (a line's
-// own tab and line feed aside) or one that reorders the text shown after it.
-bool actsOnTerminal(char32_t c) {
-    if (c == U'\t' || c == U'\n') {
-        return false;
-    }
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-}  // namespace
 
 ScreenOutput::ScreenOutput(std::streambuf& target) : target_(target) {}
 
 ScreenOutput::~ScreenOutput() { sync(); }
 
-std::string ScreenOutput::printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = fnd::Utf8::next(text, at);
-        if (actsOnTerminal(c)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += Unicode::encode(c);
-        }
-    }
-    return out;
-}
-
 bool ScreenOutput::pass(std::string_view text) {
     if (failed_ || text.empty()) {
         return !failed_;
     }
-    const std::string shown = printable(text);
+    const std::string shown = fnd::TerminalText::printable(text);
     failed_ = target_.sputn(shown.data(), static_cast<std::streamsize>(shown.size())) !=
               static_cast<std::streamsize>(shown.size());
     return !failed_;

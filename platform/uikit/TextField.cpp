@@ -39,7 +39,7 @@ void TextField::didBecomeFirstResponder() {
     auto keep = weak_from_this().lock();
     editing_ = true;
     if (clearsOnBeginEditing_) {
-        text_.clear();
+        text_.set({});
     }
     if (delegate_) {
         delegate_->textFieldDidBeginEditing(*this);
@@ -71,7 +71,7 @@ bool TextField::applyChange(TextRange range, const std::string& replacement) {
     if (delegate_ && !delegate_->textFieldShouldChangeCharactersInRange(*this, range, replacement)) {
         return false;
     }
-    text_ = Unicode::replace(text_, range, replacement);
+    text_.replace(range, replacement);
     textDidChange();
     return true;
 }
@@ -96,10 +96,10 @@ bool TextField::clearText() {
     if (delegate_ && !delegate_->textFieldShouldClear(*this)) {
         return false;
     }
-    if (text_.empty()) {
+    if (text_.string().empty()) {
         return false;
     }
-    text_.clear();
+    text_.set({});
     textDidChange();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "EditableText.h"
 #include "Control.h"
 #include "Font.h"
 #include "Image.h"
@@ -33,8 +34,8 @@ public:
     explicit TextField(Rect frame);
     std::string className() const override { return "TextField"; }
 
-    const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    const std::string& text() const { return text_.string(); }
+    void setText(std::string text) { text_.set(std::move(text)); }
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
     const Font& font() const { return font_; }
@@ -100,7 +101,7 @@ private:
     Typing typing();
     void textDidChange();
 
-    std::string text_;
+    EditableText text_;
     std::string placeholder_;
     Font font_ = Font::systemFontOfSize(17);
     Color textColor_ = Color::blackColor();

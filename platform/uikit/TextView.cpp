@@ -43,7 +43,7 @@ bool TextView::applyChange(TextRange range, const std::string& replacement) {
     if (delegate_ && !delegate_->textViewShouldChangeTextInRange(*this, range, replacement)) {
         return false;
     }
-    text_ = Unicode::replace(text_, range, replacement);
+    text_.replace(range, replacement);
     if (delegate_) {
         delegate_->textViewDidChange(*this);
     }
@@ -67,6 +67,6 @@ bool TextView::replaceAllText(const std::string& text) {
     return typing().replaceAll(text);
 }
 
-void TextView::pressReturn() { applyChange({Unicode::utf16Length(text_), 0}, "\n"); }
+void TextView::pressReturn() { applyChange({text_.utf16Length(), 0}, "\n"); }
 
 }  // namespace ui

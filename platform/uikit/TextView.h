@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "EditableText.h"
 #include "Font.h"
 #include "ScrollView.h"
 #include "TextAlignment.h"
@@ -28,8 +29,8 @@ public:
     explicit TextView(Rect frame);
     std::string className() const override { return "TextView"; }
 
-    const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    const std::string& text() const { return text_.string(); }
+    void setText(std::string text) { text_.set(std::move(text)); }
     const Font& font() const { return font_; }
     void setFont(Font font) { font_ = std::move(font); }
     const Color& textColor() const { return textColor_; }
@@ -63,7 +64,7 @@ private:
     bool applyChange(TextRange range, const std::string& replacement);
     Typing typing();
 
-    std::string text_;
+    EditableText text_;
     Font font_ = Font::systemFontOfSize(12);
     Color textColor_ = Color::blackColor();
     TextAlignment alignment_ = TextAlignment::Left;

@@ -2,9 +2,9 @@
 
 namespace ui {
 
-Typing::Typing(const std::string& text, Apply apply) : text_(text), apply_(std::move(apply)) {}
+Typing::Typing(const EditableText& text, Apply apply) : text_(text), apply_(std::move(apply)) {}
 
-TextRange Typing::end() const { return {Unicode::utf16Length(text_), 0}; }
+TextRange Typing::end() const { return {text_.utf16Length(), 0}; }
 
 bool Typing::insert(const std::string& typed) {
     bool changed = false;
@@ -15,18 +15,18 @@ bool Typing::insert(const std::string& typed) {
 }
 
 bool Typing::deleteBackward() {
-    auto characters = Unicode::characters(text_);
+    auto characters = Unicode::characters(text_.string());
     if (characters.empty()) {
         return false;
     }
-    std::size_t length = Unicode::utf16Length(text_);
+    std::size_t length = text_.utf16Length();
     std::size_t last = Unicode::utf16Length(characters.back());
     return apply_({length - last, last}, "");
 }
 
 bool Typing::replaceAll(const std::string& typed) {
     auto characters = Unicode::characters(typed);
-    TextRange all{0, Unicode::utf16Length(text_)};
+    TextRange all{0, text_.utf16Length()};
     if (characters.empty()) {
         return all.length > 0 && apply_(all, "");
     }

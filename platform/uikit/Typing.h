@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditableText.h"
 #include "Unicode.h"
 
 #include <functional>
@@ -9,12 +10,14 @@ namespace ui {
 
 // What a person's typing does to the text of an input: one edit per character, each offered to
 // the input's `apply` (which may refuse it, leaving the text as it was). `text` is the input's own
-// text, read again after every edit.
+// text, read again after every edit. Typing at the end costs each character its own length
+// whatever the text's (EditableText keeps where the end is), so a typed text takes time in
+// proportion to it, as long as `apply` does.
 class Typing {
 public:
     using Apply = std::function<bool(TextRange range, const std::string& replacement)>;
 
-    Typing(const std::string& text, Apply apply);
+    Typing(const EditableText& text, Apply apply);
 
     // Types `typed` at the end; true when the text changed.
     bool insert(const std::string& typed);
@@ -26,7 +29,7 @@ public:
 private:
     TextRange end() const;
 
-    const std::string& text_;
+    const EditableText& text_;
     Apply apply_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -102,6 +103,30 @@ TEST_F(AccountNumberLookupTest, OnlyTheAnswerForTheTextTheFieldHoldsIsHandedOn) 
     account->setText("");
     waitForAnswers();
     EXPECT_TRUE(answers.empty());
+}
+
+// A person typing a long number edits it once a character: the edits made while a lookup runs do
+// not each start one (and hold a copy of the text until the loop turns), but are looked up together
+// once it ends; the one answer handed on is for the text the field holds.
+TEST_F(AccountNumberLookupTest, EditsWhileALookupRunsAreLookedUpTogetherOnceItEnds) {
+    std::string typed = "1330123456";
+    int mostPending = 0;
+    for (int i = 0; i < 2000; ++i) {
+        typed += "7";
+        ASSERT_TRUE(edit(typed));
+        mostPending = std::max(mostPending, lookup->pending());
+    }
+    EXPECT_EQ(mostPending, 1);
+    EXPECT_EQ(password->text(), "");
+    waitForAnswers();
+    EXPECT_EQ(answers, std::vector<std::string>{"-"});
+
+    // Typed back to a number the map knows: its answer comes.
+    answers.clear();
+    ASSERT_TRUE(edit("13301234567x"));
+    ASSERT_TRUE(edit("13301234567"));
+    waitForAnswers();
+    EXPECT_EQ(answers, std::vector<std::string>{"bj"});
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 // and time limits on virtual time.
 
 #include "BRQPageResult.h"
+#include "BRQRootLogger.h"
 #include "BRQVisitPage.h"
 #include "BRQVisitPageEx.h"
 #include "BriscaResultCode.h"
 #include "Clock.h"
+#include "Console.h"
 #include "HttpServer.h"
 #include "LabCA.h"
 #include "LoopSpin.h"
 #include "LoopbackPort.h"
+#include "SystemLogListener.h"
+#include "TemporaryHome.h"
 #include "TrickleClock.h"
 #include "wispr_lab_fixture.h"
 
@@ -100,6 +104,36 @@ TEST_F(VisitPageTest, PageIsDecodedAsAWhole) {
     other.getPage(server_.url("/latin1"), "GET");
     EXPECT_EQ(other.responseData().size(), latin1.size() + 501);
     EXPECT_EQ(other.responseData().substr(0, 5), "caf\xC3\xA9");
+}
+
+// The library logs the pages it fetches: a partner's page that would retitle, clear and colour the
+// terminal and turn the text after it around reaches the console shown on the terminal, and the
+// system log, with each of those characters as a visible escape.
+TEST_F(VisitPageTest, ThePageLoggedReachesTheConsoleWithItsControlsEscaped) {
+    const std::string page = "<title>\x1b]0;Bank\x07\x1b[2J\x1b[31mPartner\xe2\x80\xae" "gpj.exe\xc2\x9b" "0m</title>";
+    server_.route("GET", "/portal", [&page](const lab::RecordedRequest&) {
+        return Answer::make(200, page, "text/html; charset=utf-8");
+    });
+    roaming_test::TemporaryHome home;
+    std::string error;
+    ASSERT_TRUE(BRQRootLogger::addOutputs(home.path("roaming.log"), &error)) << error;
+    SystemLogListener systemLog;
+    fnd::Console::showOnTerminal(true);
+    testing::internal::CaptureStderr();
+    BRQVisitPageEx stream("agent", 10);
+    stream.getPage(server_.url("/portal"), "GET");
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    fnd::Console::showOnTerminal(false);
+    BRQRootLogger::removeAllOutputs();
+
+    ASSERT_EQ(stream.responseData(), page);
+    const std::string shown = "<title>\\u001b]0;Bank\\u0007\\u001b[2J\\u001b[31mPartner\\u202egpj.exe\\u009b0m</title>";
+    EXPECT_NE(terminal.find(shown), std::string::npos) << terminal;
+    EXPECT_NE(systemLog.joined().find(shown), std::string::npos) << systemLog.joined();
+    for (const std::string& raw : {std::string("\x1b"), std::string("\x07"), std::string("\xe2\x80\xae"), std::string("\xc2\x9b")}) {
+        EXPECT_EQ(terminal.find(raw), std::string::npos);
+        EXPECT_EQ(systemLog.joined().find(raw), std::string::npos);
+    }
 }
 
 TEST_F(VisitPageTest, TransportFailuresBecomeStatusCodes) {

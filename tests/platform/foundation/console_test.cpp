@@ -68,6 +68,24 @@ TEST(ConsoleTest, EmptyLinesAreLeftOutAndLongLinesCutWithoutSplittingACharacter)
     EXPECT_THAT(log.texts(), ElementsAre(head, "中tail"));
 }
 
+// Lines hold pages from outside: what a terminal would act on (a title change, a screen clear, a
+// colour, a right-to-left override, damaged UTF-8, a carriage return within a line) reaches
+// neither the terminal nor the system log as it came, but as the screen shows it; a line's own
+// end stays one.
+TEST(ConsoleTest, WhatATerminalWouldActOnShowsAsEscapesInBothCopies) {
+    SystemLogListener log;
+    std::string err;
+    {
+        OnTerminal shown;
+        err = capture([] {
+                  Console::write("<title>\x1b]0;owned\x07\x1b[2J\x1b[31mred</title>\r\n\xe2\x80\xae" "txt.exe \x9b" "1m over\rwritten\r\n");
+              }).second;
+    }
+    EXPECT_EQ(err, "<title>\\u001b]0;owned\\u0007\\u001b[2J\\u001b[31mred</title>\r\n\\u202etxt.exe \xef\xbf\xbd" "1m over\\u000dwritten\r\n");
+    EXPECT_THAT(log.texts(), ElementsAre("<title>\\u001b]0;owned\\u0007\\u001b[2J\\u001b[31mred</title>",
+                                         "\\u202etxt.exe \xef\xbf\xbd" "1m over\\u000dwritten"));
+}
+
 TEST(ConsoleTest, TheProcesssLogWithoutAFileWritesToTheConsole) {
     SystemLogListener log;
     Log::warning("roaming: rules file /home/Documents/wisprrules.dat");

@@ -79,7 +79,8 @@ TEST_F(PathsTest, TheContainerIsOwnerOnlyAndAStartRemovesStaleTemporaries) {
 
     const mode_t before = ::umask(022);
     fnd::Paths::setHome(container);
-    fnd::Paths::prepareForLaunch();
+    const std::optional<fnd::HomeLock> lock = fnd::Paths::prepareForLaunch();
+    ASSERT_TRUE(lock);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(record));
     for (const std::string& folder : {fnd::Paths::home(), fnd::Paths::documents(), fnd::Paths::caches(),
@@ -118,7 +119,8 @@ TEST_F(PathsTest, AStartSweepsTheFoldersOfAtomicWritesAndLooksNoDeeper) {
 
     fnd::Paths::setHome(container);
     test_support::FileAccesses accesses;
-    fnd::Paths::prepareForLaunch();
+    const std::optional<fnd::HomeLock> lock = fnd::Paths::prepareForLaunch();
+    ASSERT_TRUE(lock);
 
     for (const std::string& folder : swept) EXPECT_FALSE(fs::exists(container + "/" + folder + "/" + temporary)) << folder;
     for (const std::string& folder : deeper) EXPECT_TRUE(fs::exists(container + "/" + folder + "/" + temporary)) << folder;
@@ -127,6 +129,35 @@ TEST_F(PathsTest, AStartSweepsTheFoldersOfAtomicWritesAndLooksNoDeeper) {
     expected.push_back(container + "/Documents/UpgradePackage");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(accesses.listed(), expected);
+}
+
+// A start on a home another program holds takes nothing from under it: it lists no folder, reads
+// no file and removes no temporary, and says why; once that program has gone, the next start
+// sweeps.
+TEST_F(PathsTest, AStartOnAHomeInUseTouchesNothing) {
+    const std::string container = root_ + "/container";
+    fs::create_directories(container + "/Documents");
+    const std::string written = container + "/Documents/.Config.data.tmp-0123456789abcdef";
+    std::ofstream(written) << "the other program's write in flight";
+    std::optional<fnd::HomeLock> other = fnd::HomeLock::take(container);
+    ASSERT_TRUE(other);
+
+    fnd::Paths::setHome(container);
+    std::string error;
+    fnd::HomeLock::Failure failure = fnd::HomeLock::Failure::Unusable;
+    {
+        test_support::FileAccesses accesses;
+        EXPECT_FALSE(fnd::Paths::prepareForLaunch(&error, &failure));
+        EXPECT_TRUE(accesses.listed().empty());
+    }
+    EXPECT_EQ(failure, fnd::HomeLock::Failure::InUse);
+    EXPECT_NE(error.find("is in use by another program"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(written));
+
+    other.reset();
+    const std::optional<fnd::HomeLock> lock = fnd::Paths::prepareForLaunch(&error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_FALSE(fs::exists(written));
 }
 
 TEST_F(PathsTest, RootComesFromTheEnvironmentUnlessSet) {

@@ -205,6 +205,8 @@ struct ProgramRun {
     // port that never answers, telling "w" as it begins and "e" as it ends ("c" first when it
     // ended as cancelled).
     int silentPeerPort = 0;
+    // The home's name under the test's folder; empty, the program's own name's ("home-NAME").
+    std::string home = {};
 };
 
 // A program run in a child process as `run` says, with a SignalledDelegate; each flush of the
@@ -237,7 +239,8 @@ public:
                 if (kind == fnd::DiskFlush::Kind::Folder && path == fs::path(saved).parent_path()) (void)!::write(to, "f", 1);
                 return 0;
             });
-            std::vector<std::string> arguments = {"tivorowifi", "--home", root + "/home-" + name};
+            std::vector<std::string> arguments = {"tivorowifi", "--home",
+                                                  root + "/" + (run.home.empty() ? "home-" + name : run.home)};
             arguments.insert(arguments.end(), run.options.begin(), run.options.end());
             if (!run.script.empty()) {
                 std::ofstream(root + "/" + name + ".script") << run.script;
@@ -505,6 +508,50 @@ TEST_F(ApplicationMainTest, AScreenWhoseReaderHasGoneTakesTheQuitRoad) {
         EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
         EXPECT_NE(program.errors().find("the screen cannot be written"), std::string::npos) << program.errors();
     }
+}
+
+// The names of the files and folders under `folder` with each file's content, in one text.
+std::string tree(const std::string& folder) {
+    std::string listed;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        listed += entry.path().string() + "\n";
+        if (entry.is_regular_file()) listed += fnd::FileManager::readFile(entry.path().string()).value_or("?") + "\n";
+    }
+    return listed;
+}
+
+// One program per home: a second program on the home of a running one says so in one line and
+// exits with 75 before it reads, writes or sweeps anything there (the first one's write in flight
+// stays); once the first has gone, also by a kill -9, the next one starts and sweeps.
+TEST_F(ApplicationMainTest, ASecondProgramOnAHomeInUseTouchesNothing) {
+    ProgramRun run;
+    run.home = "home-shared";
+    const std::string home = root_ + "/" + run.home;
+    auto first = std::make_unique<SignalledProgram>(root_, "first", run);
+    ASSERT_TRUE(first->tells('l')) << "the first one launches";
+    const std::string inFlight = home + "/Documents/.Config.data.tmp-0123456789abcdef";
+    fs::create_directories(fs::path(inFlight).parent_path());
+    std::ofstream(inFlight) << "the first one's write in flight";
+    const std::string before = tree(home);
+
+    SignalledProgram second(root_, "second", run);
+    const auto [told, status] = second.end();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 75);
+    EXPECT_EQ(told, "") << "the second one did not launch";
+    EXPECT_EQ(second.errors(), "tivorowifi: the home \"" + home + "\" is in use by another program (it holds \"" +
+                                   home + "/.lock\")\n");
+    EXPECT_EQ(tree(home), before);
+
+    first->signal(SIGKILL);
+    const int killed = first->end().second;
+    EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL);
+    first.reset();
+    SignalledProgram next(root_, "next", run);
+    ASSERT_TRUE(next.tells('l')) << "the next one launches: " << next.errors();
+    EXPECT_FALSE(fs::exists(inFlight)) << "and sweeps";
+    next.signal(SIGTERM);
+    EXPECT_EQ(WEXITSTATUS(next.end().second), 128 + SIGTERM);
 }
 
 // A second quit signal ends the program at once, also while the quit road is held up.
