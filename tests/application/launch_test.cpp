@@ -355,8 +355,9 @@ TEST_F(LaunchTest, NamedPipesInPlaceOfTheStoresLeaveTheStartGoing) {
     driver.tap(UserGuideViewController::kStartTitle);
     ASSERT_NE(connectionScreen(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return connectionScreen()->isWatching(); }));
-    // The store's queue is read once its observer (the card shop) is told of what is unfinished.
-    ASSERT_TRUE(spinUntil([&] { return !std::filesystem::is_fifo(stores[6]); }));
+    // The store's queue is read once its observer (the card shop) is told of what is unfinished,
+    // and the saved roaming login once the roaming set-up has brought its phone book up.
+    ASSERT_TRUE(spinUntil([&] { return !std::filesystem::is_fifo(stores[6]) && !std::filesystem::is_fifo(stores[8]); }));
     settle();
     pressAlerts();
     EXPECT_FALSE(pipes.waited());
