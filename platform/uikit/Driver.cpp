@@ -25,6 +25,7 @@
 #include "TextField.h"
 #include "TextRenderer.h"
 #include "TextView.h"
+#include "Unicode.h"
 #include "WebView.h"
 #include "Window.h"
 
@@ -690,11 +691,31 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
     throw DriverError(quoted(name) + " cannot be tapped");
 }
 
+void Driver::stopTypingWhen(std::function<bool()> stop) { typingStop_ = std::move(stop); }
+
+void Driver::typeInPieces(const std::string& text, const std::function<void(const std::string&)>& first,
+                          const std::function<void(const std::string&)>& next) const {
+    const std::vector<std::string> characters = Unicode::characters(text);
+    if (characters.empty()) {
+        first(text);
+        return;
+    }
+    for (std::size_t start = 0; start < characters.size(); start += kTypingPiece) {
+        if (start > 0 && typingStop_ && typingStop_()) return;
+        std::string piece;
+        const std::size_t end = std::min(characters.size(), start + kTypingPiece);
+        for (std::size_t i = start; i < end; ++i) piece += characters[i];
+        (start == 0 ? first : next)(piece);
+    }
+}
+
 void Driver::type(const std::string& text) {
     if (Popup* popup = Application::sharedApplication().topPopup()) {
         auto* alert = dynamic_cast<AlertView*>(popup);
         if (alert != nullptr && alert->textFieldAtIndex(0)) {
-            alert->textFieldAtIndex(0)->insertText(text);
+            const std::shared_ptr<TextField> input = alert->textFieldAtIndex(0);
+            const auto insert = [&input](const std::string& piece) { input->insertText(piece); };
+            typeInPieces(text, insert, insert);
             settle();
             return;
         }
@@ -702,9 +723,11 @@ void Driver::type(const std::string& text) {
     }
     View* responder = window().firstResponder();
     if (auto* field = dynamic_cast<TextField*>(responder)) {
-        field->insertText(text);
+        const auto insert = [field](const std::string& piece) { field->insertText(piece); };
+        typeInPieces(text, insert, insert);
     } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
-        textView->insertText(text);
+        const auto insert = [textView](const std::string& piece) { textView->insertText(piece); };
+        typeInPieces(text, insert, insert);
     } else {
         throw DriverError("no text input has the focus");
     }
@@ -717,7 +740,9 @@ void Driver::typeInto(const std::string& field, const std::string& text) {
             for (int i = 0; alert->textFieldAtIndex(i); ++i) {
                 auto input = alert->textFieldAtIndex(i);
                 if (input->placeholder() == field || std::to_string(i) == field) {
-                    input->replaceAllText(text);
+                    typeInPieces(
+                        text, [&input](const std::string& piece) { input->replaceAllText(piece); },
+                        [&input](const std::string& piece) { input->insertText(piece); });
                     settle();
                     return;
                 }
@@ -740,12 +765,16 @@ void Driver::typeInto(const std::string& field, const std::string& text) {
         if (!input->isFirstResponder()) {
             throw DriverError(quoted(field) + " did not take the focus");
         }
-        input->replaceAllText(text);
+        typeInPieces(
+            text, [input](const std::string& piece) { input->replaceAllText(piece); },
+            [input](const std::string& piece) { input->insertText(piece); });
     } else if (auto* textView = dynamic_cast<TextView*>(e.view)) {
         if (!textView->isFirstResponder() && !textView->becomeFirstResponder()) {
             throw DriverError(quoted(field) + " did not take the focus");
         }
-        textView->replaceAllText(text);
+        typeInPieces(
+            text, [textView](const std::string& piece) { textView->replaceAllText(piece); },
+            [textView](const std::string& piece) { textView->insertText(piece); });
     }
     settle();
 }

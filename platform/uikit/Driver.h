@@ -59,6 +59,12 @@ public:
     void type(const std::string& text);
     // Taps the input named by `field` and types `text` over its contents.
     void typeInto(const std::string& field, const std::string& text);
+    // A long text is typed kTypingPiece characters at a time, each one offered to the input as a
+    // person's typing offers it. Before each piece after the first, `stop` is asked: once it holds
+    // (a person's quit signal came, say), the rest of the text is left untyped, however long each
+    // character takes the input's delegate.
+    static constexpr std::size_t kTypingPiece = 1024;
+    void stopTypingWhen(std::function<bool()> stop);
     void pressReturn();
     // The front table (see above); the row is scrolled into sight first.
     void selectRow(int row, int section = 0);
@@ -133,6 +139,12 @@ private:
     // The front table, with the row scrolled into sight and within reach.
     TableView& rowInSight(int row, int section, const std::string& action);
     ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
+    // Types `text` a piece at a time (see kTypingPiece): `first` takes the first piece (the whole
+    // of an empty text), `next` each further one.
+    void typeInPieces(const std::string& text, const std::function<void(const std::string&)>& first,
+                      const std::function<void(const std::string&)>& next) const;
+
+    std::function<bool()> typingStop_;
 };
 
 }  // namespace ui

@@ -181,6 +181,8 @@ void Shell::help() {
 
 void Shell::quitOnSignals(const QuitSignals& signals, std::function<void(int signal)> heard) {
     quitSignals_ = &signals;
+    // A long text being typed stops once a signal came, however slowly its input takes it.
+    driver_.stopTypingWhen([this] { return quitSignalled(); });
     // Whether a signal came is read from `signals` itself, so one that came before the watch
     // counts as well; the watch wakes the loop and tells `heard`.
     quitSignalWatch_ = fnd::RunLoop::current().watchFd(

@@ -57,6 +57,34 @@ protected:
     std::vector<std::string> log;
 };
 
+// A long text is typed a piece at a time, as a person's typing offers it: typed whole, it is the
+// text, over what the field held and with a character of two UTF-16 units across a piece's edge;
+// once the stop holds, the pieces after the one typed are left untyped, in a field or a text view.
+TEST_F(DriverTest, ALongTextIsTypedInPiecesUntilItsStopHolds) {
+    auto field = std::make_shared<TextField>(Rect{20, 80, 280, 31});
+    field->setPlaceholder("长文本");
+    field->setText("旧的");
+    auto textView = std::make_shared<TextView>(Rect{20, 120, 280, 100});
+    screen->view()->addSubview(field);
+    screen->view()->addSubview(textView);
+    driver.settle();
+    const std::size_t piece = Driver::kTypingPiece;
+
+    const std::string text = std::string(piece - 1, 'a') + "\xf0\x9f\x98\x80" + std::string(piece + 10, 'b');
+    driver.typeInto("长文本", text);
+    EXPECT_EQ(field->text(), text);
+
+    int asked = 0;
+    driver.stopTypingWhen([&asked] { return ++asked == 2; });
+    driver.typeInto("长文本", std::string(3 * piece, 'c'));
+    EXPECT_EQ(field->text(), std::string(2 * piece, 'c'));
+
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    driver.stopTypingWhen([] { return true; });
+    driver.type(std::string(3 * piece, 'd'));
+    EXPECT_EQ(textView->text(), std::string(piece, 'd'));
+}
+
 TEST_F(DriverTest, FindsByTextIdentifierAndTag) {
     button->setAccessibilityIdentifier("loginButton");
     button->setTag(1);

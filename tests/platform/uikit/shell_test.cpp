@@ -1,12 +1,15 @@
 #include "sample_screens.h"
 #include "ui_test_support.h"
 
+#include "QuitSignals.h"
 #include "Shell.h"
 
 #include "TableViewController.h"
 #include "Timer.h"
 
 #include <gmock/gmock.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <sstream>
@@ -70,6 +73,30 @@ TEST_F(ShellTest, TypesIntoFieldsDeletesRowsAndHandsTheNetworkToTheHook) {
     EXPECT_THAT(accounts->accounts, ElementsAre("13800000002"));
     EXPECT_EQ(accounts->form->field->text(), "13900");
     EXPECT_THAT(networks, ElementsAre(std::optional<std::string>("Velantra"), std::nullopt));
+}
+
+// A quit signal that comes while a long text is typed stops the typing at the driver's next piece,
+// however long the input takes over each character, and no further command runs.
+TEST_F(ShellTest, AQuitSignalStopsALongTextBeingTyped) {
+    auto form = std::make_shared<RecordingScreen>("长文本");
+    show(std::make_shared<NavigationController>(form));
+    auto field = std::make_shared<TextField>(Rect{20, 20, 280, 31});
+    field->setPlaceholder("内容");
+    field->addTarget(ControlEvent::EditingChanged, [&field](Control&) {
+        if (field->text().size() == 10) ::raise(SIGTERM);
+    });
+    form->view()->addSubview(field);
+    driver.settle();
+
+    QuitSignals signals;
+    std::ostringstream printed;
+    Shell signalled(printed);
+    signalled.quitOnSignals(signals);
+    std::istringstream in("type 内容 = " + std::string(3 * Driver::kTypingPiece, '1') + "\nscreen\n");
+    signalled.runScript(in);
+    EXPECT_EQ(signals.received(), SIGTERM);
+    EXPECT_EQ(field->text(), std::string(Driver::kTypingPiece, '1'));
+    EXPECT_THAT(printed.str(), ::testing::Not(HasSubstr("> screen")));
 }
 
 TEST_F(ShellTest, WithoutAWifiHookTheSsidCommandSaysSo) {
