@@ -76,6 +76,26 @@ public:
     }
 };
 
+// While it lives, the first open of the database at `path` fails with `cause`.
+class FirstOpenFails {
+public:
+    FirstOpenFails(std::string path, int cause) {
+        BRQSqliteDatabase::watchOpensForTesting([this, path = std::move(path), cause](const std::string& opened) {
+            if (opened != path || failed_) return 0;
+            failed_ = true;
+            return cause;
+        });
+    }
+    ~FirstOpenFails() { BRQSqliteDatabase::watchOpensForTesting({}); }
+    FirstOpenFails(const FirstOpenFails&) = delete;
+    FirstOpenFails& operator=(const FirstOpenFails&) = delete;
+
+    bool failed() const { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
 class RoamingManagerTest : public RoamingTest {
 protected:
     void TearDown() override {
@@ -287,17 +307,9 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     const std::optional<std::string> kept = fnd::FileManager::readFile(book);
     const test_support::LogFile logFile(home.root() + "/log.txt");
     ASSERT_TRUE(logFile.writes());
-    struct Restore {
-        ~Restore() { BRQSqliteDatabase::watchOpensForTesting({}); }
-    } restore;
-    bool failed = false;
-    BRQSqliteDatabase::watchOpensForTesting([&](const std::string& path) {
-        if (path != book || failed) return 0;
-        failed = true;
-        return EMFILE;
-    });
+    const FirstOpenFails fails(book, EMFILE);
     start("Elsewhere");
-    ASSERT_TRUE(failed);
+    ASSERT_TRUE(fails.failed());
     EXPECT_EQ(fnd::FileManager::readFile(book), kept);
     EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
     const std::string logged = logFile.text();
@@ -467,18 +479,10 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsSetAsid
     const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
     const test_support::LogFile logFile(home.root() + "/log.txt");
     ASSERT_TRUE(logFile.writes());
-    struct Restore {
-        ~Restore() { BRQSqliteDatabase::watchOpensForTesting({}); }
-    } restore;
-    bool failed = false;
     // The first open of the book, SQLite's road to its last commit, fails as on what no open takes.
-    BRQSqliteDatabase::watchOpensForTesting([&](const std::string& path) {
-        if (path != book || failed) return 0;
-        failed = true;
-        return ENXIO;
-    });
+    const FirstOpenFails fails(book, ENXIO);
     RoamingManager& roaming = start("Elsewhere");
-    ASSERT_TRUE(failed);
+    ASSERT_TRUE(fails.failed());
     EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
     EXPECT_FALSE(roaming.isBriscaWISPrSSID("Only-Here"));
     EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
