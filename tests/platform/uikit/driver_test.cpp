@@ -47,6 +47,15 @@ protected:
         screen->view()->addSubview(b);
         return b;
     }
+    // What the driver says as it refuses `act`, or "done".
+    static std::string refusal(const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const DriverError& error) {
+            return std::string(error.what());
+        }
+        return std::string("done");
+    }
     void hudDidCancel(ProgressHUD&) override { log.push_back("hud cancelled"); }
     void actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) override {
         log.push_back("sheet " + std::to_string(sheet.tag()) + " " + sheet.buttonTitleAtIndex(index));
@@ -251,14 +260,6 @@ TEST_F(DriverTest, AnOverlayTakesTheTouchesOfTheViewsBelowUntilCancelled) {
     auto hud = ProgressHUD::showHUDAddedTo(*screen->navigationController()->view(), true);
     hud->setLabelText("正在兑换...");
     hud->setDelegate(this);
-    const auto refusal = [](const std::function<void()>& act) {
-        try {
-            act();
-        } catch (const DriverError& error) {
-            return std::string(error.what());
-        }
-        return std::string("done");
-    };
     EXPECT_EQ(refusal([&] { driver.tap("登录"); }), "\"登录\" is covered by the wait overlay ((正在兑换...))");
     EXPECT_EQ(refusal([&] { driver.goBack(); }), "\"[返回]\" is covered by the wait overlay ((正在兑换...))");
     EXPECT_THROW(driver.tap("正在兑换..."), DriverError);  // not cancellable
@@ -290,14 +291,6 @@ TEST_F(DriverTest, ARowUnderTheOverlayIsNamedByItsPrintedWords) {
     screen->view()->addSubview(table);
     auto hud = ProgressHUD::showHUDAddedTo(*screen->navigationController()->view(), true);
     hud->setLabelText("正在加载...");
-    const auto refusal = [](const std::function<void()>& act) {
-        try {
-            act();
-        } catch (const DriverError& error) {
-            return std::string(error.what());
-        }
-        return std::string("done");
-    };
     EXPECT_EQ(refusal([&] { driver.selectRow(0); }), "\"0) 北京 >\" is covered by the wait overlay ((正在加载...))");
     EXPECT_EQ(refusal([&] { driver.deleteRow(1); }), "\"1) 天津 >\" is covered by the wait overlay ((正在加载...))");
     table->setDataSource(nullptr);
