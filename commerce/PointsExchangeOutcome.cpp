@@ -9,7 +9,9 @@
 #include "Settings.h"
 #include "Value.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -65,7 +67,11 @@ void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const
 }
 
 void PointsExchangeOutcome::resume() {
+    std::error_code code;
+    const bool recorded = std::filesystem::exists(std::filesystem::symlink_status(PointsExchangeRecord::path(), code));
     const std::optional<PointsExchangeRecord> record = PointsExchangeRecord::read();
+    // A card's password left behind by a process that ended before its record named the card.
+    if (!recorded) PointsExchangeRecord::remove();
     if (!record) return;
     if (record->hasCard())
         keepCard(*record);

@@ -9,12 +9,23 @@
 #include "UnreadableFile.h"
 #include "Value.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 namespace {
 
 constexpr const char* kStore = "points exchange";
+
+// The recorded card's password; nothing (logged) when the keychain does not give it.
+std::optional<std::string> storedPassword() {
+    const sec::Keychain::Copied copied = sec::Keychain().copy(PointsExchangeRecord::passwordItem());
+    if (copied.status == sec::KeychainStatus::success) return std::string(copied.data.begin(), copied.data.end());
+    fnd::Log::warning(std::string(kStore) + ": the recorded card's password was not read from the keychain: " +
+                      sec::Keychain::describe(copied.status));
+    return std::nullopt;
+}
 
 // The record the archive holds, or what in it is not of its kind.
 struct Reading {
@@ -31,12 +42,10 @@ Reading recordOf(const fnd::Value& root) {
     record.card = *card;
     record.points = *points;
     record.time = *time;
-    if (root.contains("account") || root.contains("password")) {
+    if (root.contains("account")) {
         const std::optional<std::string> account = root["account"].asString();
-        const std::optional<std::string> password = root["password"].asString();
-        if (!account || account->empty() || !password) return {std::nullopt, "its card has no text account or password"};
+        if (!account || account->empty()) return {std::nullopt, "its card has no text account"};
         record.account = *account;
-        record.password = *password;
     }
     return {record, {}};
 }
@@ -45,12 +54,29 @@ Reading recordOf(const fnd::Value& root) {
 
 std::string PointsExchangeRecord::path() { return fnd::Paths::documentPath("pointsExchange.data"); }
 
+sec::KeychainItem PointsExchangeRecord::passwordItem() {
+    sec::KeychainItem item;
+    item.service = "com.tivoro.skarventwifi.pointsExchange";
+    item.account = "exchangedCardPassword";
+    return item;
+}
+
 std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {
     const std::string file = path();
     const std::optional<fnd::Value> root = StoredArchive::read(file, fnd::Value::Type::Dictionary, kStore);
     if (!root) return std::nullopt;
     Reading reading = recordOf(*root);
-    if (reading.record) return reading.record;
+    if (reading.record) {
+        if (!reading.record->hasCard()) return reading.record;
+        if (std::optional<std::string> password = storedPassword()) {
+            reading.record->password = std::move(*password);
+            return reading.record;
+        }
+        // Without its password the card cannot be stored: the exchange is told of as one whose
+        // card never came.
+        reading.record->account.clear();
+        return reading.record;
+    }
     // Set aside as a file that cannot be read is: what is left of the exchange may still be
     // rescued, and the next exchange's record must not replace it.
     if (const std::optional<std::string> aside = fnd::UnreadableFile::setAside(file, kStore, reading.fault))
@@ -63,8 +89,14 @@ std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {
 bool PointsExchangeRecord::save() const {
     fnd::Value root = fnd::Value::dictionary({{"card", card}, {"points", points}, {"time", fnd::Value::date(time)}});
     if (hasCard()) {
+        const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
+        if (const sec::KeychainStatus status = sec::Keychain().save(passwordItem(), data);
+            status != sec::KeychainStatus::success) {
+            fnd::Log::error(std::string(kStore) + ": the card's password was not kept in the keychain: " +
+                            sec::Keychain::describe(status));
+            return false;
+        }
         root.set("account", account);
-        root.set("password", password);
     }
     return StoredArchive::write(root, path(), kStore);
 }
@@ -72,9 +104,16 @@ bool PointsExchangeRecord::save() const {
 bool PointsExchangeRecord::remove() {
     const std::string file = path();
     std::error_code code;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, code))) return true;
     std::string error;
-    if (fnd::FileManager::remove(file, &error)) return true;
-    fnd::Log::error(std::string(kStore) + ": cannot remove " + file + ": " + error);
-    return false;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, code)) && !fnd::FileManager::remove(file, &error)) {
+        fnd::Log::error(std::string(kStore) + ": cannot remove " + file + ": " + error);
+        return false;
+    }
+    // Only once no record names the card: a process that ends between the two finds the password
+    // left behind and removes it here at its next start.
+    if (const sec::KeychainStatus status = sec::Keychain().deleteItem(passwordItem());
+        status != sec::KeychainStatus::success && status != sec::KeychainStatus::itemNotFound)
+        fnd::Log::warning(std::string(kStore) + ": the card's password stays in the keychain: " +
+                          sec::Keychain::describe(status));
+    return true;
 }

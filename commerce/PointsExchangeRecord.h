@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keychain.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +12,12 @@
 //   "card"      the card exchanged for, as the confirmation named it ("60分钟时长卡")
 //   "points"    its price in points (integer)
 //   "time"      when the exchange was sent (a date)
-//   "account", "password"   the card the service issued, once its answer was read
-// The file is owner-only and replaced atomically; one that cannot be read, or whose record lacks
-// one of these or holds one of another kind, is set aside with a log line and the person is told
-// where it went (StoredArchive, UnreadableFileAlert), and reads as no record.
+//   "account"   the account of the card the service issued, once its answer was read
+// The card's password is kept in the keychain (one item, written before the record names the
+// account and deleted after the record is removed), never in the file. The file is owner-only and
+// replaced atomically; one that cannot be read, or whose record lacks one of these or holds one of
+// another kind, is set aside with a log line and the person is told where it went (StoredArchive,
+// UnreadableFileAlert), and reads as no record.
 class PointsExchangeRecord {
 public:
     std::string card;
@@ -26,11 +30,17 @@ public:
     bool hasCard() const { return !account.empty(); }
 
     static std::string path();
-    // The recorded exchange; nothing when none is recorded or the file was set aside.
+    // The keychain item that holds the recorded card's password (one: one exchange is recorded at
+    // a time).
+    static sec::KeychainItem passwordItem();
+    // The recorded exchange; nothing when none is recorded or the file was set aside. A recorded
+    // card whose password the keychain does not give (logged) reads as an exchange without its card.
     static std::optional<PointsExchangeRecord> read();
-    // Writes the record in place of the one recorded; false (logged) when it could not be written.
+    // Writes the record in place of the one recorded, the card's password to the keychain first;
+    // false (logged) when either could not be written.
     bool save() const;
-    // Removes the recorded exchange; one already gone is no failure. False (logged) when the file
-    // stays.
+    // Removes the recorded exchange, then the card's password (also one a process that ended
+    // between the two writes of save() left without a record); one already gone is no failure.
+    // False (logged) when the file stays.
     static bool remove();
 };

@@ -68,6 +68,10 @@ protected:
                fnd::Settings::shared().string("service.hotline");
     }
     static bool exchangeRecorded() { return PointsExchangeRecord::read().has_value(); }
+    // The keychain holds a recorded card's password.
+    static bool cardPasswordKept() {
+        return sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status == sec::KeychainStatus::success;
+    }
     // The exchange requests the service received.
     long exchangesSent() const {
         const std::vector<std::string> sent = operations();

@@ -84,10 +84,12 @@ void PrintTo(const KillMoment& c, std::ostream* os) { *os << c.name; }
 
 // The exchange's store writes, in order (see TheExchangeWritesItsRecordTheCardTheAccountsAndTheBalance).
 constexpr int kRecordWrite = 1;
-constexpr int kCardWrite = 2;
-constexpr int kListWrite = 3;
-constexpr int kCurrentAccountWrite = 4;
-constexpr int kBalanceWrite = 5;
+constexpr int kPasswordWrite = 2;
+constexpr int kCardWrite = 3;
+constexpr int kListWrite = 4;
+constexpr int kCurrentAccountWrite = 5;
+constexpr int kPasswordRemoval = 6;
+constexpr int kBalanceWrite = 7;
 
 class PointsExchangeKillTest : public PointsExchangeTest, public ::testing::WithParamInterface<KillMoment> {
 protected:
@@ -133,8 +135,11 @@ TEST_F(PointsExchangeKillTest, TheExchangeWritesItsRecordTheCardTheAccountsAndTh
         if (line.rfind(kWrittenMark, 0) == 0) written.push_back(line.substr(std::string(kWrittenMark).size()));
     const std::string defaults = std::filesystem::path(fnd::UserDefaults::standardUserDefaults().path()).filename().string();
     std::vector<std::string> expected(kBalanceWrite);
+    const std::string keychain = std::filesystem::path(sec::Keychain().storePath()).filename().string();
     expected[kRecordWrite - 1] = "pointsExchange.data";
+    expected[kPasswordWrite - 1] = keychain;
     expected[kCardWrite - 1] = "pointsExchange.data";
+    expected[kPasswordRemoval - 1] = keychain;
     expected[kListWrite - 1] = "MultipleAccount.data";
     expected[kCurrentAccountWrite - 1] = "Config.data";
     expected[kBalanceWrite - 1] = defaults;
@@ -146,6 +151,7 @@ TEST_F(PointsExchangeKillTest, TheExchangeWritesItsRecordTheCardTheAccountsAndTh
     EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
                                  {{"CFG_UserName", shop.issued()[0].first}, {"CFG_Password", shop.issued()[0].second}})}));
     EXPECT_EQ(balance(), 200);
+    EXPECT_FALSE(cardPasswordKept());
 }
 
 // However the child ended, the next launch finds the card the lab issued in the account list, or
@@ -195,6 +201,7 @@ TEST_P(PointsExchangeKillTest, TheNextLaunchStoresTheCardOrTellsWhatWasSpent) {
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(accountList(), listed);
     EXPECT_FALSE(exchangeRecorded());
+    EXPECT_FALSE(cardPasswordKept());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,9 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KillMoment{"AtTheRecord", kRecordWrite, Held::No, false, false, Told::Nothing},
                       KillMoment{"WhileTheServiceHoldsItsAnswer", 0, Held::AfterSpending, true, false, Told::Unanswered},
                       KillMoment{"BeforeTheServiceTookItUp", 0, Held::BeforeSpending, false, false, Told::Unanswered},
+                      KillMoment{"AtTheCardsPassword", kPasswordWrite, Held::No, true, false, Told::Unanswered},
                       KillMoment{"AtTheCardsRecord", kCardWrite, Held::No, true, false, Told::Unanswered},
                       KillMoment{"AtTheAccountList", kListWrite, Held::No, true, true, Told::Stored},
                       KillMoment{"AtTheCurrentAccount", kCurrentAccountWrite, Held::No, true, true, Told::Stored},
+                      KillMoment{"AtThePasswordsRemoval", kPasswordRemoval, Held::No, true, true, Told::Nothing},
                       KillMoment{"AtTheBalance", kBalanceWrite, Held::No, true, true, Told::Nothing}),
     [](const ::testing::TestParamInfo<KillMoment>& info) { return std::string(info.param.name); });
 

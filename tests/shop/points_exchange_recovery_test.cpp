@@ -7,10 +7,13 @@
 #include "Application.h"
 #include "DateFormat.h"
 #include "FileManager.h"
+#include "Keychain.h"
 #include "KeyedArchive.h"
 #include "Settings.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // An exchange an earlier process left recorded, at the launch: the card it recorded is stored, an
@@ -71,9 +74,38 @@ TEST_F(PointsExchangeRecoveryTest, ARecordedCardIsStoredAsTheCurrentAccountAtThe
                                  {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}));
     EXPECT_EQ((*AccountConfigUtil::GetConfig())["CFG_UserName"], fnd::Value("W18800000007"));
     EXPECT_FALSE(fnd::FileManager::exists(PointsExchangeRecord::path()));
+    EXPECT_NE(sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status, sec::KeychainStatus::success);
     driver.pressAlertButton("保存帐号");
     launch();
     EXPECT_EQ(told(), std::nullopt);
+}
+
+// A recorded card whose password the keychain no longer holds cannot be stored: the exchange is
+// told of as one whose card never came, with whom to ask.
+TEST_F(PointsExchangeRecoveryTest, ARecordedCardWithoutItsPasswordIsToldOfAsUnanswered) {
+    PointsExchangeRecord record = exchange();
+    record.account = "W18800000007";
+    record.password = "p700006";
+    ASSERT_TRUE(record.save());
+    ASSERT_EQ(sec::Keychain().deleteItem(PointsExchangeRecord::passwordItem()), sec::KeychainStatus::success);
+    launch();
+    ASSERT_TRUE(told().has_value());
+    EXPECT_NE(told()->find("以260个时长豆兑换一张180分钟时长卡，客户端未收到兑换结果"), std::string::npos);
+    EXPECT_TRUE(accountList().empty());
+    driver.pressAlertButton("确定");
+    EXPECT_FALSE(fnd::FileManager::exists(PointsExchangeRecord::path()));
+}
+
+// A process that ended between keeping a card's password and recording its card leaves the
+// password without a record: the next launch removes it and tells nothing.
+TEST_F(PointsExchangeRecoveryTest, APasswordLeftWithoutItsRecordIsRemovedAtTheLaunch) {
+    const std::string password = "p700006";
+    ASSERT_EQ(sec::Keychain().save(PointsExchangeRecord::passwordItem(),
+                                   std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size())),
+              sec::KeychainStatus::success);
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+    EXPECT_EQ(sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status, sec::KeychainStatus::itemNotFound);
 }
 
 // A record that is no keyed archive of a whole exchange is set aside, never replaced, and the
@@ -103,9 +135,8 @@ TEST_F(PointsExchangeRecoveryTest, ARecordThatCannotBeReadIsSetAsideAndToldOf) {
         {"without its card", without("card"), ""},
         {"points in words", with({{"points", "一百"}}), ""},
         {"a time in seconds", with({{"time", kStart}}), ""},
-        {"an account without a password", with({{"account", "W18800000007"}}), ""},
-        {"an empty account", with({{"account", ""}, {"password", "p700006"}}), ""},
-        {"an account of digits", with({{"account", 18800000007}, {"password", "p700006"}}), ""},
+        {"an empty account", with({{"account", ""}}), ""},
+        {"an account of digits", with({{"account", 18800000007}}), ""},
     };
     const std::string path = PointsExchangeRecord::path();
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "Capi.h"
 #include "IdentifierAddition.h"
 #include "PointsExchangeOutcome.h"
+#include "FileManager.h"
 #include "UserDefaults.h"
 
 #include "FlushWatch.h"
@@ -254,6 +255,9 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     EXPECT_TRUE(accountList().empty());
     ASSERT_TRUE(exchangeRecorded());
     EXPECT_EQ(PointsExchangeRecord::read()->account, account);
+    // The password waits in the keychain, never in the record's file.
+    EXPECT_EQ(PointsExchangeRecord::read()->password, password);
+    EXPECT_EQ(fnd::FileManager::readFile(PointsExchangeRecord::path()).value_or(password).find(password), std::string::npos);
     driver.pressAlertButton("确定");
 
     PointsExchangeOutcome::resume();
@@ -264,6 +268,7 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->message(), storedNotice());
     EXPECT_FALSE(exchangeRecorded());
+    EXPECT_FALSE(cardPasswordKept());
 }
 
 TEST_F(PointsExchangeTest, ARefusalShowsTheServicesText) {
