@@ -68,6 +68,11 @@ protected:
         hotspotDatabase.server().enqueue("POST", lab::HotspotDatabase::kQueryPath,
                                          lab::Answer::make(200, json, "application/json"));
     }
+    // Opens the list of the hotspots in sight; nothing when it did not open.
+    ApsViewController* openList() {
+        driver.tap("列表");
+        return dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    }
     // Locates the device and waits until the hotspots of its region are placed.
     void locate() {
         fnd::Clock::advance(0.2);
@@ -209,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MapTest, TheListShowsTheVisiblePinsAndAChosenRowIsCentredOnTheMap) {
     openMap(loc::Coordinate{kLatitude, kLongitude});
     locate();
-    driver.tap("列表");
-    auto* list = dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    ApsViewController* list = openList();
     ASSERT_NE(list, nullptr);
     // Every placed hotspot is visible, so the scan for the first one passed the user's location.
     ASSERT_EQ(list->visiableAPA().size(), 9u);
@@ -236,8 +240,7 @@ TEST_F(MapTest, TheListShowsTheVisiblePinsAndAChosenRowIsCentredOnTheMap) {
 TEST_F(MapTest, TheListsLastRowScrollsWholeIntoSight) {
     openMap(loc::Coordinate{kLatitude, kLongitude});
     locate();
-    driver.tap("列表");
-    auto* list = dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    ApsViewController* list = openList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->visiableAPA().size(), 9u);
     const auto* last = dynamic_cast<const APAnnotation*>(list->visiableAPA().back().get());
@@ -252,8 +255,7 @@ TEST_F(MapTest, BeforeAnyHotspotIsPlacedTheListHoldsTheUsersLocation) {
     openMap(loc::Coordinate{kLatitude, kLongitude});
     locate();
     ASSERT_EQ(status(), "共获取0个热点");
-    driver.tap("列表");
-    auto* list = dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    ApsViewController* list = openList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->visiableAPA().size(), 1u);
     EXPECT_NE(dynamic_cast<const ui::UserLocation*>(list->visiableAPA().front().get()), nullptr);
@@ -286,8 +288,7 @@ TEST_F(MapTest, TheUsersLocationFollowsTheDeviceAndTheLocateButtonCentresOnIt) {
     settle();
     EXPECT_FALSE(map_->mapView()->userLocation().location().has_value());
     EXPECT_EQ(driver.screen().find("当前位置"), std::string::npos);
-    driver.tap("列表");
-    auto* list = dynamic_cast<ApsViewController*>(navigation_->topViewController());
+    ApsViewController* list = openList();
     ASSERT_NE(list, nullptr);
     for (const auto& entry : list->visiableAPA()) EXPECT_EQ(dynamic_cast<const ui::UserLocation*>(entry.get()), nullptr);
 }
