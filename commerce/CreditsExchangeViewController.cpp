@@ -145,6 +145,12 @@ void CreditsExchangeViewController::tapExchange(int row) {
         showAlert(kExchangeAwaited);
         return;
     }
+    // An exchange another screen left recorded (one closed while it waited, or a card the account
+    // list could not take) goes its way first: this one's record would write over it.
+    if (PointsExchangeRecord::recorded()) {
+        if (!PointsExchangeOutcome::resume() && PointsExchangeRecord::recorded()) showAlert(kExchangeAwaited);
+        return;
+    }
     selectRow_ = row;
     const fnd::Value& good = goodList_[static_cast<std::size_t>(row)];
     const auto price = good["points"].integerValue();

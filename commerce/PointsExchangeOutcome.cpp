@@ -9,9 +9,7 @@
 #include "Settings.h"
 #include "Value.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace {
 
@@ -66,15 +64,15 @@ void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const
     std::make_shared<UnansweredExchangeAlert>(cause.empty() ? told : cause + "\n" + told)->show();
 }
 
-void PointsExchangeOutcome::resume() {
-    std::error_code code;
-    const bool recorded = std::filesystem::exists(std::filesystem::symlink_status(PointsExchangeRecord::path(), code));
+bool PointsExchangeOutcome::resume() {
+    const bool recorded = PointsExchangeRecord::recorded();
     const std::optional<PointsExchangeRecord> record = PointsExchangeRecord::read();
     // A card's password left behind by a process that ended before its record named the card.
     if (!recorded) PointsExchangeRecord::remove();
-    if (!record) return;
+    if (!record) return false;
     if (record->hasCard())
         keepCard(*record);
     else
         unanswered(*record, {});
+    return true;
 }

@@ -18,13 +18,13 @@ namespace {
 
 constexpr const char* kStore = "points exchange";
 
-// The recorded card's password; nothing (logged) when the keychain does not give it.
-std::optional<std::string> storedPassword() {
-    const sec::Keychain::Copied copied = sec::Keychain().copy(PointsExchangeRecord::passwordItem());
-    if (copied.status == sec::KeychainStatus::success) return std::string(copied.data.begin(), copied.data.end());
-    fnd::Log::warning(std::string(kStore) + ": the recorded card's password was not read from the keychain: " +
-                      sec::Keychain::describe(copied.status));
-    return std::nullopt;
+// The recorded card's password, or why the keychain did not give it (logged).
+sec::Keychain::Copied storedPassword() {
+    sec::Keychain::Copied copied = sec::Keychain().copy(PointsExchangeRecord::passwordItem());
+    if (copied.status != sec::KeychainStatus::success)
+        fnd::Log::warning(std::string(kStore) + ": the recorded card's password was not read from the keychain: " +
+                          sec::Keychain::describe(copied.status));
+    return copied;
 }
 
 // The record the archive holds, or what in it is not of its kind.
@@ -61,6 +61,11 @@ sec::KeychainItem PointsExchangeRecord::passwordItem() {
     return item;
 }
 
+bool PointsExchangeRecord::recorded() {
+    std::error_code code;
+    return std::filesystem::exists(std::filesystem::symlink_status(path(), code));
+}
+
 std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {
     const std::string file = path();
     const std::optional<fnd::Value> root = StoredArchive::read(file, fnd::Value::Type::Dictionary, kStore);
@@ -68,10 +73,13 @@ std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {
     Reading reading = recordOf(*root);
     if (reading.record) {
         if (!reading.record->hasCard()) return reading.record;
-        if (std::optional<std::string> password = storedPassword()) {
-            reading.record->password = std::move(*password);
+        const sec::Keychain::Copied password = storedPassword();
+        if (password.status == sec::KeychainStatus::success) {
+            reading.record->password.assign(password.data.begin(), password.data.end());
             return reading.record;
         }
+        // A keychain that may give it later (a read that failed) leaves the record for then.
+        if (password.status != sec::KeychainStatus::itemNotFound) return std::nullopt;
         // Without its password the card cannot be stored: the exchange is told of as one whose
         // card never came.
         reading.record->account.clear();
@@ -103,9 +111,8 @@ bool PointsExchangeRecord::save() const {
 
 bool PointsExchangeRecord::remove() {
     const std::string file = path();
-    std::error_code code;
     std::string error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, code)) && !fnd::FileManager::remove(file, &error)) {
+    if (recorded() && !fnd::FileManager::remove(file, &error)) {
         fnd::Log::error(std::string(kStore) + ": cannot remove " + file + ": " + error);
         return false;
     }

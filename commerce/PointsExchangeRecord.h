@@ -33,8 +33,12 @@ public:
     // The keychain item that holds the recorded card's password (one: one exchange is recorded at
     // a time).
     static sec::KeychainItem passwordItem();
+    // Something stands at the record's name (a record, or a file that may turn out unreadable).
+    static bool recorded();
     // The recorded exchange; nothing when none is recorded or the file was set aside. A recorded
-    // card whose password the keychain does not give (logged) reads as an exchange without its card.
+    // card whose password the keychain does not hold (logged) reads as an exchange without its
+    // card; one whose password could not be read for another reason (logged) reads as nothing, the
+    // record left as it is for a later read.
     static std::optional<PointsExchangeRecord> read();
     // Writes the record in place of the one recorded, the card's password to the keychain first;
     // false (logged) when either could not be written.

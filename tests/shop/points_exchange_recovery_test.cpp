@@ -11,9 +11,12 @@
 #include "KeyedArchive.h"
 #include "Settings.h"
 
+#include "FileClock.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string>
 
 // An exchange an earlier process left recorded, at the launch: the card it recorded is stored, an
@@ -94,6 +97,35 @@ TEST_F(PointsExchangeRecoveryTest, ARecordedCardWithoutItsPasswordIsToldOfAsUnan
     EXPECT_TRUE(accountList().empty());
     driver.pressAlertButton("确定");
     EXPECT_FALSE(fnd::FileManager::exists(PointsExchangeRecord::path()));
+}
+
+// A keychain that cannot be read just now leaves a recorded card for a later launch, untold.
+TEST_F(PointsExchangeRecoveryTest, ARecordedCardWhosePasswordCannotBeReadNowWaitsForALaterLaunch) {
+    PointsExchangeRecord record = exchange();
+    record.account = "W18800000007";
+    record.password = "p700006";
+    ASSERT_TRUE(record.save());
+    // A store that cannot be read, nor set aside while every name beside it is taken.
+    const std::string store = sec::Keychain().storePath();
+    const std::optional<std::string> kept = fnd::FileManager::readFile(store);
+    ASSERT_TRUE(kept);
+    std::vector<std::string> taken{store + ".unreadable"};
+    for (int name = 2; name <= 1000; ++name) taken.push_back(store + ".unreadable-" + std::to_string(name));
+    for (const std::string& name : taken) ASSERT_TRUE(fnd::FileManager::writeAtomically(name, ""));
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(store, "not a store"));
+    ASSERT_EQ(sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status, sec::KeychainStatus::ioError);
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+    EXPECT_TRUE(PointsExchangeRecord::recorded());
+    EXPECT_TRUE(accountList().empty());
+
+    for (const std::string& name : taken) ASSERT_TRUE(fnd::FileManager::remove(name));
+    test_support::waitUntilClockPasses(store);
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(store, *kept));
+    launch();
+    EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
+                                 {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}));
+    EXPECT_FALSE(PointsExchangeRecord::recorded());
 }
 
 // A process that ended between keeping a card's password and recording its card leaves the

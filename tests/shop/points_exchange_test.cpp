@@ -271,6 +271,44 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     EXPECT_FALSE(cardPasswordKept());
 }
 
+// A card left recorded goes its way before another exchange is sent, which would write over its
+// record: shown again while the account list still refuses it, stored once the list takes it.
+TEST_F(PointsExchangeTest, AnotherExchangeFirstStoresTheCardLeftRecorded) {
+    shop.setBalance(300);
+    open(300);
+    const auto refuseTheList = [] {
+        return test_support::FlushWatch({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            return kind == fnd::DiskFlush::Kind::FileData && path.find("MultipleAccount.data") != std::string::npos ? EIO : 0;
+        });
+    };
+    {
+        const auto refused = refuseTheList();
+        exchangeAndWait(0);
+        ASSERT_NE(alert(), nullptr);
+        const std::string shown = alert()->message();
+        driver.pressAlertButton("确定");
+        driver.tap("#exchange-0");
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(alert()->message(), shown);
+        driver.pressAlertButton("确定");
+    }
+    EXPECT_EQ(exchangesSent(), 1);
+    EXPECT_TRUE(accountList().empty());
+
+    driver.tap("#exchange-0");
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), storedNotice());
+    driver.pressAlertButton("保存帐号");
+    EXPECT_EQ(exchangesSent(), 1);
+    ASSERT_EQ(shop.issued().size(), 1u);
+    EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
+                                 {{"CFG_UserName", shop.issued()[0].first}, {"CFG_Password", shop.issued()[0].second}})}));
+
+    driver.tap("#exchange-0");
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "您想以100个时长豆兑换一张60分钟时长卡吗?");
+}
+
 TEST_F(PointsExchangeTest, ARefusalShowsTheServicesText) {
     shop.setBalance(50);
     open(100);
