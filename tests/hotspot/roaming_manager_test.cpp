@@ -323,10 +323,10 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     EXPECT_FALSE(again.isBriscaWISPrSSID("Merlion-Net"));
 }
 
-// A sound phone book is read as it is, whatever other than a regular file stands beside it: a
-// symbolic link, named pipes at the journal, the write-ahead log or its index, or nothing with the
-// book in write-ahead-log mode. It is kept at this start and the next, nothing beside it is
-// followed or waited on, and what stands there stays.
+// A sound phone book without a journal or log a writer left is read as it is, whatever other than a
+// regular file stands beside it: a symbolic link, named pipes at the journal, the write-ahead log or
+// its index, or nothing with the book in write-ahead-log mode. It is kept at this start and the
+// next, nothing beside it is followed or waited on, and what stands there stays.
 TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
     const std::string book = fnd::Paths::documentPath("roamingpb.dat");
     const struct {
@@ -340,11 +340,6 @@ TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
          [&](auto& pipes) {
              pipes.put(book + "-wal");
              pipes.put(book + "-shm");
-         }},
-        {"a named pipe at the log beside a journal a writer left",
-         [&](auto& pipes) {
-             test_support::putHotJournalBeside(book);
-             pipes.put(book + "-wal");
          }},
         {"the book in write-ahead-log mode",
          [&](auto&) {
@@ -469,30 +464,64 @@ TEST_F(RoamingManagerTest, APhoneBookAWriterLeftUnfinishedIsReadAsCommitted) {
     }
 }
 
-// A phone book SQLite fails to bring to its last commit is set aside with what stands beside it,
+// A phone book that cannot be brought to its last commit is set aside with what stands beside it,
 // under names that keep them together, and the bundle's book is taken in its place: the journal
 // stays with the book it belongs to, never beside the bundle's.
 TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsSetAsideWithItsJournal) {
-    writeRoamingDatabases({"Only-Here"});
     const std::string book = fnd::Paths::documentPath("roamingpb.dat");
-    test_support::putHotJournalBeside(book);
-    const std::optional<std::string> kept = fnd::FileManager::readFile(book);
-    const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
-    const test_support::LogFile logFile(home.root() + "/log.txt");
+    const struct {
+        const char* name;
+        std::function<void(test_support::NamedPipes&)> put;  // beside the book and its journal
+        int firstOpenFailure;                                // 0: the open of the book goes on
+        std::string told;
+    } cases[] = {
+        // The first open of the book, SQLite's road to its last commit, fails as on what no open takes.
+        {"SQLite fails at it", [](auto&) {}, ENXIO, book + ": No such device or address"},
+        // SQLite's road would look at the log and wait on the pipe, which is never done; read as it
+        // stands, the book would give what its writer never committed.
+        {"a named pipe at the log beside the journal", [&](auto& pipes) { pipes.put(book + "-wal"); }, 0,
+         book + " cannot be brought to its last commit: " + book + "-wal is no regular file"},
+    };
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
     ASSERT_TRUE(logFile.writes());
-    // The first open of the book, SQLite's road to its last commit, fails as on what no open takes.
-    const FirstOpenFails fails(book, ENXIO);
-    RoamingManager& roaming = start("Elsewhere");
-    ASSERT_TRUE(fails.failed());
-    EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
-    EXPECT_FALSE(roaming.isBriscaWISPrSSID("Only-Here"));
-    EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
-    EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable-journal"), journal);
-    EXPECT_FALSE(std::filesystem::exists(book + "-journal"));
-    const std::string logged = logFile.text();
-    EXPECT_NE(logged.find("roaming phone book: " + book + ": No such device or address; kept as " + book + ".unreadable"),
-              std::string::npos)
-        << logged;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        test_support::putHotJournalBeside(book);
+        test_support::NamedPipes pipes;
+        c.put(pipes);
+        const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+        const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
+        std::vector<std::filesystem::file_type> beside;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            beside.push_back(std::filesystem::symlink_status(companion).type());
+        {
+            std::optional<FirstOpenFails> fails;
+            if (c.firstOpenFailure != 0) fails.emplace(book, c.firstOpenFailure);
+            RoamingManager& roaming = start("Elsewhere");
+            EXPECT_TRUE(!fails || fails->failed());
+            EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+            EXPECT_FALSE(roaming.isBriscaWISPrSSID("Only-Here"));
+            roaming_.reset();
+        }
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
+        EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable-journal"), journal);
+        std::vector<std::filesystem::file_type> aside;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book + ".unreadable"))
+            aside.push_back(std::filesystem::symlink_status(companion).type());
+        EXPECT_EQ(aside, beside);
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion))) << companion;
+        const std::string logged = logFile.text();
+        EXPECT_NE(logged.find("roaming phone book: " + c.told + "; kept as " + book + ".unreadable"), std::string::npos)
+            << logged;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book + ".unreadable"))
+            std::filesystem::remove(companion);
+        std::filesystem::remove(book + ".unreadable");
+        std::filesystem::resize_file(log, 0);
+    }
 }
 
 // A configuration store with something other than a regular file at the name of its journal or
