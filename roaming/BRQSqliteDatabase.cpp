@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <limits>
 
 namespace {
@@ -22,15 +21,6 @@ namespace {
 constexpr int kStepsPerTick = 1000;
 
 fnd::TestingWatch<int(const std::string&)> openWatch;
-fnd::TestingWatch<void()> busyWatch;
-
-// How long a connection pauses before its next try for a lock another connection holds, in
-// milliseconds, by the tries made: short at first, as most locks are held for a moment.
-int busyPause(int tries) {
-    constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
-    constexpr int kLongest = 100;
-    return tries < static_cast<int>(std::size(kPauses)) ? kPauses[tries] : kLongest;
-}
 
 // Whether an open that failed with `error` may succeed later: what is at the path was not looked
 // at (out of descriptors or memory, an I/O error, a permission).
@@ -194,6 +184,7 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
         return fail(failure);
     }
     if (mode == Mode::Create) return std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, 0);
+    sqlite3_busy_timeout(handle, kBusyMilliseconds);
     if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
         sqlite3_exec(handle, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -208,7 +199,6 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
     }
     auto database = std::make_unique<BRQSqliteDatabase>(Passkey{}, handle, stepAllowance(size));
     sqlite3_progress_handler(handle, kStepsPerTick, onProgress, database.get());
-    sqlite3_busy_handler(handle, onBusy, database.get());
     return database;
 }
 
@@ -294,17 +284,6 @@ int BRQSqliteDatabase::onProgress(void* database) {
     return ++self->ticks_ > self->tickAllowance_ ? 1 : 0;
 }
 
-int BRQSqliteDatabase::onBusy(void* database, int tries) {
-    auto* self = static_cast<BRQSqliteDatabase*>(database);
-    if (tries == 0) self->busyWaited_ = 0;
-    const int pause = std::min(busyPause(tries), kBusyMilliseconds - self->busyWaited_);
-    if (pause <= 0) return 0;
-    if (const auto watch = busyWatch.current()) (*watch)();
-    sqlite3_sleep(pause);
-    self->busyWaited_ += pause;
-    return 1;
-}
-
 std::unique_ptr<BRQSqliteStatement> BRQSqliteDatabase::prepare(std::string_view sql, std::string* error) {
     ticks_ = 0;
     sqlite3_stmt* statement = nullptr;
@@ -341,10 +320,6 @@ bool BRQSqliteDatabase::lastFailureMayPass() const {
 
 void BRQSqliteDatabase::watchOpensForTesting(OpenWatcher watcher) {
     openWatch.set(std::move(watcher));
-}
-
-void BRQSqliteDatabase::watchBusyWaitsForTesting(BusyWatcher watcher) {
-    busyWatch.set(std::move(watcher));
 }
 
 std::optional<std::vector<std::string>> BRQSqliteDatabase::columnsOf(const std::string& table, std::string* error) {

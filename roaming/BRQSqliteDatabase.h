@@ -117,11 +117,6 @@ public:
     // watching.
     using OpenWatcher = std::function<int(const std::string& path)>;
     static void watchOpensForTesting(OpenWatcher watcher);
-    // For tests: `watcher` is called on the connection's thread each time a statement of a
-    // connection opened Immutable or ReadWrite finds a lock another connection holds and waits to
-    // try again. An empty watcher ends the watching.
-    using BusyWatcher = std::function<void()>;
-    static void watchBusyWaitsForTesting(BusyWatcher watcher);
 
 private:
     struct Passkey {};
@@ -131,14 +126,9 @@ public:
 
 private:
     static int onProgress(void* database);
-    // SQLite's busy handler: pauses and asks for another try while the lock's wait is within
-    // kBusyMilliseconds.
-    static int onBusy(void* database, int tries);
 
     sqlite3* handle_;
     // In units of the progress handler's period; zero for no limit.
     std::uint64_t tickAllowance_;
     std::uint64_t ticks_ = 0;
-    // Milliseconds paused so far for the lock now waited for.
-    int busyWaited_ = 0;
 };

@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -248,10 +252,18 @@ TEST_F(ConfigStoreTest, AStoreWithSomethingOtherThanAFileAtItsJournalIsNotOpened
     }
 }
 
+// Whether the thread `thread` of this process sleeps in the kernel, as SQLite's busy handler does
+// between its tries for a lock another connection holds.
+bool sleeps(pid_t thread) {
+    std::ifstream calls("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    calls >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
 // Another connection holding a write transaction on the store keeps a read or a write waiting, not
 // failing: the call tries again until that connection lets go (within
-// BRQSqliteDatabase::kBusyMilliseconds), and then finds what it committed. The other connection
-// commits as the call first waits.
+// BRQSqliteDatabase::kBusyMilliseconds), and then finds what it committed.
 TEST_F(ConfigStoreTest, AReadOrAWriteWaitsForTheLockAnotherConnectionHolds) {
     const struct {
         const char* name;
@@ -276,15 +288,19 @@ TEST_F(ConfigStoreTest, AReadOrAWriteWaitsForTheLockAnotherConnectionHolds) {
                                     "'UpgradeURL'",
                                     &error))
             << error;
-        int waits = 0;
-        BRQSqliteDatabase::watchBusyWaitsForTesting([&] {
-            if (++waits == 1) {
-                EXPECT_TRUE(holder->execute("COMMIT", &error)) << error;
-            }
+        std::atomic<pid_t> thread{0};
+        std::atomic<bool> done{false};
+        int result = -1;
+        std::thread user([&] {
+            thread = ::gettid();
+            result = next.use();
+            done = true;
         });
-        const int result = next.use();
-        BRQSqliteDatabase::watchBusyWaitsForTesting({});
-        EXPECT_GE(waits, 1) << "the call did not wait for the lock";
+        const bool waitedOrDone = test_support::waitUntil([&] { return done || (thread != 0 && sleeps(thread)); });
+        const bool waited = waitedOrDone && !done;
+        EXPECT_TRUE(holder->execute("COMMIT", &error)) << error;
+        user.join();
+        EXPECT_TRUE(waited) << "the call did not wait for the lock";
         EXPECT_EQ(result, BriscaResultCode::Success);
         EXPECT_EQ(read("UpgradeURL"), "http://127.0.0.1:9/moved");
     }
