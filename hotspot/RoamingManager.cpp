@@ -45,7 +45,9 @@ std::string_view patternText(std::string_view pattern) {
 // Looks at the roaming database at `path` with `look` and sets it aside, with whatever stands at
 // its companions' names, when it cannot serve; with nothing at its name, what stands beside it was
 // left by a database gone and is set aside alone, so that the bundle's copy starts without it.
-void settleDatabase(const std::string& path, const std::string& what, const std::function<BRQPhoneBookCheck()>& look) {
+// Returns whether nothing stands at the companions' names now: only then may the bundle's copy take
+// a name left free, or a journal that could not be set aside would be played into it.
+bool settleDatabase(const std::string& path, const std::string& what, const std::function<BRQPhoneBookCheck()>& look) {
     const std::array<std::string, 3> suffixes = BriscaWifiRoaming::databaseCompanionSuffixes();
     std::error_code ignored;
     const auto stands = [&](const std::string& name) {
@@ -68,6 +70,7 @@ void settleDatabase(const std::string& path, const std::string& what, const std:
         fnd::Log::warning(what + ": " + check.cause + "; it is kept, and roaming goes without it until it can be read");
         break;
     }
+    return std::none_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) { return stands(path + suffix); });
 }
 
 }  // namespace
@@ -162,13 +165,6 @@ void RoamingManager::InitializeBriscaObject() {
     BriscaWifiRoaming& library = BriscaWifiRoaming::sharedInstance();
     library.setOptionWithBOOL(BriscaWifiRoaming::OptionLogEnabled, false);
     if (library.setOptionWithInt(BriscaWifiRoaming::OptionLogLevel, 0) != 0) return;
-    const struct {
-        const char* name;
-        const char* type;
-        int option;
-    } files[] = {{"roaming", "log", BriscaWifiRoaming::OptionLogFilePath},
-                 {"roamingpb", "dat", BriscaWifiRoaming::OptionPhoneBookFilePath},
-                 {"roamingcfg", "dat", BriscaWifiRoaming::OptionConfigFilePath}};
     // The roaming databases come from outside, and a writer of one killed midway may have left its
     // journal or write-ahead log beside it: the phone book is first brought to its last commit by
     // SQLite (its later reads, as immutable, look at nothing beside it), the configuration store is
@@ -177,20 +173,32 @@ void RoamingManager::InitializeBriscaObject() {
     // that none of its journal is played into the bundle's copy, and SQLite reading what was set
     // aside finds its journal), and the bundle's database is taken in its place as at a first start.
     // One that could not be read this time (out of descriptors, an I/O error, a lock held) may be
-    // sound: it stays, and roaming does without it until it can be read.
+    // sound: it stays, and roaming does without it until it can be read. What a database gone left
+    // beside its name and could not be set aside keeps the bundle's copy out: roaming goes without it.
     const std::string phoneBook = fnd::Paths::documentPath("roamingpb.dat");
-    settleDatabase(phoneBook, "roaming phone book", [&] {
+    const bool phoneBookBesideFree = settleDatabase(phoneBook, "roaming phone book", [&] {
         const BRQPhoneBookCheck recovered = BriscaWifiRoaming::recoverPhoneBook(phoneBook);
         return recovered.verdict == BRQPhoneBookCheck::Verdict::Usable ? BriscaWifiRoaming::checkPhoneBook(phoneBook) : recovered;
     });
     const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
-    settleDatabase(store, "roaming configuration store", [&] { return BriscaWifiRoaming::checkConfigStore(store); });
+    const bool storeBesideFree =
+        settleDatabase(store, "roaming configuration store", [&] { return BriscaWifiRoaming::checkConfigStore(store); });
+    const struct {
+        const char* name;
+        const char* type;
+        int option;
+        bool besideFree;
+    } files[] = {{"roaming", "log", BriscaWifiRoaming::OptionLogFilePath, true},
+                 {"roamingpb", "dat", BriscaWifiRoaming::OptionPhoneBookFilePath, phoneBookBesideFree},
+                 {"roamingcfg", "dat", BriscaWifiRoaming::OptionConfigFilePath, storeBesideFree}};
     for (const auto& file : files) {
         const std::string name = std::string(file.name) + "." + file.type;
         const std::optional<std::string> source = fnd::Bundle::main().pathForResource(file.name, file.type);
         if (!fnd::FileManager::exists(fnd::Paths::documentPath(name)) && source) {
             std::string error;
-            if (!fnd::FileManager::copy(*source, fnd::Paths::documentPath(name), &error))
+            if (!file.besideFree)
+                fnd::Log::warning("roaming: " + name + " not copied to Documents: what stands beside its name was not set aside");
+            else if (!fnd::FileManager::copy(*source, fnd::Paths::documentPath(name), &error))
                 fnd::Log::warning("roaming: " + name + " not copied to Documents: " + error);
         }
         if (library.setOptionWithNSString(file.option, fnd::Paths::documentPath(name)) != 0) return;

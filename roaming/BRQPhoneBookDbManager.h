@@ -90,8 +90,9 @@ public:
     // Brings the book at `path` to its last commit when a writer of it killed midway left a journal
     // or a write-ahead log beside it (BRQSqliteDatabase::recoverCommitted), for the immutable reads
     // to find what was committed. Usable when that is done or there was nothing to do; unusable when
-    // SQLite failed at it; unavailable when it failed for a cause that may pass (a lock another
-    // process held, out of descriptors).
+    // SQLite failed at it, or something other than a regular file stands beside the journal or log;
+    // unavailable when it failed for a cause that may pass (a lock another process held, out of
+    // descriptors).
     static BRQPhoneBookCheck recover(const std::string& path);
 
     // The distinct SSIDs of "cns_optional" strictly inside the square of half-width `scope` degrees

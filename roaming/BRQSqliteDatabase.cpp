@@ -219,17 +219,23 @@ bool BRQSqliteDatabase::recoverCommitted(const std::string& path, std::string* e
     };
     const std::array<std::string, 3> beside = companions(path);
     bool journalOrLog = false;
+    std::optional<std::string> irregular;
     for (const std::string& companion : beside) {
         struct stat status {};
         if (::lstat(companion.c_str(), &status) != 0) {
             if (errno == ENOENT) continue;
             return fail(errnoFailure(companion, errno));
         }
-        // Anything else there is left alone: SQLite would follow it, wait on it or fail on it.
-        if (notOwnRegularFile(companion, status)) return true;
-        if (companion != beside[2]) journalOrLog = true;
+        if (std::optional<std::string> cause = notOwnRegularFile(companion, status)) {
+            irregular = std::move(cause);
+        } else if (companion != beside[2]) {
+            journalOrLog = true;
+        }
     }
     if (!journalOrLog) return true;
+    // SQLite's road would follow, wait on or fail on what else stands there: a journal or log it
+    // cannot take leaves the file with what its writer never committed.
+    if (irregular) return fail({path + " cannot be brought to its last commit: " + *irregular, false});
     std::string cause;
     bool openMayPass = false;
     const std::unique_ptr<BRQSqliteDatabase> database = open(path, Mode::ReadWrite, &cause, &openMayPass);

@@ -71,8 +71,9 @@ public:
     // beside it: opened ReadWrite, its first read rolls a hot journal back and removes it, or reads
     // the log's commits, which a checkpoint then writes into the file; the log and its index go as
     // the connection closes. A journal or log that holds nothing to bring back changes nothing.
-    // Nothing is done when neither stands there, nor when anything other than a regular file of
-    // this user stands at a companion's name: that is left alone, never followed or waited on.
+    // Nothing is done when neither stands there, whatever else stands at a companion's name. What
+    // stands there and is no regular file of this user is never followed or waited on: beside a
+    // journal or log, it keeps the database from its last commit, which fails (not passing).
     // False, with the cause in `error` and in `mayPass` whether it may pass (as open() tells it,
     // or a lock another connection held past kBusyMilliseconds), when that road failed.
     static bool recoverCommitted(const std::string& path, std::string* error = nullptr, bool* mayPass = nullptr);

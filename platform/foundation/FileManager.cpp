@@ -454,11 +454,14 @@ std::optional<std::string> FileManager::setAside(const std::string& path, std::s
 std::optional<std::string> FileManager::setAside(const std::string& path, const std::vector<std::string>& suffixes,
                                                  std::string* error) {
     constexpr int kMostAsides = 1000;
-    const bool present = existsNoFollow(path);
-    std::vector<std::string> beside;
+    // What goes, by what follows the path in its name, in order: the file first, then the files
+    // beside it. A kill between two renames then leaves at the file's name nothing, or the files
+    // beside alone, never the file without them (a database without its journal, read as it stands).
+    std::vector<std::string> group;
+    if (existsNoFollow(path)) group.emplace_back();
     for (const std::string& suffix : suffixes)
-        if (existsNoFollow(path + suffix)) beside.push_back(suffix);
-    if (!present && beside.empty()) {
+        if (existsNoFollow(path + suffix)) group.push_back(suffix);
+    if (group.empty()) {
         fail(error, "Cannot set aside", path, "no such file or folder");
         return std::nullopt;
     }
@@ -469,29 +472,17 @@ std::optional<std::string> FileManager::setAside(const std::string& path, const 
         if (existsNoFollow(aside) ||
             std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) { return existsNoFollow(aside + suffix); }))
             continue;
-        // The files beside go first: one that cannot be moved leaves the whole group in place.
-        std::vector<std::string> moved;
-        const auto putBack = [&] {
-            for (const std::string& suffix : moved) renameWithoutReplacing(aside + suffix, path + suffix);
-        };
-        bool taken = false;
-        for (const std::string& suffix : beside) {
-            if (renameWithoutReplacing(path + suffix, aside + suffix)) {
-                moved.push_back(suffix);
-                continue;
-            }
-            const int cause = errno;
-            if (cause != EEXIST) failErrno(error, "Cannot set aside", path + suffix);
-            putBack();
-            if (cause != EEXIST) return std::nullopt;
-            taken = true;
-            break;
-        }
-        if (taken) continue;
-        if (!present || renameWithoutReplacing(path, aside)) return aside;
+        std::size_t moved = 0;
+        while (moved < group.size() && renameWithoutReplacing(path + group[moved], aside + group[moved])) ++moved;
+        if (moved == group.size()) return aside;
         const int cause = errno;
-        if (cause != EEXIST) failErrno(error, "Cannot set aside", path);
-        putBack();
+        if (cause != EEXIST) fail(error, "Cannot set aside", path + group[moved], std::strerror(cause));
+        // What was moved goes back in the reverse order: the file last, so that it is never back at
+        // its name without the files beside it.
+        while (moved > 0) {
+            --moved;
+            renameWithoutReplacing(aside + group[moved], path + group[moved]);
+        }
         if (cause != EEXIST) return std::nullopt;
     }
     fail(error, "Cannot set aside", path, "every name beside it is taken");

@@ -40,8 +40,12 @@ public:
     // (a database's journal and logs), whatever they are: each goes to the new path followed by its
     // suffix, so that the names keep the group together ("store.unreadable",
     // "store.unreadable-journal"); a name is taken only when the whole group's names are free. The
-    // files beside go first: when one cannot be moved, those moved go back and the file stays
+    // file goes first and the files beside after it, so that a kill between the renames never
+    // leaves the file at its name without them; the files beside left at their names stand beside
+    // nothing. When one cannot be moved, those moved go back, the file last, and the group stays
     // (nothing is returned). Files beside a path where nothing stands go alone, under such names.
+    // The placeholder a crash left for a file beside ("store.unreadable-journal", empty) is not
+    // removed at the next start: it stays, holding nothing, and its group's names are skipped.
     static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,
                                                std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.

@@ -15,6 +15,7 @@
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookSsidCache.h"
 #include "BRQSqliteDatabase.h"
+#include "Bundle.h"
 #include "FileManager.h"
 #include "Paths.h"
 #include "PropertyList.h"
@@ -322,10 +323,10 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeReadThisTimeIsKept) {
     EXPECT_FALSE(again.isBriscaWISPrSSID("Merlion-Net"));
 }
 
-// A sound phone book is read as it is, whatever other than a regular file stands beside it: a
-// symbolic link, named pipes at the journal, the write-ahead log or its index, or nothing with the
-// book in write-ahead-log mode. It is kept at this start and the next, nothing beside it is
-// followed or waited on, and what stands there stays.
+// A sound phone book without a journal or log a writer left is read as it is, whatever other than a
+// regular file stands beside it: a symbolic link, named pipes at the journal, the write-ahead log or
+// its index, or nothing with the book in write-ahead-log mode. It is kept at this start and the
+// next, nothing beside it is followed or waited on, and what stands there stays.
 TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
     const std::string book = fnd::Paths::documentPath("roamingpb.dat");
     const struct {
@@ -339,11 +340,6 @@ TEST_F(RoamingManagerTest, ASoundPhoneBookIsKeptWhateverStandsBesideIt) {
          [&](auto& pipes) {
              pipes.put(book + "-wal");
              pipes.put(book + "-shm");
-         }},
-        {"a named pipe at the log beside a journal a writer left",
-         [&](auto& pipes) {
-             test_support::putHotJournalBeside(book);
-             pipes.put(book + "-wal");
          }},
         {"the book in write-ahead-log mode",
          [&](auto&) {
@@ -468,30 +464,64 @@ TEST_F(RoamingManagerTest, APhoneBookAWriterLeftUnfinishedIsReadAsCommitted) {
     }
 }
 
-// A phone book SQLite fails to bring to its last commit is set aside with what stands beside it,
+// A phone book that cannot be brought to its last commit is set aside with what stands beside it,
 // under names that keep them together, and the bundle's book is taken in its place: the journal
 // stays with the book it belongs to, never beside the bundle's.
 TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsSetAsideWithItsJournal) {
-    writeRoamingDatabases({"Only-Here"});
     const std::string book = fnd::Paths::documentPath("roamingpb.dat");
-    test_support::putHotJournalBeside(book);
-    const std::optional<std::string> kept = fnd::FileManager::readFile(book);
-    const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
-    const test_support::LogFile logFile(home.root() + "/log.txt");
+    const struct {
+        const char* name;
+        std::function<void(test_support::NamedPipes&)> put;  // beside the book and its journal
+        int firstOpenFailure;                                // 0: the open of the book goes on
+        std::string told;
+    } cases[] = {
+        // The first open of the book, SQLite's road to its last commit, fails as on what no open takes.
+        {"SQLite fails at it", [](auto&) {}, ENXIO, book + ": No such device or address"},
+        // SQLite's road would look at the log and wait on the pipe, which is never done; read as it
+        // stands, the book would give what its writer never committed.
+        {"a named pipe at the log beside the journal", [&](auto& pipes) { pipes.put(book + "-wal"); }, 0,
+         book + " cannot be brought to its last commit: " + book + "-wal is no regular file"},
+    };
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
     ASSERT_TRUE(logFile.writes());
-    // The first open of the book, SQLite's road to its last commit, fails as on what no open takes.
-    const FirstOpenFails fails(book, ENXIO);
-    RoamingManager& roaming = start("Elsewhere");
-    ASSERT_TRUE(fails.failed());
-    EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
-    EXPECT_FALSE(roaming.isBriscaWISPrSSID("Only-Here"));
-    EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
-    EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable-journal"), journal);
-    EXPECT_FALSE(std::filesystem::exists(book + "-journal"));
-    const std::string logged = logFile.text();
-    EXPECT_NE(logged.find("roaming phone book: " + book + ": No such device or address; kept as " + book + ".unreadable"),
-              std::string::npos)
-        << logged;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        test_support::putHotJournalBeside(book);
+        test_support::NamedPipes pipes;
+        c.put(pipes);
+        const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+        const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
+        std::vector<std::filesystem::file_type> beside;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            beside.push_back(std::filesystem::symlink_status(companion).type());
+        {
+            std::optional<FirstOpenFails> fails;
+            if (c.firstOpenFailure != 0) fails.emplace(book, c.firstOpenFailure);
+            RoamingManager& roaming = start("Elsewhere");
+            EXPECT_TRUE(!fails || fails->failed());
+            EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+            EXPECT_FALSE(roaming.isBriscaWISPrSSID("Only-Here"));
+            roaming_.reset();
+        }
+        EXPECT_FALSE(pipes.waited());
+        EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
+        EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable-journal"), journal);
+        std::vector<std::filesystem::file_type> aside;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book + ".unreadable"))
+            aside.push_back(std::filesystem::symlink_status(companion).type());
+        EXPECT_EQ(aside, beside);
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion))) << companion;
+        const std::string logged = logFile.text();
+        EXPECT_NE(logged.find("roaming phone book: " + c.told + "; kept as " + book + ".unreadable"), std::string::npos)
+            << logged;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book + ".unreadable"))
+            std::filesystem::remove(companion);
+        std::filesystem::remove(book + ".unreadable");
+        std::filesystem::resize_file(log, 0);
+    }
 }
 
 // A configuration store with something other than a regular file at the name of its journal or
@@ -647,22 +677,22 @@ TEST_F(RoamingManagerTest, AConfigurationStoreThatCannotServeIsSetAsideAndTheBun
     }
 }
 
-// Makes the folder at `path` immutable while it lives: not even its owner may rename it.
-class ImmutableFolder {
+// Makes the file or folder at `path` immutable while it lives: not even its owner may rename it.
+class ImmutableFile {
 public:
-    explicit ImmutableFolder(std::string path) : path_(std::move(path)) { made_ = mark(true); }
-    ~ImmutableFolder() {
+    explicit ImmutableFile(std::string path) : path_(std::move(path)) { made_ = mark(true); }
+    ~ImmutableFile() {
         if (made_) mark(false);
     }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
 
     // False when the file system or the process's privileges refuse the mark.
     bool made() const { return made_; }
 
 private:
     bool mark(bool immutable) const {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
         int flags = 0;
         bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
@@ -683,7 +713,7 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWhoseCompanionCannotBeMovedStaysAn
     writeRoamingDatabases({"Only-Here"});
     const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
     std::filesystem::create_directory(store + "-wal");
-    const ImmutableFolder unmovable(store + "-wal");
+    const ImmutableFile unmovable(store + "-wal");
     if (!unmovable.made()) GTEST_SKIP() << "no folder can be made immutable here";
     const std::optional<std::string> kept = fnd::FileManager::readFile(store);
     const std::string log = home.root() + "/log.txt";
@@ -706,6 +736,71 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWhoseCompanionCannotBeMovedStaysAn
         EXPECT_EQ(logged.find(told, first + 1), std::string::npos) << logged;
         std::filesystem::resize_file(log, 0);
     }
+}
+
+// A set-aside killed between its renames leaves a database's journal at its old name beside no
+// database (the database goes first). The next start sets the journal aside alone before the
+// bundle's database is copied in, which is then read as the bundle holds it, with nothing beside
+// it: the journal is never played into it. The start after does the same with nothing left to do.
+TEST_F(RoamingManagerTest, AJournalLeftBesideNoDatabaseIsSetAsideBeforeTheBundlesIsTaken) {
+    const struct {
+        const char* name;
+        const char* partner;  // a roaming SSID with the bundle's database in place of the test's
+    } cases[] = {{"roamingpb", "Merlion-Net"}, {"roamingcfg", "Only-Here"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = fnd::Paths::documentPath(std::string(c.name) + ".dat");
+        const std::optional<std::string> source = fnd::Bundle::main().pathForResource(c.name, "dat");
+        ASSERT_TRUE(source);
+        const std::optional<std::string> bundled = fnd::FileManager::readFile(*source);
+        writeRoamingDatabases({"Only-Here"});
+        test_support::putHotJournalBeside(database);
+        const std::optional<std::string> journal = fnd::FileManager::readFile(database + "-journal");
+        ASSERT_TRUE(fnd::FileManager::move(database, database + ".unreadable"));
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE("start " + std::to_string(launch));
+            EXPECT_TRUE(start("Elsewhere").isBriscaWISPrSSID(c.partner));
+            roaming_.reset();
+            EXPECT_TRUE(fnd::FileManager::readFile(database) == bundled);
+            for (const std::string& companion : BRQSqliteDatabase::companions(database))
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion))) << companion;
+            EXPECT_EQ(fnd::FileManager::readFile(database + ".unreadable-2-journal"), journal);
+            std::vector<std::string> asides;
+            for (const std::string& name : fnd::FileManager::contentsOfDirectory(fnd::Paths::documents()).value_or(
+                     std::vector<std::string>{}))
+                if (name.find(".unreadable") != std::string::npos) asides.push_back(name);
+            EXPECT_EQ(asides, (std::vector<std::string>{std::string(c.name) + ".dat.unreadable",
+                                                        std::string(c.name) + ".dat.unreadable-2-journal"}));
+        }
+        std::filesystem::remove(database + ".unreadable");
+        std::filesystem::remove(database + ".unreadable-2-journal");
+    }
+}
+
+// A journal beside no database that cannot be set aside keeps the bundle's database out: copied in
+// beside it, the journal would be played into it at the next start. The start tells so and goes
+// without roaming; the journal stays as it is.
+TEST_F(RoamingManagerTest, AJournalBesideNoDatabaseThatCannotBeSetAsideKeepsTheBundlesOut) {
+    writeRoamingDatabases({"Only-Here"});
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    test_support::putHotJournalBeside(book);
+    const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
+    ASSERT_TRUE(fnd::FileManager::move(book, book + ".unreadable"));
+    const ImmutableFile unmovable(book + "-journal");
+    if (!unmovable.made()) GTEST_SKIP() << "no file can be made immutable here";
+    const test_support::LogFile logFile(home.root() + "/log.txt");
+    ASSERT_TRUE(logFile.writes());
+    RoamingManager& roaming = start("Elsewhere");
+    EXPECT_FALSE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+    EXPECT_FALSE(std::filesystem::exists(book));
+    EXPECT_EQ(fnd::FileManager::readFile(book + "-journal"), journal);
+    const std::string logged = logFile.text();
+    EXPECT_NE(logged.find("roaming phone book: " + book + "-journal stands beside no database; it could not be set aside"),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("roaming: roamingpb.dat not copied to Documents: what stands beside its name was not set aside"),
+              std::string::npos)
+        << logged;
 }
 
 // The SSID last checked keeps its answer while the patterns stay: the watch's ticks, the Wi-Fi

@@ -529,6 +529,45 @@ TEST(FileManagerSetAsideKilled, DiesBeforeItsRename) {
     ADD_FAILURE() << "the set-aside was not killed at its rename";
 }
 
+// A set-aside of the store "store" in the folder the variable names, with its journal and the
+// folder at its log's name, killed once the store is renamed, as it makes the placeholder of the
+// folder's new name (run as the child of the test below).
+TEST(FileManagerSetAsideKilled, DiesBetweenItsRenames) {
+    const char* folder = std::getenv(kSetAsideKilledVariable);
+    if (folder == nullptr) GTEST_SKIP() << "runs only as the child of its test";
+    ASSERT_TRUE(test_support::dieAtTheFirstFolderMade());
+    (void)FileManager::setAside(std::string(folder) + "/store", {"-journal", "-wal"});
+    ADD_FAILURE() << "the set-aside was not killed between its renames";
+}
+
+// A set-aside killed between its renames never leaves the file at its name without what stood
+// beside it (a database without its journal, read as it stands): the file went first, so what is
+// left at the old names stands beside nothing, and a later set-aside takes it alone under the next
+// free names.
+TEST_F(FileManagerTest, ASetAsideKilledBetweenItsRenamesNeverLeavesTheFileWithoutWhatWasBesideIt) {
+    const std::vector<std::string> suffixes = {"-journal", "-wal"};
+    put("store", "damaged");
+    put("store-journal", "its journal");
+    fs::create_directory(path("store-wal"));
+    {
+        test_support::ChildTest child("FileManagerSetAsideKilled.DiesBetweenItsRenames", kSetAsideKilledVariable, root_,
+                                      path("child.log"));
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForEnd()) << child.log();
+        ASSERT_TRUE(WIFSIGNALED(child.status()) && WTERMSIG(child.status()) == SIGSYS) << child.log();
+    }
+    fs::remove(path("child.log"));
+    EXPECT_FALSE(fs::exists(path("store")));
+    EXPECT_EQ(read("store.unreadable"), "damaged");
+    EXPECT_EQ(read("store.unreadable-journal"), "its journal");
+    EXPECT_TRUE(fs::is_directory(path("store-wal")));
+
+    std::string error;
+    EXPECT_EQ(FileManager::removeStaleTemporaries(root_, 0, &error), 0u) << error;
+    EXPECT_EQ(FileManager::setAside(path("store"), suffixes, &error), path("store.unreadable-2")) << error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"store.unreadable", "store.unreadable-2-wal", "store.unreadable-journal"}));
+}
+
 // The launch's sweep removes the empty placeholder a set-aside killed before its rename left beside
 // the store it was to take, and nothing else of that name's form: not one that holds anything
 // (what was set aside), one open to others or another user's, nor one whose store is gone.
@@ -575,6 +614,7 @@ TEST_F(FileManagerTest, TheSweepRemovesThePlaceholderOfASetAsideCutShortAndNothi
         {"odd.unreadable-02", file(0600, ""), false},
         {"odd.unreadablex", file(0600, ""), false},
         {"kinds.unreadable", file(0600, ""), false},
+        {"counted.unreadable-journal", file(0600, ""), false},  // beside "counted-journal"
         {"linked.unreadable", [&](const std::string& at) { fs::create_symlink(path("elsewhere"), at); }, false},
     };
     if (::geteuid() == 0) {
@@ -583,7 +623,8 @@ TEST_F(FileManagerTest, TheSweepRemovesThePlaceholderOfASetAsideCutShortAndNothi
                              EXPECT_EQ(::chown(at.c_str(), 65534, 65534), 0);
                          }, false});
     }
-    for (const char* store : {"counted", "full", "wide", "odd", "others", "linked"}) put(store, "in place");
+    for (const char* store : {"counted", "counted-journal", "full", "wide", "odd", "others", "linked"})
+        put(store, "in place");
     fs::create_directories(path("shelf"));
     fs::create_directories(path("fullshelf"));
     fs::create_directories(path("kinds"));  // a folder: no file takes its name
