@@ -264,6 +264,8 @@ void CardListViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& a
         dropRenewRecord();
         return;
     }
+    // Counted before it is made, so that a process that ends during it has used it; the time-card
+    // manager gives it back when the service gave the card and the disk refused it.
     --recoverNum_;
     defaults().setInteger("recoverNum", recoverNum_);
     showOverlay("正在申请购买...");

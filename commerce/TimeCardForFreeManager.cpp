@@ -339,12 +339,16 @@ bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
 
 // The card is stored before the purchase to recover goes: a process that ends between the two
 // recovers the same receipt again, and the service gives the same card. A card that could not be
-// stored leaves it (and its attempts) for the same recovery.
+// stored leaves it (and its attempts) for the same recovery: the service gave the card, so the
+// attempt the card shop counted for it ("recoverNum") is given back, and a disk that refuses the
+// card launch after launch never uses the attempts up.
 void TimeCardForFreeManager::deliverRecoveredCard(const fnd::Value& card) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
     if (deliverPaidCard(card)) {
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
+        defaults.removeObjectForKey("recoverNum");
         removeRenewReceipt();
     } else {
+        if (defaults.hasKey("recoverNum")) defaults.setInteger("recoverNum", defaults.integerForKey("recoverNum") + 1);
         alert(cardNotKeptText());
     }
     post("successDownload");

@@ -49,7 +49,8 @@ class TimeCardForFreeManagerDelegate;
 // Every paid road stores its card before it lets go of the record that leads to it: a process that
 // ends between the two asks again with the same record, and the payment service gives the same
 // card. A card that could not be stored (a full disk) is shown all the same and keeps that record,
-// and the person is told, once, that it is not kept on this device and will be stored again.
+// and the person is told, once, that it is not kept on this device and will be stored again; a
+// recovery whose card could not be stored uses none of the card shop's attempts ("recoverNum").
 //
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
