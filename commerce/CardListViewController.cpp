@@ -136,8 +136,11 @@ void CardListViewController::viewDidLoad() {
 
     // Orders are made from this screen, the process's one card shop, once it is loaded: an order the
     // payment client still has was left by an earlier process before its card came, and is kept
-    // for the check after the list.
-    TimeCardForFreeManager::copyLastAlipayOrder();
+    // for the check after the list. While an order kept before it waits, it is kept once the check
+    // let that one go.
+    const fnd::Value left = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    if (!TimeCardForFreeManager::copyLastAlipayOrder() && left[TimeCardForFreeManager::kAlipayAwaitedKey].boolValue())
+        orderLeftAtLoad_ = left["lastOrderId"].stringValue();
     httputil_ = HttpUtil::create();
     if (!defaults().hasKey("PayType")) defaults().setInteger("PayType", 1);
     recoverNum_ = defaults().hasKey("recoverNum") ? static_cast<int>(defaults().integerForKey("recoverNum"))
@@ -226,11 +229,16 @@ void CardListViewController::showCardList(const fnd::Value::Array& list) {
 
 // The purchase to recover is an App Store one ("renewReceipt") or a payment-client order. Nothing
 // proves such an order was paid: the shop is asked about it first, in silence, and its card comes
-// when it was. A receipt is offered for recovery; one whose attempts are used up is dropped.
+// when it was; the order an earlier process left, which the load could not keep while that one
+// waited, is kept and asked about next. A receipt is offered for recovery; one whose attempts are
+// used up is dropped.
 void CardListViewController::loadLastTransation() {
     TimeCardForFreeManager& manager = TimeCardForFreeManager::sharedManager();
     manager.setDelegate(nullptr);
     manager.checkKeptClientOrder();
+    if (!orderLeftAtLoad_.empty() && TimeCardForFreeManager::orderInProgress() == orderLeftAtLoad_ &&
+        TimeCardForFreeManager::copyLastAlipayOrder())
+        manager.checkKeptClientOrder();
     if (!FileUtil::GetRenewTransationConfig().value_or(fnd::Value()).contains("renewReceipt")) return;
     if (recoverNum_ == 0) {
         dropRenewRecord();
@@ -256,6 +264,8 @@ void CardListViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& a
         dropRenewRecord();
         return;
     }
+    // Counted before it is made, so that a process that ends during it has used it; the time-card
+    // manager gives it back when the service gave the card and the disk refused it.
     --recoverNum_;
     defaults().setInteger("recoverNum", recoverNum_);
     showOverlay("正在申请购买...");

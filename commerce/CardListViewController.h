@@ -86,6 +86,9 @@ private:
     int numberOfRows_ = 0;
     std::optional<std::string> tokenStr_;
     int recoverNum_ = kRecoverAttempts;
+    // The awaited payment-client order an earlier process left, which the load could not keep for
+    // recovery while another kept order waited; empty when there was none.
+    std::string orderLeftAtLoad_;
     bool isRequesting_ = false;
     bool shouldReload_ = false;
     ui::ProgressHUDPtr progressHud_;

@@ -43,6 +43,9 @@ constexpr const char* kNoToken = "服务异常，请稍后再试";
 constexpr const char* kOrderUnreachable = "获取订单号失败，请检查您的网络连接，重新尝试！";
 constexpr const char* kRecordNotWritten = "订单记录无法写入本机存储，请检查存储空间后重新尝试！";
 constexpr const char* kOrderGone = "该订单已失效，请重新购买。";
+// An order the payment client was handed could not be kept for recovery: the card shop of the next
+// launch keeps it and asks the shop about it.
+constexpr const char* kAwaitedOrderNotKept = "您的上一笔订单尚待查询，暂时无法开始新的购买，请重新启动客户端后再试。";
 
 fnd::UserDefaults& defaults() {
     return fnd::UserDefaults::standardUserDefaults();
@@ -314,8 +317,14 @@ void ConfirmBuyViewController::orderAnswered(int status, std::string_view body) 
     }
     // The new order takes the place of one the payment client was handed: the application waits for
     // that one no more, so its sheet closes and the order, which the shop may have recorded as
-    // paid, is kept for recovery.
-    if (TimeCardForFreeManager::copyLastAlipayOrder()) kits::PaymentClient::shared().orderSettled();
+    // paid, is kept for recovery. One that cannot be kept (its write failed, or an order kept
+    // earlier still waits) keeps its place, and the new order is not taken.
+    if (TimeCardForFreeManager::copyLastAlipayOrder()) {
+        kits::PaymentClient::shared().orderSettled();
+    } else if (purchaseRecord()[TimeCardForFreeManager::kAlipayAwaitedKey].boolValue()) {
+        alert(kAwaitedOrderNotKept);
+        return;
+    }
     const std::string orderId = order["orderID"].stringValue();
     const fnd::Value record = fnd::Value::dictionary({{"lastProductId", *cardidInAppstore_},
                                                       {"lastPhoneNum", phone_},

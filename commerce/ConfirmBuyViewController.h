@@ -34,10 +34,12 @@ class VelantraWifi;
 // without holding the screen up, writes the order as the purchase in progress and pays in the App
 // Store (CBStore) or through the payment client (the order signed by "SignForIOSService", then
 // TimeCardBuy). No road to pay gets an order whose record could not be written: the person is told
-// that the device's storage refused it instead. On the operator's hotspot without a login it
-// first offers the free ten-minute card, logs it on and resumes the purchase once online. The card
-// itself arrives through the time-card manager; "successDownload" closes the screen as its back
-// button does, the points bar shown again over the shop.
+// that the device's storage refused it instead; nor is a new order taken while the order the
+// payment client was handed cannot be kept for recovery, and the person is told to launch again.
+// On the operator's hotspot without a login it first offers the free ten-minute card, logs it on
+// and resumes the purchase once online. The card itself arrives through the time-card manager;
+// "successDownload" closes the screen as its back button does, the points bar shown again over the
+// shop.
 class ConfirmBuyViewController : public BaseViewController,
                                  private ui::TableViewDataSource,
                                  private ui::TableViewDelegate,

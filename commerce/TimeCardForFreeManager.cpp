@@ -49,8 +49,9 @@ std::string cardNotKeptText() {
            serviceNumber();
 }
 
-// What the App Store road tells when a paid purchase whose card did not come could not be kept for
-// recovery: the store delivers the transaction again at the next launch.
+// What a paid road tells when a paid purchase whose card did not come could not be kept for
+// recovery: the store delivers its transaction again at the next launch, and the card shop keeps an
+// awaited payment-client order.
 std::string purchaseNotKeptText() {
     return "您已付款的购买未能保存在本机（本机存储无法写入），请检查存储空间后重新启动客户端，"
            "客户端将再次为您获取时长卡，如有问题可联系客服" +
@@ -78,6 +79,11 @@ void removeOrderKeys(fnd::Value& record) {
     for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic",
                             TimeCardForFreeManager::kAlipayAwaitedKey})
         record.remove(key);
+}
+
+// Whether the purchase in progress is a payment-client order the application awaits.
+bool awaitsClientOrder() {
+    return FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary())[TimeCardForFreeManager::kAlipayAwaitedKey].boolValue();
 }
 
 fnd::Value& withBoundPhone(fnd::Value& members) {
@@ -142,8 +148,15 @@ TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepLastReceipt() {
         if (!last->contains(from)) return Keeping::notWhole;
         renew.set(to, (*last)[from]);
     }
-    // A payment-client order kept for recovery stays, beside the receipt.
+    // A kept receipt is the only copy of its paid purchase (its store transaction was finished once
+    // it was kept): the receipt of another transaction never takes its place, and stays with the
+    // store, which delivers it again at the next launch.
     const fnd::Value kept = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    if (kept.contains("renewReceipt") && kept["renewReceipt"] != (*last)["lastReceipt"]) {
+        fnd::Log::warning("time cards: the receipt of another purchase waits for recovery; this one stays with the store");
+        return Keeping::notKept;
+    }
+    // A payment-client order kept for recovery stays, beside the receipt.
     if (kept.contains(kRenewClientOrderKey))
         renew.set(kRenewClientOrderKey, kept[kRenewClientOrderKey]);
     else if (kept.contains(kRenewStandbyKey) && !kept.contains("renewReceipt"))
@@ -184,9 +197,17 @@ bool TimeCardForFreeManager::copyLastAlipayOrder() {
     fnd::Value order = fnd::Value::dictionary();
     for (const auto& [from, to] : kCopied)
         if (last->contains(from)) order.set(to, (*last)[from]);
+    // A kept order of another may have been paid at the shop: it is never replaced, and this one
+    // stays awaited until that one went.
+    fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
+    const fnd::Value& kept = renew.contains("renewReceipt") ? renew[kRenewClientOrderKey] : renew;
+    if (kept.isDictionary() && kept.contains(kRenewStandbyKey) && kept["renewOrderId"] != (*last)["lastOrderId"]) {
+        fnd::Log::warning("time cards: the order of another purchase waits for recovery; order " +
+                          (*last)["lastOrderId"].stringValue() + " stays awaited");
+        return false;
+    }
     // A kept App Store receipt is the only copy of a paid purchase (the store transaction was
     // finished once it was kept): the order goes beside it.
-    fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
     if (renew.contains("renewReceipt"))
         renew.set(kRenewClientOrderKey, std::move(order));
     else
@@ -318,12 +339,16 @@ bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
 
 // The card is stored before the purchase to recover goes: a process that ends between the two
 // recovers the same receipt again, and the service gives the same card. A card that could not be
-// stored leaves it (and its attempts) for the same recovery.
+// stored leaves it (and its attempts) for the same recovery: the service gave the card, so the
+// attempt the card shop counted for it ("recoverNum") is given back, and a disk that refuses the
+// card launch after launch never uses the attempts up.
 void TimeCardForFreeManager::deliverRecoveredCard(const fnd::Value& card) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
     if (deliverPaidCard(card)) {
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("recoverNum");
+        defaults.removeObjectForKey("recoverNum");
         removeRenewReceipt();
     } else {
+        if (defaults.hasKey("recoverNum")) defaults.setInteger("recoverNum", defaults.integerForKey("recoverNum") + 1);
         alert(cardNotKeptText());
     }
     post("successDownload");
@@ -414,8 +439,7 @@ void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
         alert(noTokenText());
-        copyLastAlipayOrder();
-        removeStandby();
+        giveUpClientOrder();
         return;
     }
     const CardOutcome outcome = judgeCardReply(getTimeCardDataFromSeverSycn(token));
@@ -426,20 +450,32 @@ void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
             return;
         }
         alert(outcome.failureText);
-        copyLastAlipayOrder();
-        removeStandby();
+        giveUpClientOrder();
         return;
     }
     if (deliverPaidCard(outcome.card)) {
         removeStandby();
     } else {
-        // The order gives the same card again: it is kept for recovery, or, when that cannot be
-        // written, stays awaited for the card shop to keep.
+        // The order gives the same card again: it is kept for recovery, or, when it cannot be (its
+        // write failed, or an order kept earlier still waits), stays awaited for the card shop to
+        // keep.
         copyLastAlipayOrder();
         post("stopPurchase");
         alert(cardNotKeptText());
     }
     post("successDownload");
+}
+
+// The order whose card did not come is kept for recovery. One that cannot be (its write failed, or
+// an order kept earlier still waits) stays awaited in the purchase in progress, which the card shop
+// keeps once that one went, and the person is told.
+void TimeCardForFreeManager::giveUpClientOrder() {
+    if (!copyLastAlipayOrder() && awaitsClientOrder()) {
+        post("stopPurchase");
+        alert(purchaseNotKeptText());
+        return;
+    }
+    removeStandby();
 }
 
 void TimeCardForFreeManager::checkKeptClientOrder() {

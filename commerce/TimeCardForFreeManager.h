@@ -41,11 +41,16 @@ class TimeCardForFreeManagerDelegate;
 // is one purchase: an App Store one holds "renewReceipt", a payment-client one kRenewStandbyKey.
 // Neither kind replaces the other: a payment-client order kept while an App Store receipt waits
 // (or a receipt kept while an order waits) is held beside the receipt, under kRenewClientOrderKey,
-// and becomes the purchase to recover once the receipt's is recovered or dropped. Every paid road
-// stores its card before it lets go of the record that leads to it: a process that ends between the
-// two asks again with the same record, and the payment service gives the same card. A card that
-// could not be stored (a full disk) is shown all the same and keeps that record, and the person is
-// told, once, that it is not kept on this device and will be stored again.
+// and becomes the purchase to recover once the receipt's is recovered or dropped. Nor does another
+// purchase of the same kind replace a kept one: an App Store transaction whose receipt finds another
+// kept stays unfinished with the store, which delivers it again at the next launch, and a
+// payment-client order that finds another kept stays awaited in the purchase in progress, for the
+// card shop to keep once the kept one went; the person is told as when the record cannot be written.
+// Every paid road stores its card before it lets go of the record that leads to it: a process that
+// ends between the two asks again with the same record, and the payment service gives the same
+// card. A card that could not be stored (a full disk) is shown all the same and keeps that record,
+// and the person is told, once, that it is not kept on this device and will be stored again; a
+// recovery whose card could not be stored uses none of the card shop's attempts ("recoverNum").
 //
 // A payment-client order is awaited from the moment the client takes it (kAlipayAwaitedKey in the
 // purchase in progress) until its card is stored or the client's answer says it was not paid. An
@@ -95,7 +100,8 @@ public:
     void getCardByIAP(bool isRenew, const std::string& receipt, const std::function<void()>& finish = {});
     // The card of the payment-client order `orderId` while it is the purchase in progress
     // ("lastPhoneNum", "lastOrderId"); nothing for an order that no longer is. A fetch that gives
-    // up, or a card that could not be stored, keeps the order for recovery (copyLastAlipayOrder).
+    // up, or a card that could not be stored, keeps the order for recovery (copyLastAlipayOrder);
+    // one that cannot be kept stays awaited in the purchase in progress, and the person is told.
     void getCardByAlipay(const std::string& orderId);
     // Asks the shop, in silence, for the card of the payment-client order kept for recovery (on its
     // own or beside an App Store receipt). A card the shop issues is stored and shown as after a
@@ -130,16 +136,17 @@ public:
     static void removeStandby();
     static void removeReceipt();
     // Keeps the App Store purchase in progress as the purchase to recover (replacing an earlier
-    // receipt; a kept payment-client order goes beside it) and drops it from the purchase in
-    // progress. Nothing without a whole purchase.
+    // receipt of the same transaction only; a kept payment-client order goes beside it) and drops it
+    // from the purchase in progress. Nothing without a whole purchase, nor while another
+    // transaction's receipt is kept.
     static void copyLastReceipt();
     // Drops the purchase to recover; a payment-client order kept beside it takes its place.
     static void removeRenewReceipt();
     // Marks the order of the purchase in progress as awaited from the payment client, or not.
     static void setAlipayOrderAwaited(bool awaited);
-    // When the purchase in progress is an awaited payment-client order: saves it as the purchase to
-    // recover (replacing an earlier payment-client order; beside a kept receipt), drops it from the
-    // purchase in progress ("lastPhoneNum" stays) and answers true. Otherwise changes nothing.
+    // When the purchase in progress is an awaited payment-client order and no other order is kept:
+    // saves it as the purchase to recover (beside a kept receipt), drops it from the purchase in
+    // progress ("lastPhoneNum" stays) and answers true. Otherwise changes nothing.
     static bool copyLastAlipayOrder();
 
     // How many daily and movie/song cards were asked for since start.
@@ -165,7 +172,8 @@ private:
         kept,
         // An order value is missing: nothing can be recovered from it.
         notWhole,
-        // It could not be read or written, or holds no receipt (its write failed).
+        // It could not be read or written, holds no receipt (its write failed), or the receipt of
+        // another transaction is kept.
         notKept,
     };
     // Saves the App Store purchase in progress as the purchase to recover (copyLastReceipt without
@@ -175,6 +183,8 @@ private:
     // false when the list could not be written.
     bool deliverPaidCard(const fnd::Value& card);
     void deliverRecoveredCard(const fnd::Value& card);
+    // Keeps the payment-client order in progress, whose fetch gave up, for recovery.
+    void giveUpClientOrder();
     // Drops the payment-client order `orderId` from the purchase to recover, where it still is.
     static void dropKeptClientOrder(const std::string& orderId);
     std::optional<std::string> tokenWithRetries();

@@ -6,12 +6,15 @@
 
 #include "CBStore.h"
 #include "CBiOSStoreManager.h"
+#include "CardListViewController.h"
 #include "TimeCardForFreeManager.h"
 
 #include "AccountConfigUtil.h"
 #include "FileUtil.h"
 
+#include "AlertView.h"
 #include "Clock.h"
+#include "NavigationController.h"
 
 #include "PaymentQueue.h"
 #include "StoreReceipt.h"
@@ -35,6 +38,7 @@ namespace commerce_test {
 
 inline constexpr const char* kPaidCardPhone = "13301234567";
 inline constexpr const char* kPaidCardProduct = "com.tivoro.card60";
+inline constexpr const char* kRecoveryPrompt = "系统检测到您上次购买时长卡失败，是否需要恢复，本次购买不收取任何费用";
 
 // The purchase in progress of an App Store payment whose card fetch failed, kept for recovery with
 // a receipt of the store.
@@ -135,6 +139,31 @@ protected:
         drainMain();
         std::vector<std::string> told = alertMessages();
         closeAlerts();
+        return told;
+    }
+
+    // A new process on the current home whose person opens the card shop: the store listened to
+    // (which delivers what it did not see finished), then the shop's list, its silent look at the
+    // payment-client orders kept or left awaited, and its prompt to recover a kept receipt, whose
+    // "恢复" the person chooses. Gives what the person was told, in the order the alerts were closed
+    // (the one on top first); the prompt is told with its button (kRecoveryPrompt + " 恢复(5)").
+    std::vector<std::string> launchTheCardShop() {
+        launchTheStore();
+        drainMain();
+        const auto shop = std::make_shared<CardListViewController>();
+        window->setRootViewController(std::make_shared<ui::NavigationController>(shop));
+        EXPECT_TRUE(spinUntil([&] { return !shop->products().empty(); }));
+        drainMain();
+        std::vector<std::string> told;
+        while (const auto* alert = dynamic_cast<const ui::AlertView*>(ui::Application::sharedApplication().topPopup())) {
+            told.push_back(alert->message());
+            if (told.back() == kRecoveryPrompt) told.back() += " " + alert->buttonTitleAtIndex(0);
+            driver.pressAlertButton(0);
+            drainMain();
+        }
+        EXPECT_TRUE(spinUntil([&] { return shop->pendingDownloads() == 0; }));
+        window->setRootViewController(nullptr);
+        drainMain();
         return told;
     }
 

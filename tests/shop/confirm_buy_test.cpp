@@ -14,6 +14,7 @@
 #include "InstanceObject.h"
 #include "Json.h"
 #include "KeyedArchive.h"
+#include "LoginAccountUtil.h"
 #include "NotificationCenter.h"
 #include "PaymentClient.h"
 #include "PaymentQueue.h"
@@ -529,6 +530,59 @@ TEST_F(ConfirmBuyClientTest, ANewOrderEndsTheWaitForAPaidOneWhoseCardIsStillToCo
     ASSERT_EQ(fetch.service, "GetCardForClientService");
     EXPECT_EQ(fnd::Json::parse(fetch.json).value_or(fnd::Value())["transactionId"], fnd::Value(next));
     EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value())["renewOrderId"], fnd::Value(paid));
+}
+
+// The person pays an order in the payment client and leaves the overlay before the card came, twice,
+// then buys again. The first order was kept for recovery when the second was made; the second
+// cannot be kept while the first waits, so it keeps its place in the purchase in progress and the
+// third order is not taken. The card shop of the next launch asks the shop about the first, then
+// keeps and asks about the second, and stores the card of each.
+TEST_F(ConfirmBuyClientTest, ANewOrderIsNotTakenWhileThePaidOneItWouldEndCannotBeKept) {
+    payBy(0);
+    open(shopToken());
+    std::vector<std::string> paid;
+    for (std::size_t payments = 1; payments <= 2; ++payments) {
+        buy();
+        ASSERT_TRUE(spinUntil([] { return kits::PaymentClient::shared().sheet() != nullptr; }));
+        paid.push_back(purchaseRecord()["lastOrderId"].stringValue());
+        driver.pressAlertButton("确认付款");
+        ASSERT_TRUE(spinUntil([&] { return delegate.opened.size() == payments; }));
+        ASSERT_NE(screen->progressHud(), nullptr);
+        screen->progressHud()->performTap();
+    }
+    ASSERT_NE(paid[0], paid[1]);
+    buy();
+    settle();
+    EXPECT_EQ(alertText(), "您的上一笔订单尚待查询，暂时无法开始新的购买，请重新启动客户端后再试。");
+    EXPECT_EQ(count("CreateOrderNumberForIOSService"), 3);
+    EXPECT_EQ(count("SignForIOSService"), 2) << "the third order goes to no client";
+    EXPECT_EQ(purchaseRecord()["lastOrderId"], fnd::Value(paid[1]));
+    EXPECT_TRUE(purchaseRecord()[TimeCardForFreeManager::kAlipayAwaitedKey].boolValue());
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value())["renewOrderId"], fnd::Value(paid[0]));
+    EXPECT_TRUE(payment.cardsIssued().empty());
+    driver.pressAlertButton("确定");
+
+    // The next launch on the same home.
+    kits::PaymentClient::shared().orderSettled();
+    fnd::UserDefaults::resetStandard();
+    AccountConfigUtil::resetCache();
+    LoginAccountUtil::resetCache();
+    const auto shop = std::make_shared<CardListViewController>();
+    navigation = std::make_shared<ui::NavigationController>(shop);
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(spinUntil([&] { return payment.cardsIssued().size() == 2; }));
+    settle();
+    std::vector<std::string> fetched;
+    for (const auto& request : payment.requests())
+        if (request.service == "GetCardForClientService")
+            fetched.push_back(fnd::Json::parse(request.json).value_or(fnd::Value())["transactionId"].stringValue());
+    EXPECT_EQ(fetched, paid) << "the kept order is asked about first";
+    ASSERT_EQ(accountList().size(), 2u);
+    for (std::size_t i = 0; i < paid.size(); ++i)
+        EXPECT_EQ(accountList()[i]["CFG_UserName"], fnd::Value(payment.cardsIssued()[i]));
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value()), fnd::Value::dictionary());
+    EXPECT_FALSE(purchaseRecord().contains("lastOrderId"));
+    EXPECT_TRUE(spinUntil([&] { return shop->pendingDownloads() == 0; }));
 }
 
 TEST_F(ConfirmBuyTest, ACancelledSigningOverlayStopsTheExchange) {
