@@ -156,6 +156,11 @@ protected:
         open_.push_back(fd);
         return fd;
     }
+    // Closes `fd`, one of those kept, before the end of the test.
+    void closeKept(int fd) {
+        std::erase(open_, fd);
+        ::close(fd);
+    }
 
     test_support::TemporaryHome home;
     std::ostringstream out;
@@ -240,9 +245,17 @@ TEST_P(ShellQuitTest, AQuitReadDuringACommandKeepsTheCommandsReadBeforeIt) {
     keep(ends[0]);
     keep(ends[1]);
     ASSERT_EQ(::write(ends[1], "wait 8\n", 7), 7);
-    // A person at the keyboard, looking at the clock once a second.
+    // A person at the keyboard, looking at the clock once a second, who ends the input a second
+    // after the last entry, while the wait still runs: a shell that missed the quit then ends at
+    // the end of its input and the test fails, where it would wait for more input for ever (virtual
+    // time stands still while the shell waits for input).
     std::size_t next = 0;
-    const auto typist = fnd::Timer::schedule(1, true, [&, to = ends[1]](fnd::Timer&) {
+    const auto typist = fnd::Timer::schedule(1, true, [&, to = ends[1]](fnd::Timer& timer) {
+        if (next == c.typed.size()) {
+            closeKept(to);
+            timer.invalidate();
+            return;
+        }
         for (; next < c.typed.size() && kStart + c.typed[next].first <= fnd::Clock::now(); ++next) {
             const std::string text = c.typed[next].second;
             ASSERT_EQ(::write(to, text.data(), text.size()), static_cast<ssize_t>(text.size()));
