@@ -37,6 +37,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace ui {
@@ -693,7 +694,8 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
 
 void Driver::stopTypingWhen(std::function<bool()> stop) { typingStop_ = std::move(stop); }
 
-void Driver::typeInPieces(const std::string& text, const std::function<void(const std::string&)>& first,
+void Driver::typeInPieces(const std::string& text, const View* focused,
+                          const std::function<void(const std::string&)>& first,
                           const std::function<void(const std::string&)>& next) const {
     const std::vector<std::string> characters = Unicode::characters(text);
     if (characters.empty()) {
@@ -702,6 +704,7 @@ void Driver::typeInPieces(const std::string& text, const std::function<void(cons
     }
     for (std::size_t start = 0; start < characters.size(); start += kTypingPiece) {
         if (start > 0 && typingStop_ && typingStop_()) return;
+        if (start > 0 && focused != nullptr && !focused->isFirstResponder()) return;
         std::string piece;
         const std::size_t end = std::min(characters.size(), start + kTypingPiece);
         for (std::size_t i = start; i < end; ++i) piece += characters[i];
@@ -715,19 +718,22 @@ void Driver::type(const std::string& text) {
         if (alert != nullptr && alert->textFieldAtIndex(0)) {
             const std::shared_ptr<TextField> input = alert->textFieldAtIndex(0);
             const auto insert = [&input](const std::string& piece) { input->insertText(piece); };
-            typeInPieces(text, insert, insert);
+            typeInPieces(text, nullptr, insert, insert);
             settle();
             return;
         }
         checkNoPopup("type");
     }
-    View* responder = window().firstResponder();
-    if (auto* field = dynamic_cast<TextField*>(responder)) {
-        const auto insert = [field](const std::string& piece) { field->insertText(piece); };
-        typeInPieces(text, insert, insert);
-    } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
-        const auto insert = [textView](const std::string& piece) { textView->insertText(piece); };
-        typeInPieces(text, insert, insert);
+    // The input is held for the whole text: what a piece sets off (a delegate popping the screen,
+    // say) may drop it from its screen before the next piece.
+    View* focused = window().firstResponder();
+    const std::shared_ptr<View> responder = focused != nullptr ? focused->shared() : nullptr;
+    if (const auto field = std::dynamic_pointer_cast<TextField>(responder)) {
+        const auto insert = [&field](const std::string& piece) { field->insertText(piece); };
+        typeInPieces(text, field.get(), insert, insert);
+    } else if (const auto textView = std::dynamic_pointer_cast<TextView>(responder)) {
+        const auto insert = [&textView](const std::string& piece) { textView->insertText(piece); };
+        typeInPieces(text, textView.get(), insert, insert);
     } else {
         throw DriverError("no text input has the focus");
     }
@@ -741,7 +747,7 @@ void Driver::typeInto(const std::string& field, const std::string& text) {
                 auto input = alert->textFieldAtIndex(i);
                 if (input->placeholder() == field || std::to_string(i) == field) {
                     typeInPieces(
-                        text, [&input](const std::string& piece) { input->replaceAllText(piece); },
+                        text, nullptr, [&input](const std::string& piece) { input->replaceAllText(piece); },
                         [&input](const std::string& piece) { input->insertText(piece); });
                     settle();
                     return;
@@ -758,7 +764,9 @@ void Driver::typeInto(const std::string& field, const std::string& text) {
         throw DriverError(quoted(field) + " is disabled");
     }
     checkReachable(*e.view, field);
-    if (auto* input = dynamic_cast<TextField*>(e.view)) {
+    // Held for the whole text, as in type().
+    const std::shared_ptr<View> view = e.view->shared();
+    if (const auto input = std::dynamic_pointer_cast<TextField>(view)) {
         if (!input->isFirstResponder()) {
             input->performTap();
         }
@@ -766,15 +774,15 @@ void Driver::typeInto(const std::string& field, const std::string& text) {
             throw DriverError(quoted(field) + " did not take the focus");
         }
         typeInPieces(
-            text, [input](const std::string& piece) { input->replaceAllText(piece); },
-            [input](const std::string& piece) { input->insertText(piece); });
-    } else if (auto* textView = dynamic_cast<TextView*>(e.view)) {
+            text, input.get(), [&input](const std::string& piece) { input->replaceAllText(piece); },
+            [&input](const std::string& piece) { input->insertText(piece); });
+    } else if (const auto textView = std::dynamic_pointer_cast<TextView>(view)) {
         if (!textView->isFirstResponder() && !textView->becomeFirstResponder()) {
             throw DriverError(quoted(field) + " did not take the focus");
         }
         typeInPieces(
-            text, [textView](const std::string& piece) { textView->replaceAllText(piece); },
-            [textView](const std::string& piece) { textView->insertText(piece); });
+            text, textView.get(), [&textView](const std::string& piece) { textView->replaceAllText(piece); },
+            [&textView](const std::string& piece) { textView->insertText(piece); });
     }
     settle();
 }

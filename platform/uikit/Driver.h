@@ -62,7 +62,8 @@ public:
     // A long text is typed kTypingPiece characters at a time, each one offered to the input as a
     // person's typing offers it. Before each piece after the first, `stop` is asked: once it holds
     // (a person's quit signal came, say), the rest of the text is left untyped, however long each
-    // character takes the input's delegate.
+    // character takes the input's delegate. The rest is left untyped too once the input of the
+    // window's focus lost it (its delegate moved the focus or popped its screen, say).
     static constexpr std::size_t kTypingPiece = 1024;
     void stopTypingWhen(std::function<bool()> stop);
     void pressReturn();
@@ -140,8 +141,10 @@ private:
     TableView& rowInSight(int row, int section, const std::string& action);
     ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
     // Types `text` a piece at a time (see kTypingPiece): `first` takes the first piece (the whole
-    // of an empty text), `next` each further one.
-    void typeInPieces(const std::string& text, const std::function<void(const std::string&)>& first,
+    // of an empty text), `next` each further one. With a `focused` input, the typing also stops
+    // before a piece once that input no longer has the focus.
+    void typeInPieces(const std::string& text, const View* focused,
+                      const std::function<void(const std::string&)>& first,
                       const std::function<void(const std::string&)>& next) const;
 
     std::function<bool()> typingStop_;

@@ -25,6 +25,22 @@ std::size_t EditableText::utf16Length() const {
     return *length_;
 }
 
+std::size_t EditableText::lastCharacterLength() const {
+    if (text_.empty()) {
+        return 0;
+    }
+    // The last character starts at the last byte that is no continuation byte, four bytes back at
+    // most; unless those bytes are one valid character, the last byte is one on its own (a U+FFFD).
+    std::size_t start = text_.size() - 1;
+    while (start > 0 && text_.size() - start < 4 && isContinuation(text_[start])) {
+        --start;
+    }
+    const std::string_view tail = std::string_view(text_).substr(start);
+    std::size_t end = 0;
+    const char32_t last = fnd::Utf8::next(tail, end);
+    return end == tail.size() && last >= 0x10000 ? 2 : 1;
+}
+
 void EditableText::replace(TextRange range, std::string_view replacement) {
     const std::size_t length = utf16Length();
     const bool reachesTheEnd = range.location >= length || range.length >= length - range.location;

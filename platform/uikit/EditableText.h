@@ -20,6 +20,9 @@ public:
     void set(std::string text);
 
     std::size_t utf16Length() const;
+    // The length in UTF-16 code units of the last character as Unicode reads it (0 for an empty
+    // text), found from the last few bytes alone.
+    std::size_t lastCharacterLength() const;
     // The text becomes Unicode::replace(string(), range, replacement).
     void replace(TextRange range, std::string_view replacement);
 

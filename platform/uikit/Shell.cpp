@@ -400,7 +400,9 @@ int Shell::runScript(std::istream& in) {
                 break;
             }
             inputEnded = !readSome(in, lines);
-            if (inputEnded) {
+            // A last line without its line feed runs at the end of the script, never after a
+            // failed read, which may have cut it short.
+            if (inputEnded && !in.bad()) {
                 lines.finish();
             }
             continue;
@@ -458,14 +460,13 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) {
             return;
         }
         if (count < 0) {
+            // What came of a last line may be cut short: it is left out.
             cannotRead(errno);
         } else if (count == 0) {
             inputEnded = true;
+            lines.finish();
         } else {
             lines.add(std::string_view(buffer, static_cast<std::size_t>(count)));
-        }
-        if (inputEnded) {
-            lines.finish();
         }
         if (commandUnderWay && nothingWaits && !lines.empty() && isQuit(lines.front().text)) {
             quitReadDuringCommand_ = true;

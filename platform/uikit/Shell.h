@@ -58,6 +58,8 @@ public:
     // it; stops at "quit", a quit signal, a lost screen or the end. A line longer than
     // CommandLines::kLongest is refused with a line "! ..." and the next one runs. Returns the exit
     // status: 0, or kUnreadableInputStatus when a read of `in` failed (told on a line "! ...").
+    // A last line without a line feed runs at the end of `in`, but not after a failed read, which
+    // may have cut it short.
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
@@ -72,7 +74,8 @@ public:
     // regular file, /dev/null) is read between commands as a script is. A line longer than
     // CommandLines::kLongest is refused as runScript refuses it. A descriptor that cannot be read
     // (closed, open for writing only, a folder) ends the input with a line "! cannot read commands:
-    // ...". Returns the exit status: 0, or kUnreadableInputStatus after such a line.
+    // ...", as does a read that fails later, leaving out a last line it may have cut short. Returns
+    // the exit status: 0, or kUnreadableInputStatus after such a line.
     int runInteractive(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.

@@ -15,13 +15,11 @@ bool Typing::insert(const std::string& typed) {
 }
 
 bool Typing::deleteBackward() {
-    auto characters = Unicode::characters(text_.string());
-    if (characters.empty()) {
+    const std::size_t last = text_.lastCharacterLength();
+    if (last == 0) {
         return false;
     }
-    std::size_t length = text_.utf16Length();
-    std::size_t last = Unicode::utf16Length(characters.back());
-    return apply_({length - last, last}, "");
+    return apply_({text_.utf16Length() - last, last}, "");
 }
 
 bool Typing::replaceAll(const std::string& typed) {

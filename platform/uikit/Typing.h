@@ -11,8 +11,8 @@ namespace ui {
 // What a person's typing does to the text of an input: one edit per character, each offered to
 // the input's `apply` (which may refuse it, leaving the text as it was). `text` is the input's own
 // text, read again after every edit. Typing at the end costs each character its own length
-// whatever the text's (EditableText keeps where the end is), so a typed text takes time in
-// proportion to it, as long as `apply` does.
+// whatever the text's (EditableText keeps where the end is), and so does deleting the last
+// character, so a typed text takes time in proportion to it, as long as `apply` does.
 class Typing {
 public:
     using Apply = std::function<bool(TextRange range, const std::string& replacement)>;

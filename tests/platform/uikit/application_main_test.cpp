@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -302,14 +304,15 @@ public:
             throw std::runtime_error("cannot type at the prompt");
         }
     }
-    // Everything it still tells until it ends (60 seconds at most), then its wait status.
+    // Everything it still tells until it ends, then its wait status. A program that has not ended
+    // 60 seconds after its telling did (or after it told nothing for 60 seconds) is killed.
     std::pair<std::string, int> end() {
         std::string told;
         for (char byte = next(); byte != 0; byte = next()) told += byte;
-        if (::waitpid(child_, &status_, WNOHANG) != child_) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, &status_, 0);
-        }
+        // An ending process closes its descriptors before it can be reaped: the end of what it
+        // tells comes a little before its end.
+        if (!endsWithin(60'000)) ::kill(child_, SIGKILL);
+        ::waitpid(child_, &status_, 0);
         reaped_ = true;
         return {told, status_};
     }
@@ -318,6 +321,18 @@ public:
     std::string screen() const { return fnd::FileManager::readFile(screen_).value_or(""); }
 
 private:
+    // Whether the child ends within `limit` milliseconds (it is not reaped).
+    bool endsWithin(int limit) const {
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+        if (process < 0) throw std::system_error(errno, std::generic_category(), "pidfd_open");
+        pollfd ended{process, POLLIN, 0};
+        int ready = 0;
+        while ((ready = ::poll(&ended, 1, limit)) < 0 && errno == EINTR) {
+        }
+        ::close(process);
+        return ready == 1;
+    }
+
     std::string saved_;
     std::string errors_;
     std::string screen_;

@@ -21,10 +21,14 @@
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "TextView.h"
+#include "TextViewDelegate.h"
 
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace ui::testing {
 namespace {
@@ -93,6 +97,85 @@ TEST_F(DriverTest, ALongTextIsTypedInPiecesUntilItsStopHolds) {
     driver.type(std::string(3 * piece, 'd'));
     EXPECT_EQ(textView->text(), std::string(piece, 'd'));
 }
+
+struct FocusLoss {
+    const char* name;
+    bool textView;       // the input is a text view, otherwise a text field
+    bool typedInto;      // typed by its name (typeInto), otherwise into the focus (type)
+    bool popsTheScreen;  // what a change of the input sets off: its screen popped, otherwise the
+                         // focus moved to another field
+};
+
+void PrintTo(const FocusLoss& c, std::ostream* os) { *os << c.name; }
+
+class FocusLossTest : public DriverTest, public ::testing::WithParamInterface<FocusLoss> {};
+
+// An input whose change pops its screen, or moves the focus to another field, as the first piece
+// of a long text ends takes nothing more of it and nothing goes elsewhere; the input its popped
+// screen dropped lives until the typing is over (a sanitized build sees every use of it) and is
+// freed then.
+TEST_P(FocusLossTest, TypingStopsOnceTheInputLosesTheFocus) {
+    const FocusLoss& c = GetParam();
+    const std::size_t piece = Driver::kTypingPiece;
+    auto form = std::make_shared<RecordingScreen>("表单");
+    auto other = std::make_shared<TextField>(Rect{20, 200, 280, 31});
+    form->view()->addSubview(other);
+    std::size_t changes = 0;
+    const std::function<void()> changed = [&] {
+        if (++changes != piece) return;
+        if (c.popsTheScreen) {
+            screen->navigationController()->popViewControllerAnimated(false);
+        } else {
+            other->becomeFirstResponder();
+        }
+    };
+    struct ViewChanges : TextViewDelegate {
+        explicit ViewChanges(const std::function<void()>& changed) : changed(changed) {}
+        void textViewDidChange(TextView&) override { changed(); }
+        const std::function<void()>& changed;
+    } viewChanges(changed);
+    std::shared_ptr<View> made;
+    if (c.textView) {
+        auto textView = std::make_shared<TextView>(Rect{20, 80, 280, 100});
+        textView->setAccessibilityLabel("内容");
+        textView->setDelegate(&viewChanges);
+        made = textView;
+    } else {
+        auto field = std::make_shared<TextField>(Rect{20, 80, 280, 31});
+        field->setPlaceholder("内容");
+        field->addTarget(ControlEvent::EditingChanged, [&changed](Control&) { changed(); });
+        made = field;
+    }
+    form->view()->addSubview(made);
+    const std::weak_ptr<View> input = made;
+    made.reset();
+    screen->navigationController()->pushViewController(std::move(form), false);
+    driver.settle();
+
+    const std::string text(3 * piece, 'x');
+    if (c.typedInto) {
+        driver.typeInto("内容", text);
+    } else {
+        ASSERT_TRUE(input.lock()->becomeFirstResponder());
+        driver.type(text);
+    }
+
+    EXPECT_EQ(changes, piece);
+    EXPECT_EQ(other->text(), "");
+    if (c.popsTheScreen) {
+        EXPECT_TRUE(input.expired()) << "the input of the popped screen was kept";
+    } else {
+        EXPECT_TRUE(other->isFirstResponder());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, FocusLossTest,
+    ::testing::Values(FocusLoss{"AFieldTypedIntoPopsItsScreen", false, true, true},
+                      FocusLoss{"ATextViewTypedPopsItsScreen", true, false, true},
+                      FocusLoss{"AFieldTypedMovesTheFocus", false, false, false},
+                      FocusLoss{"ATextViewTypedIntoMovesTheFocus", true, true, false}),
+    [](const ::testing::TestParamInfo<FocusLoss>& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, FindsByTextIdentifierAndTag) {
     button->setAccessibilityIdentifier("loginButton");

@@ -12,8 +12,11 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <ios>
 #include <sstream>
@@ -51,7 +54,7 @@ const std::string kFirstAccount = "=== [< 我的时长卡] 13800000001 ===";
 const std::string kSecondAccount = "=== [< 我的时长卡] 13800000002 ===";
 
 // Where the shell reads its commands from.
-enum class Input { Script, Pipe, File, DevNull, WriteOnly, Folder, Closed };
+enum class Input { Script, Pipe, File, DevNull, WriteOnly, Folder, Closed, ResetSocket };
 
 const char* nameOf(Input input) {
     switch (input) {
@@ -62,6 +65,7 @@ const char* nameOf(Input input) {
         case Input::WriteOnly: return "WriteOnly";
         case Input::Folder: return "Folder";
         case Input::Closed: return "Closed";
+        case Input::ResetSocket: return "ResetSocket";
     }
     return "?";
 }
@@ -125,6 +129,16 @@ protected:
                 return keep(::open("/dev/null", O_WRONLY));
             case Input::Folder:
                 return keep(::open(home.root().c_str(), O_RDONLY | O_DIRECTORY));
+            case Input::ResetSocket: {
+                // Its peer went away leaving unread what it was sent: the text comes, then the
+                // next read fails.
+                int ends[2];
+                EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+                EXPECT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+                EXPECT_EQ(::write(ends[0], "?", 1), 1);
+                ::close(ends[1]);
+                return keep(ends[0]);
+            }
             case Input::Closed: {
                 // A number no file holds: one made free again, high above what the test uses.
                 const int fd = ::fcntl(keep(::open("/dev/null", O_RDONLY)), F_DUPFD, 900);
@@ -142,6 +156,11 @@ protected:
         open_.push_back(fd);
         return fd;
     }
+    // Closes `fd`, one of those kept, before the end of the test.
+    void closeKept(int fd) {
+        std::erase(open_, fd);
+        ::close(fd);
+    }
 
     test_support::TemporaryHome home;
     std::ostringstream out;
@@ -155,11 +174,17 @@ private:
 
 constexpr const char* kNotForReading = "! cannot read commands: the input is not open for reading";
 
+// The screens printed as the commands of EveryKindOfInputEndsTheShellInItsOwnWay run: all of them,
+// all but its last line (which has no line feed), or none.
+const std::vector<std::string> kAllRan{kAccounts, kSecondAccount, kAccounts, kFirstAccount};
+const std::vector<std::string> kAllButTheLastRan{kAccounts, kSecondAccount, kAccounts};
+const std::vector<std::string> kNoneRan{kAccounts};
+
 struct InputCase {
     Input input;
     int status;
-    const char* refusal;  // the line that says the input cannot be read; empty: none
-    bool commandsRun;
+    std::string refusal;  // the line that says the input cannot be read; empty: none
+    std::vector<std::string> titles;
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << nameOf(c.input); }
@@ -169,20 +194,17 @@ class ShellInputKindTest : public ShellInputTest, public ::testing::WithParamInt
 // Every kind of input the program may be started with ends in the shell's own way: the commands of
 // a pipe or a regular file run in order as a script's do (its last line too, without a line feed);
 // /dev/null is an input that ends at once; one that cannot be read (closed, open for writing only as
-// nohup leaves it, a folder) says so in one line and ends with the status of unreadable commands.
-// Off a terminal no prompt is shown.
+// nohup leaves it, a folder) says so in one line and ends with the status of unreadable commands,
+// and so does one whose read fails after some commands came: those run, but not a last line the
+// failure may have cut short. Off a terminal no prompt is shown.
 TEST_P(ShellInputKindTest, EveryKindOfInputEndsTheShellInItsOwnWay) {
     const InputCase& c = GetParam();
     EXPECT_EQ(run(c.input, "row 1\nback\n# a comment\n\nrow 0"), c.status);
     const std::string output = out.str();
 
-    if (c.commandsRun) {
-        EXPECT_THAT(titles(output), ElementsAre(kAccounts, kSecondAccount, kAccounts, kFirstAccount)) << output;
-    } else {
-        EXPECT_THAT(titles(output), ElementsAre(kAccounts)) << output;
-    }
+    EXPECT_THAT(titles(output), ElementsAreArray(c.titles)) << output;
     std::vector<std::string> refusals;
-    if (*c.refusal) refusals.push_back(c.refusal);
+    if (!c.refusal.empty()) refusals.push_back(c.refusal);
     EXPECT_THAT(linesStarting(output, "! "), ElementsAreArray(refusals)) << output;
     if (c.input != Input::Script) {
         EXPECT_THAT(linesStarting(output, "> "), IsEmpty()) << output;
@@ -192,11 +214,13 @@ TEST_P(ShellInputKindTest, EveryKindOfInputEndsTheShellInItsOwnWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ShellInputKindTest,
-    ::testing::Values(InputCase{Input::Script, 0, "", true}, InputCase{Input::Pipe, 0, "", true},
-                      InputCase{Input::File, 0, "", true}, InputCase{Input::DevNull, 0, "", false},
-                      InputCase{Input::WriteOnly, 2, kNotForReading, false},
-                      InputCase{Input::Folder, 2, "! cannot read commands: the input is a folder", false},
-                      InputCase{Input::Closed, 2, kNotForReading, false}),
+    ::testing::Values(InputCase{Input::Script, 0, "", kAllRan}, InputCase{Input::Pipe, 0, "", kAllRan},
+                      InputCase{Input::File, 0, "", kAllRan}, InputCase{Input::DevNull, 0, "", kNoneRan},
+                      InputCase{Input::WriteOnly, 2, kNotForReading, kNoneRan},
+                      InputCase{Input::Folder, 2, "! cannot read commands: the input is a folder", kNoneRan},
+                      InputCase{Input::Closed, 2, kNotForReading, kNoneRan},
+                      InputCase{Input::ResetSocket, 2,
+                                std::string("! cannot read commands: ") + std::strerror(ECONNRESET), kAllButTheLastRan}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(nameOf(info.param.input)); });
 
 struct QuitCase {
@@ -221,9 +245,17 @@ TEST_P(ShellQuitTest, AQuitReadDuringACommandKeepsTheCommandsReadBeforeIt) {
     keep(ends[0]);
     keep(ends[1]);
     ASSERT_EQ(::write(ends[1], "wait 8\n", 7), 7);
-    // A person at the keyboard, looking at the clock once a second.
+    // A person at the keyboard, looking at the clock once a second, who ends the input a second
+    // after the last entry, while the wait still runs: a shell that missed the quit then ends at
+    // the end of its input and the test fails, where it would wait for more input for ever (virtual
+    // time stands still while the shell waits for input).
     std::size_t next = 0;
-    const auto typist = fnd::Timer::schedule(1, true, [&, to = ends[1]](fnd::Timer&) {
+    const auto typist = fnd::Timer::schedule(1, true, [&, to = ends[1]](fnd::Timer& timer) {
+        if (next == c.typed.size()) {
+            closeKept(to);
+            timer.invalidate();
+            return;
+        }
         for (; next < c.typed.size() && kStart + c.typed[next].first <= fnd::Clock::now(); ++next) {
             const std::string text = c.typed[next].second;
             ASSERT_EQ(::write(to, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -316,9 +348,10 @@ private:
 };
 
 // A script whose read fails on the way is not taken for one that ended: the shell says so and the
-// exit status is that of unreadable commands.
+// exit status is that of unreadable commands. The last line read, without its line feed, may have
+// been cut short by the failure and does not run.
 TEST_F(ShellInputTest, AScriptWhoseReadFailsEndsWithItsStatus) {
-    FailingRead buffer("row 1\n");
+    FailingRead buffer("row 1\nback");
     std::istream script(&buffer);
 
     EXPECT_EQ(shell.runScript(script), Shell::kUnreadableInputStatus);

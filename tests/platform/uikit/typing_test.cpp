@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,6 +64,60 @@ INSTANTIATE_TEST_SUITE_P(
         EditsCase{"ADamagedTextIsMadeValidByItsFirstEdit", "a\xff\xe4\xbb", {{{4, 0}, "b"}, {{5, 0}, "c"}}},
         EditsCase{"ADamagedReplacementIsKeptAsItCame", "a", {{{1, 0}, "\xff"}, {{2, 0}, "b"}, {{2, 1}, ""}}}),
     [](const ::testing::TestParamInfo<EditsCase>& info) { return std::string(info.param.name); });
+
+struct DeleteCase {
+    const char* name;
+    std::string text;
+    // The range of its last character as Unicode reads the text; none for an empty text.
+    std::optional<TextRange> last;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteBackwardTest : public ::testing::TestWithParam<DeleteCase> {};
+
+// Deleting backward offers the delegate the range of the last character as Unicode reads the whole
+// text (two UTF-16 units outside the basic plane, one for each byte of a damaged sequence), though
+// only the last bytes are looked at, and deletes it; an empty text offers nothing.
+TEST_P(DeleteBackwardTest, OffersAndDeletesTheLastCharacter) {
+    const DeleteCase& c = GetParam();
+    struct Asking : TextFieldDelegate {
+        bool textFieldShouldChangeCharactersInRange(TextField&, TextRange range, const std::string& replacement) override {
+            asked.push_back(std::to_string(range.location) + "," + std::to_string(range.length) + " " + replacement);
+            return true;
+        }
+        std::vector<std::string> asked;
+    } delegate;
+    auto field = std::make_shared<TextField>();
+    field->setText(c.text);
+    field->setDelegate(&delegate);
+
+    EXPECT_EQ(field->deleteBackward(), c.last.has_value());
+
+    if (c.last) {
+        EXPECT_THAT(delegate.asked,
+                    ElementsAre(std::to_string(c.last->location) + "," + std::to_string(c.last->length) + " "));
+        EXPECT_EQ(field->text(), Unicode::replace(c.text, *c.last, ""));
+    } else {
+        EXPECT_THAT(delegate.asked, ::testing::IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastCharacters, DeleteBackwardTest,
+    ::testing::Values(DeleteCase{"Empty", "", std::nullopt}, DeleteCase{"Ascii", "ab", TextRange{1, 1}},
+                      DeleteCase{"Wide", "a天", TextRange{1, 1}},
+                      DeleteCase{"OutsideTheBasicPlane", "a" + kSmile, TextRange{1, 2}},
+                      DeleteCase{"TheOnlyCharacter", kSmile, TextRange{0, 2}},
+                      DeleteCase{"ALoneContinuationByte", "a\x80", TextRange{1, 1}},
+                      DeleteCase{"ACharacterCutShort", "a\xe4\xbb", TextRange{2, 1}},
+                      DeleteCase{"APairCutShort", "a\xf0\x9f\x98", TextRange{3, 1}},
+                      DeleteCase{"AnOverlongForm", "a\xc0\xaf", TextRange{2, 1}},
+                      DeleteCase{"ASurrogate", "a\xed\xa0\x80", TextRange{3, 1}},
+                      DeleteCase{"AStrayByteAfterAPair", kSmile + "\x80", TextRange{2, 1}},
+                      DeleteCase{"ContinuationBytesOnly", std::string(5, '\x80'), TextRange{4, 1}},
+                      DeleteCase{"AByteNeverInUtf8", "a\xff", TextRange{1, 1}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 // A field whose text the program trims as it changes (five characters at most): each character
 // typed after the trim is offered at the end of the trimmed text, not past it.
