@@ -112,6 +112,14 @@ protected:
         return *roaming_;
     }
 
+    // Removes what a set-aside of the database at `path` left (the database and whatever stood
+    // beside it), for the next case.
+    static void removeSetAside(const std::string& path) {
+        for (const std::string& companion : BRQSqliteDatabase::companions(path + ".unreadable"))
+            std::filesystem::remove_all(companion);
+        std::filesystem::remove(path + ".unreadable");
+    }
+
     Recorder recorder_;
     std::unique_ptr<RoamingManager> roaming_;
 };
@@ -517,9 +525,7 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsSetAsid
         const std::string logged = logFile.text();
         EXPECT_NE(logged.find("roaming phone book: " + c.told + "; kept as " + book + ".unreadable"), std::string::npos)
             << logged;
-        for (const std::string& companion : BRQSqliteDatabase::companions(book + ".unreadable"))
-            std::filesystem::remove(companion);
-        std::filesystem::remove(book + ".unreadable");
+        removeSetAside(book);
         std::filesystem::resize_file(log, 0);
     }
 }
@@ -599,9 +605,7 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideI
                   std::string::npos)
             << logged;
         roaming_.reset();
-        for (const std::string& companion : BRQSqliteDatabase::companions(store + ".unreadable"))
-            std::filesystem::remove_all(companion);
-        std::filesystem::remove(store + ".unreadable");
+        removeSetAside(store);
         std::filesystem::resize_file(log, 0);
     }
 }
