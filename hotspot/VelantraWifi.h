@@ -56,9 +56,6 @@ public:
     static constexpr int kWifiOtherNetwork = 12;
     static constexpr int kLoginOnline = 1;
     static constexpr int kLoginOffline = 2;
-    // The status text of a login up that no logoff address is known for: the internet is open, and
-    // only the person can end the session, by leaving the hotspot.
-    static constexpr const char* kLoginNotEndableText = "网络已连通，但客户端无法断开，请手动关闭WiFi";
 
     // Wi-Fi stages.
     static constexpr int kStageNotReady = 4;
@@ -125,9 +122,6 @@ public:
 
     // Logoff and connectivity watch.
     void doLogoutAsyn();
-    // Whether a logoff has an address to go to: the login's, the stored default's or the
-    // keychain's.
-    bool hasLogoffAddress() const;
     void resetVelantraWifiState();
     void checkNetworkConnected();
     // A roaming login or logoff starts: a probe under way answers for the network as it was
@@ -256,8 +250,8 @@ private:
     void checkNetFailed(HttpUtil& util);
     // A probe found the internet open on the hotspot: the login is up. The login time comes from
     // "lastLogintime" (or now); the balance is asked for the restored time, and also without one
-    // when `balanceWithoutStoredLogin`. Without a logoff address the person hears that the client
-    // cannot end it (kLoginNotEndableText) instead of a success.
+    // when `balanceWithoutStoredLogin`. A login found so with no logoff address anywhere is told
+    // as any other; a tap on the dial then tells the person to leave the Wi-Fi (doLogoutAsyn).
     void restoreLoginFromProbe(bool balanceWithoutStoredLogin);
     bool internetReachableViaWiFi() const;
 

@@ -235,15 +235,8 @@ void VelantraWifi::restoreLoginFromProbe(bool balanceWithoutStoredLogin) {
     } else {
         loginTime_ = static_cast<std::int32_t>(fnd::Clock::now());
     }
-    // A login this object knows no logoff address for (its process ended before the login was
-    // written, or another program made it) is one the person must end.
-    if (hasLogoffAddress()) {
-        statusMessage("您已成功连接网络");
-        statusView(kStatusSuccess);
-    } else {
-        statusMessage(kLoginNotEndableText);
-        statusView(kStatusFailure);
-    }
+    statusMessage("您已成功连接网络");
+    statusView(kStatusSuccess);
     timecardLeft_ = 0;
     if (restored || balanceWithoutStoredLogin) {
         if (const auto account = getLoginAccountString()) fetchTimeCardInfo(*account);

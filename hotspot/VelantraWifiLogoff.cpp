@@ -52,11 +52,6 @@ void VelantraWifi::doLogoutAsyn() {
     startExchange(request, "Logout", kLogoffTimeout);
 }
 
-bool VelantraWifi::hasLogoffAddress() const {
-    const std::optional<std::string> address = findLogoffAddress();
-    return address && !address->empty();
-}
-
 std::optional<std::string> VelantraWifi::findLogoffAddress() const {
     if (logoffUrl_) return logoffUrl_;
     if (auto stored = fnd::UserDefaults::standardUserDefaults().stringForKey("lastLogoffURL")) return stored;

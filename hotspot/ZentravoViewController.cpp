@@ -487,11 +487,8 @@ void ZentravoViewController::velantraWifiDidLoginStateChangedDo(int state) {
                 passwordTextField_->setText(wifi_->getLoginPasswordString().value_or(std::string()));
             }
             wifi_->saveState();
-            // A login the client has no logoff address for is not told as a success: the person
-            // hears that only they can end it.
-            const bool endable = wifi_->hasLogoffAddress();
-            velantraWifiDidChangeStatusMessage(endable ? kOnlineText : VelantraWifi::kLoginNotEndableText);
-            velantraWifiDidChangeStatusView(endable ? VelantraWifi::kStatusSuccess : VelantraWifi::kStatusFailure);
+            velantraWifiDidChangeStatusMessage(kOnlineText);
+            velantraWifiDidChangeStatusView(VelantraWifi::kStatusSuccess);
             if (accountNotKept_) tellLoginNotKept();
         } else if (roamingOn && RoamingManager::shardInstance().currentSSIDisRoaming()) {
             RoamingManager& roaming = RoamingManager::shardInstance();

@@ -93,9 +93,10 @@ TEST_F(DialTest, ALoginShowsTheTimeOnlineEverySecondAndTheNextTapLogsOff) {
 }
 
 // A tap that finds the internet open (a login its process did not live to keep, or another
-// program's) with no logoff address stored anywhere: the strip says that the client cannot end it,
-// not that the person logged on, and stays so while the login lasts.
-TEST_F(DialTest, ALoginFoundOpenThatTheClientCannotEndIsToldSo) {
+// program's) with no logoff address stored anywhere: the strip tells the login found up as any
+// other, and the next tap, which has nowhere to send the logoff, tells the person to leave the
+// Wi-Fi; the probe that follows finds the login still up.
+TEST_F(DialTest, ALoginFoundOpenWithoutALogoffAddressShowsAsUpAndItsLogoffSendsThePersonToTheWifiSettings) {
     open();
     settle();
     gateway.setInternetOpen(true);
@@ -104,13 +105,20 @@ TEST_F(DialTest, ALoginFoundOpenThatTheClientCannotEndIsToldSo) {
     settle();
 
     ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
-    EXPECT_EQ(screen().statusLabel()->text(), VelantraWifi::kLoginNotEndableText);
+    EXPECT_EQ(screen().statusLabel()->text(), "您已成功连接网络");
     EXPECT_EQ(faceOf(screen()), "wlan_disconnect.png");
-    // The fifth tick's probe finds the login up.
-    tick(6);
+
+    dialAndWait();
+    settle();
+    auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "客户端登出失败，请到“设置”中将WiFi关闭来尝试断开网络，以免给您造成损失。");
+    driver.pressAlertButton(0);
     ASSERT_TRUE(awaitExchanges());
     settle();
-    EXPECT_EQ(screen().statusLabel()->text(), VelantraWifi::kLoginNotEndableText);
+    EXPECT_TRUE(gateway.internetOpen());
+    EXPECT_TRUE(VelantraWifi::shareWifiManager().connected());
+    EXPECT_EQ(screen().statusLabel()->text(), "您已成功连接网络");
 }
 
 // On a full disk the login goes through with the account typed, but nothing it keeps for a

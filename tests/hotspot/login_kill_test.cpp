@@ -47,6 +47,7 @@ constexpr const char* kFirstLoginChild = "LoginKillChild.LogsOnForTheFirstTime";
 constexpr const char* kLogoffChild = "LoginKillChild.LogsOnAndOff";
 constexpr const char* kRestartChild = "LoginKillChild.StartsAgain";
 constexpr const char* kOnlineText = "text:您已成功连接网络";
+constexpr const char* kNoLogoffAlert = "alert:客户端登出失败，请到“设置”中将WiFi关闭来尝试断开网络，以免给您造成损失。";
 
 std::string readText(const std::string& path) {
     std::ifstream file(path);
@@ -212,10 +213,10 @@ protected:
 };
 
 // The gateway holds the session from its answer on. Killed before the first write, the next start
-// finds the internet open with nothing stored and says that the client cannot end the login; once
-// a write of the login was published, the next start has what a logoff needs and ends the session
-// at the tap on the dial.
-TEST_F(LoginKillTest, AFirstLoginKilledAtAnyWriteIsEndedByTheNextStartOrToldThatItCannotBe) {
+// finds the internet open with nothing stored: the login shows as up, and the tap on the dial, with
+// no logoff address to go to, tells the person to leave the Wi-Fi; once a write of the login was
+// published, the next start has what a logoff needs and ends the session at the tap on the dial.
+TEST_F(LoginKillTest, AFirstLoginKilledAtAnyWriteIsEndedByTheNextStartOrItsLogoffSendsThePersonToTheWifiSettings) {
     const std::vector<std::string> writes = writesOf(kFirstLoginChild);
     ASSERT_FALSE(writes.empty());
     for (int write = 1; write <= static_cast<int>(writes.size()); ++write) {
@@ -224,16 +225,15 @@ TEST_F(LoginKillTest, AFirstLoginKilledAtAnyWriteIsEndedByTheNextStartOrToldThat
         ASSERT_TRUE(gateway.internetOpen()) << "the gateway took no login";
 
         const Restart restart = startAgain(killed);
-        const bool ended = !gateway.internetOpen();
-        const bool toldItCannot = holds(restart.started, std::string("text:") + VelantraWifi::kLoginNotEndableText);
-        EXPECT_TRUE(ended || toldItCannot) << "a session the program cannot end, not told";
-        if (!ended) {
-            EXPECT_FALSE(holds(restart.started, kOnlineText)) << "told as a login of the person's";
+        EXPECT_TRUE(restart.connected);
+        if (gateway.internetOpen()) {
+            EXPECT_TRUE(holds(restart.started, kOnlineText));
+            EXPECT_TRUE(holds(restart.dialled, kNoLogoffAlert)) << "a session the program cannot end, not told";
         } else {
             EXPECT_TRUE(holds(restart.dialled, "text:您已成功断开网络"));
         }
         if (write > 1) {
-            EXPECT_TRUE(ended) << "a published login the next start could not end";
+            EXPECT_FALSE(gateway.internetOpen()) << "a published login the next start could not end";
         }
         gateway.setInternetOpen(false);
     }

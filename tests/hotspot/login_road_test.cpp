@@ -472,20 +472,18 @@ TEST_F(LoginRoadTest, AnOpenInternetOnTheHotspotRestoresTheLoginWithoutALoginReq
     gateway.setInternetOpen(true);
     balance.setBalance(kTimeCard, "-1.5");
 
-    // Without a stored login time the login time is now; without a logoff address anywhere the
-    // person hears that the client cannot end the login, not of a success.
+    // Without a stored login time the login time is now; with no logoff address anywhere the login
+    // found up is told as any other.
     login();
     EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{kFound, "look:22", "dial:off",
-                                        std::string("text:") + VelantraWifi::kLoginNotEndableText, "look:25",
-                                        "login:1", "face:disconnect", "dial:on"}));
+              (std::vector<std::string>{kFound, "look:22", "dial:off", "text:您已成功连接网络", "look:24", "login:1",
+                                        "face:disconnect", "dial:on"}));
     EXPECT_TRUE(wifi->connected());
     EXPECT_EQ(wifi->connectTime(), 0);
     EXPECT_TRUE(logins().empty());
     wifi->resetVelantraWifiState();
 
-    // With one, the login time and the count-down base come from it and the balance is asked for;
-    // with a stored logoff address the login is a success.
+    // With one, the login time and the count-down base come from it and the balance is asked for.
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setObject("lastLogintime", std::to_string(static_cast<long>(kStart) - 600));
     defaults.setObject("lastAccount", kTimeCard);
