@@ -1,6 +1,5 @@
 #include "ComposeSheetController.h"
 
-#include "Application.h"
 #include "Label.h"
 #include "Screen.h"
 #include "SystemTexts.h"
@@ -37,11 +36,10 @@ std::string_view separatorAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-ComposeSheetController::ComposeSheetController(std::string title, std::string opening, std::function<void()> onCancel,
+ComposeSheetController::ComposeSheetController(std::string title, std::function<void()> onCancel,
                                                std::function<void()> onSend,
                                                std::function<void(std::vector<std::string>)> onRecipients)
-    : opening_(std::move(opening)),
-      onRecipients_(std::move(onRecipients)),
+    : onRecipients_(std::move(onRecipients)),
       recipientsLabel_(std::make_shared<Label>()),
       recipientsField_(std::make_shared<TextField>()) {
     setTitle(std::move(title));
@@ -112,14 +110,6 @@ void ComposeSheetController::loadView() {
     recipientsField_->setFrame({fieldX, kTop, root->bounds().width() - kMargin - fieldX, label.height});
     root->addSubview(recipientsField_);
     rebuild();
-}
-
-void ComposeSheetController::viewDidAppear(bool animated) {
-    ViewController::viewDidAppear(animated);
-    if (!appeared_) {
-        appeared_ = true;
-        Application::sharedApplication().openedOutside(opening_);
-    }
 }
 
 void ComposeSheetController::rebuild() {

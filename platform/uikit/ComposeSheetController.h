@@ -13,18 +13,16 @@ namespace ui {
 class Label;
 class TextField;
 
-// The sheet inside the system composers: a recipients' line ("收件人:") a person types into, the
-// composer's other fields as labelled lines below it, a cancel item on the left and a send item on
-// the right of the navigation bar, enabled only while the recipients' line names one or more. Its
-// first appearance tells the application that the composer, named `opening` ("the mail
-// composer"), opened outside it.
+// The sheet inside the system composers, shown inside the application: a recipients' line
+// ("收件人:") a person types into, the composer's other fields as labelled lines below it, a cancel
+// item on the left and a send item on the right of the navigation bar, enabled only while the
+// recipients' line names one or more.
 class ComposeSheetController : public ViewController {
 public:
     static constexpr const char* kRecipientsLabel = "收件人:";
 
     // `onRecipients` hears the recipients after each change a person makes to their line.
-    ComposeSheetController(std::string title, std::string opening, std::function<void()> onCancel,
-                           std::function<void()> onSend,
+    ComposeSheetController(std::string title, std::function<void()> onCancel, std::function<void()> onSend,
                            std::function<void(std::vector<std::string>)> onRecipients);
     std::string className() const override { return "ComposeSheetController"; }
 
@@ -36,14 +34,11 @@ public:
     // Replaces the fields shown below the recipients ("label", "text").
     void setFields(std::vector<std::pair<std::string, std::string>> fields);
     void loadView() override;
-    void viewDidAppear(bool animated) override;
 
 private:
     void rebuild();
     void recipientsChanged();
 
-    std::string opening_;
-    bool appeared_ = false;
     std::function<void(std::vector<std::string>)> onRecipients_;
     std::shared_ptr<Label> recipientsLabel_;
     std::shared_ptr<TextField> recipientsField_;

@@ -22,7 +22,7 @@ bool MailComposeViewController::canSendMail() { return Device::currentDevice().c
 
 MailComposeViewController::MailComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMail, "the mail composer", [this] { finishWithResult(Result::Cancelled); },
+          SystemTexts::kNewMail, [this] { finishWithResult(Result::Cancelled); },
           [this] { finishWithResult(Result::Sent); },
           [this](std::vector<std::string> recipients) { to_ = std::move(recipients); })) {
     setViewControllers({sheet_});

@@ -12,9 +12,10 @@ namespace ui {
 
 class ComposeSheetController;
 
-// The system mail composer (the phone's MFMailComposeViewController): present it modally; a person
-// types the recipients ("收件人:", which toRecipients() then holds) and sends ("发送", only with one
-// or more recipients) or cancels ("取消"), and the delegate hears the result.
+// The system mail composer (the phone's MFMailComposeViewController), shown inside the application:
+// present it modally; a person types the recipients ("收件人:", which toRecipients() then holds)
+// and sends ("发送", only with one or more recipients) or cancels ("取消"), and the delegate hears
+// the result.
 class MailComposeViewController : public NavigationController {
 public:
     using Result = MailComposeResult;

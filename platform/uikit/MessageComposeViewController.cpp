@@ -10,7 +10,7 @@ bool MessageComposeViewController::canSendText() { return Device::currentDevice(
 
 MessageComposeViewController::MessageComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMessage, "the message composer", [this] { finishWithResult(Result::Cancelled); },
+          SystemTexts::kNewMessage, [this] { finishWithResult(Result::Cancelled); },
           [this] { finishWithResult(Result::Sent); },
           [this](std::vector<std::string> recipients) { recipients_ = std::move(recipients); })) {
     setViewControllers({sheet_});

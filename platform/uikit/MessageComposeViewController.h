@@ -11,9 +11,10 @@ namespace ui {
 
 class ComposeSheetController;
 
-// The system text-message composer (the phone's MFMessageComposeViewController): present it
-// modally; a person types the recipients ("收件人:", which recipients() then holds) and sends
-// ("发送", only with one or more recipients) or cancels ("取消"), and the delegate hears the result.
+// The system text-message composer (the phone's MFMessageComposeViewController), shown inside the
+// application: present it modally; a person types the recipients ("收件人:", which recipients()
+// then holds) and sends ("发送", only with one or more recipients) or cancels ("取消"), and the
+// delegate hears the result.
 class MessageComposeViewController : public NavigationController {
 public:
     using Result = MessageComposeResult;

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecipientsCase{"Blanks", "   ", {}}, RecipientsCase{"SeparatorsOnly", ",; ，", {}}),
     [](const ::testing::TestParamInfo<RecipientsCase>& info) { return std::string(info.param.name); });
 
-TEST_F(UiTest, AComposerTellsTheApplicationItOpenedOutsideItOnce) {
+// The composers are the system's sheets shown inside the application: nothing opens outside it.
+TEST_F(UiTest, ComposersShowInsideTheApplication) {
     std::vector<std::string> lines;
     Application::sharedApplication().setOutsideOpeningObserver([&](const std::string& line) { lines.push_back(line); });
     auto screen = std::make_shared<SharingScreen>();
@@ -123,16 +124,15 @@ TEST_F(UiTest, AComposerTellsTheApplicationItOpenedOutsideItOnce) {
     auto mail = std::make_shared<MailComposeViewController>();
     mail->setMailComposeDelegate(screen.get());
     screen->presentViewController(mail, true);
-    driver.settle();
-    mail->topViewController()->viewDidAppear(false);  // appearing again is no new opening
+    EXPECT_EQ(screen->presentedViewController(), mail.get());
     driver.tap("取消");
     auto sms = std::make_shared<MessageComposeViewController>();
     sms->setMessageComposeDelegate(screen.get());
     screen->presentViewController(sms, true);
+    EXPECT_EQ(screen->presentedViewController(), sms.get());
     driver.tap("取消");
     Application::sharedApplication().setOutsideOpeningObserver(nullptr);
-    EXPECT_THAT(lines, ElementsAre("(opened outside the application: the mail composer)",
-                                   "(opened outside the application: the message composer)"));
+    EXPECT_THAT(lines, ElementsAre());
 }
 
 class AccountPicker : public PopoverListViewDataSource, public PopoverListViewDelegate {
