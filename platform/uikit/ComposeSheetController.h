@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Control.h"
+#include "RecipientsLine.h"
 #include "ViewController.h"
 
 #include <functional>
@@ -11,7 +13,6 @@
 namespace ui {
 
 class Label;
-class TextField;
 
 // The sheet inside the system composers, shown inside the application: a recipients' line
 // ("收件人:") a person types into, the composer's other fields as labelled lines below it, a cancel
@@ -21,15 +22,13 @@ class ComposeSheetController : public ViewController {
 public:
     static constexpr const char* kRecipientsLabel = "收件人:";
 
-    // `onRecipients` hears the recipients after each change a person makes to their line.
-    ComposeSheetController(std::string title, std::function<void()> onCancel, std::function<void()> onSend,
-                           std::function<void(std::vector<std::string>)> onRecipients);
+    ComposeSheetController(std::string title, std::function<void()> onCancel, std::function<void()> onSend);
+    ~ComposeSheetController() override;
     std::string className() const override { return "ComposeSheetController"; }
 
     // The recipients the program gives (shown apart by ", ").
     void setRecipients(const std::vector<std::string>& recipients);
-    // The recipients on their line: its entries apart by commas or semicolons (ASCII or wide), with
-    // the blanks around them left out, empty ones skipped.
+    // The recipients on their line (see RecipientsLine), read when asked.
     std::vector<std::string> recipients() const;
     // Replaces the fields shown below the recipients ("label", "text").
     void setFields(std::vector<std::pair<std::string, std::string>> fields);
@@ -39,9 +38,11 @@ private:
     void rebuild();
     void recipientsChanged();
 
-    std::function<void(std::vector<std::string>)> onRecipients_;
+    RecipientsLine recipientsLine_;
+    // The sheet's action on its recipients' line, which may outlive it in a view tree that was not
+    // taken down.
+    Control::ActionId recipientsAction_ = 0;
     std::shared_ptr<Label> recipientsLabel_;
-    std::shared_ptr<TextField> recipientsField_;
     std::vector<std::pair<std::string, std::string>> fields_;
     std::vector<std::shared_ptr<Label>> lines_;
 };

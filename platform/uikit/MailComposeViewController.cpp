@@ -2,29 +2,17 @@
 
 #include "ComposeSheetController.h"
 #include "Device.h"
+#include "RecipientsLine.h"
 #include "SystemTexts.h"
 
 namespace ui {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items) {
-        out += (out.empty() ? "" : ", ") + item;
-    }
-    return out;
-}
-
-}  // namespace
 
 bool MailComposeViewController::canSendMail() { return Device::currentDevice().canSendMail(); }
 
 MailComposeViewController::MailComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
           SystemTexts::kNewMail, [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); },
-          [this](std::vector<std::string> recipients) { to_ = std::move(recipients); })) {
+          [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
     refresh();
 }
@@ -35,9 +23,10 @@ void MailComposeViewController::setSubject(std::string subject) {
     refresh();
 }
 
-void MailComposeViewController::setToRecipients(std::vector<std::string> recipients) {
-    to_ = std::move(recipients);
-    sheet_->setRecipients(to_);
+std::vector<std::string> MailComposeViewController::toRecipients() const { return sheet_->recipients(); }
+
+void MailComposeViewController::setToRecipients(const std::vector<std::string>& recipients) {
+    sheet_->setRecipients(recipients);
 }
 
 void MailComposeViewController::setCcRecipients(std::vector<std::string> recipients) {
@@ -60,7 +49,7 @@ void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data
 void MailComposeViewController::refresh() {
     std::vector<std::pair<std::string, std::string>> fields;
     if (!cc_.empty()) {
-        fields.emplace_back("抄送:", joined(cc_));
+        fields.emplace_back("抄送:", RecipientsLine::joined(cc_));
     }
     fields.emplace_back("主题:", subject_);
     fields.emplace_back("", body_);

@@ -13,7 +13,7 @@ namespace ui {
 class ComposeSheetController;
 
 // The system mail composer (the phone's MFMailComposeViewController), shown inside the application:
-// present it modally; a person types the recipients ("收件人:", which toRecipients() then holds)
+// present it modally; a person types the recipients ("收件人:", which toRecipients() then reads)
 // and sends ("发送", only with one or more recipients) or cancels ("取消"), and the delegate hears
 // the result.
 class MailComposeViewController : public NavigationController {
@@ -36,8 +36,8 @@ public:
 
     const std::string& subject() const { return subject_; }
     void setSubject(std::string subject);
-    const std::vector<std::string>& toRecipients() const { return to_; }
-    void setToRecipients(std::vector<std::string> recipients);
+    std::vector<std::string> toRecipients() const;
+    void setToRecipients(const std::vector<std::string>& recipients);
     const std::vector<std::string>& ccRecipients() const { return cc_; }
     void setCcRecipients(std::vector<std::string> recipients);
     const std::vector<std::string>& bccRecipients() const { return bcc_; }
@@ -57,7 +57,6 @@ private:
     std::shared_ptr<ComposeSheetController> sheet_;
     MailComposeViewControllerDelegate* delegate_ = nullptr;
     std::string subject_;
-    std::vector<std::string> to_;
     std::vector<std::string> cc_;
     std::vector<std::string> bcc_;
     std::string body_;

@@ -11,15 +11,15 @@ bool MessageComposeViewController::canSendText() { return Device::currentDevice(
 MessageComposeViewController::MessageComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
           SystemTexts::kNewMessage, [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); },
-          [this](std::vector<std::string> recipients) { recipients_ = std::move(recipients); })) {
+          [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
     refresh();
 }
 
-void MessageComposeViewController::setRecipients(std::vector<std::string> recipients) {
-    recipients_ = std::move(recipients);
-    sheet_->setRecipients(recipients_);
+std::vector<std::string> MessageComposeViewController::recipients() const { return sheet_->recipients(); }
+
+void MessageComposeViewController::setRecipients(const std::vector<std::string>& recipients) {
+    sheet_->setRecipients(recipients);
 }
 
 void MessageComposeViewController::setBody(std::string body) {

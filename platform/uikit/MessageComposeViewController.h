@@ -13,7 +13,7 @@ class ComposeSheetController;
 
 // The system text-message composer (the phone's MFMessageComposeViewController), shown inside the
 // application: present it modally; a person types the recipients ("收件人:", which recipients()
-// then holds) and sends ("发送", only with one or more recipients) or cancels ("取消"), and the
+// then reads) and sends ("发送", only with one or more recipients) or cancels ("取消"), and the
 // delegate hears the result.
 class MessageComposeViewController : public NavigationController {
 public:
@@ -28,8 +28,8 @@ public:
     MessageComposeViewControllerDelegate* messageComposeDelegate() const { return delegate_; }
     void setMessageComposeDelegate(MessageComposeViewControllerDelegate* delegate) { delegate_ = delegate; }
 
-    const std::vector<std::string>& recipients() const { return recipients_; }
-    void setRecipients(std::vector<std::string> recipients);
+    std::vector<std::string> recipients() const;
+    void setRecipients(const std::vector<std::string>& recipients);
     const std::string& body() const { return body_; }
     void setBody(std::string body);
 
@@ -41,7 +41,6 @@ private:
 
     std::shared_ptr<ComposeSheetController> sheet_;
     MessageComposeViewControllerDelegate* delegate_ = nullptr;
-    std::vector<std::string> recipients_;
     std::string body_;
 };
 

@@ -8,7 +8,11 @@
 #include "PopoverListViewDataSource.h"
 #include "PopoverListViewDelegate.h"
 
+#include "TextField.h"
+
 #include <gmock/gmock.h>
+
+#include <random>
 
 namespace ui::testing {
 namespace {
@@ -114,6 +118,93 @@ INSTANTIATE_TEST_SUITE_P(
                       RecipientsCase{"ApartByWideCommas", "13800000001，13800000002", {"13800000001", "13800000002"}},
                       RecipientsCase{"Blanks", "   ", {}}, RecipientsCase{"SeparatorsOnly", ",; ，", {}}),
     [](const ::testing::TestParamInfo<RecipientsCase>& info) { return std::string(info.param.name); });
+
+// The send item follows the recipients' line through a person's edits: it is on exactly while the
+// line, read whole, names a recipient. Each edit is typing at the end, "-" a deleted last
+// character, "=TEXT" TEXT typed over the line and "x" the clear button.
+struct SendItemCase {
+    const char* name;
+    std::vector<std::string> given;  // by the program
+    std::vector<std::string> edits;
+    bool sends;                      // after the last edit
+};
+
+void PrintTo(const SendItemCase& c, std::ostream* out) { *out << c.name; }
+
+class SendItemTest : public UiTest, public ::testing::WithParamInterface<SendItemCase> {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        show(screen);
+        mail->setToRecipients(GetParam().given);
+        screen->presentViewController(mail, true);
+    }
+
+    // Makes `edit` on the recipients' line as a person would.
+    void edit(const std::string& edit) {
+        auto& line = dynamic_cast<TextField&>(driver.get("收件人"));
+        if (edit == "-") {
+            line.deleteBackward();
+        } else if (edit == "x") {
+            line.clearText();
+        } else if (edit.starts_with("=")) {
+            line.replaceAllText(edit.substr(1));
+        } else {
+            line.insertText(edit);
+        }
+    }
+    bool sendIsOn() const { return mail->topViewController()->navigationItem().rightBarButtonItem()->isEnabled(); }
+
+    std::shared_ptr<SharingScreen> screen = std::make_shared<SharingScreen>();
+    std::shared_ptr<MailComposeViewController> mail = std::make_shared<MailComposeViewController>();
+};
+
+TEST_P(SendItemTest, TheSendItemIsOnWhileTheLineNamesARecipient) {
+    EXPECT_EQ(sendIsOn(), !mail->toRecipients().empty());
+    for (const std::string& step : GetParam().edits) {
+        edit(step);
+        EXPECT_EQ(sendIsOn(), !mail->toRecipients().empty()) << "after " << step << " the line is " << mail->toRecipients().size();
+    }
+    EXPECT_EQ(sendIsOn(), GetParam().sends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SendItemTest,
+    ::testing::Values(
+        SendItemCase{"TheOnlyEntryDeleted", {}, {"a", "-"}, false},
+        SendItemCase{"DeletedBackToSeparators", {}, {",, a", "-", "b"}, true},
+        SendItemCase{"SeparatorsAfterAnEntryDeleted", {}, {"a,; ", "-", "-", "-"}, true},
+        SendItemCase{"WideSeparatorsDeleted", {}, {"，；a", "-", "-", "b"}, true},
+        SendItemCase{"AnEntryOutsideTheBasicPlane", {}, {" \xf0\x9f\x98\x80", "-", "\t", "\xf0\x9f\x98\x80", "-"}, false},
+        SendItemCase{"TypedOver", {}, {"a", "=,,", "=b", "=；"}, false},
+        SendItemCase{"Cleared", {}, {"a", "x", ",", "x"}, false},
+        SendItemCase{"GivenEntryDeleted", {"13800000001"}, {"-", "-", "=", "1"}, true},
+        SendItemCase{"GivenBlankEntries", {"", " "}, {"-", "a"}, true},
+        SendItemCase{"GivenDamagedText", {",\xff"}, {"-", "\xff"}, true}),
+    [](const ::testing::TestParamInfo<SendItemCase>& info) { return std::string(info.param.name); });
+
+// The same over a long walk of random edits, with characters of every kind the line tells apart.
+TEST_F(UiTest, TheSendItemFollowsARandomWalkOfEdits) {
+    auto screen = std::make_shared<SharingScreen>();
+    show(screen);
+    auto mail = std::make_shared<MailComposeViewController>();
+    screen->presentViewController(mail, true);
+    auto& line = dynamic_cast<TextField&>(driver.get("收件人"));
+    const BarButtonItem& send = *mail->topViewController()->navigationItem().rightBarButtonItem();
+    const std::vector<std::string> typed = {"a", ",", ";", " ", "\t", "，", "；", "\xf0\x9f\x98\x80", "天"};
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned roll = random() % 20;
+        if (roll < 8) {
+            line.deleteBackward();
+        } else if (roll == 8) {
+            line.replaceAllText(typed[random() % typed.size()]);
+        } else {
+            line.insertText(typed[random() % typed.size()]);
+        }
+        ASSERT_EQ(send.isEnabled(), !mail->toRecipients().empty()) << "step " << step << ": " << line.text();
+    }
+}
 
 // The composers are the system's sheets shown inside the application: nothing opens outside it.
 TEST_F(UiTest, ComposersShowInsideTheApplication) {
