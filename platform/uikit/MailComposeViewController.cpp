@@ -11,17 +11,14 @@ bool MailComposeViewController::canSendMail() { return Device::currentDevice().c
 
 MailComposeViewController::MailComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMail, [this] { finishWithResult(Result::Cancelled); },
+          SystemTexts::kNewMail, ComposeSheetController::Form::Mail, [this] { finishWithResult(Result::Cancelled); },
           [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
-    refresh();
 }
 
-void MailComposeViewController::setSubject(std::string subject) {
-    subject_ = std::move(subject);
-    sheet_->setTitle(subject_.empty() ? SystemTexts::kNewMail : subject_);
-    refresh();
-}
+const std::string& MailComposeViewController::subject() const { return sheet_->subject(); }
+
+void MailComposeViewController::setSubject(std::string subject) { sheet_->setSubject(std::move(subject)); }
 
 std::vector<std::string> MailComposeViewController::toRecipients() const { return sheet_->recipients(); }
 
@@ -34,10 +31,11 @@ void MailComposeViewController::setCcRecipients(std::vector<std::string> recipie
     refresh();
 }
 
+const std::string& MailComposeViewController::messageBody() const { return sheet_->text(); }
+
 void MailComposeViewController::setMessageBody(std::string body, bool isHTML) {
-    body_ = std::move(body);
+    sheet_->setText(std::move(body));
     html_ = isHTML;
-    refresh();
 }
 
 void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data, std::string mimeType,
@@ -47,16 +45,15 @@ void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data
 }
 
 void MailComposeViewController::refresh() {
-    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<ComposeSheetController::Line> above;
     if (!cc_.empty()) {
-        fields.emplace_back("抄送:", RecipientsLine::joined(cc_));
+        above.push_back({"抄送:", RecipientsLine::joined(cc_)});
     }
-    fields.emplace_back("主题:", subject_);
-    fields.emplace_back("", body_);
+    std::vector<ComposeSheetController::Line> below;
     for (const auto& attachment : attachments_) {
-        fields.emplace_back("附件:", attachment.fileName);
+        below.push_back({"附件:", attachment.fileName});
     }
-    sheet_->setFields(std::move(fields));
+    sheet_->setLines(std::move(above), std::move(below));
 }
 
 void MailComposeViewController::finishWithResult(Result result, const std::string& error) {

@@ -9,11 +9,10 @@ namespace ui {
 bool MessageComposeViewController::canSendText() { return Device::currentDevice().canSendText(); }
 
 MessageComposeViewController::MessageComposeViewController()
-    : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMessage, [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); })) {
+    : sheet_(std::make_shared<ComposeSheetController>(SystemTexts::kNewMessage, ComposeSheetController::Form::Message,
+                                                      [this] { finishWithResult(Result::Cancelled); },
+                                                      [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
-    refresh();
 }
 
 std::vector<std::string> MessageComposeViewController::recipients() const { return sheet_->recipients(); }
@@ -22,12 +21,9 @@ void MessageComposeViewController::setRecipients(const std::vector<std::string>&
     sheet_->setRecipients(recipients);
 }
 
-void MessageComposeViewController::setBody(std::string body) {
-    body_ = std::move(body);
-    refresh();
-}
+const std::string& MessageComposeViewController::body() const { return sheet_->text(); }
 
-void MessageComposeViewController::refresh() { sheet_->setFields({{"", body_}}); }
+void MessageComposeViewController::setBody(std::string body) { sheet_->setText(std::move(body)); }
 
 void MessageComposeViewController::finishWithResult(Result result) {
     auto keep = weak_from_this().lock();

@@ -27,14 +27,22 @@ public:
     void mailComposeControllerDidFinishWithResult(MailComposeViewController& composer, MailComposeResult result,
                                                   const std::string&) override {
         results.push_back("mail " + std::to_string(static_cast<int>(result)));
+        if (result == MailComposeResult::Sent) {
+            sent.push_back("mail " + composer.subject() + ": " + composer.messageBody());
+        }
         composer.dismissViewControllerAnimated(false);
     }
     void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController& composer,
                                                          MessageComposeResult result) override {
         results.push_back("sms " + std::to_string(static_cast<int>(result)));
+        if (result == MessageComposeResult::Sent) {
+            sent.push_back("sms " + composer.body());
+        }
         composer.dismissViewControllerAnimated(false);
     }
     std::vector<std::string> results;
+    // What each sent composer held: a mail's subject and text, a message's text.
+    std::vector<std::string> sent;
 };
 
 TEST_F(UiTest, ComposersShowTheirFieldsAndTellTheResult) {
@@ -45,8 +53,15 @@ TEST_F(UiTest, ComposersShowTheirFieldsAndTellTheResult) {
     mail->setMailComposeDelegate(screen.get());
     mail->setSubject("我在用SkarventWiFi客户端");
     mail->setMessageBody("赶紧加入我们吧！", false);
+    mail->setCcRecipients({"a@mail.example", "b@mail.example"});
     screen->presentViewController(mail, true);
-    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 我在用SkarventWiFi客户端 [-发送-] ===\n收件人:  {()}\n主题: 我在用SkarventWiFi客户端\n赶紧加入我们吧！\n"));
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 我在用SkarventWiFi客户端 [-发送-] ===\n收件人:  {()|}\n"
+                                           "抄送: a@mail.example, b@mail.example\n"
+                                           "主题:  {我在用SkarventWiFi客户端}\n{{赶紧加入我们吧！}}\n(keyboard)\n"));
+    // A line added while the sheet shows leaves the focus where it is.
+    mail->addAttachmentData({1, 2, 3}, "image/png", "card.png");
+    EXPECT_THAT(driver.screen(), HasSubstr("收件人:  {()|}\n抄送: a@mail.example, b@mail.example\n"
+                                           "主题:  {我在用SkarventWiFi客户端}\n{{赶紧加入我们吧！}}\n附件: card.png\n"));
     driver.typeInto("收件人", "friend@mail.example");
     EXPECT_THAT(mail->toRecipients(), ElementsAre("friend@mail.example"));
     driver.tap("发送");
@@ -57,7 +72,7 @@ TEST_F(UiTest, ComposersShowTheirFieldsAndTellTheResult) {
     sms->setBody("分享");
     sms->setRecipients({"13800000001", "13800000002"});
     screen->presentViewController(sms, true);
-    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 新信息 [发送] ===\n收件人:  {13800000001, 13800000002}\n分享\n"));
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 新信息 [发送] ===\n收件人:  {13800000001, 13800000002}\n{{分享|}}\n"));
     driver.tap("取消");
     EXPECT_THAT(screen->results, ElementsAre("mail 2", "sms 0"));
 
@@ -118,6 +133,100 @@ INSTANTIATE_TEST_SUITE_P(
                       RecipientsCase{"ApartByWideCommas", "13800000001，13800000002", {"13800000001", "13800000002"}},
                       RecipientsCase{"Blanks", "   ", {}}, RecipientsCase{"SeparatorsOnly", ",; ，", {}}),
     [](const ::testing::TestParamInfo<RecipientsCase>& info) { return std::string(info.param.name); });
+
+// The composers are the system's sheets shown inside the application: nothing opens outside it.
+TEST_F(UiTest, ComposersShowInsideTheApplication) {
+    std::vector<std::string> lines;
+    Application::sharedApplication().setOutsideOpeningObserver([&](const std::string& line) { lines.push_back(line); });
+    auto screen = std::make_shared<SharingScreen>();
+    show(screen);
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setMailComposeDelegate(screen.get());
+    screen->presentViewController(mail, true);
+    EXPECT_EQ(screen->presentedViewController(), mail.get());
+    driver.tap("取消");
+    auto sms = std::make_shared<MessageComposeViewController>();
+    sms->setMessageComposeDelegate(screen.get());
+    screen->presentViewController(sms, true);
+    EXPECT_EQ(screen->presentedViewController(), sms.get());
+    driver.tap("取消");
+    Application::sharedApplication().setOutsideOpeningObserver(nullptr);
+    EXPECT_THAT(lines, ElementsAre());
+}
+
+// A person edits the subject and the text the program gave, each reached by what the sheet prints
+// for it; the composer sends what they left there, and a mail's title follows its subject once
+// the person leaves that line.
+TEST_F(UiTest, APersonEditsTheSubjectAndTheTextBeforeSending) {
+    auto screen = std::make_shared<SharingScreen>();
+    show(screen);
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setMailComposeDelegate(screen.get());
+    mail->setSubject("我在用SkarventWiFi客户端");
+    mail->setMessageBody("赶紧加入我们吧！", false);
+    screen->presentViewController(mail, true);
+    driver.typeInto("收件人", "friend@mail.example");
+    driver.typeInto("主题", "周末见");
+    driver.tap("赶紧加入我们吧！");
+    driver.type("\xf0\x9f\x98\x80");
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 周末见 [发送] ===\n收件人:  {friend@mail.example}\n"
+                                           "主题:  {周末见}\n{{赶紧加入我们吧！\xf0\x9f\x98\x80|}}\n"));
+    driver.tap("发送");
+
+    auto sms = std::make_shared<MessageComposeViewController>();
+    sms->setMessageComposeDelegate(screen.get());
+    screen->presentViewController(sms, true);
+    EXPECT_THAT(driver.screen(), HasSubstr("=== [取消] 新信息 [-发送-] ===\n收件人:  {()|}\n{{(正文)}}\n"));
+    driver.typeInto("收件人", "13800000001");
+    driver.typeInto("正文", "周末见");
+    driver.tap("发送");
+    EXPECT_THAT(screen->sent, ElementsAre("mail 周末见: 赶紧加入我们吧！\xf0\x9f\x98\x80", "sms 周末见"));
+}
+
+struct FocusCase {
+    const char* name;
+    bool mail;
+    std::vector<std::string> recipients;
+    // Where what a person types goes first.
+    const char* focused;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
+class ComposerFocusTest : public UiTest, public ::testing::WithParamInterface<FocusCase> {};
+
+// A composer opens with the focus where a person writes next: on the recipients' line while it
+// names nobody, else at the end of the text.
+TEST_P(ComposerFocusTest, AComposerOpensWithTheFocusWhereAPersonWritesNext) {
+    auto screen = std::make_shared<SharingScreen>();
+    show(screen);
+    std::shared_ptr<ViewController> composer;
+    if (GetParam().mail) {
+        auto mail = std::make_shared<MailComposeViewController>();
+        mail->setToRecipients(GetParam().recipients);
+        mail->setMessageBody("分享", false);
+        composer = mail;
+    } else {
+        auto sms = std::make_shared<MessageComposeViewController>();
+        sms->setRecipients(GetParam().recipients);
+        sms->setBody("分享");
+        composer = sms;
+    }
+    screen->presentViewController(composer, true);
+    EXPECT_TRUE(driver.get(GetParam().focused).isFirstResponder());
+    driver.type("x");
+    const View& focused = driver.get(GetParam().focused);
+    EXPECT_THAT(driver.screen(), HasSubstr(std::string(dynamic_cast<const TextField*>(&focused) ? "x|}\n" : "分享x|}}\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opening, ComposerFocusTest,
+    ::testing::Values(FocusCase{"MailWithoutRecipients", true, {}, "收件人"},
+                      FocusCase{"MailWithBlankRecipients", true, {" ", ""}, "收件人"},
+                      FocusCase{"MailWithARecipient", true, {"friend@mail.example"}, "正文"},
+                      FocusCase{"MessageWithoutRecipients", false, {}, "收件人"},
+                      FocusCase{"MessageWithRecipients", false, {"13800000001", "13800000002"}, "正文"}),
+    [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
 
 // The send item follows the recipients' line through a person's edits: it is on exactly while the
 // line, read whole, names a recipient. Each edit is typing at the end, "-" a deleted last
@@ -204,26 +313,6 @@ TEST_F(UiTest, TheSendItemFollowsARandomWalkOfEdits) {
         }
         ASSERT_EQ(send.isEnabled(), !mail->toRecipients().empty()) << "step " << step << ": " << line.text();
     }
-}
-
-// The composers are the system's sheets shown inside the application: nothing opens outside it.
-TEST_F(UiTest, ComposersShowInsideTheApplication) {
-    std::vector<std::string> lines;
-    Application::sharedApplication().setOutsideOpeningObserver([&](const std::string& line) { lines.push_back(line); });
-    auto screen = std::make_shared<SharingScreen>();
-    show(screen);
-    auto mail = std::make_shared<MailComposeViewController>();
-    mail->setMailComposeDelegate(screen.get());
-    screen->presentViewController(mail, true);
-    EXPECT_EQ(screen->presentedViewController(), mail.get());
-    driver.tap("取消");
-    auto sms = std::make_shared<MessageComposeViewController>();
-    sms->setMessageComposeDelegate(screen.get());
-    screen->presentViewController(sms, true);
-    EXPECT_EQ(screen->presentedViewController(), sms.get());
-    driver.tap("取消");
-    Application::sharedApplication().setOutsideOpeningObserver(nullptr);
-    EXPECT_THAT(lines, ElementsAre());
 }
 
 class AccountPicker : public PopoverListViewDataSource, public PopoverListViewDelegate {
