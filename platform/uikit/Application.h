@@ -84,11 +84,11 @@ public:
     void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
     const std::set<std::string>& openableSchemes() const { return openableSchemes_; }
     // What the application asks the system to open outside itself, as it happens: every address
-    // given to openURL, and the screens of the system and of other applications that take over
-    // (composers, offer walls, another application's hand-off), whose stand-ins call
-    // openedOutside() with what a person would name them by. The observer hears one line per
-    // opening ("(opened outside the application: the telephone, tel:10000)"); the shell prints
-    // it. The observer is not owned and outlives reset(): whoever sets it clears it. Main thread.
+    // given to openURL, and the screens of other applications that take over (offer walls,
+    // another application's hand-off), whose stand-ins call openedOutside() with what a person
+    // would name them by. The observer hears one line per opening ("(opened outside the
+    // application: the telephone, tel:10000)"); the shell prints it. The observer is not owned
+    // and outlives reset(): whoever sets it clears it. Main thread.
     using OutsideOpeningObserver = std::function<void(const std::string& line)>;
     void setOutsideOpeningObserver(OutsideOpeningObserver observer) { outsideOpeningObserver_ = std::move(observer); }
     void openedOutside(const std::string& what);

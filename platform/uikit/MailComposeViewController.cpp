@@ -2,42 +2,28 @@
 
 #include "ComposeSheetController.h"
 #include "Device.h"
+#include "RecipientsLine.h"
 #include "SystemTexts.h"
 
 namespace ui {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items) {
-        out += (out.empty() ? "" : ", ") + item;
-    }
-    return out;
-}
-
-}  // namespace
 
 bool MailComposeViewController::canSendMail() { return Device::currentDevice().canSendMail(); }
 
 MailComposeViewController::MailComposeViewController()
     : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMail, "the mail composer", [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); },
-          [this](std::vector<std::string> recipients) { to_ = std::move(recipients); })) {
+          SystemTexts::kNewMail, ComposeSheetController::Form::Mail, [this] { finishWithResult(Result::Cancelled); },
+          [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
-    refresh();
 }
 
-void MailComposeViewController::setSubject(std::string subject) {
-    subject_ = std::move(subject);
-    sheet_->setTitle(subject_.empty() ? SystemTexts::kNewMail : subject_);
-    refresh();
-}
+const std::string& MailComposeViewController::subject() const { return sheet_->subject(); }
 
-void MailComposeViewController::setToRecipients(std::vector<std::string> recipients) {
-    to_ = std::move(recipients);
-    sheet_->setRecipients(to_);
+void MailComposeViewController::setSubject(std::string subject) { sheet_->setSubject(std::move(subject)); }
+
+std::vector<std::string> MailComposeViewController::toRecipients() const { return sheet_->recipients(); }
+
+void MailComposeViewController::setToRecipients(const std::vector<std::string>& recipients) {
+    sheet_->setRecipients(recipients);
 }
 
 void MailComposeViewController::setCcRecipients(std::vector<std::string> recipients) {
@@ -45,10 +31,11 @@ void MailComposeViewController::setCcRecipients(std::vector<std::string> recipie
     refresh();
 }
 
+const std::string& MailComposeViewController::messageBody() const { return sheet_->text(); }
+
 void MailComposeViewController::setMessageBody(std::string body, bool isHTML) {
-    body_ = std::move(body);
+    sheet_->setText(std::move(body));
     html_ = isHTML;
-    refresh();
 }
 
 void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data, std::string mimeType,
@@ -58,16 +45,15 @@ void MailComposeViewController::addAttachmentData(std::vector<std::uint8_t> data
 }
 
 void MailComposeViewController::refresh() {
-    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<ComposeSheetController::Line> above;
     if (!cc_.empty()) {
-        fields.emplace_back("抄送:", joined(cc_));
+        above.push_back({"抄送:", RecipientsLine::joined(cc_)});
     }
-    fields.emplace_back("主题:", subject_);
-    fields.emplace_back("", body_);
+    std::vector<ComposeSheetController::Line> below;
     for (const auto& attachment : attachments_) {
-        fields.emplace_back("附件:", attachment.fileName);
+        below.push_back({"附件:", attachment.fileName});
     }
-    sheet_->setFields(std::move(fields));
+    sheet_->setLines(std::move(above), std::move(below));
 }
 
 void MailComposeViewController::finishWithResult(Result result, const std::string& error) {

@@ -9,25 +9,21 @@ namespace ui {
 bool MessageComposeViewController::canSendText() { return Device::currentDevice().canSendText(); }
 
 MessageComposeViewController::MessageComposeViewController()
-    : sheet_(std::make_shared<ComposeSheetController>(
-          SystemTexts::kNewMessage, "the message composer", [this] { finishWithResult(Result::Cancelled); },
-          [this] { finishWithResult(Result::Sent); },
-          [this](std::vector<std::string> recipients) { recipients_ = std::move(recipients); })) {
+    : sheet_(std::make_shared<ComposeSheetController>(SystemTexts::kNewMessage, ComposeSheetController::Form::Message,
+                                                      [this] { finishWithResult(Result::Cancelled); },
+                                                      [this] { finishWithResult(Result::Sent); })) {
     setViewControllers({sheet_});
-    refresh();
 }
 
-void MessageComposeViewController::setRecipients(std::vector<std::string> recipients) {
-    recipients_ = std::move(recipients);
-    sheet_->setRecipients(recipients_);
+std::vector<std::string> MessageComposeViewController::recipients() const { return sheet_->recipients(); }
+
+void MessageComposeViewController::setRecipients(const std::vector<std::string>& recipients) {
+    sheet_->setRecipients(recipients);
 }
 
-void MessageComposeViewController::setBody(std::string body) {
-    body_ = std::move(body);
-    refresh();
-}
+const std::string& MessageComposeViewController::body() const { return sheet_->text(); }
 
-void MessageComposeViewController::refresh() { sheet_->setFields({{"", body_}}); }
+void MessageComposeViewController::setBody(std::string body) { sheet_->setText(std::move(body)); }
 
 void MessageComposeViewController::finishWithResult(Result result) {
     auto keep = weak_from_this().lock();

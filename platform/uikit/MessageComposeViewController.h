@@ -11,9 +11,11 @@ namespace ui {
 
 class ComposeSheetController;
 
-// The system text-message composer (the phone's MFMessageComposeViewController): present it
-// modally; a person types the recipients ("收件人:", which recipients() then holds) and sends
-// ("发送", only with one or more recipients) or cancels ("取消"), and the delegate hears the result.
+// The system text-message composer (the phone's MFMessageComposeViewController), shown inside the
+// application: present it modally; a person types the recipients ("收件人:", which recipients() then
+// reads), may edit the text ("正文"), which body() then gives, and sends ("发送", only with one or
+// more recipients) or cancels ("取消"); the delegate hears the result. See ComposeSheetController
+// for the sheet and where the focus goes when it opens.
 class MessageComposeViewController : public NavigationController {
 public:
     using Result = MessageComposeResult;
@@ -27,21 +29,17 @@ public:
     MessageComposeViewControllerDelegate* messageComposeDelegate() const { return delegate_; }
     void setMessageComposeDelegate(MessageComposeViewControllerDelegate* delegate) { delegate_ = delegate; }
 
-    const std::vector<std::string>& recipients() const { return recipients_; }
-    void setRecipients(std::vector<std::string> recipients);
-    const std::string& body() const { return body_; }
+    std::vector<std::string> recipients() const;
+    void setRecipients(const std::vector<std::string>& recipients);
+    const std::string& body() const;
     void setBody(std::string body);
 
     // The composer ends with `result` (its buttons give Sent and Cancelled).
     void finishWithResult(Result result);
 
 private:
-    void refresh();
-
     std::shared_ptr<ComposeSheetController> sheet_;
     MessageComposeViewControllerDelegate* delegate_ = nullptr;
-    std::vector<std::string> recipients_;
-    std::string body_;
 };
 
 }  // namespace ui
