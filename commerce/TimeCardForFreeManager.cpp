@@ -329,9 +329,19 @@ bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
                   "\n帐号密码已发送至您的手机，请妥善保存！如有问题可联系客服" + serviceNumber();
     bool stored = true;
     if (card.contains("cardNumber") && password) {
-        stored = AccountConfigUtil::SaveAccountMutiplePlist(
-            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1);
-        if (!stored) fnd::Log::error("time cards: the new card could not be added to the account list");
+        switch (AccountConfigUtil::listAccount(
+            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1)) {
+        case AccountConfigUtil::Listing::listed:
+            break;
+        case AccountConfigUtil::Listing::listedNotCurrent:
+            // The card is stored: only the current account stays as it was (none).
+            fnd::Log::error("time cards: the new card is listed but could not be made the current account");
+            break;
+        case AccountConfigUtil::Listing::notListed:
+            fnd::Log::error("time cards: the new card could not be added to the account list");
+            stored = false;
+            break;
+        }
     }
     alert(message, "保存帐号");
     return stored;

@@ -180,7 +180,8 @@ private:
     // the removal).
     static Keeping keepLastReceipt();
     // Shows the card (the alert "保存帐号") and adds a card with a password to the account list;
-    // false when the list could not be written.
+    // false when the list could not be written (a list that holds it, whose current account could
+    // not be written, stores it).
     bool deliverPaidCard(const fnd::Value& card);
     void deliverRecoveredCard(const fnd::Value& card);
     // Keeps the payment-client order in progress, whose fetch gave up, for recovery.
