@@ -116,7 +116,10 @@ void CBiOSStoreManager::failedTransaction(const store::PaymentTransaction& trans
 void CBiOSStoreManager::recordContent(const std::string& receipt) {
     std::optional<fnd::Value> record = FileUtil::GetLastTransationConfig();
     if (!record) return;
-    record->set("lastReceipt", fnd::Value::data(receipt.data(), receipt.size()));
+    const fnd::Value bytes = fnd::Value::data(receipt.data(), receipt.size());
+    // The receipt of a card already stored, delivered again, is no purchase in progress.
+    if ((*record)[TimeCardForFreeManager::kStoredReceiptKey] == bytes) return;
+    record->set("lastReceipt", bytes);
     FileUtil::saveLastTransationConfig(*record);
 }
 

@@ -21,7 +21,9 @@ class ProductsRequest;
 // recovery, and before the purchase in progress lets its order go, so a process that ends before
 // it gets the transaction again from the store at the next launch (initialStore) and fetches the
 // same card with the same order; so does one whose card and receipt could not be written (a full
-// disk), which is left unfinished. Main thread only.
+// disk), or whose purchase in progress could not be read for now, which is left unfinished. One
+// delivered again whose card is stored already is finished (TimeCardForFreeManager::getCardByIAP).
+// Main thread only.
 class CBiOSStoreManager : private store::ProductsRequestDelegate, private store::PaymentTransactionObserver {
 public:
     static CBiOSStoreManager& sharedInstance();

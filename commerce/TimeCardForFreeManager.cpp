@@ -14,11 +14,13 @@
 #include "ProvinceMapper.h"
 
 #include "AlertView.h"
+#include "Base64.h"
 #include "Dispatch.h"
 #include "KeyedArchive.h"
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "Settings.h"
+#include "UnreadableFile.h"
 #include "UserDefaults.h"
 
 #include <algorithm>
@@ -58,6 +60,26 @@ std::string purchaseNotKeptText() {
            serviceNumber();
 }
 
+// The same when it was not kept because an earlier paid purchase is kept for recovery already: it
+// waits where the next launch finds it (with the store, or awaited in the purchase in progress).
+std::string purchaseWaitsText() {
+    return "您已付款的购买暂未取得时长卡：您的上一笔购买尚待处理，请重新启动客户端，客户端将再次为您获取时长卡，"
+           "如有问题可联系客服" +
+           serviceNumber();
+}
+
+// The order values of the App Store purchase in progress and their names in the purchase to recover.
+constexpr std::pair<const char*, const char*> kReceiptOrderKeys[] = {
+    {"lastPhoneNum", "renewPhoneNum"},       {"lastOrderId", "renewOrderId"}, {"lastProductId", "renewProductId"},
+    {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
+};
+
+// The receipt `receipt` (standard Base64) as the purchase records keep it; null when it does not decode.
+fnd::Value receiptData(const std::string& receipt) {
+    const std::optional<std::string> bytes = fnd::Base64::decode(receipt);
+    return bytes ? fnd::Value::data(bytes->data(), bytes->size()) : fnd::Value();
+}
+
 void post(const char* name, fnd::Value userInfo = {}) {
     fnd::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
 }
@@ -79,6 +101,21 @@ void removeOrderKeys(fnd::Value& record) {
     for (const char* key : {"lastProductId", "lastOrderId", "lastTransationId", "lastcardType", "laststandbyDic",
                             TimeCardForFreeManager::kAlipayAwaitedKey})
         record.remove(key);
+}
+
+// Removes the keys of the App Store purchase in progress that name its receipt and order: all but
+// the phone and the order parameters.
+void removeReceiptKeys(fnd::Value& record) {
+    for (const char* key : {"lastReceipt", "lastProductId", "lastOrderId", "lastTransationId", "lastcardType"})
+        record.remove(key);
+}
+
+// What an App Store delivery tells when the purchase in progress `last` names no order to ask with;
+// nothing when it names one.
+const char* orderMissingText(const fnd::Value& last) {
+    if (!last.contains("lastPhoneNum")) return "未获取您的手机号码，购买失败";
+    if (!last.contains("lastTransationId") || !last.contains("lastOrderId")) return "交易未建立，购买失败";
+    return nullptr;
 }
 
 // Whether the purchase in progress is a payment-client order the application awaits.
@@ -121,10 +158,10 @@ void TimeCardForFreeManager::removeStandby() {
 }
 
 void TimeCardForFreeManager::removeReceipt() {
-    fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
-    for (const char* key : {"lastReceipt", "lastProductId", "lastOrderId", "lastTransationId", "lastcardType"})
-        record.remove(key);
-    FileUtil::saveLastTransationConfig(record);
+    std::optional<fnd::Value> record = FileUtil::GetLastTransationConfig();
+    if (!record) return;
+    removeReceiptKeys(*record);
+    FileUtil::saveLastTransationConfig(*record);
 }
 
 void TimeCardForFreeManager::copyLastReceipt() {
@@ -132,10 +169,6 @@ void TimeCardForFreeManager::copyLastReceipt() {
 }
 
 TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepLastReceipt() {
-    static constexpr std::pair<const char*, const char*> kCopied[] = {
-        {"lastReceipt", "renewReceipt"},       {"lastPhoneNum", "renewPhoneNum"},         {"lastOrderId", "renewOrderId"},
-        {"lastProductId", "renewProductId"}, {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
-    };
     const std::optional<fnd::Value> last = FileUtil::GetLastTransationConfig();
     // The store's delivery records the receipt in the purchase in progress before the card is
     // fetched (CBiOSStoreManager): a purchase without one is one whose write failed.
@@ -143,18 +176,34 @@ TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepLastReceipt() {
         fnd::Log::error("time cards: the purchase in progress holds no receipt to keep for recovery");
         return Keeping::notKept;
     }
-    fnd::Value renew = fnd::Value::dictionary();
-    for (const auto& [from, to] : kCopied) {
+    fnd::Value renew = fnd::Value::dictionary({{"renewReceipt", (*last)["lastReceipt"]}});
+    for (const auto& [from, to] : kReceiptOrderKeys) {
         if (!last->contains(from)) return Keeping::notWhole;
         renew.set(to, (*last)[from]);
     }
+    return keepReceipt(std::move(renew));
+}
+
+TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepReceiptWithoutOrder(const std::string& receipt,
+                                                                                 const fnd::Value& last) {
+    fnd::Value renew = fnd::Value::dictionary({{"renewReceipt", receiptData(receipt)}});
+    if (renew["renewReceipt"].isNull()) {
+        fnd::Log::error("time cards: a receipt that is no Base64 cannot be kept for recovery");
+        return Keeping::notWhole;
+    }
+    for (const auto& [from, to] : kReceiptOrderKeys)
+        if (last.contains(from)) renew.set(to, last[from]);
+    return keepReceipt(std::move(renew));
+}
+
+TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepReceipt(fnd::Value renew) {
     // A kept receipt is the only copy of its paid purchase (its store transaction was finished once
     // it was kept): the receipt of another transaction never takes its place, and stays with the
     // store, which delivers it again at the next launch.
     const fnd::Value kept = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
-    if (kept.contains("renewReceipt") && kept["renewReceipt"] != (*last)["lastReceipt"]) {
+    if (kept.contains("renewReceipt") && kept["renewReceipt"] != renew["renewReceipt"]) {
         fnd::Log::warning("time cards: the receipt of another purchase waits for recovery; this one stays with the store");
-        return Keeping::notKept;
+        return Keeping::anotherKept;
     }
     // A payment-client order kept for recovery stays, beside the receipt.
     if (kept.contains(kRenewClientOrderKey))
@@ -184,16 +233,18 @@ void TimeCardForFreeManager::setAlipayOrderAwaited(bool awaited) {
     if (!FileUtil::saveLastTransationConfig(*record)) fnd::Log::error("time cards: the purchase in progress could not be written");
 }
 
-bool TimeCardForFreeManager::copyLastAlipayOrder() {
+bool TimeCardForFreeManager::copyLastAlipayOrder() { return keepLastAlipayOrder() == Keeping::kept; }
+
+TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepLastAlipayOrder() {
     static constexpr std::pair<const char*, const char*> kCopied[] = {
         {"lastPhoneNum", "renewPhoneNum"},     {"lastOrderId", "renewOrderId"},           {"laststandbyDic", kRenewStandbyKey},
         {"lastProductId", "renewProductId"}, {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
     };
     std::optional<fnd::Value> last = FileUtil::GetLastTransationConfig();
-    if (!last || !(*last)[kAlipayAwaitedKey].boolValue()) return false;
+    if (!last || !(*last)[kAlipayAwaitedKey].boolValue()) return Keeping::notWhole;
     // A recovery asks for the card with the phone and the order; the parameters mark the road.
     for (const char* needed : {"lastPhoneNum", "lastOrderId", "laststandbyDic"})
-        if (!last->contains(needed)) return false;
+        if (!last->contains(needed)) return Keeping::notWhole;
     fnd::Value order = fnd::Value::dictionary();
     for (const auto& [from, to] : kCopied)
         if (last->contains(from)) order.set(to, (*last)[from]);
@@ -204,7 +255,7 @@ bool TimeCardForFreeManager::copyLastAlipayOrder() {
     if (kept.isDictionary() && kept.contains(kRenewStandbyKey) && kept["renewOrderId"] != (*last)["lastOrderId"]) {
         fnd::Log::warning("time cards: the order of another purchase waits for recovery; order " +
                           (*last)["lastOrderId"].stringValue() + " stays awaited");
-        return false;
+        return Keeping::anotherKept;
     }
     // A kept App Store receipt is the only copy of a paid purchase (the store transaction was
     // finished once it was kept): the order goes beside it.
@@ -214,12 +265,23 @@ bool TimeCardForFreeManager::copyLastAlipayOrder() {
         renew = std::move(order);
     if (!FileUtil::saveRenewTransationConfig(renew)) {
         fnd::Log::error("time cards: the payment-client order could not be kept for recovery");
-        return false;
+        return Keeping::notKept;
     }
     fnd::Log::info("time cards: payment-client order " + (*last)["lastOrderId"].stringValue() + " is kept for recovery");
     removeOrderKeys(*last);
     if (!FileUtil::saveLastTransationConfig(*last)) fnd::Log::error("time cards: the purchase in progress could not be written");
-    return true;
+    return Keeping::kept;
+}
+
+void TimeCardForFreeManager::tellNotKept(Keeping keeping) {
+    alert(keeping == Keeping::anotherKept ? purchaseWaitsText() : purchaseNotKeptText());
+}
+
+void TimeCardForFreeManager::removeReceiptOfStoredCard(const fnd::Value& receipt) {
+    fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    removeReceiptKeys(record);
+    if (!receipt.isNull()) record.set(kStoredReceiptKey, receipt);
+    FileUtil::saveLastTransationConfig(record);
 }
 
 // Tokens and blocking card requests.
@@ -329,9 +391,19 @@ bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
                   "\n帐号密码已发送至您的手机，请妥善保存！如有问题可联系客服" + serviceNumber();
     bool stored = true;
     if (card.contains("cardNumber") && password) {
-        stored = AccountConfigUtil::SaveAccountMutiplePlist(
-            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1);
-        if (!stored) fnd::Log::error("time cards: the new card could not be added to the account list");
+        switch (AccountConfigUtil::listAccount(
+            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1)) {
+        case AccountConfigUtil::Listing::listed:
+            break;
+        case AccountConfigUtil::Listing::listedNotCurrent:
+            // The card is stored: only the current account stays as it was (none).
+            fnd::Log::error("time cards: the new card is listed but could not be made the current account");
+            break;
+        case AccountConfigUtil::Listing::notListed:
+            fnd::Log::error("time cards: the new card could not be added to the account list");
+            stored = false;
+            break;
+        }
     }
     alert(message, "保存帐号");
     return stored;
@@ -358,47 +430,60 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
     const auto finishTransaction = [&] {
         if (finish) finish();
     };
+    // A fresh purchase whose card did not come: its receipt is kept for recovery before the store
+    // forgets the transaction, and the purchase in progress lets it go only after that. A receipt
+    // that cannot be kept leaves the transaction to the store, which delivers it again at the next
+    // launch, where the same order asks again, and the person is told.
+    const auto settle = [&](Keeping keeping) {
+        if (keeping == Keeping::notKept || keeping == Keeping::anotherKept) {
+            tellNotKept(keeping);
+            return;
+        }
+        finishTransaction();
+        if (keeping == Keeping::kept) removeReceipt();
+    };
     if (isRenew) {
+        // A kept receipt is sent with the order values it has: it shows the payment itself.
         const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
-        if (!renew.contains("renewPhoneNum") || !renew.contains("renewOrderId") || !renew.contains("renewTransationId")) {
+        const bool namesOrder =
+            renew.contains("renewPhoneNum") && renew.contains("renewOrderId") && renew.contains("renewTransationId");
+        if (!namesOrder && !renew.contains("renewReceipt")) {
             alert("恢复交易异常");
             removeRenewReceipt();
             return;
         }
     } else {
-        const fnd::Value last = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
-        if (!last.contains("lastPhoneNum")) {
-            alert("未获取您的手机号码，购买失败");
+        const StoredArchive::Found found = FileUtil::readLastTransation();
+        if (found.unread) {
+            // Not a missing purchase: its order may be the one paid for. The store delivers the
+            // transaction again at the next launch, which reads it again.
+            fnd::Log::error("time cards: the purchase in progress could not be read; its store transaction waits for the next launch");
+            fnd::UnreadableFile::announceNotWritten(FileUtil::GetLastTransationPath());
+            return;
+        }
+        const fnd::Value last = found.root.value_or(fnd::Value::dictionary());
+        if (const fnd::Value stored = last[kStoredReceiptKey]; !stored.isNull() && stored == receiptData(receipt)) {
+            fnd::Log::info("time cards: the store delivered again a purchase whose card is stored; it is finished");
             finishTransaction();
             return;
         }
-        if (!last.contains("lastTransationId") || !last.contains("lastOrderId")) {
-            alert("交易未建立，购买失败");
-            finishTransaction();
+        if (const char* noOrder = orderMissingText(last)) {
+            alert(noOrder);
+            // Paid all the same: the receipt is kept for recovery, which sends it without the order.
+            settle(keepReceiptWithoutOrder(receipt, last));
             return;
         }
     }
-    // A fresh purchase whose card did not come: its receipt is kept for recovery before the store
-    // forgets the transaction, and the purchase in progress lets it go only after that. A receipt
-    // that cannot be kept leaves the transaction to the store, which delivers it again at the next
-    // launch, where the same order asks again (false).
-    const auto keepForRecovery = [&] {
-        const Keeping keeping = keepLastReceipt();
-        if (keeping == Keeping::notKept) return false;
-        finishTransaction();
-        if (keeping == Keeping::kept) removeReceipt();
-        return true;
-    };
     const std::optional<std::string> token = tokenWithRetries();
     if (!token) {
         alert(noTokenText());
-        if (!isRenew && !keepForRecovery()) alert(purchaseNotKeptText());
+        if (!isRenew) settle(keepLastReceipt());
         return;
     }
     const CardOutcome outcome = judgeCardReply(getTimeCardDataFromServerSycn(token, receipt, isRenew));
     if (!outcome.issued) {
         alert(outcome.failureText);
-        if (!isRenew && !keepForRecovery()) alert(purchaseNotKeptText());
+        if (!isRenew) settle(keepLastReceipt());
         return;
     }
     if (isRenew) {
@@ -425,7 +510,7 @@ void TimeCardForFreeManager::getCardByIAP(bool isRenew, const std::string& recei
     const fnd::Value renew = FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary());
     if (last.contains("lastReceipt") && renew["renewReceipt"] == last["lastReceipt"]) removeRenewReceipt();
     finishTransaction();
-    removeReceipt();
+    removeReceiptOfStoredCard(receiptData(receipt));
     post("successDownload");
 }
 
@@ -470,9 +555,10 @@ void TimeCardForFreeManager::getCardByAlipay(const std::string& orderId) {
 // an order kept earlier still waits) stays awaited in the purchase in progress, which the card shop
 // keeps once that one went, and the person is told.
 void TimeCardForFreeManager::giveUpClientOrder() {
-    if (!copyLastAlipayOrder() && awaitsClientOrder()) {
+    const Keeping keeping = keepLastAlipayOrder();
+    if (keeping != Keeping::kept && awaitsClientOrder()) {
         post("stopPurchase");
-        alert(purchaseNotKeptText());
+        tellNotKept(keeping);
         return;
     }
     removeStandby();

@@ -45,7 +45,7 @@ class TimeCardForFreeManagerDelegate;
 // purchase of the same kind replace a kept one: an App Store transaction whose receipt finds another
 // kept stays unfinished with the store, which delivers it again at the next launch, and a
 // payment-client order that finds another kept stays awaited in the purchase in progress, for the
-// card shop to keep once the kept one went; the person is told as when the record cannot be written.
+// card shop to keep once the kept one went; the person is told that an earlier purchase still waits.
 // Every paid road stores its card before it lets go of the record that leads to it: a process that
 // ends between the two asks again with the same record, and the payment service gives the same
 // card. A card that could not be stored (a full disk) is shown all the same and keeps that record,
@@ -79,6 +79,10 @@ public:
     // In the purchase to recover when it holds an App Store receipt: a payment-client order kept
     // beside it, its own "renew…" record.
     static constexpr const char* kRenewClientOrderKey = "renewAlipayOrder";
+    // In the purchase in progress: the receipt (data) of the last App Store purchase whose card was
+    // stored. A store that delivers its transaction again (it could not record the finish) has it
+    // finished without a word.
+    static constexpr const char* kStoredReceiptKey = "lastStoredReceipt";
     // The card services' refusal of an order the shop has no payment for ("订单未支付").
     static constexpr int kOrderUnpaid = 404;
 
@@ -93,10 +97,16 @@ public:
     // The card of an App Store payment: `receipt` is the receipt in standard Base64. A recovery
     // reads the "renew…" record, a fresh purchase the "last…" record. For a fresh purchase `finish`
     // (the store's finishing of its transaction) is called once the card is stored or the receipt
-    // kept for recovery (as a card that could not be stored is), or when the record cannot buy,
-    // and always before the purchase in progress lets the order go: until then a process that ends
-    // gets the transaction again at the next launch and fetches with the same order. A card or a
-    // receipt that could not be written leaves the transaction unfinished, and the person is told.
+    // kept for recovery (as a card that could not be stored is), or when the receipt is that of a
+    // card already stored (kStoredReceiptKey), and always before the purchase in progress lets the
+    // order go: until then a process that ends gets the transaction again at the next launch and
+    // fetches with the same order. A card or a receipt that could not be written, or a receipt that
+    // finds another transaction's kept, leaves the transaction unfinished, and the person is told.
+    // So does a purchase in progress that cannot be read for now, told as a store's file that
+    // cannot be read (fnd::UnreadableFile::announceNotWritten): its order may be the one paid for.
+    // A purchase in progress that names no order (no phone, or no order) shows its failure, and
+    // the receipt is kept for recovery all the same, with the order values there are: a recovery
+    // sends a kept receipt whatever order values it has, and asks for none without a receipt.
     void getCardByIAP(bool isRenew, const std::string& receipt, const std::function<void()>& finish = {});
     // The card of the payment-client order `orderId` while it is the purchase in progress
     // ("lastPhoneNum", "lastOrderId"); nothing for an order that no longer is. A fetch that gives
@@ -167,20 +177,36 @@ private:
         std::int64_t refusal = 0;
     };
     CardOutcome judgeCardReply(const std::optional<std::string>& body) const;
-    // What became of the App Store purchase in progress asked to be kept for recovery.
+    // What became of a paid purchase asked to be kept for recovery.
     enum class Keeping {
         kept,
-        // An order value is missing: nothing can be recovered from it.
+        // Nothing to keep: an order value is missing (or the receipt), or the payment-client order
+        // is not awaited.
         notWhole,
-        // It could not be read or written, holds no receipt (its write failed), or the receipt of
-        // another transaction is kept.
+        // It could not be read or written, or holds no receipt (its write failed).
         notKept,
+        // Another purchase of its kind is kept: this one stays where the next launch finds it.
+        anotherKept,
     };
     // Saves the App Store purchase in progress as the purchase to recover (copyLastReceipt without
     // the removal).
     static Keeping keepLastReceipt();
+    // Saves `receipt` (standard Base64) of a paid transaction whose purchase in progress `last`
+    // names no order as the purchase to recover, with the order values `last` has.
+    static Keeping keepReceiptWithoutOrder(const std::string& receipt, const fnd::Value& last);
+    // Saves `renew`, a receipt and its order values, as the purchase to recover, beside a kept
+    // payment-client order.
+    static Keeping keepReceipt(fnd::Value renew);
+    // copyLastAlipayOrder, telling why an order was not kept.
+    static Keeping keepLastAlipayOrder();
+    // Tells the person that the paid purchase whose card did not come was not kept for recovery.
+    static void tellNotKept(Keeping keeping);
+    // removeReceipt for the App Store purchase whose card is stored: its receipt `receipt` (data;
+    // null: none) stays as kStoredReceiptKey, in the same write.
+    static void removeReceiptOfStoredCard(const fnd::Value& receipt);
     // Shows the card (the alert "保存帐号") and adds a card with a password to the account list;
-    // false when the list could not be written.
+    // false when the list could not be written (a list that holds it, whose current account could
+    // not be written, stores it).
     bool deliverPaidCard(const fnd::Value& card);
     void deliverRecoveredCard(const fnd::Value& card);
     // Keeps the payment-client order in progress, whose fetch gave up, for recovery.

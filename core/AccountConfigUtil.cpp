@@ -167,16 +167,20 @@ bool AccountConfigUtil::SaveCurrentAccount(const fnd::Value& record) {
 }
 
 bool AccountConfigUtil::SaveAccountMutiplePlist(const fnd::Value& record, long row) {
-    if (!isRecord(record, "it is not listed")) return false;
+    return listAccount(record, row) == Listing::listed;
+}
+
+AccountConfigUtil::Listing AccountConfigUtil::listAccount(const fnd::Value& record, long row) {
+    if (!isRecord(record, "it is not listed")) return Listing::notListed;
     return storeInList(record, row, std::nullopt);
 }
 
 bool AccountConfigUtil::SaveEditedAccount(const fnd::Value& record, long row) {
     if (!isRecord(record, "the edited account stays as it was")) return false;
-    return storeInList(record, row, row);
+    return storeInList(record, row, row) == Listing::listed;
 }
 
-bool AccountConfigUtil::storeInList(const fnd::Value& record, long row, std::optional<long> replaced) {
+AccountConfigUtil::Listing AccountConfigUtil::storeInList(const fnd::Value& record, long row, std::optional<long> replaced) {
     const std::optional<std::string> userName = GetUsernameFromConfig(record);
     const bool gift = record.contains(kGift);
     const std::string listPath = GetMutipleAccountFileName();
@@ -208,15 +212,17 @@ bool AccountConfigUtil::storeInList(const fnd::Value& record, long row, std::opt
         entries.insert(entries.begin() + row, record);
         changed = true;
     }
-    bool written = !changed || write(list, listPath);
+    const bool listed = !changed || write(list, listPath);
 
+    bool madeCurrent = true;
     const std::optional<fnd::Value> current = GetConfig();
     if (!current || current->empty()) {
-        written = write(record, GetDataFileName()) && written;
+        madeCurrent = write(record, GetDataFileName());
         updateConfigDic();
         fnd::NotificationCenter::defaultCenter().post("accountConfig");
     }
-    return written;
+    if (!listed) return Listing::notListed;
+    return madeCurrent ? Listing::listed : Listing::listedNotCurrent;
 }
 
 std::optional<std::string> AccountConfigUtil::GetUsernameFromConfig(const fnd::Value& record) {

@@ -51,6 +51,18 @@ public:
     // False, with nothing written, when `record` is no dictionary; false when a file could not be
     // written.
     static bool SaveAccountMutiplePlist(const fnd::Value& record, long row);
+    // What SaveAccountMutiplePlist kept of an account.
+    enum class Listing {
+        // Not listed: the record is no dictionary, or the list could not be written.
+        notListed,
+        // Listed, but the current account it was to become could not be written: the file keeps
+        // the one before (none).
+        listedNotCurrent,
+        // Listed, and the current account where there was none.
+        listed,
+    };
+    // SaveAccountMutiplePlist, telling a list that holds the account from one that does not.
+    static Listing listAccount(const fnd::Value& record, long row);
     // Stores `record`, an edited account, in place of the list entry at `row`: the entry is left
     // out and `record` placed as SaveAccountMutiplePlist() places it (so it takes `row` unless it
     // replaces another entry of its name), all in one write of the list, which therefore never
@@ -83,5 +95,5 @@ public:
 
 private:
     // Places `record` in the list, in place of the entry at `replaced` when given (see above).
-    static bool storeInList(const fnd::Value& record, long row, std::optional<long> replaced);
+    static Listing storeInList(const fnd::Value& record, long row, std::optional<long> replaced);
 };

@@ -6,11 +6,13 @@
 
 namespace {
 
+constexpr const char* kStore = "records";
+
 std::optional<fnd::Value> readRoot(const std::string& path, fnd::Value::Type type) {
-    return StoredArchive::read(path, type, "records");
+    return StoredArchive::read(path, type, kStore);
 }
 
-bool writeRoot(const fnd::Value& root, const std::string& path) { return StoredArchive::write(root, path, "records"); }
+bool writeRoot(const fnd::Value& root, const std::string& path) { return StoredArchive::write(root, path, kStore); }
 
 }  // namespace
 
@@ -22,6 +24,10 @@ std::string FileUtil::getTrustListPath() { return fnd::Paths::documentPath("trus
 
 std::optional<fnd::Value> FileUtil::GetLastTransationConfig() {
     return readRoot(GetLastTransationPath(), fnd::Value::Type::Dictionary);
+}
+
+StoredArchive::Found FileUtil::readLastTransation() {
+    return StoredArchive::find(GetLastTransationPath(), fnd::Value::Type::Dictionary, kStore);
 }
 
 std::optional<fnd::Value> FileUtil::GetRenewTransationConfig() {

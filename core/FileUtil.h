@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoredArchive.h"
 #include "Value.h"
 
 #include <optional>
@@ -24,6 +25,9 @@ public:
     // The stored dictionary; nothing when the file is missing or holds no dictionary.
     static std::optional<fnd::Value> GetLastTransationConfig();
     static std::optional<fnd::Value> GetRenewTransationConfig();
+    // The purchase in progress as GetLastTransationConfig reads it, telling a file that could not
+    // be read for now (`unread`: a purchase in progress all the same) from a missing one.
+    static StoredArchive::Found readLastTransation();
     // False when the file could not be written.
     static bool saveLastTransationConfig(const fnd::Value& record);
     static bool saveRenewTransationConfig(const fnd::Value& record);

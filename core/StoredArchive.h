@@ -19,8 +19,20 @@ class StoredArchive {
 public:
     StoredArchive() = delete;
 
+    // What a read of a store's file found.
+    struct Found {
+        // The root archived there when it is of the store's type.
+        std::optional<fnd::Value> root;
+        // The file is there but could not be read for now (or can neither be read nor set aside):
+        // it reads as nothing, but is no missing file, and is kept from the store's writes until a
+        // read finds it readable.
+        bool unread = false;
+    };
+
     // The root archived at `path` when it is of `type`; `store` names the store in the log.
     static std::optional<fnd::Value> read(const std::string& path, fnd::Value::Type type, const std::string& store);
+    // As read, telling a file unread for now from a missing one.
+    static Found find(const std::string& path, fnd::Value::Type type, const std::string& store);
     // Archives `root` to `path`, replacing the file atomically; false, logged as `store`'s error
     // (and announced when the file is kept from writes), when it could not be written.
     static bool write(const fnd::Value& root, const std::string& path, const std::string& store);

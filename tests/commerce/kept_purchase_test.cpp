@@ -37,9 +37,11 @@ namespace {
 constexpr const char* kHotline = "400-820-0000";
 constexpr const char* kAccountList = "MultipleAccount.data";
 
-std::string purchaseNotKeptText() {
-    return std::string("您已付款的购买未能保存在本机（本机存储无法写入），请检查存储空间后重新启动客户端，"
-                       "客户端将再次为您获取时长卡，如有问题可联系客服") +
+// A later purchase that finds an earlier one kept waits for it: the disk works, and the person is
+// told no write failed.
+std::string purchaseWaitsText() {
+    return std::string("您已付款的购买暂未取得时长卡：您的上一笔购买尚待处理，请重新启动客户端，客户端将再次为您获取时长卡，"
+                       "如有问题可联系客服") +
            kHotline;
 }
 
@@ -180,17 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
     Purchases, KeptPurchaseTest,
     ::testing::Values(
         LaterPurchase{"StoreCardRefusedWhileAReceiptWaits", commerce_test::keepAStoreReceipt, 1, buyAStoreCardTheLabRefuses,
-                      nullptr, true, "购买失败(410)", purchaseNotKeptText},
+                      nullptr, true, "购买失败(410)", purchaseWaitsText},
         LaterPurchase{"StoreCardNotStoredWhileAReceiptWaits", commerce_test::keepAStoreReceipt, 1, buyAStoreCard, kAccountList,
                       true, "您的SkarventWiFi时长卡已购买成功\n帐号：", cardNotKeptText},
         LaterPurchase{"ClientOrderWithoutTokenWhileAnOrderWaits", commerce_test::keepAPaidClientOrder, 1,
-                      payAClientOrderWithoutToken, nullptr, false, "当前服务异常，无法完成此次购买", purchaseNotKeptText},
+                      payAClientOrderWithoutToken, nullptr, false, "当前服务异常，无法完成此次购买", purchaseWaitsText},
         LaterPurchase{"ClientCardNotStoredWhileAnOrderWaits", commerce_test::keepAPaidClientOrder, 1, payAClientOrder,
                       kAccountList, false, "您的SkarventWiFi时长卡已购买成功\n帐号：", cardNotKeptText},
         LaterPurchase{"StoreCardRefusedWhileAReceiptAndAnOrderWait", keepAReceiptAndAnOrder, 2, buyAStoreCardTheLabRefuses,
-                      nullptr, true, "购买失败(410)", purchaseNotKeptText},
+                      nullptr, true, "购买失败(410)", purchaseWaitsText},
         LaterPurchase{"ClientOrderWithoutTokenWhileAReceiptAndAnOrderWait", keepAReceiptAndAnOrder, 2,
-                      payAClientOrderWithoutToken, nullptr, false, "当前服务异常，无法完成此次购买", purchaseNotKeptText}),
+                      payAClientOrderWithoutToken, nullptr, false, "当前服务异常，无法完成此次购买", purchaseWaitsText}),
     [](const ::testing::TestParamInfo<LaterPurchase>& info) { return std::string(info.param.name); });
 
 }  // namespace

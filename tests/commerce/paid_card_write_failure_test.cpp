@@ -4,6 +4,8 @@
 
 #include "TimeCardForFreeManager.h"
 
+#include "FileUtil.h"
+
 #include "DiskFlush.h"
 
 #include "PaymentServiceFake.h"
@@ -34,6 +36,7 @@ constexpr const char* kHotline = "400-820-0000";
 // application's files.
 constexpr const char* kStoreQueue = "storekit-transactions.plist";
 constexpr const char* kAccountList = "MultipleAccount.data";
+constexpr const char* kCurrentAccount = "Config.data";
 constexpr const char* kRecoveryRecord = "rennewTransation.data";
 
 // An order the payment client reported paid, whose card is fetched.
@@ -134,5 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailure{"ClientPurchaseOnAFullDisk", &kClientPurchase, nullptr, true},
                       WriteFailure{"ClientPurchaseWhoseAccountListFails", &kClientPurchase, kAccountList, true}),
     [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
+
+// A card the account list holds is stored, even when the current account it was to become could
+// not be written: the person is told of the card alone, as when nothing failed, and the road lets
+// go of the record that leads to it. No launch after it asks for the card again.
+class CurrentAccountWriteFailureTest : public commerce_test::PaidCardBooksTest,
+                                       public ::testing::WithParamInterface<PaidCardRoad> {};
+
+TEST_P(CurrentAccountWriteFailureTest, TheListedCardIsStoredAndNothingElseIsTold) {
+    const PaidCardRoad& road = GetParam();
+    road.prepare(payment);
+    commerce_test::launchTheStore();
+    drainMain();
+    const std::size_t cardsBefore = payment.cardsIssued().size();
+    {
+        const test_support::FlushWatch failing({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+            return kind == fnd::DiskFlush::Kind::FileData && name == kCurrentAccount ? EIO : 0;
+        });
+        road.walk();
+        drainMain();
+    }
+
+    const std::vector<std::string> told = alertMessages();
+    ASSERT_EQ(payment.cardsIssued().size(), cardsBefore + 1);
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind("您的SkarventWiFi时长卡已购买成功\n帐号：" + payment.cardsIssued().back() + "\n初始密码：", 0), 0u)
+        << told[0];
+    EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
+    EXPECT_EQ(FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary()), fnd::Value::dictionary());
+    closeAlerts();
+    expectNothingLostNorDoubled(road, cardsBefore, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CurrentAccountWriteFailureTest,
+                         ::testing::Values(*road("StorePurchase"), *road("RecoveryOfAKeptReceipt"),
+                                           *road("CheckOfAKeptClientOrder"), kClientPurchase),
+                         [](const ::testing::TestParamInfo<PaidCardRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "AlertMessages.h"
 #include "DataTestHome.h"
 #include "DescriptorsUsedUp.h"
+#include "FlushWatch.h"
 #include "HostileLists.h"
+#include "KillAtStoreWrite.h"
 #include "LoopSpin.h"
 #include "NamedPipes.h"
 #include "NotWrittenAnnouncements.h"
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -93,6 +96,35 @@ TEST_F(AccountStoreTest, FirstAccountBecomesCurrentAndIsAnnounced) {
     EXPECT_EQ(AccountConfigUtil::GetUsernameFromConfig(*current), "13301234567");
     EXPECT_EQ(AccountConfigUtil::GetPasswordFromConfig(*current), "s3cret9");
     EXPECT_EQ(fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetDataFileName()), *current);
+}
+
+// A save tells what it kept: the account is listed even when the current account it was to become
+// could not be written (the list's own write failing is another matter: nothing is listed).
+TEST_F(AccountStoreTest, ASaveTellsAListedAccountFromACurrentOneNotWritten) {
+    const struct {
+        const char* name;
+        const char* failing;
+        AccountConfigUtil::Listing listing;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"the current account fails", "Config.data", AccountConfigUtil::Listing::listedNotCurrent, {"13301234567"}},
+        {"the list fails", "MultipleAccount.data", AccountConfigUtil::Listing::notListed, {}},
+        {"nothing fails", "", AccountConfigUtil::Listing::listed, {"13301234567"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(AccountConfigUtil::GetDataFileName());
+        std::filesystem::remove(AccountConfigUtil::GetMutipleAccountFileName());
+        AccountConfigUtil::resetCache();
+        {
+            const test_support::FlushWatch failing({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+                const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+                return kind == fnd::DiskFlush::Kind::FileData && name == c.failing ? EIO : 0;
+            });
+            EXPECT_EQ(AccountConfigUtil::listAccount(account("13301234567", "s3cret9"), -1), c.listing);
+        }
+        EXPECT_EQ(listedNames(), c.listed);
+    }
 }
 
 TEST_F(AccountStoreTest, LaterAccountsLeaveTheCurrentOneAlone) {
