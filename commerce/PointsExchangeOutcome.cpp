@@ -1,6 +1,7 @@
 #include "PointsExchangeOutcome.h"
 
 #include "AccountConfigUtil.h"
+#include "SetAsideExchangePasswords.h"
 
 #include "AlertView.h"
 #include "AlertViewDelegate.h"
@@ -65,10 +66,10 @@ void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const
 }
 
 bool PointsExchangeOutcome::resume() {
-    const bool recorded = PointsExchangeRecord::recorded();
     const std::optional<PointsExchangeRecord> record = PointsExchangeRecord::read();
-    // A card's password left behind by a process that ended before its record named the card.
-    if (!recorded) PointsExchangeRecord::remove();
+    // With no record at its name now, a card's password the keychain holds belongs to a record set
+    // aside, or to none (a process ended between removing a record and its password).
+    SetAsideExchangePasswords::reconcile();
     if (!record) return false;
     if (record->hasCard())
         keepCard(*record);

@@ -4,6 +4,7 @@
 #include "Capi.h"
 #include "IdentifierAddition.h"
 #include "PointsExchangeOutcome.h"
+#include "SetAsideExchangePasswords.h"
 #include "FileManager.h"
 #include "UserDefaults.h"
 
@@ -269,6 +270,35 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     EXPECT_EQ(alert()->message(), storedNotice());
     EXPECT_FALSE(exchangeRecorded());
     EXPECT_FALSE(cardPasswordKept());
+}
+
+// A record set aside keeps the password of the card it may name while the next exchange, on the
+// screen that set it aside, records, stores and removes a card of its own.
+TEST_F(PointsExchangeTest, AnotherExchangeLeavesTheCardsPasswordOfARecordSetAside) {
+    shop.setBalance(300);
+    open(300);
+    PointsExchangeRecord earlier;
+    earlier.card = "60分钟时长卡";
+    earlier.points = 100;
+    earlier.time = kStart - 86'400;
+    earlier.account = "W18800000007";
+    earlier.password = "p700006";
+    ASSERT_TRUE(earlier.save());
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(PointsExchangeRecord::path(), "bplist00 damaged"));
+    driver.tap("#exchange-0");
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+    driver.pressAlertButton("确定");
+
+    exchangeAndWait(0);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), storedNotice());
+    ASSERT_EQ(shop.issued().size(), 1u);
+    EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
+                                 {{"CFG_UserName", shop.issued()[0].first}, {"CFG_Password", shop.issued()[0].second}})}));
+    EXPECT_FALSE(cardPasswordKept());
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(PointsExchangeRecord::path() + ".unreadable"), "p700006");
 }
 
 // A card left recorded goes its way before another exchange is sent, which would write over its
