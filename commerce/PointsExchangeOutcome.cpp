@@ -1,6 +1,7 @@
 #include "PointsExchangeOutcome.h"
 
 #include "AccountConfigUtil.h"
+#include "SetAsideExchangePasswords.h"
 
 #include "AlertView.h"
 #include "AlertViewDelegate.h"
@@ -34,27 +35,38 @@ private:
     }
 };
 
+// Where a card the account list could not take is kept besides the alert that shows it.
+enum class CardKept {
+    withItsExchange,  // its exchange's record holds it: the next launch stores it
+    onlyInTheAlert,
+};
+
 // Stores the recorded card in the account list and tells where it went; the record goes once the
 // list holds the card.
-void keepCard(const PointsExchangeRecord& record) {
+void keepCard(const PointsExchangeRecord& record, CardKept kept) {
     if (AccountConfigUtil::SaveAccountMutiplePlist(
             fnd::Value::dictionary({{"CFG_UserName", record.account}, {"CFG_Password", record.password}}), -1)) {
         PointsExchangeRecord::remove();
         showAlert("您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" + hotline(), "保存帐号");
         return;
     }
-    fnd::Log::warning("points exchange: the exchanged card was not stored; it stays recorded");
-    showAlert("您已成功兑换时长卡\n帐号：" + record.account + "\n密码：" + record.password +
-                  "\n时长卡暂时无法写入本机存储，请记下帐号和密码。如有问题可联系客服" + hotline(),
-              "确定");
+    fnd::Log::warning("points exchange: the account list did not take the exchanged card");
+    std::string told = "您已成功兑换时长卡\n帐号：" + record.account + "\n密码：" + record.password +
+                       "\n时长卡暂时无法写入本机存储，请记下帐号和密码。";
+    if (kept == CardKept::withItsExchange) told += "请检查存储空间后重新启动客户端，客户端将再次为您保存此卡，";
+    showAlert(told + "如有问题可联系客服" + hotline(), "确定");
 }
 
 }  // namespace
 
 void PointsExchangeOutcome::cardIssued(const PointsExchangeRecord& record) {
     // Recorded first: a process that ends before the list holds the card stores it at its next start.
-    if (!record.save()) fnd::Log::warning("points exchange: the card was not recorded with its exchange");
-    keepCard(record);
+    if (record.save()) {
+        keepCard(record, CardKept::withItsExchange);
+        return;
+    }
+    fnd::Log::warning("points exchange: the card was not recorded with its exchange");
+    keepCard(record, CardKept::onlyInTheAlert);
 }
 
 void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const std::string& cause) {
@@ -65,13 +77,13 @@ void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const
 }
 
 bool PointsExchangeOutcome::resume() {
-    const bool recorded = PointsExchangeRecord::recorded();
     const std::optional<PointsExchangeRecord> record = PointsExchangeRecord::read();
-    // A card's password left behind by a process that ended before its record named the card.
-    if (!recorded) PointsExchangeRecord::remove();
+    // With no record at its name now, a card's password the keychain holds belongs to a record set
+    // aside, or to none (a process ended between removing a record and its password).
+    SetAsideExchangePasswords::reconcile();
     if (!record) return false;
     if (record->hasCard())
-        keepCard(*record);
+        keepCard(*record, CardKept::withItsExchange);
     else
         unanswered(*record, {});
     return true;

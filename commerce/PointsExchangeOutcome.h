@@ -12,9 +12,11 @@
 // the record removed; the person hears where it went: "您已成功兑换时长卡,系统将为你保存至"我的时长卡"！
 // 如有问题可联系客服" and the hotline (提示, 保存帐号). A card the list could not take stays recorded,
 // to be stored at the next start, and the person is shown it: "您已成功兑换时长卡\n帐号：<account>\n
-// 密码：<password>\n时长卡暂时无法写入本机存储，请记下帐号和密码。如有问题可联系客服" and the hotline
-// (提示, 确定); when the card could not be recorded with its exchange either, that alert is all
-// that keeps it, and the next start tells of the exchange as one whose answer never came.
+// 密码：<password>\n时长卡暂时无法写入本机存储，请记下帐号和密码。请检查存储空间后重新启动客户端，
+// 客户端将再次为您保存此卡，如有问题可联系客服" and the hotline (提示, 确定); when the card could not
+// be recorded with its exchange either, that alert is all that keeps it, and says so: it ends
+// "请记下帐号和密码。如有问题可联系客服" and the hotline, and the next start tells of the exchange as
+// one whose answer never came.
 //
 // No answer was read (a failure, a time-out, an answer that cannot be read, or a process that
 // ended while it waited): none of the service's operations names the card an exchange issued but
@@ -35,6 +37,8 @@ public:
     // At the launch, and before another exchange: an exchange an earlier process or screen left
     // recorded goes the way of its record (its card stored, or the person told that no answer
     // came). True when the person was told of it; false when nothing is recorded, or the record
-    // could not be read now (it was set aside and told of, or is left for a later read).
+    // could not be read now (it was set aside and told of, or is left for a later read). With no
+    // record at its name then, a card's password the keychain holds goes to the records set aside,
+    // or is removed (SetAsideExchangePasswords::reconcile).
     static bool resume();
 };

@@ -117,7 +117,7 @@ bool PointsExchangeRecord::remove() {
         return false;
     }
     // Only once no record names the card: a process that ends between the two finds the password
-    // left behind and removes it here at its next start.
+    // left behind and removes it at its next start (SetAsideExchangePasswords::reconcile).
     if (const sec::KeychainStatus status = sec::Keychain().deleteItem(passwordItem());
         status != sec::KeychainStatus::success && status != sec::KeychainStatus::itemNotFound)
         fnd::Log::warning(std::string(kStore) + ": the card's password stays in the keychain: " +

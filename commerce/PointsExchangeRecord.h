@@ -17,7 +17,8 @@
 // account and deleted after the record is removed), never in the file. The file is owner-only and
 // replaced atomically; one that cannot be read, or whose record lacks one of these or holds one of
 // another kind, is set aside with a log line and the person is told where it went (StoredArchive,
-// UnreadableFileAlert), and reads as no record.
+// UnreadableFileAlert), and reads as no record; the card's password it may have named stays in the
+// keychain for as long as the file set aside stands (SetAsideExchangePasswords).
 class PointsExchangeRecord {
 public:
     std::string card;
@@ -43,8 +44,7 @@ public:
     // Writes the record in place of the one recorded, the card's password to the keychain first;
     // false (logged) when either could not be written.
     bool save() const;
-    // Removes the recorded exchange, then the card's password (also one a process that ended
-    // between the two writes of save() left without a record); one already gone is no failure.
+    // Removes the recorded exchange, then the card's password; one already gone is no failure.
     // False (logged) when the file stays.
     static bool remove();
 };

@@ -489,6 +489,19 @@ std::optional<std::string> FileManager::setAside(const std::string& path, const 
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> FileManager::setAsidesOf(const std::string& path, std::string* error) {
+    const fs::path file(path);
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    if (!existsNoFollow(folder)) return std::vector<std::string>();
+    const std::optional<std::vector<std::string>> names = contentsOfDirectory(folder.string(), error);
+    if (!names) return std::nullopt;
+    const std::string stored = file.filename().string();
+    std::vector<std::string> asides;
+    for (const std::string& name : *names)
+        if (asideOf(name) == stored) asides.push_back(path + name.substr(stored.size()));
+    return asides;
+}
+
 bool FileManager::remove(const std::string& path, std::string* error) {
     if (!existsNoFollow(path)) {
         return fail(error, "Cannot remove", path, "no such file or folder");

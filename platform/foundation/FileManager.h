@@ -48,6 +48,11 @@ public:
     // removed at the next start: it stays, holding nothing, and its group's names are skipped.
     static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,
                                                std::string* error = nullptr);
+    // The files set aside from `path` (setAside) that stand in its folder: "<path>.unreadable" and
+    // "<path>.unreadable-N", sorted by name (files beside them, "<path>.unreadable-journal", are
+    // none of them). A missing folder holds none; nothing (reported in `error`) when the folder
+    // cannot be listed.
+    static std::optional<std::vector<std::string>> setAsidesOf(const std::string& path, std::string* error = nullptr);
     // Removes a file or a folder with everything in it. A missing path is an error.
     static bool remove(const std::string& path, std::string* error = nullptr);
     // Creates the folder and every missing parent, owner-only; an existing folder is fine and is

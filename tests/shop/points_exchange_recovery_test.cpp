@@ -3,6 +3,7 @@
 #include "AccountConfigUtil.h"
 #include "PointsExchangeOutcome.h"
 #include "PointsExchangeRecord.h"
+#include "SetAsideExchangePasswords.h"
 
 #include "Application.h"
 #include "DateFormat.h"
@@ -14,7 +15,9 @@
 #include "FileClock.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <vector>
 #include <string>
@@ -25,6 +28,17 @@
 namespace shop_test {
 namespace {
 
+// The keychain holds a card's password as a process that wrote it and no record leaves it.
+void leavePassword(const std::string& password) {
+    ASSERT_EQ(sec::Keychain().save(PointsExchangeRecord::passwordItem(),
+                                   std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size())),
+              sec::KeychainStatus::success);
+}
+
+sec::KeychainStatus passwordLeft() { return sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status; }
+
+std::string setAside(const std::string& name) { return PointsExchangeRecord::path() + name; }
+
 class PointsExchangeRecoveryTest : public ShopTest {
 protected:
     static PointsExchangeRecord exchange() {
@@ -33,6 +47,16 @@ protected:
         record.points = 260;
         record.time = kStart - 3 * 86'400;
         return record;
+    }
+    // Records the exchange with the card the service issued.
+    static void recordCard(const std::string& account, const std::string& password) {
+        PointsExchangeRecord record = exchange();
+        record.account = account;
+        record.password = password;
+        ASSERT_TRUE(record.save());
+    }
+    static void damageRecord() {
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(PointsExchangeRecord::path(), "bplist00 damaged"));
     }
     // A launch of a new process on the same home: the alerts of the last one went unseen.
     void launch() {
@@ -131,14 +155,101 @@ TEST_F(PointsExchangeRecoveryTest, ARecordedCardWhosePasswordCannotBeReadNowWait
 // A process that ended between keeping a card's password and recording its card leaves the
 // password without a record: the next launch removes it and tells nothing.
 TEST_F(PointsExchangeRecoveryTest, APasswordLeftWithoutItsRecordIsRemovedAtTheLaunch) {
-    const std::string password = "p700006";
-    ASSERT_EQ(sec::Keychain().save(PointsExchangeRecord::passwordItem(),
-                                   std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size())),
-              sec::KeychainStatus::success);
+    leavePassword("p700006");
     launch();
     EXPECT_EQ(told(), std::nullopt);
-    EXPECT_EQ(sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status, sec::KeychainStatus::itemNotFound);
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
 }
+
+// A record set aside may name a card whose password only the keychain holds: the password stays
+// for whoever rescues the file, launch after launch and through the next records set aside, and
+// goes with the file.
+TEST_F(PointsExchangeRecoveryTest, ARecordSetAsideKeepsItsCardsPasswordWhileItStands) {
+    recordCard("W18800000007", "p700006");
+    damageRecord();
+    launch();
+    EXPECT_EQ(told(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+    for (int time = 0; time < 2; ++time) {
+        launch();
+        EXPECT_EQ(told(), std::nullopt);
+        EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p700006");
+    }
+    recordCard("W18800000008", "p800008");
+    damageRecord();
+    launch();
+    EXPECT_EQ(told(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable-2");
+    launch();
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p700006");
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable-2")), "p800008");
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
+    EXPECT_TRUE(accountList().empty());
+
+    ASSERT_TRUE(fnd::FileManager::remove(setAside(".unreadable")));
+    launch();
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), std::nullopt);
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable-2")), "p800008");
+    ASSERT_TRUE(fnd::FileManager::remove(setAside(".unreadable-2")));
+    launch();
+    EXPECT_EQ(sec::Keychain().copy(SetAsideExchangePasswords::item()).status, sec::KeychainStatus::itemNotFound);
+    EXPECT_EQ(told(), std::nullopt);
+}
+
+// A launch with no record at its name and a card's password in the keychain: the password goes to
+// a record set aside that has none kept yet (a process ended after setting it aside, before its
+// password followed), or else is removed; what a record set aside keeps stays as it is.
+class LeftPasswordTest;
+
+struct LeftPasswordCase {
+    const char* name;
+    // What stands beside the password left, made by earlier launches.
+    std::function<void(LeftPasswordTest&)> before;
+    // What the record set aside keeps afterwards.
+    std::optional<std::string> kept;
+};
+
+void PrintTo(const LeftPasswordCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftPasswordTest : public PointsExchangeRecoveryTest, public testing::WithParamInterface<LeftPasswordCase> {
+public:
+    using PointsExchangeRecoveryTest::damageRecord;
+    using PointsExchangeRecoveryTest::launch;
+    using PointsExchangeRecoveryTest::recordCard;
+};
+
+TEST_P(LeftPasswordTest, GoesToTheRecordSetAsideWithoutOneOrIsRemoved) {
+    GetParam().before(*this);
+    leavePassword("p900009");
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), GetParam().kept);
+    launch();
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beside, LeftPasswordTest,
+    testing::Values(
+        LeftPasswordCase{"ARecordSetAsideBeforeItsPasswordFollowed",
+                         [](LeftPasswordTest&) {
+                             ASSERT_TRUE(fnd::FileManager::writeAtomically(
+                                 PointsExchangeRecord::path() + ".unreadable", "bplist00 damaged"));
+                         },
+                         "p900009"},
+        LeftPasswordCase{"ARecordSetAsideWithoutACardsPassword",
+                         [](LeftPasswordTest& test) {
+                             test.damageRecord();
+                             test.launch();
+                         },
+                         std::nullopt},
+        LeftPasswordCase{"ARecordSetAsideWithItsCardsPassword",
+                         [](LeftPasswordTest& test) {
+                             test.recordCard("W18800000007", "p700006");
+                             test.damageRecord();
+                             test.launch();
+                         },
+                         "p700006"}),
+    [](const testing::TestParamInfo<LeftPasswordCase>& info) { return std::string(info.param.name); });
 
 // A record that is no keyed archive of a whole exchange is set aside, never replaced, and the
 // person is told where it went; nothing is stored from it.

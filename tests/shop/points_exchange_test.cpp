@@ -4,6 +4,7 @@
 #include "Capi.h"
 #include "IdentifierAddition.h"
 #include "PointsExchangeOutcome.h"
+#include "SetAsideExchangePasswords.h"
 #include "FileManager.h"
 #include "UserDefaults.h"
 
@@ -11,6 +12,7 @@
 #include "FullDisk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -250,7 +252,8 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     const auto [account, password] = shop.issued()[0];
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->message(), "您已成功兑换时长卡\n帐号：" + account + "\n密码：" + password +
-                                      "\n时长卡暂时无法写入本机存储，请记下帐号和密码。如有问题可联系客服" +
+                                      "\n时长卡暂时无法写入本机存储，请记下帐号和密码。请检查存储空间后重新启动客户端，"
+                                      "客户端将再次为您保存此卡，如有问题可联系客服" +
                                       fnd::Settings::shared().string("service.hotline"));
     EXPECT_TRUE(accountList().empty());
     ASSERT_TRUE(exchangeRecorded());
@@ -269,6 +272,66 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     EXPECT_EQ(alert()->message(), storedNotice());
     EXPECT_FALSE(exchangeRecorded());
     EXPECT_FALSE(cardPasswordKept());
+}
+
+// A card neither the account list nor the exchange's record could take is kept by nothing but the
+// alert that shows it, which promises no later launch; that launch tells of the exchange as one
+// whose card never came.
+TEST_F(PointsExchangeTest, ACardNeitherRecordedNorStoredIsShownWithoutAPromiseOfTheNextLaunch) {
+    shop.setBalance(300);
+    open(300);
+    {
+        std::atomic<int> recordWrites = 0;
+        // The record of the exchange is written; the one naming its card, and the list, are refused.
+        test_support::FlushWatch refused({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+            if (kind != fnd::DiskFlush::Kind::FileData) return 0;
+            if (path.find("pointsExchange.data") != std::string::npos) return ++recordWrites > 1 ? EIO : 0;
+            return path.find("MultipleAccount.data") != std::string::npos ? EIO : 0;
+        });
+        exchangeAndWait(0);
+    }
+    ASSERT_EQ(shop.issued().size(), 1u);
+    const auto [account, password] = shop.issued()[0];
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "您已成功兑换时长卡\n帐号：" + account + "\n密码：" + password +
+                                      "\n时长卡暂时无法写入本机存储，请记下帐号和密码。如有问题可联系客服" +
+                                      fnd::Settings::shared().string("service.hotline"));
+    driver.pressAlertButton("确定");
+
+    PointsExchangeOutcome::resume();
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), unansweredNotice());
+    EXPECT_TRUE(accountList().empty());
+}
+
+// A record set aside keeps the password of the card it may name while the next exchange, on the
+// screen that set it aside, records, stores and removes a card of its own.
+TEST_F(PointsExchangeTest, AnotherExchangeLeavesTheCardsPasswordOfARecordSetAside) {
+    shop.setBalance(300);
+    open(300);
+    PointsExchangeRecord earlier;
+    earlier.card = "60分钟时长卡";
+    earlier.points = 100;
+    earlier.time = kStart - 86'400;
+    earlier.account = "W18800000007";
+    earlier.password = "p700006";
+    ASSERT_TRUE(earlier.save());
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(PointsExchangeRecord::path(), "bplist00 damaged"));
+    driver.tap("#exchange-0");
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+    driver.pressAlertButton("确定");
+
+    exchangeAndWait(0);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), storedNotice());
+    ASSERT_EQ(shop.issued().size(), 1u);
+    EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
+                                 {{"CFG_UserName", shop.issued()[0].first}, {"CFG_Password", shop.issued()[0].second}})}));
+    EXPECT_FALSE(cardPasswordKept());
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(PointsExchangeRecord::path() + ".unreadable"), "p700006");
 }
 
 // A card left recorded goes its way before another exchange is sent, which would write over its

@@ -517,6 +517,28 @@ TEST_F(FileManagerTest, SettingAsideWithTheFilesBesideKeepsThemTogether) {
                                                  "store.unreadable-journal"}));
 }
 
+// The set-asides of a file are the names setAside gives it, whatever else stands beside them.
+TEST_F(FileManagerTest, TheSetAsidesOfAFileAreTheNamesSettingAsideGaveIt) {
+    for (int time = 0; time < 2; ++time) {
+        put("store", "damaged " + std::to_string(time));
+        ASSERT_TRUE(FileManager::setAside(path("store")));
+    }
+    put("store", "the store in use");
+    put("store.unreadable-10", "set aside after others were taken");
+    const char* others[] = {"store.unreadable-journal", "store.unreadable-1", "store.unreadable-02",
+                            "store.unreadable-2x",      "store.unreadable-",  "store.unreadable.unreadable",
+                            "xstore.unreadable",        "other.unreadable",   "store.unreadablex"};
+    for (const char* other : others) put(other, "beside");
+    std::string error;
+    EXPECT_EQ(FileManager::setAsidesOf(path("store"), &error),
+              (std::vector<std::string>{path("store.unreadable"), path("store.unreadable-10"), path("store.unreadable-2")}))
+        << error;
+    EXPECT_EQ(FileManager::setAsidesOf(path("missing/store"), &error), std::vector<std::string>()) << error;
+    put("plain", "a file where a folder would be");
+    EXPECT_FALSE(FileManager::setAsidesOf(path("plain/store"), &error));
+    EXPECT_NE(error.find(path("plain")), std::string::npos) << error;
+}
+
 // A set-aside of the file "store" in the folder the variable names, killed between taking the name
 // with its placeholder and the rename into it (run as the child of the test below).
 constexpr const char* kSetAsideKilledVariable = "TIVORO_SET_ASIDE_KILLED";
