@@ -3,6 +3,7 @@
 // reports.
 
 #include "ChildTest.h"
+#include "FileClock.h"
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
 #include "HotJournal.h"
@@ -854,24 +855,52 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWhoseCompanionCannotBeMovedStaysAn
 }
 
 // A set-aside killed between its renames leaves a database's journal at its old name beside no
-// database (the database goes first). The next start sets the journal aside alone before the
-// bundle's database is copied in, which is then read as the bundle holds it, with nothing beside
-// it: the journal is never played into it. The start after does the same with nothing left to do.
+// database (the database goes first). The next start puts the journal beside the database it went
+// with, before the bundle's database is copied in, which is then read as the bundle holds it, with
+// nothing beside it: the journal is never played into it. A journal that came after the database was
+// set aside is set aside alone. The log names what was kept, as it is kept; the start after does the
+// same with nothing left to do.
 TEST_F(RoamingManagerTest, AJournalLeftBesideNoDatabaseIsSetAsideBeforeTheBundlesIsTaken) {
     const struct {
         const char* name;
-        const char* partner;  // a roaming SSID with the bundle's database in place of the test's
-    } cases[] = {{"roamingpb", "Merlion-Net"}, {"roamingcfg", "Only-Here"}};
+        const char* database;  // the bundle's resource name
+        const char* partner;   // a roaming SSID with the bundle's database in place of the test's
+        bool cameSince;        // the journal came after the database was set aside
+        std::vector<std::string> kept;  // what the log names the group kept as
+        std::vector<std::string> asides;
+    } cases[] = {
+        {"the book's journal a set-aside left", "roamingpb", "Merlion-Net", false,
+         {"roamingpb.dat.unreadable", "roamingpb.dat.unreadable-journal"},
+         {"roamingpb.dat.unreadable", "roamingpb.dat.unreadable-journal"}},
+        {"the store's journal a set-aside left", "roamingcfg", "Only-Here", false,
+         {"roamingcfg.dat.unreadable", "roamingcfg.dat.unreadable-journal"},
+         {"roamingcfg.dat.unreadable", "roamingcfg.dat.unreadable-journal"}},
+        {"the book's journal come since", "roamingpb", "Merlion-Net", true, {"roamingpb.dat.unreadable-2-journal"},
+         {"roamingpb.dat.unreadable", "roamingpb.dat.unreadable-2-journal"}},
+    };
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string database = fnd::Paths::documentPath(std::string(c.name) + ".dat");
-        const std::optional<std::string> source = fnd::Bundle::main().pathForResource(c.name, "dat");
+        const std::string file = std::string(c.database) + ".dat";
+        const std::string database = fnd::Paths::documentPath(file);
+        const std::optional<std::string> source = fnd::Bundle::main().pathForResource(c.database, "dat");
         ASSERT_TRUE(source);
         const std::optional<std::string> bundled = fnd::FileManager::readFile(*source);
         writeRoamingDatabases({"Only-Here"});
         test_support::putHotJournalBeside(database);
         const std::optional<std::string> journal = fnd::FileManager::readFile(database + "-journal");
+        ASSERT_TRUE(journal);
+        if (c.cameSince) std::filesystem::remove(database + "-journal");
         ASSERT_TRUE(fnd::FileManager::move(database, database + ".unreadable"));
+        if (c.cameSince) {
+            test_support::waitUntilClockPasses(database + ".unreadable");
+            ASSERT_TRUE(fnd::FileManager::writeAtomically(database + "-journal", *journal));
+        }
+        std::string told;
+        for (const std::string& name : c.kept) told += (told.empty() ? "kept as " : " and ") + fnd::Paths::documentPath(name);
+        told += ", a new file is started";
         for (int launch = 1; launch <= 2; ++launch) {
             SCOPED_TRACE("start " + std::to_string(launch));
             EXPECT_TRUE(start("Elsewhere").isBriscaWISPrSSID(c.partner));
@@ -879,16 +908,16 @@ TEST_F(RoamingManagerTest, AJournalLeftBesideNoDatabaseIsSetAsideBeforeTheBundle
             EXPECT_TRUE(fnd::FileManager::readFile(database) == bundled);
             for (const std::string& companion : BRQSqliteDatabase::companions(database))
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion))) << companion;
-            EXPECT_EQ(fnd::FileManager::readFile(database + ".unreadable-2-journal"), journal);
+            EXPECT_EQ(fnd::FileManager::readFile(fnd::Paths::documentPath(c.asides.back())), journal);
             std::vector<std::string> asides;
-            for (const std::string& name : fnd::FileManager::contentsOfDirectory(fnd::Paths::documents()).value_or(
-                     std::vector<std::string>{}))
+            for (const std::string& name : documentsNamed(file))
                 if (name.find(".unreadable") != std::string::npos) asides.push_back(name);
-            EXPECT_EQ(asides, (std::vector<std::string>{std::string(c.name) + ".dat.unreadable",
-                                                        std::string(c.name) + ".dat.unreadable-2-journal"}));
+            EXPECT_EQ(asides, c.asides);
+            const std::string logged = logFile.text();
+            EXPECT_EQ(logged.find(told) != std::string::npos, launch == 1) << logged;
+            std::filesystem::resize_file(log, 0);
         }
-        std::filesystem::remove(database + ".unreadable");
-        std::filesystem::remove(database + ".unreadable-2-journal");
+        for (const std::string& aside : c.asides) std::filesystem::remove(fnd::Paths::documentPath(aside));
     }
 }
 
