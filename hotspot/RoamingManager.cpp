@@ -15,6 +15,7 @@
 #include "Pelorus.h"
 #include "PropertyList.h"
 #include "Reachability.h"
+#include "RoamingBookRecovery.h"
 #include "Settings.h"
 #include "StoreFile.h"
 #include "TaskGroup.h"
@@ -173,16 +174,22 @@ void RoamingManager::InitializeBriscaObject() {
     // that none of its journal is played into the bundle's copy, and SQLite reading what was set
     // aside finds its journal), and the bundle's database is taken in its place as at a first start.
     // One that could not be read this time (out of descriptors, an I/O error, a lock held) may be
-    // sound: it stays, and roaming does without it until it can be read. What a database gone left
-    // beside its name and could not be set aside keeps the bundle's copy out: roaming goes without it.
+    // sound: it stays, and roaming does without it until it can be read. A phone book that could not
+    // be brought to its last commit is not read at all (its file holds what was never committed):
+    // roaming goes without the library until a start brings it there, and a second start in a row
+    // that cannot sets it aside (RoamingBookRecovery). What a database gone left beside its name and
+    // could not be set aside keeps the bundle's copy out: roaming goes without it.
     const std::string phoneBook = fnd::Paths::documentPath("roamingpb.dat");
+    RoamingBookRecovery recovery(phoneBook);
     const bool phoneBookBesideFree = settleDatabase(phoneBook, "roaming phone book", [&] {
-        const BRQPhoneBookCheck recovered = BriscaWifiRoaming::recoverPhoneBook(phoneBook);
+        const BRQPhoneBookCheck recovered = recovery.recover();
         return recovered.verdict == BRQPhoneBookCheck::Verdict::Usable ? BriscaWifiRoaming::checkPhoneBook(phoneBook) : recovered;
     });
+    const bool phoneBookUnrecovered = recovery.settle();
     const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
     const bool storeBesideFree =
         settleDatabase(store, "roaming configuration store", [&] { return BriscaWifiRoaming::checkConfigStore(store); });
+    if (phoneBookUnrecovered) return;
     const struct {
         const char* name;
         const char* type;

@@ -86,10 +86,11 @@ public:
     // current SSID again, takes up a login saved by an earlier run on the current roaming SSID (it
     // then counts as logged in, and the delegate hears it as after a login), and, on a roaming
     // SSID, has the hotspot login refresh its Wi-Fi state, so that the connection screen offers
-    // the partner's network. When the library's set-up fails there is no list to wait for: the
-    // saved login is taken up on the main loop after the calls already queued there. A saved login
-    // found away from the partners' networks waits: the device joining a roaming SSID later in the
-    // run takes it up then, unless a login of this run came first.
+    // the partner's network. The library is not set up while its phone book cannot be brought to
+    // its last commit (RoamingBookRecovery). When the library's set-up fails there is no list to
+    // wait for: the saved login is taken up on the main loop after the calls already queued there.
+    // A saved login found away from the partners' networks waits: the device joining a roaming
+    // SSID later in the run takes it up then, unless a login of this run came first.
     void initialObjects();
     // Whether initialObjects() has set the manager up (and releaseObject() has not undone it).
     bool objectsInitialized() const;

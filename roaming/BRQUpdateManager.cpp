@@ -8,6 +8,7 @@
 #include "BriscaResultCode.h"
 #include "Clock.h"
 #include "DateFormat.h"
+#include "DiskFlush.h"
 #include "FileManager.h"
 #include "Md5.h"
 #include "NotificationCenter.h"
@@ -17,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -169,16 +172,33 @@ bool BRQUpdateManager::applyDataFile() {
         return false;
     }
     BRQ_LOG_DEBUG("Checksum OK");
+    // The old book goes as it was last committed: a journal or write-ahead log a writer of it left
+    // is brought into it first, and what stays beside it is removed, durably, before the new file
+    // takes its name. A kill at any step then leaves the old book as committed, or the new one with
+    // nothing of the old one's beside it (the next set-up would play an old journal into it). A
+    // book that cannot be brought to its last commit stays as it is: the update is not applied.
+    std::string error;
+    if (!BRQSqliteDatabase::recoverCommitted(phoneBookPath, &error)) {
+        BRQ_LOG_DEBUG("Can not bring %s to its last commit: %s", phoneBookPath.c_str(), error.c_str());
+        return false;
+    }
+    if (!BRQSqliteDatabase::removeCompanions(phoneBookPath, &error)) {
+        BRQ_LOG_DEBUG("Can not remove %s", error.c_str());
+        return false;
+    }
+    const std::string folder = std::filesystem::path(phoneBookPath).parent_path().string();
+    if (!fnd::DiskFlush::folder(folder)) {
+        BRQ_LOG_DEBUG("Can not flush the folder %s: %s", folder.c_str(), std::strerror(errno));
+        return false;
+    }
     // The new file replaces the old one in one step, durably: the downloaded data is flushed to
     // disk before the rename and the folder after it. When that fails the update is not recorded,
     // so that a power loss cannot leave an empty book whose update counts as done.
-    std::string error;
     if (!fnd::FileManager::move(modulePath, phoneBookPath, &error)) {
         BRQ_LOG_DEBUG("Can not move file %s to %s: %s", modulePath.c_str(), phoneBookPath.c_str(), error.c_str());
         return false;
     }
-    // A journal or write-ahead log a writer of the old book left is the old book's: it goes, once
-    // the old book is gone, so that nothing brings it into the new one.
+    // What a writer of the old book still at work put beside it meanwhile is the old book's too.
     if (!BRQSqliteDatabase::removeCompanions(phoneBookPath, &error)) {
         BRQ_LOG_DEBUG("Can not remove %s", error.c_str());
         return false;

@@ -44,6 +44,10 @@ public:
 
     bool isFoundNewVersion();
     int startDownload();
+    // Puts the downloaded file of the module at hand in place of the phone book once its MD5
+    // matches: the old book is first brought to its last commit (BRQSqliteDatabase::recoverCommitted)
+    // and what stands beside it removed, so that a kill at any step leaves the old book as committed
+    // or the new one with nothing beside it. False, the old book kept, when a step fails.
     bool applyDataFile();
     // 32 lower-case hexadecimal digits, or nothing when the file cannot be read.
     static std::optional<std::string> fileMD5(const std::string& path);

@@ -192,6 +192,71 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return false;
 }
 
+// Renames the files of a group, named by what follows `path` in their names, to the same names
+// after `aside`, in order. When one cannot be renamed (its name in `failed`, the cause in errno),
+// those moved go back in the reverse order: the first, the file, last, so that it is never back at
+// its name without the files beside it.
+bool renameGroup(const std::string& path, const std::string& aside, const std::vector<std::string>& group,
+                 std::string* failed) {
+    std::size_t moved = 0;
+    while (moved < group.size() && renameWithoutReplacing(path + group[moved], aside + group[moved])) ++moved;
+    if (moved == group.size()) return true;
+    const int cause = errno;
+    *failed = path + group[moved];
+    while (moved > 0) {
+        --moved;
+        renameWithoutReplacing(aside + group[moved], path + group[moved]);
+    }
+    errno = cause;
+    return false;
+}
+
+bool earlier(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The latest status change (not following links) of what stands at `path` followed by each of
+// `suffixes`; nothing when nothing stands at any. A rename changes the status of what it moves.
+std::optional<timespec> latestChange(const std::string& path, const std::vector<std::string>& suffixes) {
+    std::optional<timespec> latest;
+    for (const std::string& suffix : suffixes) {
+        struct stat status {};
+        if (::lstat((path + suffix).c_str(), &status) != 0) continue;
+        if (!latest || earlier(*latest, status.st_ctim)) latest = status.st_ctim;
+    }
+    return latest;
+}
+
+// The name the file at `path` is set aside under at the `number`th try: "<path>.unreadable", then
+// "<path>.unreadable-2", -3, ...
+std::string asideName(const std::string& path, int number) {
+    return path + ".unreadable" + (number == 1 ? std::string() : "-" + std::to_string(number));
+}
+
+// The name of the set-aside of the file at `path` that a kill cut short between its renames, which
+// left at their old names the files beside named by `left` (suffixes of `suffixes`): of the groups
+// set aside under the first `mostAsides` names that hold nothing at those files' names, the one set
+// aside last, provided that was no earlier than those files last changed. Nothing when there is
+// none: the files were left by a file gone otherwise, or came after every set-aside.
+std::optional<std::string> cutShortSetAside(const std::string& path, const std::vector<std::string>& suffixes,
+                                            const std::vector<std::string>& left, int mostAsides) {
+    const std::optional<timespec> leftChanged = latestChange(path, left);
+    if (!leftChanged) return std::nullopt;
+    std::vector<std::string> members{""};
+    members.insert(members.end(), suffixes.begin(), suffixes.end());
+    std::optional<std::pair<timespec, std::string>> last;
+    for (int attempt = 1; attempt <= mostAsides; ++attempt) {
+        std::string aside = asideName(path, attempt);
+        if (std::any_of(left.begin(), left.end(), [&](const std::string& suffix) { return existsNoFollow(aside + suffix); }))
+            continue;
+        const std::optional<timespec> setAsideAt = latestChange(aside, members);
+        if (setAsideAt && !earlier(*setAsideAt, *leftChanged) && (!last || !earlier(*setAsideAt, last->first)))
+            last.emplace(*setAsideAt, std::move(aside));
+    }
+    if (!last) return std::nullopt;
+    return std::move(last->second);
+}
+
 // Copies the file or folder tree at `from` to the new path `to` (which must not exist), owner-only
 // whatever the source's modes: files 0600 and flushed to disk, folders 0700. Symbolic links in the
 // source are followed; one at `to` is never written through.
@@ -458,32 +523,39 @@ std::optional<std::string> FileManager::setAside(const std::string& path, const 
     // beside it. A kill between two renames then leaves at the file's name nothing, or the files
     // beside alone, never the file without them (a database without its journal, read as it stands).
     std::vector<std::string> group;
-    if (existsNoFollow(path)) group.emplace_back();
+    const bool fileStands = existsNoFollow(path);
+    if (fileStands) group.emplace_back();
     for (const std::string& suffix : suffixes)
         if (existsNoFollow(path + suffix)) group.push_back(suffix);
     if (group.empty()) {
         fail(error, "Cannot set aside", path, "no such file or folder");
         return std::nullopt;
     }
+    // Files beside where nothing stands may be what a set-aside killed between its renames left:
+    // they complete its group.
+    if (!fileStands) {
+        if (const std::optional<std::string> aside = cutShortSetAside(path, suffixes, group, kMostAsides)) {
+            std::string failed;
+            if (renameGroup(path, *aside, group, &failed)) return aside;
+            if (errno != EEXIST) {
+                failErrno(error, "Cannot set aside", failed);
+                return std::nullopt;
+            }
+        }
+    }
     for (int attempt = 1; attempt <= kMostAsides; ++attempt) {
-        const std::string aside = path + ".unreadable" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        const std::string aside = asideName(path, attempt);
         // A name of the group taken (by an earlier group, or a lone file of that name) is another's:
         // files beside set aside under it would pass for that file's.
         if (existsNoFollow(aside) ||
             std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) { return existsNoFollow(aside + suffix); }))
             continue;
-        std::size_t moved = 0;
-        while (moved < group.size() && renameWithoutReplacing(path + group[moved], aside + group[moved])) ++moved;
-        if (moved == group.size()) return aside;
-        const int cause = errno;
-        if (cause != EEXIST) fail(error, "Cannot set aside", path + group[moved], std::strerror(cause));
-        // What was moved goes back in the reverse order: the file last, so that it is never back at
-        // its name without the files beside it.
-        while (moved > 0) {
-            --moved;
-            renameWithoutReplacing(aside + group[moved], path + group[moved]);
+        std::string failed;
+        if (renameGroup(path, aside, group, &failed)) return aside;
+        if (errno != EEXIST) {
+            failErrno(error, "Cannot set aside", failed);
+            return std::nullopt;
         }
-        if (cause != EEXIST) return std::nullopt;
     }
     fail(error, "Cannot set aside", path, "every name beside it is taken");
     return std::nullopt;

@@ -43,7 +43,11 @@ public:
     // file goes first and the files beside after it, so that a kill between the renames never
     // leaves the file at its name without them; the files beside left at their names stand beside
     // nothing. When one cannot be moved, those moved go back, the file last, and the group stays
-    // (nothing is returned). Files beside a path where nothing stands go alone, under such names.
+    // (nothing is returned). Files beside a path where nothing stands may be what a set-aside killed
+    // between its renames left: they go to the name that set-aside went to, when a group set aside
+    // under one of these names holds nothing at their names and was set aside no earlier than they
+    // last changed (a rename changes the status time of what it moves), the one set aside last.
+    // Otherwise they go alone, under the first free names; the path returned then names nothing.
     // The placeholder a crash left for a file beside ("store.unreadable-journal", empty) is not
     // removed at the next start: it stays, holding nothing, and its group's names are skipped.
     static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,

@@ -4,7 +4,29 @@
 #include "Log.h"
 #include "NotificationCenter.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace fnd {
+
+namespace {
+
+// What stands now under the name `aside` a group was set aside to, the file and the files beside it
+// named by `suffixes`, joined with " and ": the files beside may have gone there alone, or joined a
+// group set aside before.
+std::string keptNames(const std::string& aside, const std::vector<std::string>& suffixes) {
+    std::string names;
+    std::vector<std::string> members{""};
+    members.insert(members.end(), suffixes.begin(), suffixes.end());
+    for (const std::string& suffix : members) {
+        std::error_code code;
+        if (std::filesystem::symlink_status(aside + suffix, code).type() == std::filesystem::file_type::not_found) continue;
+        names += (names.empty() ? "" : " and ") + aside + suffix;
+    }
+    return names;
+}
+
+}  // namespace
 
 std::optional<std::string> UnreadableFile::setAside(const std::string& path, const std::string& store,
                                                     const std::string& cause) {
@@ -16,7 +38,7 @@ std::optional<std::string> UnreadableFile::setAside(const std::string& path, con
     std::string error;
     std::optional<std::string> aside = FileManager::setAside(path, suffixes, &error);
     if (aside) {
-        Log::warning(store + ": " + cause + "; kept as " + *aside + ", a new file is started");
+        Log::warning(store + ": " + cause + "; kept as " + keptNames(*aside, suffixes) + ", a new file is started");
     } else {
         Log::error(store + ": " + cause + "; it could not be set aside: " + error);
     }

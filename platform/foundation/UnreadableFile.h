@@ -30,7 +30,9 @@ public:
     // The path the file went to; nothing (logged as an error) when it could not be moved.
     static std::optional<std::string> setAside(const std::string& path, const std::string& store, const std::string& cause);
     // As setAside, with the files beside it named by `suffixes`, kept together
-    // (FileManager::setAside).
+    // (FileManager::setAside). The warning names what stands under the new name once they are
+    // there (files beside no file may have gone there alone, naming no file, or joined what a
+    // set-aside cut short put there before).
     static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,
                                                const std::string& store, const std::string& cause);
     // Posts kSetAsideNotification for the file at `path` set aside to `aside`.

@@ -3,6 +3,7 @@
 // reports.
 
 #include "ChildTest.h"
+#include "FileClock.h"
 #include "FreeWorkers.h"
 #include "HeldFileRead.h"
 #include "HotJournal.h"
@@ -35,8 +36,10 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,12 +80,15 @@ public:
     }
 };
 
-// While it lives, the first open of the database at `path` fails with `cause`.
+// While it lives, the first open of the database at `path` fails with `cause`; the opens of it are
+// counted.
 class FirstOpenFails {
 public:
     FirstOpenFails(std::string path, int cause) {
         BRQSqliteDatabase::watchOpensForTesting([this, path = std::move(path), cause](const std::string& opened) {
-            if (opened != path || failed_) return 0;
+            if (opened != path) return 0;
+            ++opens_;
+            if (failed_) return 0;
             failed_ = true;
             return cause;
         });
@@ -92,9 +98,11 @@ public:
     FirstOpenFails& operator=(const FirstOpenFails&) = delete;
 
     bool failed() const { return failed_; }
+    int opens() const { return opens_; }
 
 private:
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
+    std::atomic<int> opens_{0};
 };
 
 class RoamingManagerTest : public RoamingTest {
@@ -530,6 +538,110 @@ TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsSetAsid
     }
 }
 
+// What a writer killed inside its transaction left in the book: its partner renamed and 50 more.
+constexpr const char* kUncommittedPartners =
+    "update customer set SSID = 'Gone-' || SSID; with recursive n(i) as (select 1 union all select i + 1 from n "
+    "where i < 50) insert into customer (SSID, CountryName) select 'Uncommitted-' || i, hex(zeroblob(500)) from n";
+
+// The names in Documents that begin with `prefix`.
+std::vector<std::string> documentsNamed(const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const std::string& name :
+         fnd::FileManager::contentsOfDirectory(fnd::Paths::documents()).value_or(std::vector<std::string>{}))
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    return names;
+}
+
+// A phone book whose journal cannot be played for a cause that may pass (here its open fails so)
+// holds in its file what its writer never committed: the start does not read it, nor take the
+// bundle's book, and roaming goes without the library, the book and its journal kept. The next
+// start, failing so again, finds the cause did not pass: it sets the book aside with its journal and
+// takes the bundle's book.
+TEST_F(RoamingManagerTest, APhoneBookThatCannotBeBroughtToItsLastCommitIsNotReadAndTheNextStartSetsItAside) {
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    const struct {
+        const char* name;
+        int cause;
+    } cases[] = {{"an I/O error", EIO}, {"out of descriptors", EMFILE}, {"a file too large", EFBIG}};
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoamingDatabases({"Only-Here"});
+        test_support::leaveUncommittedWrite(book, kUncommittedPartners);
+        const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+        const std::optional<std::string> journal = fnd::FileManager::readFile(book + "-journal");
+        const std::string cause = book + ": " + std::strerror(c.cause);
+        {
+            SCOPED_TRACE("start 1");
+            const FirstOpenFails fails(book, c.cause);
+            RoamingManager& roaming = start("Elsewhere");
+            EXPECT_EQ(fails.opens(), 1);
+            for (const char* ssid : {"Uncommitted-1", "Gone-Only-Here", "Only-Here", "Merlion-Net"})
+                EXPECT_FALSE(roaming.isBriscaWISPrSSID(ssid)) << ssid;
+            EXPECT_EQ(fnd::FileManager::readFile(book), kept);
+            EXPECT_EQ(fnd::FileManager::readFile(book + "-journal"), journal);
+            EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
+            const std::string logged = logFile.text();
+            EXPECT_NE(logged.find("roaming phone book: " + cause + "; it is kept, and roaming goes without it until it can be read"),
+                      std::string::npos)
+                << logged;
+            roaming_.reset();
+        }
+        std::filesystem::resize_file(log, 0);
+        {
+            SCOPED_TRACE("start 2");
+            const FirstOpenFails fails(book, c.cause);
+            RoamingManager& roaming = start("Elsewhere");
+            EXPECT_TRUE(fails.failed());
+            EXPECT_TRUE(roaming.isBriscaWISPrSSID("Merlion-Net"));
+            EXPECT_FALSE(roaming.isBriscaWISPrSSID("Uncommitted-1"));
+            EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable"), kept);
+            EXPECT_EQ(fnd::FileManager::readFile(book + ".unreadable-journal"), journal);
+            EXPECT_EQ(documentsNamed("roamingpb.dat"),
+                      (std::vector<std::string>{"roamingpb.dat", "roamingpb.dat.unreadable", "roamingpb.dat.unreadable-journal"}));
+            const std::string logged = logFile.text();
+            EXPECT_NE(logged.find("roaming phone book: " + cause +
+                                  "; the last start could not bring it to its last commit either; kept as " + book +
+                                  ".unreadable and " + book + ".unreadable-journal, a new file is started"),
+                      std::string::npos)
+                << logged;
+            roaming_.reset();
+        }
+        removeSetAside(book);
+        std::filesystem::resize_file(log, 0);
+    }
+}
+
+// A cause that passed by the next start leaves no trace: that start brings the book to its last
+// commit and reads it, and a later failure is again the first in a row (the book kept, not set
+// aside).
+TEST_F(RoamingManagerTest, APhoneBookBroughtToItsLastCommitByTheNextStartLeavesNoTraceOfTheFailure) {
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    writeRoamingDatabases({"Only-Here"});
+    test_support::leaveUncommittedWrite(book, kUncommittedPartners);
+    {
+        const FirstOpenFails fails(book, EIO);
+        EXPECT_FALSE(start("Elsewhere").isBriscaWISPrSSID("Only-Here"));
+        EXPECT_TRUE(fails.failed());
+        roaming_.reset();
+    }
+    RoamingManager& recovered = start("Elsewhere");
+    EXPECT_TRUE(recovered.isBriscaWISPrSSID("Only-Here"));
+    EXPECT_FALSE(recovered.isBriscaWISPrSSID("Uncommitted-1"));
+    EXPECT_EQ(documentsNamed("roamingpb.dat"), std::vector<std::string>{"roamingpb.dat"});
+    roaming_.reset();
+
+    test_support::leaveUncommittedWrite(book, kUncommittedPartners);
+    const std::optional<std::string> kept = fnd::FileManager::readFile(book);
+    const FirstOpenFails fails(book, EIO);
+    EXPECT_FALSE(start("Elsewhere").isBriscaWISPrSSID("Merlion-Net"));
+    EXPECT_TRUE(fails.failed());
+    EXPECT_EQ(fnd::FileManager::readFile(book), kept);
+    EXPECT_FALSE(std::filesystem::exists(book + ".unreadable"));
+}
+
 // A configuration store with something other than a regular file at the name of its journal or
 // write-ahead log could not be opened, and SQLite would wait on a named pipe there: the set-up sets
 // the store aside with everything beside it, under names that keep them together (a journal a
@@ -743,24 +855,52 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWhoseCompanionCannotBeMovedStaysAn
 }
 
 // A set-aside killed between its renames leaves a database's journal at its old name beside no
-// database (the database goes first). The next start sets the journal aside alone before the
-// bundle's database is copied in, which is then read as the bundle holds it, with nothing beside
-// it: the journal is never played into it. The start after does the same with nothing left to do.
+// database (the database goes first). The next start puts the journal beside the database it went
+// with, before the bundle's database is copied in, which is then read as the bundle holds it, with
+// nothing beside it: the journal is never played into it. A journal that came after the database was
+// set aside is set aside alone. The log names what was kept, as it is kept; the start after does the
+// same with nothing left to do.
 TEST_F(RoamingManagerTest, AJournalLeftBesideNoDatabaseIsSetAsideBeforeTheBundlesIsTaken) {
     const struct {
         const char* name;
-        const char* partner;  // a roaming SSID with the bundle's database in place of the test's
-    } cases[] = {{"roamingpb", "Merlion-Net"}, {"roamingcfg", "Only-Here"}};
+        const char* database;  // the bundle's resource name
+        const char* partner;   // a roaming SSID with the bundle's database in place of the test's
+        bool cameSince;        // the journal came after the database was set aside
+        std::vector<std::string> kept;  // what the log names the group kept as
+        std::vector<std::string> asides;
+    } cases[] = {
+        {"the book's journal a set-aside left", "roamingpb", "Merlion-Net", false,
+         {"roamingpb.dat.unreadable", "roamingpb.dat.unreadable-journal"},
+         {"roamingpb.dat.unreadable", "roamingpb.dat.unreadable-journal"}},
+        {"the store's journal a set-aside left", "roamingcfg", "Only-Here", false,
+         {"roamingcfg.dat.unreadable", "roamingcfg.dat.unreadable-journal"},
+         {"roamingcfg.dat.unreadable", "roamingcfg.dat.unreadable-journal"}},
+        {"the book's journal come since", "roamingpb", "Merlion-Net", true, {"roamingpb.dat.unreadable-2-journal"},
+         {"roamingpb.dat.unreadable", "roamingpb.dat.unreadable-2-journal"}},
+    };
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string database = fnd::Paths::documentPath(std::string(c.name) + ".dat");
-        const std::optional<std::string> source = fnd::Bundle::main().pathForResource(c.name, "dat");
+        const std::string file = std::string(c.database) + ".dat";
+        const std::string database = fnd::Paths::documentPath(file);
+        const std::optional<std::string> source = fnd::Bundle::main().pathForResource(c.database, "dat");
         ASSERT_TRUE(source);
         const std::optional<std::string> bundled = fnd::FileManager::readFile(*source);
         writeRoamingDatabases({"Only-Here"});
         test_support::putHotJournalBeside(database);
         const std::optional<std::string> journal = fnd::FileManager::readFile(database + "-journal");
+        ASSERT_TRUE(journal);
+        if (c.cameSince) std::filesystem::remove(database + "-journal");
         ASSERT_TRUE(fnd::FileManager::move(database, database + ".unreadable"));
+        if (c.cameSince) {
+            test_support::waitUntilClockPasses(database + ".unreadable");
+            ASSERT_TRUE(fnd::FileManager::writeAtomically(database + "-journal", *journal));
+        }
+        std::string told;
+        for (const std::string& name : c.kept) told += (told.empty() ? "kept as " : " and ") + fnd::Paths::documentPath(name);
+        told += ", a new file is started";
         for (int launch = 1; launch <= 2; ++launch) {
             SCOPED_TRACE("start " + std::to_string(launch));
             EXPECT_TRUE(start("Elsewhere").isBriscaWISPrSSID(c.partner));
@@ -768,16 +908,16 @@ TEST_F(RoamingManagerTest, AJournalLeftBesideNoDatabaseIsSetAsideBeforeTheBundle
             EXPECT_TRUE(fnd::FileManager::readFile(database) == bundled);
             for (const std::string& companion : BRQSqliteDatabase::companions(database))
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(companion))) << companion;
-            EXPECT_EQ(fnd::FileManager::readFile(database + ".unreadable-2-journal"), journal);
+            EXPECT_EQ(fnd::FileManager::readFile(fnd::Paths::documentPath(c.asides.back())), journal);
             std::vector<std::string> asides;
-            for (const std::string& name : fnd::FileManager::contentsOfDirectory(fnd::Paths::documents()).value_or(
-                     std::vector<std::string>{}))
+            for (const std::string& name : documentsNamed(file))
                 if (name.find(".unreadable") != std::string::npos) asides.push_back(name);
-            EXPECT_EQ(asides, (std::vector<std::string>{std::string(c.name) + ".dat.unreadable",
-                                                        std::string(c.name) + ".dat.unreadable-2-journal"}));
+            EXPECT_EQ(asides, c.asides);
+            const std::string logged = logFile.text();
+            EXPECT_EQ(logged.find(told) != std::string::npos, launch == 1) << logged;
+            std::filesystem::resize_file(log, 0);
         }
-        std::filesystem::remove(database + ".unreadable");
-        std::filesystem::remove(database + ".unreadable-2-journal");
+        for (const std::string& aside : c.asides) std::filesystem::remove(fnd::Paths::documentPath(aside));
     }
 }
 

@@ -1,12 +1,14 @@
 #include "BRQConfigDbManager.h"
 #include "BRQModuleAnsynchDownloader.h"
 #include "BRQModuleInfoManager.h"
+#include "BRQPhoneBookCheck.h"
 #include "BRQPhoneBookDbConfigRecord.h"
 #include "BRQPhoneBookDbManager.h"
 #include "BRQPhoneBookDbRecord.h"
 #include "BRQSqliteDatabase.h"
 #include "BRQUpdateManager.h"
 #include "BriscaResultCode.h"
+#include "ChildTest.h"
 #include "Clock.h"
 #include "ConfigStoreBuilder.h"
 #include "DeploymentSettings.h"
@@ -24,6 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -187,6 +193,114 @@ TEST_F(UpdaterTest, TheJournalOfTheReplacedBookGoesWithIt) {
     ASSERT_TRUE(opened->execute("select count(*) from sqlite_schema", &error)) << error;
     EXPECT_EQ(fnd::FileManager::readFile(phoneBookPath_), package_);
     EXPECT_EQ(installedVersion(), "1.0.4");
+}
+
+// An old book that cannot be brought to its last commit (here SQLite cannot open it to play its
+// journal) is not replaced: replaced, its journal would stay beside the new book, or go with what
+// it alone could bring back. The update fails as one that could not be applied; the old book and
+// its journal stay as they were.
+TEST_F(UpdaterTest, AnOldBookThatCannotBeBroughtToItsLastCommitIsNotReplaced) {
+    test_support::putHotJournalBeside(phoneBookPath_);
+    const std::optional<std::string> oldBook = fnd::FileManager::readFile(phoneBookPath_);
+    const std::optional<std::string> journal = fnd::FileManager::readFile(phoneBookPath_ + "-journal");
+    offerNewPhoneBook();
+    // Once the version check has read the book.
+    onNote_ = [&](const fnd::Notification& note) {
+        if (note.userInfo.dictionaryItems().at("Info").asInteger() != BRQUpdateManager::DownloadStarting) return;
+        BRQSqliteDatabase::watchOpensForTesting([&](const std::string& path) { return path == phoneBookPath_ ? EIO : 0; });
+    };
+    const int result = BRQUpdateManager::sharedManager().update();
+    BRQSqliteDatabase::watchOpensForTesting({});
+    EXPECT_EQ(result, BriscaResultCode::ApplyFailed);
+    EXPECT_EQ(types(), (Types{0, 2, 4, 7}));
+    EXPECT_EQ(fnd::FileManager::readFile(phoneBookPath_), oldBook);
+    EXPECT_EQ(fnd::FileManager::readFile(phoneBookPath_ + "-journal"), journal);
+    EXPECT_FALSE(fnd::FileManager::exists(fnd::Paths::caches() + "/lastUpdateTime"));
+}
+
+// A kill test's child updates the phone book in the home the first variable names, and dies at the
+// disk flush the second one counts (from 1).
+constexpr const char* kKilledUpdateHome = "TIVORO_KILLED_UPDATE_HOME";
+constexpr const char* kKilledUpdateFlush = "TIVORO_KILLED_UPDATE_FLUSH";
+
+class UpdaterKilled : public UpdaterTest {
+protected:
+    void SetUp() override {
+        const char* home = std::getenv(kKilledUpdateHome);
+        if (home == nullptr) GTEST_SKIP() << "runs only as the child of its test";
+        fnd::Paths::setHome(home);
+        UpdaterTest::SetUp();
+    }
+};
+
+// The child: the old book as a writer of it killed inside its transaction left it (its partner
+// renamed and more added, uncommitted, in its file; the pages as they were in its journal), then an
+// update to a new book, killed at its nth disk flush.
+TEST_F(UpdaterKilled, DiesAtItsNthFlush) {
+    test_support::leaveUncommittedWrite(phoneBookPath_,
+                                        "update customer set SSID = 'Gone-' || SSID; with recursive n(i) as (select 1 "
+                                        "union all select i + 1 from n where i < 200) insert into customer (SSID, "
+                                        "CountryName) select 'Filler' || i, hex(zeroblob(500)) from n");
+    offerNewPhoneBook();
+    const int killAt = std::atoi(std::getenv(kKilledUpdateFlush));
+    std::atomic<int> flushes{0};
+    fnd::DiskFlush::watchForTesting([&](fnd::DiskFlush::Kind, int) {
+        if (++flushes == killAt) ::raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(BRQUpdateManager::sharedManager().update(), BriscaResultCode::Success);
+    fnd::DiskFlush::watchForTesting({});
+}
+
+// An update killed between any two of its steps (at each disk flush in turn, until one runs to its
+// end) leaves the old book as it was last committed, or the new one with nothing of the old one's
+// beside it: the next start, which brings the book to its last commit, finds one of the two, byte
+// for byte, never the rows the old book's writer did not commit nor the old book's pages played
+// into the new one.
+TEST_F(UpdaterTest, AnUpdateKilledAtAnyStepLeavesTheOldBookAsCommittedOrTheNewOne) {
+    constexpr int kMostFlushes = 40;
+    const std::optional<std::string> oldBook = fnd::FileManager::readFile(phoneBookPath_);
+    const std::string newBook = phoneBookBytes(home_.root(), "1.0.4", "New-Net");
+    bool oldFound = false;
+    bool newFoundAfterAKill = false;
+    bool ended = false;
+    for (int flush = 1; flush <= kMostFlushes && !ended; ++flush) {
+        SCOPED_TRACE("killed at flush " + std::to_string(flush));
+        const std::string home = home_.path("kill-" + std::to_string(flush));
+        ASSERT_TRUE(std::filesystem::create_directory(home));
+        {
+            test_support::ChildTest child("UpdaterKilled.DiesAtItsNthFlush",
+                                          {{kKilledUpdateHome, home}, {kKilledUpdateFlush, std::to_string(flush)}},
+                                          home_.path("child.log"));
+            ASSERT_TRUE(child.started());
+            ASSERT_TRUE(child.waitForEnd()) << child.log();
+            ended = !(WIFSIGNALED(child.status()) && WTERMSIG(child.status()) == SIGKILL);
+            if (ended) {
+                EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0) << child.log();
+                EXPECT_NE(child.log().find("[  PASSED  ] 1 test."), std::string::npos) << child.log();
+            }
+        }
+        const std::string book = home + "/Documents/roamingpb.dat";
+        const BRQPhoneBookCheck recovered = BRQPhoneBookDbManager::recover(book);
+        EXPECT_EQ(recovered.verdict, BRQPhoneBookCheck::Verdict::Usable) << recovered.cause;
+        for (const std::string& companion : BRQSqliteDatabase::companions(book))
+            EXPECT_FALSE(std::filesystem::exists(companion)) << companion;
+        const std::optional<std::string> found = fnd::FileManager::readFile(book);
+        if (found == oldBook) {
+            oldFound = true;
+        } else if (found == newBook) {
+            newFoundAfterAKill = newFoundAfterAKill || !ended;
+        } else {
+            BRQPhoneBookDbManager::sharedInstance().initWithDbPath(book);
+            std::vector<std::string> ssids;
+            BRQPhoneBookDbManager::sharedInstance().getAllValues(&ssids, "SSID");
+            ADD_FAILURE() << "neither book: " << ssids.size() << " partners, the first "
+                          << (ssids.empty() ? std::string("none") : ssids.front()) << ", version " << installedVersion();
+        }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(oldFound);
+    EXPECT_TRUE(newFoundAfterAKill);
 }
 
 // The new book is on disk before its update counts as done: its downloaded data is flushed while

@@ -4,6 +4,7 @@
 #include "DescriptorsUsedUp.h"
 #include "DiskFlush.h"
 #include "FileAccesses.h"
+#include "FileClock.h"
 #include "FlushWatch.h"
 #include "NamedPipes.h"
 #include "NoReplaceRenamesRefused.h"
@@ -491,7 +492,7 @@ TEST_F(FileManagerNoReplaceRefused, SetAsideTakesAFreeNameAndReplacesNothing) {
 
 // A file set aside with the files beside it keeps them together under its new name, whatever they
 // are; a name whose group's names are not all free is skipped, so that no file beside is set aside
-// under another group's name; files beside a path where nothing stands go alone.
+// under another group's name.
 TEST_F(FileManagerTest, SettingAsideWithTheFilesBesideKeepsThemTogether) {
     const std::vector<std::string> suffixes = {"-journal", "-wal"};
     put("store", "damaged");
@@ -505,15 +506,8 @@ TEST_F(FileManagerTest, SettingAsideWithTheFilesBesideKeepsThemTogether) {
     EXPECT_TRUE(fs::is_directory(path("store.unreadable-2-wal")));
     EXPECT_EQ(read("store.unreadable-journal"), "a journal set aside alone before");
     EXPECT_FALSE(fs::exists(path("store.unreadable")));
-
-    put("gone-journal", "beside nothing");
-    put("gone.unreadable", "a file set aside alone before");
-    EXPECT_EQ(FileManager::setAside(path("gone"), suffixes, &error), path("gone.unreadable-2")) << error;
-    EXPECT_EQ(read("gone.unreadable-2-journal"), "beside nothing");
-    EXPECT_FALSE(fs::exists(path("gone.unreadable-2")));
     EXPECT_FALSE(FileManager::setAside(path("nothing"), suffixes, &error));
-    EXPECT_EQ(names(), (std::vector<std::string>{"gone.unreadable", "gone.unreadable-2-journal", "store.unreadable-2",
-                                                 "store.unreadable-2-journal", "store.unreadable-2-wal",
+    EXPECT_EQ(names(), (std::vector<std::string>{"store.unreadable-2", "store.unreadable-2-journal", "store.unreadable-2-wal",
                                                  "store.unreadable-journal"}));
 }
 
@@ -537,6 +531,58 @@ TEST_F(FileManagerTest, TheSetAsidesOfAFileAreTheNamesSettingAsideGaveIt) {
     put("plain", "a file where a folder would be");
     EXPECT_FALSE(FileManager::setAsidesOf(path("plain/store"), &error));
     EXPECT_NE(error.find(path("plain")), std::string::npos) << error;
+}
+
+// Files beside a path where nothing stands join the group a set-aside cut short between its
+// renames left without them: the group set aside last, no earlier than they last changed, that
+// holds nothing at their names. Files that came after every set-aside, or whose names the last
+// group holds, go alone under the first free names.
+TEST_F(FileManagerTest, FilesBesideNothingJoinTheSetAsideThatLeftThem) {
+    const std::vector<std::string> suffixes = {"-journal", "-wal", "-shm"};
+    // Each step puts files, "|" a wait for the clock file times are stamped with to pass them.
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;
+        const char* aside;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"left by the set-aside", {"store-wal", "store-shm", "store.unreadable", "store.unreadable-journal"},
+         "store.unreadable",
+         {"store.unreadable", "store.unreadable-journal", "store.unreadable-shm", "store.unreadable-wal"}},
+        {"left by the set-aside of files beside nothing", {"store-shm", "store.unreadable-2-journal"}, "store.unreadable-2",
+         {"store.unreadable-2-journal", "store.unreadable-2-shm"}},
+        {"left by the last of two set-asides",
+         {"store-wal", "store.unreadable-3", "|", "store.unreadable", "store.unreadable-journal"}, "store.unreadable",
+         {"store.unreadable", "store.unreadable-3", "store.unreadable-journal", "store.unreadable-wal"}},
+        {"come since every set-aside", {"store.unreadable", "|", "store-journal"}, "store.unreadable-2",
+         {"store.unreadable", "store.unreadable-2-journal"}},
+        {"left by the last set-aside, come since the one before",
+         {"store.unreadable", "|", "store-wal", "|", "store.unreadable-2"}, "store.unreadable-2",
+         {"store.unreadable", "store.unreadable-2", "store.unreadable-2-wal"}},
+        {"held by the last set-aside", {"store-journal", "store.unreadable", "store.unreadable-journal"},
+         "store.unreadable-2", {"store.unreadable", "store.unreadable-2-journal", "store.unreadable-journal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string last;
+        for (const std::string& step : c.steps) {
+            if (step == "|") {
+                test_support::waitUntilClockPasses(path(last));
+                continue;
+            }
+            put(step, step);
+            last = step;
+        }
+        std::string error;
+        EXPECT_EQ(FileManager::setAside(path("store"), suffixes, &error), path(c.aside)) << error;
+        EXPECT_EQ(names(), c.names);
+        // What was beside "store" went with what it holds.
+        for (const std::string& suffix : suffixes) {
+            if (std::find(c.steps.begin(), c.steps.end(), "store" + suffix) == c.steps.end()) continue;
+            EXPECT_EQ(read(c.aside + suffix), "store" + suffix);
+        }
+        for (const std::string& name : names()) fs::remove(path(name));
+    }
 }
 
 // A set-aside of the file "store" in the folder the variable names, killed between taking the name
@@ -564,8 +610,8 @@ TEST(FileManagerSetAsideKilled, DiesBetweenItsRenames) {
 
 // A set-aside killed between its renames never leaves the file at its name without what stood
 // beside it (a database without its journal, read as it stands): the file went first, so what is
-// left at the old names stands beside nothing, and a later set-aside takes it alone under the next
-// free names.
+// left at the old names stands beside nothing, and a later set-aside puts it beside the name the
+// file went to.
 TEST_F(FileManagerTest, ASetAsideKilledBetweenItsRenamesNeverLeavesTheFileWithoutWhatWasBesideIt) {
     const std::vector<std::string> suffixes = {"-journal", "-wal"};
     put("store", "damaged");
@@ -586,8 +632,9 @@ TEST_F(FileManagerTest, ASetAsideKilledBetweenItsRenamesNeverLeavesTheFileWithou
 
     std::string error;
     EXPECT_EQ(FileManager::removeStaleTemporaries(root_, 0, &error), 0u) << error;
-    EXPECT_EQ(FileManager::setAside(path("store"), suffixes, &error), path("store.unreadable-2")) << error;
-    EXPECT_EQ(names(), (std::vector<std::string>{"store.unreadable", "store.unreadable-2-wal", "store.unreadable-journal"}));
+    EXPECT_EQ(FileManager::setAside(path("store"), suffixes, &error), path("store.unreadable")) << error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"store.unreadable", "store.unreadable-journal", "store.unreadable-wal"}));
+    EXPECT_TRUE(fs::is_directory(path("store.unreadable-wal")));
 }
 
 // The launch's sweep removes the empty placeholder a set-aside killed before its rename left beside
