@@ -274,6 +274,28 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     EXPECT_FALSE(cardPasswordKept());
 }
 
+// A card the account list takes while the current account it was to become cannot be written is
+// stored: the person hears of the card kept, and nothing waits for the next launch.
+TEST_F(PointsExchangeTest, ACardListedWhoseCurrentAccountCannotBeWrittenIsStored) {
+    shop.setBalance(300);
+    open(300);
+    {
+        test_support::FlushWatch currentRefused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            return kind == fnd::DiskFlush::Kind::FileData && path.find("Config.data") != std::string::npos ? EIO : 0;
+        });
+        exchangeAndWait(0);
+    }
+    ASSERT_EQ(shop.issued().size(), 1u);
+    const auto [account, password] = shop.issued()[0];
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), storedNotice());
+    ASSERT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(account));
+    EXPECT_EQ(accountList()[0]["CFG_Password"], fnd::Value(password));
+    EXPECT_FALSE(exchangeRecorded());
+    EXPECT_FALSE(cardPasswordKept());
+}
+
 // A card neither the account list nor the exchange's record could take is kept by nothing but the
 // alert that shows it, which promises no later launch; that launch tells of the exchange as one
 // whose card never came.
