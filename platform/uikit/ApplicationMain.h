@@ -29,8 +29,9 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // can no longer be written (standard output's reader has gone) ends the shell and takes the same
 // road. Standard input may be of any kind (a terminal, a pipe, a regular file, /dev/null): its end
 // takes the same road; one that can never be read (closed, a folder or open for writing only) is
-// refused before the launch, when the shell is to read it, before anything is made in the home. A standard descriptor the program was started without stays closed in effect
-// (StandardDescriptors), never taken by a file the program opens. Returns
+// refused, when the shell is to read it, before anything is made in the home. A standard
+// descriptor the program was started without stays closed in effect (StandardDescriptors), never
+// taken by a file the program opens. Returns
 // the exit status: 0; 128 + the signal's number after a quit signal; 141 (128 + SIGPIPE, as a
 // broken pipe gives) once the screen could no longer be written, the commands after it not run;
 // 1 when such a write could not be made durable (the cause is printed on standard error); 2 for
@@ -39,9 +40,9 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // used (its lock cannot be taken, a folder of its own is a link: fnd::Paths::prepareForLaunch);
 // 75 when another program holds the home (fnd::HomeLock, taken before the launch reads, writes or
 // sweeps anything there, and held until the program ends), and nothing in the home is touched.
-// Each refusal is one line "tivorowifi: ..." on standard error (an option's after it the usage),
-// where what a terminal would act on in the option, path or payload it names is shown as an
-// escape (fnd::TerminalText), as on the screen.
+// Each refusal is one line "tivorowifi: ..." on standard error (the usage follows a wrong
+// option's), where what a terminal would act on in the option, path or payload it names is shown
+// as an escape (fnd::TerminalText), as on the screen.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 

@@ -10,7 +10,7 @@ namespace ui {
 
 std::optional<int> CommandInput::readError(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || (flags & O_ACCMODE) == O_WRONLY || (flags & O_PATH) != 0) {
+    if (flags == -1 || (flags & O_ACCMODE) == O_WRONLY) {
         return EBADF;
     }
     struct stat status {};
