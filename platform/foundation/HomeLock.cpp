@@ -28,29 +28,41 @@ std::optional<HomeLock> HomeLock::take(const std::string& root, std::string* err
     const auto unusable = [&](const std::string& what) {
         return fail(error, failure, Failure::Unusable, "cannot lock the home: " + what);
     };
-    // Not blocking: a named pipe put in the file's place is refused below instead of waited on.
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kOwnerOnly);
-    if (descriptor < 0) {
-        return unusable(errno == ELOOP ? "\"" + path + "\" is a symbolic link"
-                                       : "\"" + path + "\": " + std::strerror(errno));
+    // A file removed or replaced between its open and its lock is no longer the home's lock: the
+    // lock is taken again on the file the name leads to then.
+    for (;;) {
+        // Not blocking: a named pipe put in the file's place is refused below instead of waited on.
+        const int descriptor =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kOwnerOnly);
+        if (descriptor < 0) {
+            return unusable(errno == ELOOP ? "\"" + path + "\" is a symbolic link"
+                                           : "\"" + path + "\": " + std::strerror(errno));
+        }
+        HomeLock lock(descriptor);
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0) return unusable("\"" + path + "\": " + std::strerror(errno));
+        if (!S_ISREG(status.st_mode)) return unusable("\"" + path + "\" is no regular file");
+        // A file of other names is another's too: neither its modes nor its lock are the home's.
+        if (status.st_nlink > 1) return unusable("\"" + path + "\" is a hard link");
+        if ((status.st_mode & 077) != 0 && ::fchmod(descriptor, kOwnerOnly) != 0)
+            return unusable("\"" + path + "\" is open to others and cannot be made owner-only: " + std::strerror(errno));
+        int locked;
+        do {
+            locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            if (errno == EWOULDBLOCK)
+                return fail(error, failure, Failure::InUse,
+                            "the home \"" + root + "\" is in use by another program (it holds \"" + path + "\")");
+            return unusable("\"" + path + "\": " + std::strerror(errno));
+        }
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0) {
+            if (errno == ENOENT) continue;
+            return unusable("\"" + path + "\": " + std::strerror(errno));
+        }
+        if (named.st_dev == status.st_dev && named.st_ino == status.st_ino) return lock;
     }
-    HomeLock lock(descriptor);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return unusable("\"" + path + "\": " + std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) return unusable("\"" + path + "\" is no regular file");
-    if ((status.st_mode & 077) != 0 && ::fchmod(descriptor, kOwnerOnly) != 0)
-        return unusable("\"" + path + "\" is open to others and cannot be made owner-only: " + std::strerror(errno));
-    int locked;
-    do {
-        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        if (errno == EWOULDBLOCK)
-            return fail(error, failure, Failure::InUse,
-                        "the home \"" + root + "\" is in use by another program (it holds \"" + path + "\")");
-        return unusable("\"" + path + "\": " + std::strerror(errno));
-    }
-    return lock;
 }
 
 HomeLock::HomeLock(HomeLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}

@@ -12,6 +12,11 @@ namespace fnd {
 // goes with the descriptor, so with the process however the process ends (a kill -9 too); the
 // file left behind stops nobody. The file is created owner-only (a wider one is narrowed), never
 // opened through a symbolic link, and its descriptor is not handed to programs the process starts.
+// A file with other names (a hard link) is another's: it is refused, its modes left as they are.
+// The lock is the one on the file the name leads to once it is locked: a file removed or replaced
+// meanwhile (by a program that removes the file as it lets go) is locked again by the name. The
+// holder does not watch the name afterwards: a file removed while it runs frees the home for the
+// next program, which makes a new one.
 class HomeLock {
 public:
     static constexpr const char* kFileName = ".lock";
@@ -20,7 +25,8 @@ public:
     enum class Failure {
         // Another process (or another take() in this one) holds the lock.
         InUse,
-        // The lock file cannot be opened or locked: a symbolic link, no regular file, no room, ...
+        // The lock file cannot be opened or locked: a symbolic link, a hard link, no regular file,
+        // no room, ...
         Unusable,
     };
 

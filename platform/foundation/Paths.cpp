@@ -61,6 +61,22 @@ struct FolderOfAtomicWrites {
 };
 constexpr FolderOfAtomicWrites kFoldersOfAtomicWrites[] = {{"/Documents", 1}, {"/Library", 2}};
 
+// The home's own folders (the keychain's store among them): one that is a symbolic link would make
+// the program work on another's files, another home's stores among them.
+constexpr const char* kOwnFolders[] = {"/Documents",           "/Library",
+                                       "/Library/Caches",      "/Library/Application Support",
+                                       "/Library/Preferences", "/Library/Keychains"};
+
+// Why the home at `root` cannot be used as it stands, or nothing.
+std::optional<std::string> unusableFolder(const std::string& root) {
+    for (const char* folder : kOwnFolders) {
+        struct stat status {};
+        if (::lstat((root + folder).c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return "cannot use the home: \"" + root + folder + "\" is a symbolic link";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string Paths::home() {
@@ -83,6 +99,11 @@ std::optional<HomeLock> Paths::prepareForLaunch(std::string* error, HomeLock::Fa
     const std::string root = home();
     std::optional<HomeLock> lock = HomeLock::take(root, error, failure);
     if (!lock) return std::nullopt;
+    if (std::optional<std::string> why = unusableFolder(root)) {
+        if (error != nullptr) *error = std::move(*why);
+        if (failure != nullptr) *failure = HomeLock::Failure::Unusable;
+        return std::nullopt;
+    }
     std::size_t removed = 0;
     for (const auto& [folder, depth] : kFoldersOfAtomicWrites) {
         std::string sweepError;

@@ -17,7 +17,10 @@ public:
     static void setHome(const std::string& root);
 
     // Run at launch once the root is settled, before anything reads or writes the container: takes
-    // the home's lock (HomeLock), then from then on every file and folder the process creates is
+    // the home's lock (HomeLock) and refuses a home whose own folder (Documents, Library, Library's
+    // Caches, Application Support, Preferences and Keychains) is a symbolic link, which would lead
+    // into another's files (HomeLock::Failure::Unusable, "cannot use the home: "<folder>" is a
+    // symbolic link"); then from then on every file and folder the process creates is
     // owner-only (umask 077), and the temporaries of atomic writes and the empty placeholders of
     // set-asides that a crash or a kill cut short are removed from the container
     // (FileManager::removeStaleTemporaries). They lie beside the files written atomically: in

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ApplicationDelegate.h"
+#include "CommandInput.h"
 #include "Device.h"
 #include "QuitSignals.h"
 #include "Screen.h"
@@ -17,6 +18,7 @@
 #include "Paths.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "TerminalText.h"
 #include "URLConnection.h"
 #include "Value.h"
 #include "WorkerPool.h"
@@ -64,6 +66,12 @@ struct Options {
     bool console = false;
 };
 
+// Says `line` on standard error as the program's: what a text from outside in it (an option, a
+// path) holds that a terminal would act on is shown as an escape, as on the screen.
+void printError(const std::string& line) {
+    std::cerr << "tivorowifi: " << fnd::TerminalText::printable(line) << "\n";
+}
+
 // The options, or nothing after printing why they are wrong.
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
@@ -87,17 +95,20 @@ std::optional<Options> parse(int argc, char** argv) {
                                              : arg == "--push"       ? &options.push
                                                                      : nullptr;
         if (target == nullptr) {
-            std::cerr << "tivorowifi: unknown option " << arg << "\n" << kUsage;
+            printError("unknown option " + arg);
+            std::cerr << kUsage;
             return std::nullopt;
         }
         if (i + 1 >= argc) {
-            std::cerr << "tivorowifi: " << arg << " needs a value\n" << kUsage;
+            printError(arg + " needs a value");
+            std::cerr << kUsage;
             return std::nullopt;
         }
         *target = argv[++i];
     }
     if (options.firstScreen && options.script) {
-        std::cerr << "tivorowifi: --first-screen and --script cannot go together\n" << kUsage;
+        printError("--first-screen and --script cannot go together");
+        std::cerr << kUsage;
         return std::nullopt;
     }
     return options;
@@ -128,7 +139,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     try {
         StandardDescriptors::holdClosedOnes();
     } catch (const std::system_error& error) {
-        std::cerr << "tivorowifi: " << error.what() << "\n";
+        printError(error.what());
         return 2;
     }
     bool askedForHelp = false;
@@ -146,10 +157,17 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         std::string error;
         std::optional<fnd::Value> payload = fnd::Json::parse(*options->push, &error);
         if (!payload || !payload->isDictionary()) {
-            std::cerr << "tivorowifi: --push needs a JSON object" << (error.empty() ? "" : ": " + error) << "\n";
+            printError("--push needs a JSON object" + (error.empty() ? "" : ": " + error));
             return 2;
         }
         launchOptions = fnd::Value::dictionary({{Application::kLaunchOptionsRemoteNotificationKey, *payload}});
+    }
+    // Commands that could never be read are refused before anything is made in the home.
+    if (!options->firstScreen && !options->script) {
+        if (const std::optional<int> error = CommandInput::readError(STDIN_FILENO)) {
+            printError("cannot read commands: " + CommandInput::whyUnreadable(*error));
+            return Shell::kUnreadableInputStatus;
+        }
     }
     // Held for as long as the program runs: no other program works in the home meanwhile.
     std::optional<fnd::HomeLock> homeLock;
@@ -161,7 +179,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         fnd::HomeLock::Failure failure{};
         homeLock = fnd::Paths::prepareForLaunch(&whyNot, &failure);
         if (!homeLock) {
-            std::cerr << "tivorowifi: " << whyNot << "\n";
+            printError(whyNot);
             return failure == fnd::HomeLock::Failure::InUse ? kHomeInUseStatus : 2;
         }
         if (options->deployment) {
@@ -170,17 +188,17 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         if (options->script) {
             script.open(*options->script);
             if (!script) {
-                std::cerr << "tivorowifi: cannot read the script " << *options->script << "\n";
+                printError("cannot read the script " + *options->script);
                 return 2;
             }
             if (const std::optional<std::string> why = firstReadFailure(script)) {
-                std::cerr << "tivorowifi: cannot read the script " << *options->script << ": " << *why << "\n";
+                printError("cannot read the script " + *options->script + ": " + *why);
                 return 2;
             }
         }
         configureDevice();
     } catch (const std::exception& error) {
-        std::cerr << "tivorowifi: " << error.what() << "\n";
+        printError(error.what());
         return 2;
     }
 
@@ -228,7 +246,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     // not survive a power loss is the person's to know.
     std::string flushFailure;
     if (!fnd::FlushGroup::waitForFlushes(&flushFailure)) {
-        std::cerr << "tivorowifi: " << flushFailure << "\n";
+        printError(flushFailure);
         status = 1;
     }
     if (!joined) {

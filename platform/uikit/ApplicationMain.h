@@ -27,18 +27,22 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // "quit" typed while a command waits (Shell::runInteractive) ends it the same way, unless commands
 // typed before it still wait to run. A screen that
 // can no longer be written (standard output's reader has gone) ends the shell and takes the same
-// road. Standard input may be of any kind (a terminal, a pipe, a regular file, /dev/null; closed, a
-// folder or open for writing only, it cannot be read, which the shell says): its end takes the
-// same road. A standard descriptor the program was started without stays closed in effect
-// (StandardDescriptors), never taken by a file the program opens. Returns
+// road. Standard input may be of any kind (a terminal, a pipe, a regular file, /dev/null): its end
+// takes the same road; one that can never be read (closed, a folder or open for writing only) is
+// refused, when the shell is to read it, before anything is made in the home. A standard
+// descriptor the program was started without stays closed in effect (StandardDescriptors), never
+// taken by a file the program opens. Returns
 // the exit status: 0; 128 + the signal's number after a quit signal; 141 (128 + SIGPIPE, as a
 // broken pipe gives) once the screen could no longer be written, the commands after it not run;
 // 1 when such a write could not be made durable (the cause is printed on standard error); 2 for
 // bad options, a payload that is not a JSON object, unreadable settings, scripts (one that cannot
-// be read, a folder, is refused before the launch) or standard input, or a home whose lock cannot
-// be taken; 75 when another program holds the home (fnd::HomeLock, taken before the launch reads,
-// writes or sweeps anything there, and held until the program ends): one line on standard error
-// says so, and nothing in the home is touched.
+// be read, a folder, is refused before the launch) or standard input, or a home that cannot be
+// used (its lock cannot be taken, a folder of its own is a link: fnd::Paths::prepareForLaunch);
+// 75 when another program holds the home (fnd::HomeLock, taken before the launch reads, writes or
+// sweeps anything there, and held until the program ends), and nothing in the home is touched.
+// Each refusal is one line "tivorowifi: ..." on standard error (the usage follows a wrong
+// option's), where what a terminal would act on in the option, path or payload it names is shown
+// as an escape (fnd::TerminalText), as on the screen.
 int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& delegateFactory,
                     ShellHooks hooks = {});
 

@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "Application.h"
+#include "CommandInput.h"
 #include "CommandLines.h"
 #include "DriverError.h"
 #include "QuitSignals.h"
@@ -442,10 +443,7 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) {
     bool inputEnded = false;
     int status = 0;
     const auto cannotRead = [&](int error) {
-        const char* why = error == EBADF    ? "the input is not open for reading"
-                          : error == EISDIR ? "the input is a folder"
-                                            : std::strerror(error);
-        out_ << "! cannot read commands: " << why << "\n";
+        out_ << "! cannot read commands: " << CommandInput::whyUnreadable(error) << "\n";
         status = kUnreadableInputStatus;
         inputEnded = true;
     };

@@ -2,8 +2,8 @@
 # standard_input.sh PROGRAM HOME
 # The program started with every kind of standard input a shell, a service manager, cron or nohup
 # gives it: the commands of a regular file run as the same script's do; /dev/null ends at once; one
-# that cannot be read (closed, a folder, nohup's /dev/null open for writing only) is told in one line
-# and ends with status 2; none aborts. A script that is a folder is refused before the launch. A
+# that cannot be read (closed, a folder, nohup's /dev/null open for writing only) is refused before
+# the launch in one line on standard error, with status 2, nothing made in the home; none aborts. A script that is a folder is refused before the launch. A
 # line longer than any screen's input is refused and the next one runs, and a pipe holding more than
 # a pipe's buffer that ends in "quit" runs every command before it.
 set -uo pipefail
@@ -32,26 +32,28 @@ launch '< "$home/commands.txt"'
 screens "$home/out.txt" | diff "$home/script.txt" - > "$home/diff.txt" ||
   fail "the commands of a file did not run as the same script's:" "$home/diff.txt"
 
+# unreadable WHAT LINE ERRORS APP: the refusal is the one line of ERRORS, and APP was not made.
 unreadable() {
-  local what=$1 line=$2
-  ((status == 2)) || fail "$what: status $status, not 2" "$home/err.txt"
-  grep -qxF "! cannot read commands: $line" "$home/out.txt" || fail "$what: the screen does not say so:" "$home/out.txt"
+  local what=$1 line=$2 errors=$3 app=$4
+  ((status == 2)) || fail "$what: status $status, not 2" "$errors"
+  [[ $(cat "$errors") == "tivorowifi: cannot read commands: $line" ]] || fail "$what: not refused in one line:" "$errors"
+  [[ -e $app ]] && fail "$what: the home was made:" <(ls -la "$app")
 }
 launch '< /dev/null'
 ((status == 0)) || fail "/dev/null: status $status" "$home/err.txt"
 grep -q '^! ' "$home/out.txt" && fail "/dev/null is told as unreadable:" "$home/out.txt"
 launch '<&-'
-unreadable "a closed standard input" "the input is not open for reading"
+unreadable "a closed standard input" "the input is not open for reading" "$home/err.txt" "$home/app"
+[[ -s $home/out.txt ]] && fail "a closed standard input: the screen was printed:" "$home/out.txt"
 launch '< /'
-unreadable "a folder" "the input is a folder"
+unreadable "a folder" "the input is a folder" "$home/err.txt" "$home/app"
 
-# nohup started from a terminal leaves standard input open for writing only, and the screen in
-# nohup.out of the working folder.
+# nohup started from a terminal leaves standard input open for writing only, and the screen and the
+# errors in nohup.out of the working folder.
 mkdir -p "$home/nohup"
 (cd "$home/nohup" && script -qec "nohup \"$program\" --home \"$home/nohup/app\"" /dev/null < /dev/null > /dev/null)
 status=$?
-cp "$home/nohup/nohup.out" "$home/out.txt" 2> /dev/null
-unreadable "nohup from a terminal" "the input is not open for reading"
+unreadable "nohup from a terminal" "the input is not open for reading" "$home/nohup/nohup.out" "$home/nohup/app"
 
 launch --script / 
 ((status == 2)) || fail "--script /: status $status, not 2" "$home/err.txt"

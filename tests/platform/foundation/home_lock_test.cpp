@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -94,6 +97,32 @@ TEST_F(HomeLockTest, AProgramTheHolderStartsDoesNotHoldTheLock) {
     EXPECT_EQ(::waitpid(child, &status, 0), child);
 }
 
+// Holders that each remove the lock file as they let go of it (the name first, then the lock)
+// never hold the home two at once: one that opened the old file before its removal and locks it
+// after finds that the name leads elsewhere, or nowhere, and takes the lock again by the name. A
+// holder sees it holds the home by a take of its own being refused, as another program's would be.
+TEST_F(HomeLockTest, ALockFileRemovedWhileAnotherTakesItIsTakenAgainByItsName) {
+    constexpr int kHolders = 4;
+    constexpr int kRounds = 2000;
+    std::atomic<int> held{0};
+    std::atomic<int> heldTwice{0};
+    std::vector<std::thread> holders;
+    for (int holder = 0; holder < kHolders; ++holder) {
+        holders.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::optional<HomeLock> lock = HomeLock::take(home_);
+                if (!lock) continue;
+                ++held;
+                if (HomeLock::take(home_)) ++heldTwice;
+                ::unlink(lockFile().c_str());
+            }
+        });
+    }
+    for (std::thread& holder : holders) holder.join();
+    EXPECT_GT(held.load(), 0);
+    EXPECT_EQ(heldTwice.load(), 0) << "of " << held.load() << " holds";
+}
+
 struct UnusableCase {
     const char* name;
     // Puts something in the lock file's place; `outside` is a file beside the home.
@@ -133,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_symlink(fs::path(outside).parent_path() / "made", lock);
                      },
                      "is a symbolic link"},
+        UnusableCase{"HardLinkToAFile",
+                     [](const std::string& lock, const std::string& outside) { fs::create_hard_link(outside, lock); },
+                     "is a hard link"},
         UnusableCase{"NamedPipe", [](const std::string& lock, const std::string&) { ::mkfifo(lock.c_str(), 0600); },
                      "is no regular file"}),
     [](const ::testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });

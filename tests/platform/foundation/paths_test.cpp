@@ -160,6 +160,38 @@ TEST_F(PathsTest, AStartOnAHomeInUseTouchesNothing) {
     EXPECT_FALSE(fs::exists(written));
 }
 
+// A home whose own folder is a symbolic link into another home would run on that home's stores and
+// sweep away its writes in flight: the start refuses it in one line, before it lists, reads or
+// removes anything, and lets go of the home's lock.
+TEST_F(PathsTest, AStartRefusesAHomeWhoseOwnFolderIsALink) {
+    const std::string other = root_ + "/other";
+    const std::vector<std::string> folders = {"Documents", "Library", "Library/Caches", "Library/Application Support",
+                                              "Library/Preferences", "Library/Keychains"};
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        const std::string& folder = folders[at];
+        SCOPED_TRACE(folder);
+        const std::string inFlight = other + "/" + folder + "/.Config.data.tmp-0123456789abcdef";
+        fs::create_directories(fs::path(inFlight).parent_path());
+        std::ofstream(inFlight) << "the other program's write in flight";
+        const std::string container = root_ + "/container-" + std::to_string(at);
+        fs::create_directories(fs::path(container + "/" + folder).parent_path());
+        fs::create_directory_symlink(other + "/" + folder, container + "/" + folder);
+
+        fnd::Paths::setHome(container);
+        std::string error;
+        fnd::HomeLock::Failure failure = fnd::HomeLock::Failure::InUse;
+        {
+            test_support::FileAccesses accesses;
+            EXPECT_FALSE(fnd::Paths::prepareForLaunch(&error, &failure));
+            EXPECT_TRUE(accesses.listed().empty());
+        }
+        EXPECT_EQ(failure, fnd::HomeLock::Failure::Unusable);
+        EXPECT_EQ(error, "cannot use the home: \"" + container + "/" + folder + "\" is a symbolic link");
+        EXPECT_TRUE(fs::exists(inFlight));
+        EXPECT_TRUE(fnd::HomeLock::take(container)) << "the home's lock is let go";
+    }
+}
+
 TEST_F(PathsTest, RootComesFromTheEnvironmentUnlessSet) {
     fnd::Paths::setHome("");
     {

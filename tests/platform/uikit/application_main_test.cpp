@@ -5,6 +5,7 @@
 #include "FileManager.h"
 #include "FlushGroup.h"
 #include "FlushWatch.h"
+#include "HomeLock.h"
 #include "LoopbackPort.h"
 #include "ShellHooks.h"
 #include "Task.h"
@@ -424,17 +425,42 @@ TEST_F(ApplicationMainTest, AQuitTypedWhileACommandWaitsEndsTheExchange) {
     EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
 }
 
-// The program started with a standard input of any kind a service manager, cron, nohup or a shell's
-// redirection gives it takes the quit road at the end of that input, nothing lost: one that cannot
-// be read (closed, open for writing only as nohup leaves it, a folder) is told on the screen and the
-// exit status says the commands could not be read. A closed standard input is not taken by the
-// first file the program opens (its quit signals' pipe).
-TEST_F(ApplicationMainTest, AStandardInputOfAnyKindEndsOnTheQuitRoad) {
+// The program started with a standard input that can be read, of any kind a service manager, cron
+// or a shell's redirection gives it, takes the quit road at the end of that input, nothing lost.
+TEST_F(ApplicationMainTest, AReadableStandardInputOfAnyKindEndsOnTheQuitRoad) {
+    struct Case {
+        const char* name;
+        std::string input;
+    };
+    const Case cases[] = {{"/dev/null", "/dev/null"}, {"a file of commands", root_ + "/quit.script"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run;
+        run.input = [&] {
+            const int fd = ::open(c.input.c_str(), O_RDONLY);
+            if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(94);
+            ::close(fd);
+        };
+        SignalledProgram program(root_, "input-" + std::to_string(&c - cases), run);
+        const auto [told, status] = program.end();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
+        ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+        EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+        EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
+        EXPECT_EQ(program.screen().find("\n! "), std::string::npos) << program.screen();
+    }
+}
+
+// A standard input that cannot be read at all (closed, open for writing only as nohup leaves it, a
+// folder) is refused before the launch, as an unreadable script is: one line on standard error says
+// why, the exit status says the commands could not be read, and the home is not made.
+TEST_F(ApplicationMainTest, AStandardInputThatCannotBeReadIsRefusedBeforeTheLaunch) {
     struct Case {
         const char* name;
         std::function<void(const std::string& root)> input;
-        int status;
-        const char* line;  // on the screen; empty: no line says the input cannot be read
+        const char* why;
     };
     const auto from = [](const std::string& path, int flags) {
         const int fd = ::open(path.c_str(), flags);
@@ -442,34 +468,88 @@ TEST_F(ApplicationMainTest, AStandardInputOfAnyKindEndsOnTheQuitRoad) {
         ::close(fd);
     };
     const Case cases[] = {
-        {"closed", [](const std::string&) { ::close(STDIN_FILENO); }, 2,
-         "! cannot read commands: the input is not open for reading"},
-        {"nohup's /dev/null, open for writing only", [&](const std::string&) { from("/dev/null", O_WRONLY); }, 2,
-         "! cannot read commands: the input is not open for reading"},
-        {"a folder", [&](const std::string& root) { from(root, O_RDONLY); }, 2,
-         "! cannot read commands: the input is a folder"},
-        {"/dev/null", [&](const std::string&) { from("/dev/null", O_RDONLY); }, 0, ""},
-        {"a file of commands", [&](const std::string& root) { from(root + "/quit.script", O_RDONLY); }, 0, ""},
+        {"closed", [](const std::string&) { ::close(STDIN_FILENO); }, "the input is not open for reading"},
+        {"nohup's /dev/null, open for writing only", [&](const std::string&) { from("/dev/null", O_WRONLY); },
+         "the input is not open for reading"},
+        {"a folder", [&](const std::string& root) { from(root, O_RDONLY); }, "the input is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramRun run;
         run.input = [&] { c.input(root_); };
-        SignalledProgram program(root_, "input-" + std::to_string(&c - cases), run);
+        run.home = "home-unread-" + std::to_string(&c - cases);
+        SignalledProgram program(root_, "unread-" + std::to_string(&c - cases), run);
         const auto [told, status] = program.end();
 
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << program.errors();
-        ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
-        EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
-        EXPECT_EQ(fnd::FileManager::readFile(program.saved()), "saved at quit");
-        const std::string screen = program.screen();
-        if (*c.line) {
-            EXPECT_NE(screen.find(std::string("\n") + c.line + "\n"), std::string::npos) << screen;
-        } else {
-            EXPECT_EQ(screen.find("\n! "), std::string::npos) << screen;
-        }
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(told, "") << "nothing was launched";
+        EXPECT_EQ(program.errors(), std::string("tivorowifi: cannot read commands: ") + c.why + "\n");
+        EXPECT_EQ(program.screen(), "");
+        EXPECT_FALSE(fs::exists(root_ + "/" + run.home)) << "the home was made";
     }
+}
+
+// The start's refusals name what they refuse (an option, a path, a payload) as the screen shows a
+// text from outside: what a terminal would act on (an escape, a bidirectional override) is shown as
+// an escape, never written raw to the terminal. Each keeps its words and its exit status.
+TEST_F(ApplicationMainTest, TheStartsRefusalsShowWhatATerminalWouldActOnAsEscapes) {
+    const std::string hostile = "\x1b[31m\u202e";
+    const std::string shown = "\\u001b[31m\\u202e";
+    std::ofstream(root_ + "/file" + hostile) << "no folder";
+    const std::string homeInUse = root_ + "/home" + hostile;
+    fs::create_directory(homeInUse);
+    const std::optional<fnd::HomeLock> otherProgram = fnd::HomeLock::take(homeInUse);
+    ASSERT_TRUE(otherProgram);
+    struct Case {
+        const char* name;
+        std::string home;
+        std::vector<std::string> options;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"an unknown option", "", {"--x" + hostile}, 2, "tivorowifi: unknown option --x" + shown + "\n"},
+        {"settings that cannot be read",
+         "",
+         {"--deployment", root_ + "/settings" + hostile + ".json"},
+         2,
+         "tivorowifi: cannot read deployment settings: "},
+        {"a script that cannot be read",
+         "",
+         {"--script", root_ + "/script" + hostile},
+         2,
+         "tivorowifi: cannot read the script " + root_ + "/script" + shown + "\n"},
+        {"a home that cannot be used",
+         "file" + hostile + "/home",
+         {},
+         2,
+         "tivorowifi: cannot lock the home: \"" + root_ + "/file" + shown + "/home/.lock\": " + std::strerror(ENOTDIR)},
+        {"a home in use",
+         "home" + hostile,
+         {},
+         75,
+         "tivorowifi: the home \"" + root_ + "/home" + shown + "\" is in use by another program (it holds \"" + root_ +
+             "/home" + shown + "/.lock\")\n"},
+        {"a payload that is no JSON", "", {"--push", "\"\u202e"}, 2, "tivorowifi: --push needs a JSON object: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run;
+        run.home = c.home;
+        run.options = c.options;
+        SignalledProgram program(root_, "refused-" + std::to_string(&c - cases), run);
+        const auto [told, status] = program.end();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(told.find('l'), std::string::npos) << "nothing was launched";
+        const std::string errors = program.errors();
+        EXPECT_EQ(errors.find(c.said), 0u) << errors;
+        EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("\u202e"), std::string::npos) << errors;
+    }
+    EXPECT_TRUE(fs::is_regular_file(root_ + "/file" + hostile));
 }
 
 // A script that cannot be read as a file (a folder opens, but cannot be read) is refused before the
