@@ -60,7 +60,8 @@ public:
     // CommandLines::kLongest is refused with a line "! ..." and the next one runs. Returns the exit
     // status: 0, or kUnreadableInputStatus when a read of `in` failed (told on a line "! ...").
     // A last line without a line feed runs at the end of `in`, but not after a failed read, which
-    // may have cut it short.
+    // may have cut it short. A read of `in` that waits (a named pipe's) ends at a quit signal when
+    // `in` ends it so (ScriptFile).
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it

@@ -18,7 +18,9 @@
 
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,34 @@ TEST_F(ShellTerminalTest, AScreenPrintedWhileALineIsTypedShowsAboveIt) {
 
     EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
     EXPECT_EQ(field->text(), "我的");
+}
+
+// The lines typed before come back with the up arrow, to be run again or typed on; Tab is a
+// character of the line as any other.
+TEST_F(ShellTerminalTest, LinesTypedBeforeComeBackAndTabIsTyped) {
+    const std::string upArrow = "\x1b[A";
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "type 反馈内容 = 一\r"},
+                                                   {"{一|}", upArrow + "二\r"},
+                                                   {"{一二|}", "type 反馈内容 = 甲\t乙\r"},
+                                                   {"{甲", "\x04"}}),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    EXPECT_EQ(field->text(), "甲\t乙");
+}
+
+// A descriptor that is no terminal has no line editor.
+TEST_F(ShellTerminalTest, OnlyATerminalIsRead) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::ostringstream printed;
+    Shell shell(printed);
+
+    EXPECT_THROW(shell.runTerminal(ends[0]), std::system_error);
+
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 struct EndCase {
