@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <streambuf>
-#include <termios.h>
 
 namespace ui {
 

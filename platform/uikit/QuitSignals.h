@@ -26,9 +26,10 @@ public:
     int received() const;
 
     // Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT) or has an error or a hang-up
-    // to tell, or until a quit signal comes, at once when one came before; true when `fd` is ready,
-    // false for a quit signal. Another signal's interruption does not end the wait. Throws
-    // std::system_error when `fd` cannot be polled.
+    // to tell, or until a quit signal comes, at once when one came before; true when `fd` is ready
+    // (a descriptor that is not open is: the read or write that follows says why), false for a
+    // quit signal. Another signal's interruption does not end the wait; a poll that fails throws
+    // std::system_error.
     bool waitFor(int fd, short events) const;
 
     // From now on, a signal that ends the process at once puts the terminal `fd` back into `mode`
