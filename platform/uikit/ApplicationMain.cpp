@@ -3,9 +3,11 @@
 #include "Application.h"
 #include "ApplicationDelegate.h"
 #include "CommandInput.h"
+#include "DescriptorOutput.h"
 #include "Device.h"
 #include "QuitSignals.h"
 #include "Screen.h"
+#include "ScriptFile.h"
 #include "Shell.h"
 #include "StandardDescriptors.h"
 #include "URLPageLoader.h"
@@ -27,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -115,7 +116,7 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 // Why the first read of `file` fails (a folder opens, but cannot be read), or nothing.
-std::optional<std::string> firstReadFailure(std::ifstream& file) {
+std::optional<std::string> firstReadFailure(std::istream& file) {
     file.exceptions(std::ios::badbit);
     try {
         file.peek();
@@ -151,7 +152,7 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         return askedForHelp ? 0 : 2;
     }
     fnd::Console::showOnTerminal(options->console);
-    std::ifstream script;
+    ScriptFile script;
     fnd::Value launchOptions;
     if (options->push) {
         std::string error;
@@ -220,12 +221,21 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
                   << std::endl;
         fnd::URLConnection::stopLoading(std::string("the program is quitting (") + ::strsignal(signal) + ")");
     };
-    Shell shell(std::cout, std::move(hooks));
+    // The screen is standard output, written past the stream of std::cout: a terminal or pipe in
+    // non-blocking mode that is full for a while is waited for, a quit signal ending the wait.
+    DescriptorOutput screenOutput(STDOUT_FILENO);
+    screenOutput.endWaitsOnQuitSignals(quitSignals);
+    std::ostream screen(&screenOutput);
+    Shell shell(screen, std::move(hooks));
     shell.quitOnSignals(quitSignals, tell);
+    script.endWaitsOnQuitSignals(quitSignals);
     // A "quit" typed while a command waits ends the exchanges it waits for, as a quit signal does.
     const auto quitTyped = [] { fnd::URLConnection::stopLoading("the program is quitting (quit)"); };
+    // A person at a terminal types and edits the lines there, the screen on the same terminal.
+    const bool person = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
     int status = options->firstScreen ? shell.showFirstScreen()
                  : options->script        ? shell.runScript(script)
+                 : person                 ? shell.runTerminal(STDIN_FILENO, quitTyped)
                                           : shell.runInteractive(STDIN_FILENO, quitTyped);
     if (const int signal = quitSignals.received()) {
         tell(signal);

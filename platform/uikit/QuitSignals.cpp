@@ -1,7 +1,9 @@
 #include "QuitSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,8 +26,12 @@ std::atomic<int> pipeWriteEnd{-1};
 std::atomic<bool> installed{false};
 struct sigaction previous[std::size(kSignals)];
 struct sigaction previousPipe;
+// The terminal to put back into its mode before the process ends at once: the mode is written
+// while the descriptor is -1, and read by the handler only once the descriptor is set.
+std::atomic<int> terminalFd{-1};
+struct termios terminalMode;
 
-// Async-signal-safe only: an atomic exchange, write(), signal() and raise().
+// Async-signal-safe only: an atomic exchange, write(), tcsetattr(), signal() and raise().
 void onQuitSignal(int number) {
     const int savedErrno = errno;
     int none = 0;
@@ -33,7 +39,10 @@ void onQuitSignal(int number) {
         (void)!::write(pipeWriteEnd.load(), "q", 1);
     } else {
         // The second one: the person means it. The default disposition of all three ends the
-        // process.
+        // process, which leaves the terminal as the person had it.
+        if (const int terminal = terminalFd.load(); terminal >= 0) {
+            ::tcsetattr(terminal, TCSANOW, &terminalMode);
+        }
         ::signal(number, SIG_DFL);
         ::raise(number);
     }
@@ -72,6 +81,7 @@ QuitSignals::QuitSignals() {
 }
 
 QuitSignals::~QuitSignals() {
+    forgetTerminal();
     ::sigaction(SIGPIPE, &previousPipe, nullptr);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         ::sigaction(kSignals[i], &previous[i], nullptr);
@@ -84,5 +94,28 @@ QuitSignals::~QuitSignals() {
 int QuitSignals::fd() const { return readEnd_; }
 
 int QuitSignals::received() const { return firstSignal.load(); }
+
+bool QuitSignals::waitFor(int fd, short events) const {
+    // A signal that comes after this look writes to the pipe, which the poll then finds.
+    while (received() == 0) {
+        pollfd watched[] = {{fd, events, 0}, {readEnd_, POLLIN, 0}};
+        const int ready = ::poll(watched, std::size(watched), -1);
+        if (ready < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "QuitSignals: poll");
+        }
+        if (ready > 0 && watched[0].revents != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void QuitSignals::restoreTerminalAtEnd(int fd, const termios& mode) {
+    terminalFd = -1;
+    terminalMode = mode;
+    terminalFd = fd;
+}
+
+void QuitSignals::forgetTerminal() { terminalFd = -1; }
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+struct termios;
+
 namespace ui {
 
 // Takes SIGINT, SIGTERM and SIGHUP (Ctrl-C at the terminal, a kill, the end of the person's
@@ -22,6 +24,19 @@ public:
     int fd() const;
     // The number of the first signal that came, 0 while none did. Any thread.
     int received() const;
+
+    // Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT) or has an error or a hang-up
+    // to tell, or until a quit signal comes, at once when one came before; true when `fd` is ready
+    // (a descriptor that is not open is: the read or write that follows says why), false for a
+    // quit signal. Another signal's interruption does not end the wait; a poll that fails throws
+    // std::system_error.
+    bool waitFor(int fd, short events) const;
+
+    // From now on, a signal that ends the process at once puts the terminal `fd` back into `mode`
+    // first (a line editor that has the terminal in its own mode leaves it as it found it), until
+    // forgetTerminal(). One terminal at a time; `fd` stays open until then.
+    void restoreTerminalAtEnd(int fd, const termios& mode);
+    void forgetTerminal();
 
 private:
     int readEnd_ = -1;

@@ -13,8 +13,14 @@ bool ScreenOutput::pass(std::string_view text) {
         return !failed_;
     }
     const std::string shown = fnd::TerminalText::printable(text);
+    if (typedLine_ != nullptr) {
+        typedLine_->putAside();
+    }
     failed_ = target_.sputn(shown.data(), static_cast<std::streamsize>(shown.size())) !=
               static_cast<std::streamsize>(shown.size());
+    if (typedLine_ != nullptr) {
+        typedLine_->putBack();
+    }
     return !failed_;
 }
 

@@ -13,11 +13,28 @@ namespace ui {
 // instead of print. A write or flush of `target` that fails makes the stream writing here fail.
 class ScreenOutput : public std::streambuf {
 public:
+    // What else the terminal shows, below the text: the line a person is typing at the prompt.
+    class TypedLine {
+    public:
+        // Clears the line from the terminal, the cursor left where it began.
+        virtual void putAside() = 0;
+        // Draws the line again where the cursor is.
+        virtual void putBack() = 0;
+
+    protected:
+        ~TypedLine() = default;
+    };
+
     explicit ScreenOutput(std::streambuf& target);
     // Hands on what is left (a last line without its line feed).
     ~ScreenOutput() override;
     ScreenOutput(const ScreenOutput&) = delete;
     ScreenOutput& operator=(const ScreenOutput&) = delete;
+
+    // While set, text is handed on with `line` put aside, and `line` is put back below it: the
+    // screens printed while a person types show above the typed line. Null: none. `line` stays
+    // until it is unset.
+    void keepBelow(TypedLine* line) { typedLine_ = line; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -33,6 +50,7 @@ private:
     // Written but not handed on yet: the start of a line.
     std::string held_;
     bool failed_ = false;
+    TypedLine* typedLine_ = nullptr;
 };
 
 }  // namespace ui

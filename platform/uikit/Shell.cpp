@@ -4,6 +4,7 @@
 #include "CommandInput.h"
 #include "CommandLines.h"
 #include "DriverError.h"
+#include "LineEditor.h"
 #include "QuitSignals.h"
 
 #include "Clock.h"
@@ -121,7 +122,7 @@ constexpr double kShowLimit = 30.0;
 }  // namespace
 
 Shell::Shell(std::ostream& out, ShellHooks hooks)
-    : screenOutput_(*out.rdbuf()), out_(&screenOutput_), hooks_(std::move(hooks)) {
+    : terminal_(*out.rdbuf()), screenOutput_(terminal_), out_(&screenOutput_), hooks_(std::move(hooks)) {
     Application::sharedApplication().setOutsideOpeningObserver([this](const std::string& line) { out_ << line << "\n"; });
 }
 
@@ -180,7 +181,7 @@ void Shell::help() {
             "  quit                      leave\n";
 }
 
-void Shell::quitOnSignals(const QuitSignals& signals, std::function<void(int signal)> heard) {
+void Shell::quitOnSignals(QuitSignals& signals, std::function<void(int signal)> heard) {
     quitSignals_ = &signals;
     // A long text being typed stops once a signal came, however slowly its input takes it.
     driver_.stopTypingWhen([this] { return quitSignalled(); });
@@ -433,7 +434,14 @@ int Shell::showFirstScreen() {
     return 0;
 }
 
-int Shell::runInteractive(int fd, std::function<void()> quitting) {
+int Shell::runInteractive(int fd, std::function<void()> quitting) { return readCommands(fd, std::move(quitting), nullptr); }
+
+int Shell::runTerminal(int fd, std::function<void()> quitting) {
+    LineEditor editor(fd, screenOutput_, terminal_, quitSignals_);
+    return readCommands(fd, std::move(quitting), &editor);
+}
+
+int Shell::readCommands(int fd, std::function<void()> quitting, LineEditor* editor) {
     fnd::RunLoop& loop = fnd::RunLoop::current();
     constexpr unsigned kInput = fnd::RunLoop::Readable | fnd::RunLoop::Hangup | fnd::RunLoop::Error;
     // The commands read and not run yet, in order. They run from this loop, not from the watch's
@@ -447,11 +455,7 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) {
         status = kUnreadableInputStatus;
         inputEnded = true;
     };
-    // One read of what the input holds. A quit read while a command is under way, with no command
-    // before it still to run, ends the shell as a quit signal does; one read after commands that
-    // still wait takes its place after them.
-    const auto readInput = [&] {
-        const bool nothingWaits = lines.empty();
+    const auto readPlain = [&] {
         char buffer[4096];
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -465,6 +469,18 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) {
             lines.finish();
         } else {
             lines.add(std::string_view(buffer, static_cast<std::size_t>(count)));
+        }
+    };
+    // One read of what the input holds. A quit read while a command is under way, with no command
+    // before it still to run, ends the shell as a quit signal does; one read after commands that
+    // still wait takes its place after them.
+    const auto readInput = [&] {
+        const bool nothingWaits = lines.empty();
+        if (editor != nullptr) {
+            editor->read(lines);
+            inputEnded = editor->ended();
+        } else {
+            readPlain();
         }
         if (commandUnderWay && nothingWaits && !lines.empty() && isQuit(lines.front().text)) {
             quitReadDuringCommand_ = true;
@@ -496,7 +512,8 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) {
             cannotRead(error.code().value());
         }
     }
-    const bool terminal = ::isatty(fd) == 1;
+    // The editor shows a prompt of its own.
+    const bool terminal = editor == nullptr && ::isatty(fd) == 1;
     bool prompted = false;
     while (!ending()) {
         if (!lines.empty()) {

@@ -12,6 +12,7 @@
 
 namespace ui {
 
+class LineEditor;
 class QuitSignals;
 
 // The command shell of the application: a person (or a script) drives the screens through the
@@ -47,7 +48,7 @@ public:
     // watches the signals: `heard` (may be empty) runs on it with the signal's number, once, the
     // first time it serves one, also while a command under way spins the loop in a wait of its
     // own, so that the program can end that wait. `signals` outlives the shell.
-    void quitOnSignals(const QuitSignals& signals, std::function<void(int signal)> heard = {});
+    void quitOnSignals(QuitSignals& signals, std::function<void(int signal)> heard = {});
 
     // Runs one command line; false once "quit" was given, a quit signal came or the screen was lost.
     bool execute(const std::string& line);
@@ -59,7 +60,8 @@ public:
     // CommandLines::kLongest is refused with a line "! ..." and the next one runs. Returns the exit
     // status: 0, or kUnreadableInputStatus when a read of `in` failed (told on a line "! ...").
     // A last line without a line feed runs at the end of `in`, but not after a failed read, which
-    // may have cut it short.
+    // may have cut it short. A read of `in` that waits (a named pipe's) ends at a quit signal when
+    // `in` ends it so (ScriptFile).
     int runScript(std::istream& in);
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
@@ -77,6 +79,12 @@ public:
     // ...", as does a read that fails later, leaving out a last line it may have cut short. Returns
     // the exit status: 0, or kUnreadableInputStatus after such a line.
     int runInteractive(int fd, std::function<void()> quitting = {});
+    // As runInteractive, for a person at the terminal `fd` whose screen `out` is: the lines are
+    // typed and edited after the prompt through a LineEditor, of any length (the terminal's own
+    // line limit does not cut them), and the screens printed while a line is typed show above it,
+    // the line drawn again below them. Ctrl-D on an empty line ends the input. The terminal has its
+    // mode back when this returns. Throws std::system_error when `fd` is no terminal.
+    int runTerminal(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
     int showFirstScreen();
@@ -86,6 +94,9 @@ public:
     bool screenLost() const { return screenLost_; }
 
 private:
+    // runInteractive's and runTerminal's reading; `editor` reads a terminal's lines, null: the
+    // plain reads of runInteractive.
+    int readCommands(int fd, std::function<void()> quitting, LineEditor* editor);
     void dispatch(const std::string& command, const std::string& rest);
     void help();
     void refuseTooLong();
@@ -96,6 +107,8 @@ private:
     // Whether the shell is to end without another command: a quit was heard or the screen was lost.
     bool ending() const;
 
+    // Where the screen goes, below the escaping of screenOutput_.
+    std::streambuf& terminal_;
     ScreenOutput screenOutput_;
     std::ostream out_;
     ShellHooks hooks_;
@@ -103,7 +116,7 @@ private:
     std::string lastScreen_;
     bool screenLost_ = false;
     bool quitReadDuringCommand_ = false;
-    const QuitSignals* quitSignals_ = nullptr;
+    QuitSignals* quitSignals_ = nullptr;
     std::optional<std::uint64_t> quitSignalWatch_;
 };
 

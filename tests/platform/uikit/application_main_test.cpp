@@ -9,6 +9,7 @@
 #include "LoopbackPort.h"
 #include "ShellHooks.h"
 #include "Task.h"
+#include "TerminalPerson.h"
 #include "URLConnection.h"
 #include "URLRequest.h"
 #include "WorkerPool.h"
@@ -16,16 +17,21 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <fstream>
 #include <functional>
@@ -210,6 +216,13 @@ struct ProgramRun {
     int silentPeerPort = 0;
     // The home's name under the test's folder; empty, the program's own name's ("home-NAME").
     std::string home = {};
+    // Standard input and output a terminal (a pseudo-terminal whose far end the test holds), in
+    // non-blocking mode when asked, as a login terminal's shared file can be left.
+    bool terminal = false;
+    bool nonBlocking = false;
+    // When set, the shell's "ssid" command runs it with the network's name and the descriptor the
+    // program tells the test on.
+    std::function<void(const std::optional<std::string>& name, int told)> ssid{};
 };
 
 // A program run in a child process as `run` says, with a SignalledDelegate; each flush of the
@@ -222,6 +235,10 @@ public:
         int commands[2];
         int screen[2];
         if (::pipe(told) != 0 || ::pipe(commands) != 0 || ::pipe(screen) != 0) throw std::runtime_error("pipe");
+        if (run.terminal && (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0 ||
+                             ::tcgetattr(terminal_, &startMode_) != 0)) {
+            throw std::runtime_error("openpty");
+        }
         child_ = ::fork();
         if (child_ < 0) throw std::runtime_error("fork");
         if (child_ == 0) {
@@ -233,6 +250,14 @@ public:
             if (out < 0 || log < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
                 ::dup2(commands[0], STDIN_FILENO) < 0)
                 ::_exit(92);
+            if (run.terminal) {
+                ::close(master_);
+                if (::dup2(terminal_, STDIN_FILENO) < 0 || ::dup2(terminal_, STDOUT_FILENO) < 0) ::_exit(95);
+                ::close(terminal_);
+                // Input and output share the terminal's one open file, and so its mode.
+                if (run.nonBlocking && ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0)
+                    ::_exit(96);
+            }
             if (run.input) run.input();
             // The program's own disposition of a broken pipe is tried, not the test binary's.
             ::signal(SIGPIPE, SIG_DFL);
@@ -253,6 +278,9 @@ public:
             for (std::string& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
             ui::ShellHooks hooks;
+            if (run.ssid) {
+                hooks.ssid = [&run, to = told[1]](const std::optional<std::string>& name) { run.ssid(name, to); };
+            }
             if (run.silentPeerPort != 0) {
                 hooks.ssid = [port = run.silentPeerPort, to = told[1]](const std::optional<std::string>&) {
                     fnd::URLRequest request("http://127.0.0.1:" + std::to_string(port) + "/never",
@@ -283,6 +311,9 @@ public:
         }
         ::close(told_);
         ::close(commands_);
+        for (const int fd : {master_, terminal_, ended_}) {
+            if (fd >= 0) ::close(fd);
+        }
     }
 
     // The next thing the program tells, or 0 once it ended or told nothing within 60 seconds.
@@ -299,6 +330,19 @@ public:
         return false;
     }
     void signal(int number) const { ::kill(child_, number); }
+    pid_t pid() const { return child_; }
+    // With a terminal: its far end, which the test reads and types into (the person at it takes it
+    // over and closes it), and its near end, the program's standard input and output.
+    int takeTerminalFarEnd() { return std::exchange(master_, -1); }
+    int terminal() const { return terminal_; }
+    // The terminal's mode as the program found it.
+    const termios& startMode() const { return startMode_; }
+    // A descriptor readable once the program has ended (it is not reaped).
+    int ended() {
+        if (ended_ < 0) ended_ = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+        if (ended_ < 0) throw std::system_error(errno, std::generic_category(), "pidfd_open");
+        return ended_;
+    }
     // Types `text` at the program's prompt (its standard input).
     void type(const std::string& text) const {
         if (::write(commands_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -340,6 +384,10 @@ private:
     pid_t child_ = -1;
     int told_ = -1;
     int commands_ = -1;
+    int master_ = -1;
+    int terminal_ = -1;
+    termios startMode_{};
+    int ended_ = -1;
     int status_ = 0;
     bool reaped_ = false;
 };
@@ -660,6 +708,156 @@ TEST_F(ApplicationMainTest, ASecondQuitSignalEndsTheProgramAtOnce) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Whether the process `pid` has ended (`ended`: its pidfd) or its main thread waits in one of the
+// system calls `calls`, within 20 seconds.
+bool endsOrWaitsIn(pid_t pid, int ended, std::initializer_list<long> calls) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        pollfd gone{ended, POLLIN, 0};
+        if (::poll(&gone, 1, 10) == 1) return true;
+        // The number of the system call it waits in, first on the line ("running" while it runs).
+        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        if (file >> number) {
+            for (const long call : calls) {
+                if (number == call) return true;
+            }
+        }
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
+}
+
+// The system calls of a wait for a descriptor.
+const std::initializer_list<long> kPolls = {
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+    SYS_ppoll};
+
+// Whether the terminal `fd` is in `mode` as far as a person typing at it notices.
+bool inMode(int fd, const termios& mode) {
+    termios now{};
+    return ::tcgetattr(fd, &now) == 0 && now.c_lflag == mode.c_lflag && now.c_iflag == mode.c_iflag &&
+           now.c_oflag == mode.c_oflag && now.c_cc[VMIN] == mode.c_cc[VMIN] && now.c_cc[VTIME] == mode.c_cc[VTIME];
+}
+
+// A person at a terminal types a line longer than the terminal's own line limit (4,095 bytes): it
+// reaches the command whole, and the terminal has its mode back when the program ends.
+TEST_F(ApplicationMainTest, ALineTypedAtATerminalReachesTheCommandWhole) {
+    ProgramRun run;
+    run.terminal = true;
+    run.ssid = [](const std::optional<std::string>& name, int told) {
+        const std::string heard = "s" + std::to_string(name ? name->size() : 0) + ";";
+        (void)!::write(told, heard.data(), heard.size());
+    };
+    SignalledProgram program(root_, "typed-line", run);
+    test_support::TerminalPerson person(program.takeTerminalFarEnd(),
+                                        {{"> ", "ssid " + std::string(5000, 'n') + "\rquit\r"}}, program.ended());
+    const auto [told, status] = program.end();
+    person.finish();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
+    EXPECT_NE(told.find("s5000;"), std::string::npos) << told;
+    EXPECT_TRUE(inMode(program.terminal(), program.startMode()));
+}
+
+// A terminal in non-blocking mode (a login terminal's shared file can be left so) whose reader
+// pauses is full for a while: the program waits until it takes more, and every command pasted runs.
+TEST_F(ApplicationMainTest, AFullTerminalInNonBlockingModeIsWaitedFor) {
+    ProgramRun run;
+    run.terminal = true;
+    run.nonBlocking = true;
+    SignalledProgram program(root_, "non-blocking", run);
+    std::string pasted;
+    for (int i = 0; i < 60; ++i) pasted += "help\r";
+    pasted += "quit\r";
+    // The person pastes, and reads nothing until the program waits for the terminal (or has ended).
+    const pid_t pid = program.pid();
+    const int ended = program.ended();
+    test_support::TerminalPerson person(
+        program.takeTerminalFarEnd(), {{"> ", pasted, {}, [pid, ended] { return endsOrWaitsIn(pid, ended, kPolls); }}},
+        ended);
+    const auto [told, status] = program.end();
+    person.finish();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
+    const std::string& shown = person.shown();
+    std::size_t helps = 0;
+    for (std::size_t at = shown.find("  quit                      leave"); at != std::string::npos;
+         at = shown.find("  quit                      leave", at + 1)) {
+        ++helps;
+    }
+    EXPECT_EQ(helps, 60u);
+}
+
+// A script read from a named pipe whose writer keeps it open ends at a quit signal while it waits
+// for its next line, and the program takes the quit road.
+TEST_F(ApplicationMainTest, AQuitSignalEndsAScriptWaitingOnANamedPipe) {
+    const std::string pipe = root_ + "/commands.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The writer, which stays (open for reading too, so that opening it never waits).
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "ssid first\n", 11), 11);
+    ProgramRun run;
+    run.options = {"--script", pipe};
+    run.ssid = [](const std::optional<std::string>&, int told) { (void)!::write(told, "s", 1); };
+    SignalledProgram program(root_, "named-pipe", run);
+    ASSERT_TRUE(program.tells('s')) << "the first line ran";
+    // It waits for the next line: in a read, or in a wait for the pipe.
+    std::initializer_list<long> waits = {SYS_read,
+#ifdef SYS_poll
+                                         SYS_poll,
+#endif
+                                         SYS_ppoll};
+    ASSERT_TRUE(endsOrWaitsIn(program.pid(), program.ended(), waits));
+    program.signal(SIGTERM);
+    const auto [told, status] = program.end();
+    ::close(writer);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+}
+
+// A second quit signal that ends the program at once while the person's line editor has the
+// terminal (the first one waits for a command that does not end) leaves the terminal in the mode it
+// was found in.
+TEST_F(ApplicationMainTest, ASecondQuitSignalLeavesTheTerminalInItsMode) {
+    ProgramRun run;
+    run.terminal = true;
+    // A command that never ends, telling each quit signal that interrupts it (one that comes before
+    // its wait interrupts the wait).
+    run.ssid = [](const std::optional<std::string>&, int told) {
+        sigset_t quits;
+        sigset_t others;
+        ::sigemptyset(&quits);
+        ::sigaddset(&quits, SIGTERM);
+        ::sigaddset(&quits, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &quits, &others);
+        (void)!::write(told, "h", 1);
+        for (;;) {
+            ::sigsuspend(&others);
+            (void)!::write(told, "p", 1);
+        }
+    };
+    SignalledProgram program(root_, "held-terminal", run);
+    test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "ssid held\r"}}, program.ended());
+    ASSERT_TRUE(program.tells('h')) << "the command runs";
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.tells('p')) << "the first signal came";
+    program.signal(SIGINT);
+    const auto [told, status] = program.end();
+    person.finish();
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_TRUE(inMode(program.terminal(), program.startMode()));
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ScreenOutput.h"
+
+#include <cstdio>
+#include <streambuf>
+
+namespace ui {
+
+class CommandLines;
+class QuitSignals;
+
+// The lines a person types at a terminal, read through GNU Readline's callback interface from the
+// caller's run loop: the line being typed shows after the prompt "> " and can be edited there (the
+// lines typed before come back with the arrow keys, kept in memory only; Tab is a character as any
+// other), and a line of any length reaches the commands whole. While the editor lives the terminal
+// is in the editor's own mode, and it is as it was found once the editor has gone, or once the
+// input has ended. The screens printed meanwhile through `screen` show above the typed line, which
+// is drawn again below them. The library's own signal handlers stay off: the quit signals are the
+// program's (QuitSignals), which put the terminal back before a second one ends the process at once.
+// One editor at a time.
+class LineEditor : public ScreenOutput::TypedLine {
+public:
+    // Takes the terminal `fd` over and shows the prompt. The editor writes to `terminal`, the
+    // buffer `screen` hands its text on to; `signals` may be null. All of them outlive the editor.
+    // Throws std::system_error when the terminal cannot be taken over.
+    LineEditor(int fd, ScreenOutput& screen, std::streambuf& terminal, QuitSignals* signals);
+    // Clears the prompt and the line being typed, and gives the terminal its mode back.
+    ~LineEditor();
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
+    // Takes what the terminal has ready (call it when `fd` is readable): a line ended (Return)
+    // joins `lines`. At the end of the input (Ctrl-D on an empty line, a terminal gone) `lines` is
+    // finished, the terminal has its mode back, what follows starts on a line of its own, and
+    // ended() is true.
+    void read(CommandLines& lines);
+    bool ended() const { return ended_; }
+
+    void putAside() override;
+    void putBack() override;
+
+private:
+    static void onLine(char* line);
+
+    ScreenOutput& screen_;
+    QuitSignals* signals_;
+    std::FILE* input_ = nullptr;
+    std::FILE* output_ = nullptr;
+    CommandLines* lines_ = nullptr;
+    bool ended_ = false;
+    bool aside_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,189 @@
+#include "sample_screens.h"
+#include "ui_test_support.h"
+
+#include "DescriptorOutput.h"
+#include "Label.h"
+#include "QuitSignals.h"
+#include "Shell.h"
+
+#include "RunLoop.h"
+#include "TerminalPerson.h"
+
+#include <gmock/gmock.h>
+
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace ui::testing {
+namespace {
+
+using ::testing::IsEmpty;
+
+using Step = test_support::TerminalPerson::Step;
+
+// A feedback screen with a text field and a notice label, on a pseudo-terminal whose far end a
+// person holds (TerminalPerson); the shell reads the terminal through its line editor and prints there.
+class ShellTerminalTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        auto screen = std::make_shared<RecordingScreen>("反馈");
+        show(std::make_shared<NavigationController>(screen));
+        field = std::make_shared<TextField>(Rect{20, 20, 280, 31});
+        field->setPlaceholder("反馈内容");
+        screen->view()->addSubview(field);
+        notice = std::make_shared<Label>(Rect{20, 60, 280, 24});
+        notice->setText("没有新消息");
+        screen->view()->addSubview(notice);
+        driver.settle();
+        ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+    }
+    void TearDown() override {
+        if (terminal >= 0) ::close(terminal);
+        if (person) person->finish();
+        UiTest::TearDown();
+    }
+
+    // Runs the shell on the terminal, its screen printed there as the program prints to standard
+    // output, while the person takes `steps`; the shell's exit status. The terminal is closed once
+    // the shell has ended, and the person then finishes.
+    int run(std::vector<Step> steps, QuitSignals* signals = nullptr) {
+        person = std::make_unique<test_support::TerminalPerson>(master, std::move(steps));
+        DescriptorOutput output(terminal);
+        std::ostream screen(&output);
+        int status = -1;
+        {
+            Shell shell(screen);
+            if (signals != nullptr) shell.quitOnSignals(*signals);
+            status = shell.runTerminal(terminal);
+        }
+        termios after{};
+        EXPECT_EQ(::tcgetattr(terminal, &after), 0);
+        modeKept = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                   after.c_oflag == before.c_oflag && after.c_cc[VMIN] == before.c_cc[VMIN];
+        ::close(std::exchange(terminal, -1));
+        person->finish();
+        return status;
+    }
+
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<Label> notice;
+    int master = -1;
+    int terminal = -1;
+    termios before{};
+    std::unique_ptr<test_support::TerminalPerson> person;
+    // Whether the terminal had its line settings back when the shell ended.
+    bool modeKept = false;
+};
+
+// The first screen, then the prompt below it.
+const std::vector<Step> kAtThePrompt{{"没有新消息", ""}, {"> ", ""}};
+
+std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+// A line longer than a terminal's own line limit (4,095 bytes) reaches the command whole, and
+// Ctrl-D on an empty line ends the input.
+TEST_F(ShellTerminalTest, ALineLongerThanTheTerminalsOwnLimitRunsWhole) {
+    std::string text;
+    for (int i = 0; i < 2500; ++i) text += i % 50 == 10 ? "。 " : "反馈";
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "type 反馈内容 = " + text + "\r"},
+                                                   {"=== 反馈 ===", ""},
+                                                   {"> ", "\x04"}}),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown().substr(0, 2000);
+    EXPECT_EQ(field->text(), text);
+    EXPECT_TRUE(modeKept);
+}
+
+// A screen printed while a line is half typed shows above it, the line drawn again below it, and
+// the line typed on runs whole.
+TEST_F(ShellTerminalTest, AScreenPrintedWhileALineIsTypedShowsAboveIt) {
+    const fnd::RunLoop::Handle shell = fnd::RunLoop::current().handle();
+    const auto news = [&] { shell.post([this] { notice->setText("有新消息"); }); };
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "type 反馈内容 = 我"},
+                                                   {"反馈内容 = 我", "", news},
+                                                   {"有新消息", ""},
+                                                   {"> type 反馈内容 = 我", "的\r"},
+                                                   {"=== 反馈 ===", ""},
+                                                   {"> ", "\x04"}}),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    EXPECT_EQ(field->text(), "我的");
+}
+
+// The lines typed before come back with the up arrow, to be run again or typed on; Tab is a
+// character of the line as any other.
+TEST_F(ShellTerminalTest, LinesTypedBeforeComeBackAndTabIsTyped) {
+    const std::string upArrow = "\x1b[A";
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "type 反馈内容 = 一\r"},
+                                                   {"{一|}", upArrow + "二\r"},
+                                                   {"{一二|}", "type 反馈内容 = 甲\t乙\r"},
+                                                   {"{甲", "\x04"}}),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    EXPECT_EQ(field->text(), "甲\t乙");
+}
+
+// A descriptor that is no terminal has no line editor.
+TEST_F(ShellTerminalTest, OnlyATerminalIsRead) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::ostringstream printed;
+    Shell shell(printed);
+
+    EXPECT_THROW(shell.runTerminal(ends[0]), std::system_error);
+
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<Step> steps;
+    bool signalled;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellTerminalEndTest : public ShellTerminalTest, public ::testing::WithParamInterface<EndCase> {};
+
+// However the shell ends, the terminal has its line settings back.
+TEST_P(ShellTerminalEndTest, TheTerminalHasItsModeBackAtTheEnd) {
+    const EndCase& c = GetParam();
+    QuitSignals signals;
+
+    EXPECT_EQ(run(kAtThePrompt + c.steps, &signals), 0);
+
+    EXPECT_TRUE(modeKept);
+    EXPECT_EQ(signals.received(), c.signalled ? SIGTERM : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ShellTerminalEndTest,
+    ::testing::Values(EndCase{"Quit", {{"", "quit\r"}}, false},
+                      EndCase{"EndOfInput", {{"", "\x04"}}, false},
+                      EndCase{"QuitSignalWhileTyping", {{"", "tap 反"}, {"tap 反", "", [] { ::kill(::getpid(), SIGTERM); }}}, true}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ui::testing
