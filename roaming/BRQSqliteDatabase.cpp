@@ -1,5 +1,6 @@
 #include "BRQSqliteDatabase.h"
 
+#include "BRQRollbackJournal.h"
 #include "BRQSqliteOpenedFile.h"
 #include "TestingWatch.h"
 
@@ -54,11 +55,15 @@ Failure errnoFailure(const std::string& path, int cause) {
 
 // The descriptor of the regular file at `path`, opened for reading without waiting and without
 // following a symbolic link, with the file's size in `size`; -1, with the cause in `failure`, for
-// anything else.
-int openRegularFile(const std::string& path, off_t* size, Failure* failure) {
+// anything else. With `missing`, nothing at `path` is told there instead of in `failure`.
+int openRegularFile(const std::string& path, off_t* size, Failure* failure, bool* missing = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int cause = errno;
+        if (cause == ENOENT && missing != nullptr) {
+            *missing = true;
+            return -1;
+        }
         *failure = cause == ELOOP ? Failure{path + " is a symbolic link", false} : errnoFailure(path, cause);
         return -1;
     }
@@ -115,6 +120,28 @@ std::optional<std::string> nameInRealFolder(const std::string& path, Failure* fa
     std::string name = std::string(real) + "/" + given.filename().string();
     std::free(real);
     return name;
+}
+
+// Why SQLite, through `handle`, may not play the rollback journal at `journal` into its database
+// (BRQRollbackJournal); nothing when it may, when it would play nothing, or when none stands there.
+std::optional<Failure> journalFailure(sqlite3* handle, const std::string& journal) {
+    Failure failure;
+    off_t size = 0;
+    bool missing = false;
+    const int fd = openRegularFile(journal, &size, &failure, &missing);
+    if (missing) return std::nullopt;
+    if (fd < 0) return failure;
+    sqlite3_file* database = nullptr;
+    std::optional<BRQRollbackJournal::Failure> refused;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &database) != SQLITE_OK || database == nullptr ||
+        database->pMethods == nullptr) {
+        refused = BRQRollbackJournal::Failure{journal + ": SQLite gives no access to its database", true};
+    } else {
+        refused = BRQRollbackJournal::check(fd, journal, database);
+    }
+    ::close(fd);
+    if (!refused) return std::nullopt;
+    return Failure{std::move(refused->cause), refused->mayPass};
 }
 
 // The steps a statement of the file of `size` bytes may run.
@@ -174,6 +201,13 @@ std::unique_ptr<BRQSqliteDatabase> BRQSqliteDatabase::open(const std::string& pa
         if (const int injected = watchedOpenError(path)) return fail(errnoFailure(path, injected));
         result = sqlite3_open_v2(name->c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                                  "unix");
+        // Before SQLite reads anything, which would play a hot journal.
+        if (result == SQLITE_OK) {
+            if (std::optional<Failure> refused = journalFailure(handle, *name + companionSuffixes()[0])) {
+                sqlite3_close_v2(handle);
+                return fail(std::move(*refused));
+            }
+        }
         break;
     }
     }

@@ -33,8 +33,14 @@ struct sqlite3;
 //   are looked at first: the file must be a regular file of this process's user, each companion
 //   one or nothing, so SQLite neither waits on a named pipe there nor fails on a link for good.
 //   The file is opened by its name in its folder's real path, and SQLite refuses a symbolic link in that
-//   path (SQLITE_OPEN_NOFOLLOW) and at a companion's name. A file or companion replaced between the
-//   look and SQLite's open by another process of the same user is outside this check.
+//   path (SQLITE_OPEN_NOFOLLOW) and at a companion's name. Before SQLite reads anything, its rollback
+//   journal is read as BRQRollbackJournal judges it: one that names a super-journal (these databases
+//   never take part in a transaction across databases), or whose header would have SQLite write
+//   pages of another size than the file's or grow the file beyond what the journal holds, fails the
+//   open for good, and SQLite never looks at, reads or removes the file it names. No file but the
+//   database and its companions is then opened, read or removed on its behalf. A file or companion
+//   replaced between the look and SQLite's open by another process of the same user is outside
+//   this check.
 // - A connection of either mode waits up to kBusyMilliseconds for a lock another connection holds
 //   before a statement fails as busy.
 // - SQLite runs in its defensive mode and does not trust the file's schema (views and triggers
@@ -57,7 +63,8 @@ public:
 
     // Nothing, with the cause in `error`, when the file cannot be opened. `mayPass` tells whether
     // the cause may pass (out of descriptors or memory, an I/O error) rather than being what is at
-    // the path (nothing, no regular file, a symbolic link, a companion that is no regular file).
+    // the path (nothing, no regular file, a symbolic link, a companion that is no regular file, a
+    // journal that may not be played).
     static std::unique_ptr<BRQSqliteDatabase> open(const std::string& path, Mode mode, std::string* error = nullptr,
                                                    bool* mayPass = nullptr);
 
@@ -73,7 +80,9 @@ public:
     // the connection closes. A journal or log that holds nothing to bring back changes nothing.
     // Nothing is done when neither stands there, whatever else stands at a companion's name. What
     // stands there and is no regular file of this user is never followed or waited on: beside a
-    // journal or log, it keeps the database from its last commit, which fails (not passing).
+    // journal or log, it keeps the database from its last commit, which fails (not passing); so
+    // does a journal that ReadWrite refuses to play (one that names a super-journal, or whose header
+    // does not fit the database), whose database is left as it was.
     // False, with the cause in `error` and in `mayPass` whether it may pass (as open() tells it,
     // or a lock another connection held past kBusyMilliseconds), when that road failed.
     static bool recoverCommitted(const std::string& path, std::string* error = nullptr, bool* mayPass = nullptr);

@@ -8,6 +8,7 @@
 #include "HeldFileRead.h"
 #include "HotJournal.h"
 #include "LogFile.h"
+#include "MadeFolder.h"
 #include "NamedPipes.h"
 #include "OutOfMemorySqliteFile.h"
 #include "roaming_fixture.h"
@@ -719,6 +720,83 @@ TEST_F(RoamingManagerTest, AConfigurationStoreWithSomethingOtherThanAFileBesideI
         roaming_.reset();
         removeSetAside(store);
         std::filesystem::resize_file(log, 0);
+    }
+}
+
+// A journal beside the phone book or the configuration store that names another file (these
+// databases never take part in a transaction across databases), or whose header would grow its
+// database far beyond what the journal holds, is a recovery that cannot be done: the set-up sets the
+// database aside with its journal, as any database that cannot be brought to its last commit, and
+// takes the bundle's. Nothing the journal names is looked at, waited on, read or removed.
+TEST_F(RoamingManagerTest, ADatabaseWhoseJournalMayNotBePlayedIsSetAsideAndWhatItNamesIsLeftAlone) {
+    const std::string book = fnd::Paths::documentPath("roamingpb.dat");
+    const std::string store = fnd::Paths::documentPath("roamingcfg.dat");
+    const std::string outside = std::filesystem::temp_directory_path() / ("tivoro-outside-" + std::to_string(::getpid()));
+    const test_support::MadeFolder outsideFolder(outside);
+    const std::string secret = outside + "/secret.dat";
+    const std::string pipe = home.root() + "/pipe";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& journal, test_support::NamedPipes&)> alter;
+        std::string told;
+    } journals[] = {
+        {"a journal naming a file outside the home",
+         [&](const std::string& journal, auto&) { test_support::nameSuperJournal(journal, secret); },
+         " names another file (a super-journal), which no journal of this database does"},
+        {"a journal naming a named pipe",
+         [&](const std::string& journal, auto& pipes) {
+             pipes.put(pipe);
+             test_support::nameSuperJournal(journal, pipe);
+         },
+         " names another file (a super-journal), which no journal of this database does"},
+        {"a journal whose header says 200,000,000 pages",
+         [](const std::string& journal, auto&) {
+             test_support::setJournalField(journal, test_support::kJournalOriginalPages, 200'000'000);
+         },
+         " would make its database 200000000 pages long"},
+    };
+    const struct {
+        std::string path;
+        const char* what;
+    } databases[] = {{book, "roaming phone book"}, {store, "roaming configuration store"}};
+    const std::string log = home.root() + "/log.txt";
+    const test_support::LogFile logFile(log);
+    ASSERT_TRUE(logFile.writes());
+    for (const auto& database : databases) {
+        for (const auto& journal : journals) {
+            SCOPED_TRACE(std::string(database.what) + ", " + journal.name);
+            ASSERT_TRUE(fnd::FileManager::writeAtomically(secret, "outside the home"));
+            writeRoamingDatabases({"Only-Here"});
+            ASSERT_TRUE(BRQConfigDbManager::sharedInstance().initWithDbPath(store) == 0);
+            ASSERT_EQ(BRQConfigDbManager::sharedInstance().setValue("kept aside", "DefaultCheckingPageContent"), 0);
+            test_support::putHotJournalBeside(database.path);
+            test_support::NamedPipes pipes;
+            journal.alter(database.path + "-journal", pipes);
+            const std::optional<std::string> kept = fnd::FileManager::readFile(database.path);
+            const std::optional<std::string> journalBytes = fnd::FileManager::readFile(database.path + "-journal");
+            RoamingManager& roaming = start("Elsewhere");
+            EXPECT_FALSE(pipes.waited());
+            EXPECT_EQ(fnd::FileManager::readFile(secret), "outside the home");
+            EXPECT_TRUE(fnd::FileManager::readFile(database.path + ".unreadable") == kept);
+            EXPECT_TRUE(fnd::FileManager::readFile(database.path + ".unreadable-journal") == journalBytes);
+            EXPECT_FALSE(std::filesystem::exists(database.path + "-journal"));
+            // The bundle's database serves in place of the one set aside.
+            const bool bookAside = database.path == book;
+            EXPECT_EQ(roaming.isBriscaWISPrSSID("Merlion-Net"), bookAside);
+            EXPECT_EQ(roaming.isBriscaWISPrSSID("Only-Here"), !bookAside);
+            std::string content;
+            EXPECT_EQ(BRQConfigDbManager::sharedInstance().getValue(&content, "DefaultCheckingPageContent"), 0);
+            EXPECT_EQ(content == "kept aside", bookAside);
+            const std::string logged = logFile.text();
+            EXPECT_NE(logged.find(std::string(database.what) + ": " + database.path + "-journal" + journal.told),
+                      std::string::npos)
+                << logged;
+            EXPECT_NE(logged.find("; kept as " + database.path + ".unreadable"), std::string::npos) << logged;
+            roaming_.reset();
+            removeSetAside(database.path);
+            std::filesystem::remove(pipe);
+            std::filesystem::resize_file(log, 0);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -56,6 +58,45 @@ inline void leaveUncommittedWrite(const std::string& path, const std::string& sq
         std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(copy + "-journal", path + "-journal", std::filesystem::copy_options::overwrite_existing);
     });
+}
+
+// `value` as 4 bytes, big-endian, as SQLite's journals hold numbers.
+inline std::string bigEndian32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// Fields of a rollback journal's first header, 32-bit big-endian each.
+constexpr std::uint64_t kJournalOriginalPages = 16;  // the database's size in pages before the transaction
+constexpr std::uint64_t kJournalSectorSize = 20;
+constexpr std::uint64_t kJournalPageSize = 24;
+
+// Writes `value` over the field at `offset` of the first header of the journal at `journal`.
+inline void setJournalField(const std::string& journal, std::uint64_t offset, std::uint32_t value) {
+    std::fstream file(journal, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.seekp(static_cast<std::streamoff>(offset)) << bigEndian32(value)) << journal;
+}
+
+// The field at `offset` of the first header of the journal at `journal`.
+inline std::uint32_t journalField(const std::string& journal, std::uint64_t offset) {
+    std::ifstream file(journal, std::ios::binary);
+    unsigned char bytes[4] = {};
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    EXPECT_TRUE(file) << journal;
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Ends the rollback journal at `journal` with the record by which a journal of a transaction across
+// databases names its super-journal, as SQLite reads it: `name`, its length, the checksum (the
+// name's bytes, as SQLite's signed characters, added up) and the journal's magic.
+inline void nameSuperJournal(const std::string& journal, const std::string& name) {
+    std::uint32_t checksum = 0;
+    for (const char c : name) checksum += static_cast<std::uint32_t>(static_cast<signed char>(c));
+    std::ofstream file(journal, std::ios::binary | std::ios::app);
+    ASSERT_TRUE(file << name << bigEndian32(static_cast<std::uint32_t>(name.size())) << bigEndian32(checksum)
+                     << bigEndian32(0xd9d505f9) << bigEndian32(0x20a163d7))
+        << journal;
 }
 
 }  // namespace test_support
