@@ -245,15 +245,15 @@ public:
 TEST_F(UiTest, ARefreshBegunAsAListLoadsShowsBelowTheBarAndEndsWithTheListRestingThere) {
     auto screen = std::make_shared<RefreshingList>();
     show(std::make_shared<NavigationController>(screen));
-    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n");
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n(more below)\n");
 
     screen->header->endRefreshing();
     EXPECT_EQ(screen->list->contentInset().top, 64);
     EXPECT_EQ(screen->list->contentOffset().y, -64);
-    EXPECT_EQ(driver.screen(), "=== 列表 ===\n第一行\n");
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n第一行\n(more below)\n");
 
     driver.pullToRefresh();
-    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n");
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n(more below)\n");
 }
 
 TEST_F(ScrollTest, ContentOutsideTheScrollViewIsNotOnScreen) {
