@@ -22,6 +22,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// How many times `part` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 class ShellTest : public UiTest {
 protected:
     void SetUp() override {
@@ -113,11 +120,7 @@ TEST_F(ShellTest, AWaitOfNoEndIsRefused) {
     std::istringstream in("wait inf\nwait 1e9999\nwait infinity\nwait nan\nwait -1\nwait 0.5\n");
     signalled.runScript(in);
     quit->invalidate();
-    const std::string output = printed.str();
-    const std::string refusal = "! wait needs a number of seconds\n";
-    std::size_t refusals = 0;
-    for (std::size_t at = output.find(refusal); at != std::string::npos; at = output.find(refusal, at + 1)) ++refusals;
-    EXPECT_EQ(refusals, 5u) << output;
+    EXPECT_EQ(occurrences(printed.str(), "! wait needs a number of seconds\n"), 5u) << printed.str();
     EXPECT_EQ(fnd::Clock::now(), before + 0.5);
     EXPECT_EQ(signals.received(), 0);
 }
@@ -204,10 +207,9 @@ TEST_F(ShellTest, PositionHandsTheDevicesPlaceToTheHook) {
         "position 30.66 104.06\nposition -33.87 151.21\nposition none\nposition 91 0\nposition 0 -180.5\n"
         "position 30.66\nposition north east\nposition 30.66 104.06 0\nposition nan 0\nposition\nhelp\n");
     EXPECT_THAT(positions, ElementsAre("30.660000,104.060000", "-33.870000,151.210000", "none"));
-    const std::string refusal = "! position needs a latitude (-90 to 90) and a longitude (-180 to 180) in degrees, or none";
-    std::size_t refusals = 0;
-    for (std::size_t at = output.find(refusal); at != std::string::npos; at = output.find(refusal, at + 1)) ++refusals;
-    EXPECT_EQ(refusals, 6u) << output;
+    EXPECT_EQ(occurrences(output, "! position needs a latitude (-90 to 90) and a longitude (-180 to 180) in degrees, or none"),
+              6u)
+        << output;
     EXPECT_THAT(output, HasSubstr("! position needs a latitude and a longitude, or none"));
     EXPECT_THAT(output, HasSubstr("  position LAT LON | none   move the device to that latitude and longitude"));
 }
