@@ -123,6 +123,9 @@ void HttpUtil::connectionDidFailWithError(fnd::URLConnection& connection, const 
     }
     finished_ = true;
     failed_ = true;
+    // An exchange the platform cancelled (the program's quit stops loading) ends as cancel() ends
+    // one: nothing is told of it.
+    if (error.code() == fnd::URLError::Cancelled) return;
     if (delegate_) delegate_->httputilDidfailed(*this);
 }
 

@@ -27,7 +27,10 @@ class HttpUtilDelegate;
 // goes away first must cancel() it (or clear its delegate) in its destructor: the delegate is not
 // owned.
 //
-// Starting an exchange ends the one still running without any callback for it. Completion and
+// Starting an exchange ends the one still running without any callback for it, and so does the
+// platform's cancel of an exchange (a failure with fnd::URLError::Cancelled, which
+// fnd::URLConnection::stopLoading gives when the program quits): error() holds it, a blocking call
+// returns what had arrived, and the delegate hears nothing. Completion and
 // closing run under a re-entrant lock, so a delegate may start a new exchange on the same object
 // from inside httputilDidFinishLoading.
 class HttpUtil : public std::enable_shared_from_this<HttpUtil>, private fnd::URLConnectionDelegate {

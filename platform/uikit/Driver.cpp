@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace ui {
 
@@ -692,7 +693,9 @@ void Driver::act(const ScreenElement& e, const std::string& name) {
     throw DriverError(quoted(name) + " cannot be tapped");
 }
 
-void Driver::stopTypingWhen(std::function<bool()> stop) { typingStop_ = std::move(stop); }
+void Driver::stopWhen(std::function<bool()> stop) { stop_ = std::move(stop); }
+
+bool Driver::stopping() const { return stop_ && stop_(); }
 
 void Driver::typeInPieces(const std::string& text, const View* focused,
                           const std::function<void(const std::string&)>& first,
@@ -703,7 +706,7 @@ void Driver::typeInPieces(const std::string& text, const View* focused,
         return;
     }
     for (std::size_t start = 0; start < characters.size(); start += kTypingPiece) {
-        if (start > 0 && typingStop_ && typingStop_()) return;
+        if (start > 0 && stopping()) return;
         if (start > 0 && focused != nullptr && !focused->isFirstResponder()) return;
         std::string piece;
         const std::size_t end = std::min(characters.size(), start + kTypingPiece);
@@ -1203,20 +1206,42 @@ ScrollView& Driver::scrollTarget(const std::string& target, bool refreshing) con
     throw DriverError(refreshing ? "nothing on screen refreshes by pulling" : "nothing on screen scrolls");
 }
 
-void Driver::scroll(int pages, const std::string& target) {
+void Driver::scroll(long pages, const std::string& target) {
     checkNoPopup("scroll");
     ScrollView& view = scrollTarget(target, false);
     auto keep = view.weak_from_this().lock();
     Size size = view.bounds().size;
     bool horizontal = view.contentSize().width > size.width && view.contentSize().height <= size.height;
-    int direction = pages < 0 ? -1 : 1;
-    for (int i = 0; i < std::abs(pages); ++i) {
+    const int direction = pages < 0 ? -1 : 1;
+    // The magnitude of the count, also of the most negative one.
+    const unsigned long swipes = pages < 0 ? 0UL - static_cast<unsigned long>(pages) : static_cast<unsigned long>(pages);
+    // Where a swipe left the view: its offset and the screen. A swipe that leaves them as they were
+    // reached nothing more; one that brings back an earlier place goes round, and so would every
+    // round after it.
+    using Place = std::tuple<double, double, std::string>;
+    const auto place = [&] { return Place{view.contentOffset().x, view.contentOffset().y, screen()}; };
+    Place last = place();
+    std::map<Place, unsigned long> seen{{last, 0}};
+    for (unsigned long done = 0; done < swipes;) {
+        if (done > 0 && stopping()) {
+            return;
+        }
         // A swipe moves the finger most of a page; the paging or the end of the content does the rest.
         double distance = view.isPagingEnabled() ? 0.6 : 0.9;
         Point translation = horizontal ? Point{-direction * distance * size.width, 0}
                                        : Point{0, -direction * distance * size.height};
         view.drag(translation);
         settle();
+        ++done;
+        Place now = place();
+        if (now == last || view.window() == nullptr) {
+            return;
+        }
+        if (auto [earlier, fresh] = seen.emplace(now, done); !fresh) {
+            const unsigned long round = done - earlier->second;
+            done += (swipes - done) / round * round;
+        }
+        last = std::move(now);
     }
 }
 
@@ -1269,6 +1294,12 @@ void Driver::swipeFromLeftEdge(const std::vector<double>& fractions) {
     }
     double width = w.bounds().width();
     for (std::size_t i = 0; i < fractions.size(); ++i) {
+        if (i > 0 && stopping()) {
+            const double x = fractions[i - 1] * width;
+            front->firePan(GestureRecognizer::State::Cancelled, {x, w.bounds().height() / 2}, {x, 0});
+            settle();
+            return;
+        }
         GestureRecognizer::State state = i == 0 ? GestureRecognizer::State::Began
                                          : i + 1 == fractions.size() ? GestureRecognizer::State::Ended
                                                                      : GestureRecognizer::State::Changed;

@@ -60,12 +60,14 @@ public:
     // Taps the input named by `field` and types `text` over its contents.
     void typeInto(const std::string& field, const std::string& text);
     // A long text is typed kTypingPiece characters at a time, each one offered to the input as a
-    // person's typing offers it. Before each piece after the first, `stop` is asked: once it holds
-    // (a person's quit signal came, say), the rest of the text is left untyped, however long each
-    // character takes the input's delegate. The rest is left untyped too once the input of the
-    // window's focus lost it (its delegate moved the focus or popped its screen, say).
+    // person's typing offers it. The rest is left untyped once the input of the window's focus lost
+    // it (its delegate moved the focus or popped its screen, say).
     static constexpr std::size_t kTypingPiece = 1024;
-    void stopTypingWhen(std::function<bool()> stop);
+    // An action as long as its command line makes it (a long text typed, many pages scrolled, a
+    // swipe through many points) asks `stop` before each of its steps after the first: before each
+    // piece of a text, each swipe of a scroll, each move of a swipe's finger. Once it holds (a
+    // person's quit came, say) the action ends there, however long each step takes the screen.
+    void stopWhen(std::function<bool()> stop);
     void pressReturn();
     // The front table (see above); the row is scrolled into sight first.
     void selectRow(int row, int section = 0);
@@ -92,11 +94,16 @@ public:
     void switchTab(int index);
     void switchTab(const std::string& title);
     // Swipes `pages` pages (negative: back) on the scroll view named by `target`, or on the front-most
-    // paging scroll view, else the front-most scrollable one.
-    void scroll(int pages, const std::string& target = {});
+    // paging scroll view, else the front-most scrollable one. The swipes stop where the content can
+    // go no further (a swipe that leaves the view's offset and the screen as they were, or that
+    // took the view off the window) and at the stop (stopWhen); swipes that would only bring the
+    // view round again to where it already was, as on pages that go round (a carousel), are
+    // skipped, ending where all of them would have ended.
+    void scroll(long pages, const std::string& target = {});
     void pullToRefresh(const std::string& target = {});
     // A pan from the left screen edge, through the given fractions of the screen width (began at
-    // the first, ended at the last).
+    // the first, ended at the last). At the stop (stopWhen) the pan is cancelled where the finger
+    // is.
     void swipeFromLeftEdge(const std::vector<double>& fractions);
 
     // Moves time on by `seconds`: virtual time advances (firing the timers in order), real time runs
@@ -147,7 +154,10 @@ private:
                       const std::function<void(const std::string&)>& first,
                       const std::function<void(const std::string&)>& next) const;
 
-    std::function<bool()> typingStop_;
+    // Whether a long action is to stop (stopWhen).
+    bool stopping() const;
+
+    std::function<bool()> stop_;
 };
 
 }  // namespace ui

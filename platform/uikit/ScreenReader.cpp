@@ -414,6 +414,7 @@ private:
 
     void picture(ImageView& image, const Rect& clip, bool rendered);
     void pagePosition(ScrollView& scroll, const Rect& visible, bool rendered);
+    void listContinues(ScrollView& scroll, const Rect& visible, bool rendered);
     void navigationBar(NavigationBar& bar, const Rect& clip, bool rendered);
     void toolbar(Toolbar& bar, const Rect& clip, bool rendered);
     void tabBar(TabBar& bar, const Rect& clip, bool rendered);
@@ -637,6 +638,7 @@ void Walker::walkView(View& view, const Rect& clip, bool rendered) {
     }
     if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
         pagePosition(*scroll, childClip, rendered);
+        listContinues(*scroll, childClip, rendered);
     }
 }
 
@@ -667,6 +669,33 @@ void Walker::pagePosition(ScrollView& scroll, const Rect& visible, bool rendered
     e.names.clear();
     e.frame = {visible.x(), visible.maxY() - 0.5, visible.width(), 0.5};
     e.ownLine = true;
+    out.push_back(std::move(e));
+}
+
+// Content that scrolls up and down and goes on beyond what shows (rows below the last one in
+// sight, or above the first) says so below what shows of it: on the phone a person sees a row cut
+// at the edge and knows to scroll; in the text a row cut short shows only its parts in sight.
+void Walker::listContinues(ScrollView& scroll, const Rect& visible, bool rendered) {
+    // Less than this far from an end is at it.
+    constexpr double kAtEnd = 0.5;
+    if (scroll.isPagingEnabled() || !scroll.isScrollEnabled()) {
+        return;
+    }
+    const double offset = scroll.contentOffset().y;
+    const bool above = offset > scroll.minimumContentOffset().y + kAtEnd;
+    const bool below = offset < scroll.maximumContentOffset().y - kAtEnd;
+    if (!above && !below) {
+        return;
+    }
+    ScreenElement e;
+    e.kind = Kind::PageDots;
+    e.view = &scroll;
+    e.rendered = rendered;
+    e.ownLine = true;
+    e.lines.push_back(above && below ? "(more above and below)" : above ? "(more above)" : "(more below)");
+    // Below what shows of it: above a bar the screen lays over its lower edge (the tabs).
+    const double bottom = std::min(visible.maxY(), screenFrame(scroll).maxY() - scroll.barInsets().bottom);
+    e.frame = {visible.x(), std::max(visible.y(), bottom - 0.5), visible.width(), 0.5};
     out.push_back(std::move(e));
 }
 
@@ -1003,6 +1032,7 @@ void Walker::table(TableView& tableView, const Rect& clip, bool rendered) {
             walk(*sub, inner, rendered);
         }
     }
+    listContinues(tableView, inner, rendered);
 }
 
 void Walker::web(WebView& webView, const Rect& clip, bool rendered) {

@@ -12,6 +12,7 @@
 #include "RunLoop.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -55,7 +56,7 @@ std::optional<double> real(const std::string& text) {
     }
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(value >= 0)) {
+    if (*end != '\0' || !(value >= 0) || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -124,6 +125,8 @@ constexpr double kShowLimit = 30.0;
 Shell::Shell(std::ostream& out, ShellHooks hooks)
     : terminal_(*out.rdbuf()), screenOutput_(terminal_), out_(&screenOutput_), hooks_(std::move(hooks)) {
     Application::sharedApplication().setOutsideOpeningObserver([this](const std::string& line) { out_ << line << "\n"; });
+    // A long text typed, many pages scrolled or a long swipe stop once a quit was heard.
+    driver_.stopWhen([this] { return quitHeard(); });
 }
 
 Shell::~Shell() {
@@ -158,11 +161,11 @@ void Shell::help() {
             "  return                    the return key\n"
             "  row N [SECTION]           select row N (from 0) of the front table\n"
             "  row N [SECTION] (i)       tap the detail button (i) of that row\n"
-            "  delete N [SECTION]        swipe row N and confirm the deletion\n"
+            "  delete N [SECTION]        swipe row N and press the delete button it shows\n"
             "  alert BUTTON              press a button of the alert, sheet or pop-up on top\n"
             "  back                      the back button (the bar's, else the screen's own)\n"
             "  tab N | NAME              switch to a tab (from 0) or by its title\n"
-            "  scroll N [VIEW]           swipe N pages (negative: back)\n"
+            "  scroll N [VIEW]           swipe N pages (negative: back), as far as the content goes\n"
             "  pull [VIEW]               pull the front table (or VIEW) down to refresh it\n"
             "  swipe [F1 F2 ...]         swipe from the left screen edge through those fractions of\n"
             "                            the width (default 0.05 0.4 0.7)\n"
@@ -183,8 +186,6 @@ void Shell::help() {
 
 void Shell::quitOnSignals(QuitSignals& signals, std::function<void(int signal)> heard) {
     quitSignals_ = &signals;
-    // A long text being typed stops once a signal came, however slowly its input takes it.
-    driver_.stopTypingWhen([this] { return quitSignalled(); });
     // Whether a signal came is read from `signals` itself, so one that came before the watch
     // counts as well; the watch wakes the loop and tells `heard`.
     quitSignalWatch_ = fnd::RunLoop::current().watchFd(
@@ -271,8 +272,9 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         } else if (command == "row") {
             driver_.selectRow(static_cast<int>(*row), static_cast<int>(*section));
         } else {
+            // What the screen does then (takes the row away, asks first) shows on it.
             std::string title = driver_.deleteRow(static_cast<int>(*row), static_cast<int>(*section));
-            out_ << "(deleted with \"" << title << "\")\n";
+            out_ << "(swiped row " << *row << " and pressed \"" << title << "\")\n";
         }
     } else if (command == "alert") {
         needs("a button title");
@@ -293,7 +295,7 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         if (!pages) {
             throw DriverError("scroll needs a number of pages, not \"" + first + "\"");
         }
-        driver_.scroll(static_cast<int>(*pages), target);
+        driver_.scroll(*pages, target);
     } else if (command == "wait" && firstWord(rest).first == "for") {
         const std::string text = firstWord(rest).second;
         if (text.empty()) {

@@ -43,8 +43,8 @@ public:
     Shell& operator=(const Shell&) = delete;
 
     // From now on a quit signal (QuitSignals) ends the shell as "quit" does: a wait under way stops
-    // at once, a command under way finishes (a long text being typed stops between two of the
-    // driver's pieces: Driver::stopTypingWhen), and no further command runs. The shell's run loop
+    // at once, a command under way finishes (a long action, a text typed or pages scrolled, stops
+    // between two of its steps: Driver::stopWhen), and no further command runs. The shell's run loop
     // watches the signals: `heard` (may be empty) runs on it with the signal's number, once, the
     // first time it serves one, also while a command under way spins the loop in a wait of its
     // own, so that the program can end that wait. `signals` outlives the shell.

@@ -20,6 +20,9 @@ class Window;
 //                                           pictures covered by a later one left out; taller
 //                                           than 50 points on a line of its own)
 //   (page 1/3: scroll 1 for the next)       paging scroll view without page dots beside it
+//   (more below)                            after what shows of a list (a table, a scroll view)
+//                                           that goes on beyond it when scrolled up and down;
+//                                           "(more above)", "(more above and below)" alike
 //   -- §1 分享至社交好友 --                 table section header (§ index when several sections)
 //     0) 通过邮件推荐给好友 >               table rows with their index ("> " when selected,
 //                                           ⊖ in editing mode) and accessory (>, ✓, (i))

@@ -4,12 +4,17 @@
 
 #include "HttpServer.h"
 #include "LabCA.h"
+#include "LoopSpin.h"
+
+#include "URLConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +160,39 @@ TEST_F(HttpUtilTest, CancelReportsNothing) {
     drainMain();
     EXPECT_TRUE(recorder.events.empty());
     server.release();
+}
+
+// A program on its way out stops loading on its thread: the exchange that waits for a reply ends
+// as a cancel ends it, its delegate told nothing (a screen shows no network trouble as the program
+// quits), and a blocking exchange started later returns at once; error() says why each ended.
+TEST_F(HttpUtilTest, AnExchangeCancelledByTheQuitReportsNothing) {
+    server.enqueue("GET", "/frozen", lab::Answer::hang());
+    Recorder recorder;
+    std::optional<fnd::URLError> pendingError;
+    std::optional<fnd::URLError> laterError;
+    std::string laterBody = "unset";
+    // The quit stops loading for good on the thread that quits: one of the test's own.
+    std::thread program([&] {
+        auto pending = HttpUtil::create();
+        pending->DoHttpRequest(fnd::URLRequest(server.url("/frozen")), &recorder);
+        if (!test_support::spinUntil([&] { return server.requestCount() == 1; })) return;
+        fnd::URLConnection::stopLoading("the program is quitting");
+        test_support::serveReady();
+        pendingError = pending->error();
+        auto later = HttpUtil::create();
+        laterBody = later->DoHttpRequestAndWait(fnd::URLRequest(server.url("/later")));
+        laterError = later->error();
+    });
+    program.join();
+    server.release();
+
+    EXPECT_TRUE(recorder.events.empty());
+    for (const auto& error : {pendingError, laterError}) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), fnd::URLError::Cancelled);
+    }
+    EXPECT_EQ(laterBody, "");
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST_F(HttpUtilTest, DelegateMayStartTheNextExchangeFromItsCallbacks) {

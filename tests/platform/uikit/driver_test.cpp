@@ -12,6 +12,7 @@
 #include "NavigationController.h"
 #include "ProgressHUD.h"
 #include "ProgressHUDDelegate.h"
+#include "ScreenEdgePanGestureRecognizer.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "TabBarControllerDelegate.h"
@@ -88,14 +89,35 @@ TEST_F(DriverTest, ALongTextIsTypedInPiecesUntilItsStopHolds) {
     EXPECT_EQ(field->text(), text);
 
     int asked = 0;
-    driver.stopTypingWhen([&asked] { return ++asked == 2; });
+    driver.stopWhen([&asked] { return ++asked == 2; });
     driver.typeInto("长文本", std::string(3 * piece, 'c'));
     EXPECT_EQ(field->text(), std::string(2 * piece, 'c'));
 
     ASSERT_TRUE(textView->becomeFirstResponder());
-    driver.stopTypingWhen([] { return true; });
+    driver.stopWhen([] { return true; });
     driver.type(std::string(3 * piece, 'd'));
     EXPECT_EQ(textView->text(), std::string(piece, 'd'));
+}
+
+// A swipe through many points of the screen's width asks the driver's stop before each move after
+// the first: once it holds the pan is cancelled where the finger is, and goes no further.
+TEST_F(DriverTest, ASwipeIsCancelledWhereTheFingerIsAtTheDriversStop) {
+    std::vector<std::string> pans;
+    auto edge = std::make_shared<ScreenEdgePanGestureRecognizer>([&pans](GestureRecognizer& recognizer) {
+        const auto state = recognizer.state();
+        const double x = static_cast<PanGestureRecognizer&>(recognizer).translationInView(nullptr).x;
+        pans.push_back(std::string(state == GestureRecognizer::State::Began       ? "began"
+                                   : state == GestureRecognizer::State::Changed   ? "moved"
+                                   : state == GestureRecognizer::State::Cancelled ? "cancelled"
+                                                                                  : "ended") +
+                       " " + std::to_string(static_cast<int>(x)));
+    });
+    edge->setEdges(RectEdge::Left);
+    screen->view()->addGestureRecognizer(edge);
+    int asked = 0;
+    driver.stopWhen([&asked] { return ++asked == 2; });
+    driver.swipeFromLeftEdge({0.1, 0.2, 0.3, 0.4, 0.5});
+    EXPECT_THAT(pans, ElementsAre("began 32", "moved 64", "cancelled 64"));
 }
 
 struct FocusLoss {

@@ -332,11 +332,11 @@ TEST_F(PictureTest, ARowWhoseTextIsOutOfSightIsLeftOut) {
     table->setDataSource(&rows);
     add(table);
     // Rows 0 and 1 whole, the top 8 points of row 2.
-    EXPECT_EQ(driver.screen(), "  0) 省0\n  1) \n");
+    EXPECT_EQ(driver.screen(), "  0) 省0\n  1) \n(more below)\n");
     table->setFrame({0, 0, 320, 120});  // row 2's text half in sight
-    EXPECT_EQ(driver.screen(), "  0) 省0\n  1) \n  2) 省2\n");
+    EXPECT_EQ(driver.screen(), "  0) 省0\n  1) \n  2) 省2\n(more below)\n");
     table->setContentOffset({0, 40});  // the bottom 4 points of row 0, the top 28 of row 3
-    EXPECT_EQ(driver.screen(), "  1) \n  2) 省2\n  3) 省3\n");
+    EXPECT_EQ(driver.screen(), "  1) \n  2) 省2\n  3) 省3\n(more above and below)\n");
     table->setDataSource(nullptr);
 }
 
@@ -386,6 +386,7 @@ TEST_F(OverTheListTest, AToastPrintsOnALineOfItsOwnAfterTheScreenItStandsOver) {
               "  1) \n"
               "  2) 省2\n"
               "  3) 省3\n"
+              "(more below)\n"
               "请核对您的手机号\n");
     // The rows under it are still tapped.
     driver.tap("省2");
@@ -402,9 +403,59 @@ TEST_F(OverTheListTest, RowsScrolledUpBehindTheBarAreLeftOut) {
               "  2) 省2\n"
               "  3) 省3\n"
               "  4) 省4\n"
-              "  5) 省5\n");
+              "  5) 省5\n"
+              "(more above and below)\n");
     list->table->setContentOffset({0, top + 44 + 14});  // row 1's middle 8 points below it
     EXPECT_EQ(driver.screen().rfind("=== 开户地选择 ===\n  1) \n  2) 省2\n", 0), 0u) << driver.screen();
+}
+
+struct ListPosition {
+    const char* name;
+    double contentHeight;  // of ten lines 40 points apart in a list 200 high
+    double offset;
+    const char* shown;
+};
+
+void PrintTo(const ListPosition& c, std::ostream* os) { *os << c.name; }
+
+class ListPositionTest : public PictureTest, public ::testing::WithParamInterface<ListPosition> {};
+
+// A list that goes on beyond what shows of it says so below what shows, before what lies below it.
+TEST_P(ListPositionTest, AListSaysWhereItGoesOnBeyondWhatShows) {
+    auto list = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+    list->setContentSize({320, GetParam().contentHeight});
+    for (int line = 0; line < 10; ++line) {
+        auto label = std::make_shared<Label>(Rect{10, 40.0 * line, 200, 20});
+        label->setText("第" + std::to_string(line) + "行");
+        list->addSubview(label);
+    }
+    list->setContentOffset({0, GetParam().offset});
+    add(list);
+    auto below = std::make_shared<Label>(Rect{10, 320, 200, 20});
+    below->setText("页脚");
+    add(below);
+    EXPECT_EQ(driver.screen(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ListPositionTest,
+    ::testing::Values(ListPosition{"AtTheTop", 400, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n(more below)\n页脚\n"},
+                      ListPosition{"InTheMiddle", 400, 100, "第3行\n第4行\n第5行\n第6行\n第7行\n(more above and below)\n页脚\n"},
+                      ListPosition{"AtTheEnd", 400, 200, "第5行\n第6行\n第7行\n第8行\n第9行\n(more above)\n页脚\n"},
+                      ListPosition{"AllInSight", 200, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n页脚\n"}),
+    [](const ::testing::TestParamInfo<ListPosition>& info) { return std::string(info.param.name); });
+
+// A list that reaches down behind the tabs says that it goes on above them: what a person reads
+// as its end.
+TEST_F(UiTest, AListBehindTheTabsSaysItGoesOnAboveThem) {
+    auto list = std::make_shared<ListUnderBar>();
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({std::make_shared<NavigationController>(list)});
+    show(tabs);
+    list->table->setFrame(Screen::mainScreen().bounds());
+    driver.settle();
+    const std::string screen = driver.screen();
+    EXPECT_NE(screen.find("(more below)\n--- [开户地选择] ---\n"), std::string::npos) << screen;
 }
 
 TEST_F(RendererTest, WithoutAKeyWindowSaysSo) {

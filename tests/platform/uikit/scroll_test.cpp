@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace ui::testing {
 namespace {
 
@@ -62,6 +64,132 @@ TEST_F(ScrollTest, ASwipeTurnsOnePageAndComesToRestOnIt) {
     EXPECT_EQ(pager->contentOffset().x, 640);
     driver.scroll(-2);
     EXPECT_EQ(pager->contentOffset().x, 0);
+}
+
+// Counts the swipes a scroll view takes.
+class Swipes : public ScrollViewDelegate {
+public:
+    void scrollViewWillBeginDragging(ScrollView&) override { ++count; }
+    int count = 0;
+};
+
+struct ScrollEnd {
+    const char* name;
+    bool paging;       // the fixture's three pages side by side, else a list of 1000 points in 300
+    double start;      // the offset scrolled from, across or down
+    long pages;        // the scroll
+    double end;        // the offset the scroll ends at
+    int swipes;        // the swipes it takes: those that reach the end, and one that moves nothing
+};
+
+void PrintTo(const ScrollEnd& c, std::ostream* os) { *os << c.name; }
+
+class ScrollEndTest : public ScrollTest, public ::testing::WithParamInterface<ScrollEnd> {};
+
+// A scroll of more pages than the content holds, however many, stops where the content ends.
+TEST_P(ScrollEndTest, AScrollStopsWhereTheContentEnds) {
+    const ScrollEnd& c = GetParam();
+    Swipes swipes;
+    std::shared_ptr<ScrollView> view = pager;
+    if (!c.paging) {
+        pager->setHidden(true);
+        view = std::make_shared<ScrollView>(Rect{0, 200, 320, 300});
+        view->setContentSize({320, 1000});
+        root->view()->addSubview(view);
+    }
+    view->setContentOffset(c.paging ? Point{c.start, 0} : Point{0, c.start});
+    view->setDelegate(&swipes);
+    driver.scroll(c.pages);
+    EXPECT_EQ(c.paging ? view->contentOffset().x : view->contentOffset().y, c.end);
+    EXPECT_EQ(swipes.count, c.swipes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolls, ScrollEndTest,
+    ::testing::Values(ScrollEnd{"PagesOnAsFarAsTheyGo", true, 0, std::numeric_limits<long>::max(), 640, 3},
+                      ScrollEnd{"PagesBackAsFarAsTheyGo", true, 640, std::numeric_limits<long>::min(), 0, 3},
+                      ScrollEnd{"AListDownToItsEnd", false, 0, 1000, 700, 4},
+                      ScrollEnd{"AListUpToItsTop", false, 700, -1000, 0, 4}),
+    [](const ::testing::TestParamInfo<ScrollEnd>& info) { return std::string(info.param.name); });
+
+// Pages that go round, as a carousel's do: three slots side by side, the middle one in sight; a
+// swipe to either side turns the page and brings the slots back round the middle one.
+class Carousel : public ScrollViewDelegate {
+public:
+    static constexpr double kWidth = 320;
+    Carousel(ScrollView& view, int pages) : view_(view), pages_(pages) {
+        view.setPagingEnabled(true);
+        view.setContentSize({3 * kWidth, view.bounds().height()});
+        for (int slot = 0; slot < 3; ++slot) {
+            labels_.push_back(std::make_shared<Label>(Rect{slot * kWidth + 10, 10, 100, 20}));
+            view.addSubview(labels_.back());
+        }
+        view.setDelegate(this);
+        turn(0);
+    }
+    ~Carousel() override { view_.setDelegate(nullptr); }
+    void scrollViewWillBeginDragging(ScrollView&) override { ++swipes; }
+    void scrollViewDidEndDecelerating(ScrollView& view) override {
+        turn(view.contentOffset().x >= 2 * kWidth ? 1 : view.contentOffset().x <= 0 ? -1 : 0);
+    }
+    int page = 0;
+    int swipes = 0;
+
+private:
+    void turn(int by) {
+        page = (page + by + pages_) % pages_;
+        for (int slot = 0; slot < 3; ++slot) {
+            labels_[static_cast<std::size_t>(slot)]->setText("第" + std::to_string((page + slot - 1 + pages_) % pages_) + "页");
+        }
+        view_.setContentOffset({kWidth, 0});
+    }
+    ScrollView& view_;
+    int pages_;
+    std::vector<std::shared_ptr<Label>> labels_;
+};
+
+// Pages that go round never end: a scroll ends on the page all its swipes would reach, after the
+// swipes that bring it round once to a page it showed before and at most another round.
+TEST_F(ScrollTest, PagesThatGoRoundEndWhereAllTheSwipesWouldEnd) {
+    pager->setHidden(true);
+    auto strip = std::make_shared<ScrollView>(Rect{0, 100, 320, 100});
+    root->view()->addSubview(strip);
+    Carousel carousel(*strip, 5);
+    driver.scroll(1003);
+    EXPECT_EQ(carousel.page, 3);
+    EXPECT_TRUE(driver.exists("第3页"));
+    EXPECT_LE(carousel.swipes, 10);
+    carousel.swipes = 0;
+    driver.scroll(-1004);
+    EXPECT_EQ(carousel.page, 4);
+    EXPECT_LE(carousel.swipes, 10);
+}
+
+// A list that loads more each time a swipe ends, for ever.
+class EndlessList : public ScrollViewDelegate {
+public:
+    void scrollViewWillBeginDragging(ScrollView&) override { ++swipes; }
+    void scrollViewDidEndDragging(ScrollView& view, bool) override {
+        view.setContentSize({320, view.contentSize().height + 300});
+    }
+    int swipes = 0;
+};
+
+// Content that never ends is scrolled until the driver's stop holds, asked before each swipe after
+// the first.
+TEST_F(ScrollTest, ScrollingStopsAtTheDriversStop) {
+    pager->setHidden(true);
+    auto list = std::make_shared<ScrollView>(Rect{0, 200, 320, 300});
+    list->setContentSize({320, 1000});
+    root->view()->addSubview(list);
+    EndlessList endless;
+    list->setDelegate(&endless);
+    int asked = 0;
+    driver.stopWhen([&asked] { return ++asked == 3; });
+    driver.scroll(1000);
+    EXPECT_EQ(endless.swipes, 3);
+    EXPECT_EQ(asked, 3);
+    list->setDelegate(nullptr);
 }
 
 TEST_F(ScrollTest, NothingScrollsWhenScrollingIsOff) {
@@ -117,15 +245,15 @@ public:
 TEST_F(UiTest, ARefreshBegunAsAListLoadsShowsBelowTheBarAndEndsWithTheListRestingThere) {
     auto screen = std::make_shared<RefreshingList>();
     show(std::make_shared<NavigationController>(screen));
-    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n");
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n(more below)\n");
 
     screen->header->endRefreshing();
     EXPECT_EQ(screen->list->contentInset().top, 64);
     EXPECT_EQ(screen->list->contentOffset().y, -64);
-    EXPECT_EQ(driver.screen(), "=== 列表 ===\n第一行\n");
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n第一行\n(more below)\n");
 
     driver.pullToRefresh();
-    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n");
+    EXPECT_EQ(driver.screen(), "=== 列表 ===\n((正在帮你刷新中...))\n第一行\n(more below)\n");
 }
 
 TEST_F(ScrollTest, ContentOutsideTheScrollViewIsNotOnScreen) {

@@ -4,6 +4,8 @@
 #include "QuitSignals.h"
 #include "Shell.h"
 
+#include "ScrollView.h"
+#include "ScrollViewDelegate.h"
 #include "TableViewController.h"
 #include "Timer.h"
 
@@ -19,6 +21,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// How many times `part` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 class ShellTest : public UiTest {
 protected:
@@ -69,7 +78,7 @@ TEST_F(ShellTest, BadCommandsSayWhyAndChangeNothing) {
 
 TEST_F(ShellTest, TypesIntoFieldsDeletesRowsAndHandsTheNetworkToTheHook) {
     std::string output = run("delete 0\ntap +添加帐号\ntype 手机号 = 139\ntype 00\nreturn\nssid Velantra\nssid none\n");
-    EXPECT_THAT(output, HasSubstr("(deleted with \"移除\")"));
+    EXPECT_THAT(output, HasSubstr("(swiped row 0 and pressed \"移除\")"));
     EXPECT_THAT(accounts->accounts, ElementsAre("13800000002"));
     EXPECT_EQ(accounts->form->field->text(), "13900");
     EXPECT_THAT(networks, ElementsAre(std::optional<std::string>("Velantra"), std::nullopt));
@@ -99,6 +108,89 @@ TEST_F(ShellTest, AQuitSignalStopsALongTextBeingTyped) {
     EXPECT_THAT(printed.str(), ::testing::Not(HasSubstr("> screen")));
 }
 
+// Only a finite wait of no fewer than 0 seconds is taken; any other lets no time pass.
+TEST_F(ShellTest, AWaitOfNoEndIsRefused) {
+    QuitSignals signals;
+    std::ostringstream printed;
+    Shell signalled(printed);
+    signalled.quitOnSignals(signals);
+    // A wait of no end, were it taken, would end at this quit an hour on.
+    auto quit = fnd::Timer::schedule(3600, false, [](fnd::Timer&) { ::raise(SIGTERM); });
+    const double before = fnd::Clock::now();
+    std::istringstream in("wait inf\nwait 1e9999\nwait infinity\nwait nan\nwait -1\nwait 0.5\n");
+    signalled.runScript(in);
+    quit->invalidate();
+    EXPECT_EQ(occurrences(printed.str(), "! wait needs a number of seconds\n"), 5u) << printed.str();
+    EXPECT_EQ(fnd::Clock::now(), before + 0.5);
+    EXPECT_EQ(signals.received(), 0);
+}
+
+// A list that asks before it lets a row go: the deletion waits for the person's answer.
+class AskingAccountsScreen : public AccountsScreen {
+public:
+    using AccountsScreen::AccountsScreen;
+    void tableViewCommitEditingStyle(TableView&, TableViewCell::EditingStyle, IndexPath) override {
+        std::make_shared<AlertView>("提示", "确定要删除该帐号吗？", nullptr, "取消", std::vector<std::string>{"确定"})->show();
+    }
+};
+
+// "delete" says what the person did, not what the screen made of it: here the row stays while the
+// screen asks.
+TEST_F(ShellTest, DeleteSaysWhatWasPressedWhileTheScreenAsksFirst) {
+    auto asking = std::make_shared<AskingAccountsScreen>(std::vector<std::string>{"13800000001"}, &log);
+    show(std::make_shared<NavigationController>(asking));
+    std::string output = run("delete 0\n");
+    EXPECT_THAT(output, HasSubstr("> delete 0\n(swiped row 0 and pressed \"移除\")\n=== 我的时长卡 ===\n"));
+    EXPECT_THAT(output, HasSubstr("  0) 13800000001 >\n"));
+    EXPECT_THAT(output, HasSubstr("| 确定要删除该帐号吗？\n"));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr("deleted")));
+}
+
+// A screen of three pages side by side, and below them a list identified "endless" that loads more
+// each time a swipe ends, for ever; at its second swipe a quit signal comes.
+class ScrollingScreen : public RecordingScreen, public ScrollViewDelegate {
+public:
+    ScrollingScreen() : RecordingScreen("滚动") {}
+    void viewDidLoad() override {
+        pages = std::make_shared<ScrollView>(Rect{0, 0, 320, 100});
+        pages->setPagingEnabled(true);
+        pages->setContentSize({960, 100});
+        view()->addSubview(pages);
+        list = std::make_shared<ScrollView>(Rect{0, 120, 320, 300});
+        list->setAccessibilityIdentifier("endless");
+        list->setContentSize({320, 1000});
+        list->setDelegate(this);
+        view()->addSubview(list);
+    }
+    ~ScrollingScreen() override { list->setDelegate(nullptr); }
+    void scrollViewWillBeginDragging(ScrollView&) override {
+        if (++swipes == 2) ::raise(SIGTERM);
+    }
+    void scrollViewDidEndDragging(ScrollView& view, bool) override {
+        view.setContentSize({320, view.contentSize().height + 300});
+    }
+    std::shared_ptr<ScrollView> pages;
+    std::shared_ptr<ScrollView> list;
+    int swipes = 0;
+};
+
+// A scroll of any number of pages ends on the last page there is; one on content without end ends
+// at a quit signal, and no further command runs.
+TEST_F(ShellTest, AScrollEndsWhereTheContentEndsOrAtAQuit) {
+    auto scrolling = std::make_shared<ScrollingScreen>();
+    show(std::make_shared<NavigationController>(scrolling));
+    QuitSignals signals;
+    std::ostringstream printed;
+    Shell signalled(printed);
+    signalled.quitOnSignals(signals);
+    std::istringstream in("scroll 9223372036854775807\nscroll 1000 #endless\nscreen\n");
+    signalled.runScript(in);
+    EXPECT_EQ(scrolling->pages->contentOffset().x, 640);
+    EXPECT_EQ(signals.received(), SIGTERM);
+    EXPECT_EQ(scrolling->swipes, 2);
+    EXPECT_THAT(printed.str(), ::testing::Not(HasSubstr("> screen")));
+}
+
 TEST_F(ShellTest, WithoutAWifiHookTheSsidCommandSaysSo) {
     std::ostringstream plainOut;
     Shell plain(plainOut);
@@ -115,10 +207,9 @@ TEST_F(ShellTest, PositionHandsTheDevicesPlaceToTheHook) {
         "position 30.66 104.06\nposition -33.87 151.21\nposition none\nposition 91 0\nposition 0 -180.5\n"
         "position 30.66\nposition north east\nposition 30.66 104.06 0\nposition nan 0\nposition\nhelp\n");
     EXPECT_THAT(positions, ElementsAre("30.660000,104.060000", "-33.870000,151.210000", "none"));
-    const std::string refusal = "! position needs a latitude (-90 to 90) and a longitude (-180 to 180) in degrees, or none";
-    std::size_t refusals = 0;
-    for (std::size_t at = output.find(refusal); at != std::string::npos; at = output.find(refusal, at + 1)) ++refusals;
-    EXPECT_EQ(refusals, 6u) << output;
+    EXPECT_EQ(occurrences(output, "! position needs a latitude (-90 to 90) and a longitude (-180 to 180) in degrees, or none"),
+              6u)
+        << output;
     EXPECT_THAT(output, HasSubstr("! position needs a latitude and a longitude, or none"));
     EXPECT_THAT(output, HasSubstr("  position LAT LON | none   move the device to that latitude and longitude"));
 }
