@@ -93,6 +93,9 @@ void WBRequest::connectionDidFinishLoading(fnd::URLConnection&) {
 void WBRequest::connectionDidFailWithError(fnd::URLConnection&, const fnd::URLError& error) {
     const auto keep = running_;
     end();
+    // An exchange the platform cancelled (the program's quit stops loading) ends as disconnect()
+    // ends one: nothing is told of it.
+    if (error.code() == fnd::URLError::Cancelled) return;
     if (delegate_)
         delegate_->requestDidFailWithError(*this, WBError{error.domain(), error.code(),
                                                           fnd::Value::dictionary({{"description", error.description()}})});

@@ -34,7 +34,7 @@ public:
 // a body that is no JSON is a failure too. kTimeout seconds bound both the wait for progress and
 // the exchange as a whole, so a service that trickles its answer fails it no later than one that
 // stays silent. The delegate is not owned; a running request keeps itself alive, and disconnect()
-// ends it without a callback.
+// ends it without a callback, as the program's quit does (fnd::URLConnection::stopLoading).
 class WBRequest : public std::enable_shared_from_this<WBRequest>, private fnd::URLConnectionDelegate {
 public:
     static constexpr const char* kErrorDomain = "WeiBoSDKErrorDomain";
