@@ -65,9 +65,11 @@ TEST_F(ShellTest, AScriptEchoesEachCommandAndPrintsTheScreenAfterIt) {
 }
 
 TEST_F(ShellTest, BadCommandsSayWhyAndChangeNothing) {
-    std::string output = run("fly away\nrow x\nrow 9\ntap 没有这个\nwait -1\nalert 确定\ntab 探索\n");
+    // 4294967297 is 1 once cut down to an int.
+    std::string output = run("fly away\nrow x\nrow 4294967297\nrow 9\ntap 没有这个\nwait -1\nalert 确定\ntab 探索\n");
     EXPECT_THAT(output, HasSubstr("! unknown command \"fly\""));
-    EXPECT_THAT(output, HasSubstr("! row needs N [SECTION] as numbers"));
+    EXPECT_THAT(output, HasSubstr("! row needs N [SECTION] as numbers, not \"x\""));
+    EXPECT_THAT(output, HasSubstr("! row needs N [SECTION] as numbers, not \"4294967297\""));
     EXPECT_THAT(output, HasSubstr("! section 0 has no row 9 (it has 2)"));
     EXPECT_THAT(output, HasSubstr("! no view shows \"没有这个\""));
     EXPECT_THAT(output, HasSubstr("! wait needs a number of seconds"));
