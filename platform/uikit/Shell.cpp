@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
@@ -48,6 +49,15 @@ std::optional<long> integer(const std::string& text) {
         return std::nullopt;
     }
     return value;
+}
+
+// A number that counts rows, sections or tabs: an int, never one cut down to fit.
+std::optional<int> index(const std::string& text) {
+    const std::optional<long> value = integer(text);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
 }
 
 std::optional<double> real(const std::string& text) {
@@ -262,18 +272,18 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
             numbers = trim(numbers.substr(0, numbers.size() - 3));
         }
         auto [first, second] = firstWord(numbers);
-        std::optional<long> row = integer(first);
-        std::optional<long> section = second.empty() ? std::optional<long>(0) : integer(second);
+        std::optional<int> row = index(first);
+        std::optional<int> section = second.empty() ? std::optional<int>(0) : index(second);
         if (!row || !section) {
             throw DriverError(command + " needs N [SECTION] as numbers, not " + "\"" + rest + "\"");
         }
         if (detail) {
-            driver_.tapRowDetail(static_cast<int>(*row), static_cast<int>(*section));
+            driver_.tapRowDetail(*row, *section);
         } else if (command == "row") {
-            driver_.selectRow(static_cast<int>(*row), static_cast<int>(*section));
+            driver_.selectRow(*row, *section);
         } else {
             // What the screen does then (takes the row away, asks first) shows on it.
-            std::string title = driver_.deleteRow(static_cast<int>(*row), static_cast<int>(*section));
+            std::string title = driver_.deleteRow(*row, *section);
             out_ << "(swiped row " << *row << " and pressed \"" << title << "\")\n";
         }
     } else if (command == "alert") {
@@ -283,8 +293,8 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         driver_.goBack();
     } else if (command == "tab") {
         needs("a tab number or title");
-        if (std::optional<long> index = integer(rest)) {
-            driver_.switchTab(static_cast<int>(*index));
+        if (std::optional<int> tab = index(rest)) {
+            driver_.switchTab(*tab);
         } else {
             driver_.switchTab(rest);
         }
