@@ -445,6 +445,11 @@ protected:
         ui::Application::sharedApplication().setDelegate(&delegate);
     }
     void TearDown() override {
+        // A paid order's card fetch (and its retries) is still scheduled on the main loop when the
+        // test ends before it came: it runs out here, against this test's lab, rather than in a
+        // later test, whose own order may bear the same number.
+        tick(static_cast<int>(PaymentResultHandler::kCardFetchDelay +
+                              TimeCardForFreeManager::kAlipayRetries * TimeCardForFreeManager::kAlipayRetrySeconds));
         ConfirmBuyTest::TearDown();
         ui::Application::sharedApplication().setDelegate(nullptr);
     }
