@@ -48,6 +48,10 @@ public:
     // under one of these names holds nothing at their names and was set aside no earlier than they
     // last changed (a rename changes the status time of what it moves), the one set aside last.
     // Otherwise they go alone, under the first free names; the path returned then names nothing.
+    // Status times are read from the wall clock, which may be set back: set back between the files'
+    // last change (a journal's last write) and the rename of the file they belonged to, it makes
+    // that group look set aside before they changed, and they go alone: nothing is lost, and they
+    // stand at the path returned followed by their suffixes, only apart from the file they belonged to.
     // The placeholder a crash left for a file beside ("store.unreadable-journal", empty) is not
     // removed at the next start: it stays, holding nothing, and its group's names are skipped.
     static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,
