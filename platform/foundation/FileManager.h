@@ -16,6 +16,12 @@ namespace fnd {
 class FileManager {
 public:
     static bool exists(const std::string& path);
+    // Whether something stands at `path`, looked at without following a symbolic link (a link
+    // stands, wherever it leads). Nothing stands there when a folder on the way is missing or is no
+    // folder; Unknown when it cannot be told (a folder on the way that may not be searched, a loop
+    // of links on the way, a name too long, an I/O error).
+    enum class Presence { Absent, Present, Unknown };
+    static Presence presence(const std::string& path);
     static bool isDirectory(const std::string& path);
 
     // Copies a file or a whole folder. The copy is owner-only whatever the source's modes (files
