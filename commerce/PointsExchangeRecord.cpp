@@ -62,8 +62,7 @@ sec::KeychainItem PointsExchangeRecord::passwordItem() {
 }
 
 bool PointsExchangeRecord::recorded() {
-    std::error_code code;
-    return std::filesystem::exists(std::filesystem::symlink_status(path(), code));
+    return fnd::FileManager::presence(path()) == fnd::FileManager::Presence::Present;
 }
 
 std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {

@@ -9,9 +9,9 @@
 
 namespace {
 
+// What cannot be looked at counts as standing there.
 bool stands(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+    return fnd::FileManager::presence(path) != fnd::FileManager::Presence::Absent;
 }
 
 }  // namespace

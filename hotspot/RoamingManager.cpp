@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <functional>
 
 namespace {
@@ -50,9 +49,9 @@ std::string_view patternText(std::string_view pattern) {
 // a name left free, or a journal that could not be set aside would be played into it.
 bool settleDatabase(const std::string& path, const std::string& what, const std::function<BRQPhoneBookCheck()>& look) {
     const std::array<std::string, 3> suffixes = BriscaWifiRoaming::databaseCompanionSuffixes();
-    std::error_code ignored;
-    const auto stands = [&](const std::string& name) {
-        return std::filesystem::symlink_status(name, ignored).type() != std::filesystem::file_type::not_found;
+    // What cannot be looked at counts as standing there.
+    const auto stands = [](const std::string& name) {
+        return fnd::FileManager::presence(name) != fnd::FileManager::Presence::Absent;
     };
     BRQPhoneBookCheck check;
     if (stands(path)) {

@@ -19,9 +19,10 @@ class BRQPhoneBookSsidIndexBuild;
 // "customer"), its own facts (table "config") and two SSID tables ("cns_optional",
 // "cns_required"). Every query opens the file, runs one statement and closes it again, so a phone
 // book replaced by the module updater is read from the next call on. The updater replaces the file
-// whole, by rename, and nothing of the program writes it in place: it is read as immutable
-// (BRQSqliteDatabase::Mode::Immutable), so a query looks at no lock, journal or write-ahead log
-// beside it; what another writer left there is brought in once, at set-up (recover()). Values
+// whole, by rename: it is read as immutable (BRQSqliteDatabase::Mode::Immutable), so a query looks
+// at no lock, journal or write-ahead log beside it. What another writer left there is brought into
+// the file at set-up (recover()), and by the updater before it replaces the file, the only write of
+// the file in place (BRQSqliteOpenedFile tells what that costs a query under way). Values
 // reach the statements only as bound parameters; column names only from the fixed list "SSID",
 // "CustomerName", "CountryName" and from the table itself. A statement names the
 // columns it reads (a "customer" or "config" row's by their positions in the table) and runs only

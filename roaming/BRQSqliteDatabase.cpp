@@ -54,8 +54,8 @@ Failure errnoFailure(const std::string& path, int cause) {
 }
 
 // The descriptor of the regular file at `path`, opened for reading without waiting and without
-// following a symbolic link, with the file's size in `size`; -1, with the cause in `failure`, for
-// anything else. With `missing`, nothing at `path` is told there instead of in `failure`.
+// following a symbolic link, with the file's size in `size` when it is given; -1, with the cause in
+// `failure`, for anything else. With `missing`, nothing at `path` is told there instead of in `failure`.
 int openRegularFile(const std::string& path, off_t* size, Failure* failure, bool* missing = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -73,7 +73,7 @@ int openRegularFile(const std::string& path, off_t* size, Failure* failure, bool
     } else if (!S_ISREG(status.st_mode)) {
         *failure = {path + " is no regular file", false};
     } else {
-        *size = status.st_size;
+        if (size != nullptr) *size = status.st_size;
         return fd;
     }
     ::close(fd);
@@ -126,9 +126,8 @@ std::optional<std::string> nameInRealFolder(const std::string& path, Failure* fa
 // (BRQRollbackJournal); nothing when it may, when it would play nothing, or when none stands there.
 std::optional<Failure> journalFailure(sqlite3* handle, const std::string& journal) {
     Failure failure;
-    off_t size = 0;
     bool missing = false;
-    const int fd = openRegularFile(journal, &size, &failure, &missing);
+    const int fd = openRegularFile(journal, nullptr, &failure, &missing);
     if (missing) return std::nullopt;
     if (fd < 0) return failure;
     sqlite3_file* database = nullptr;

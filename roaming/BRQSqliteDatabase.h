@@ -19,14 +19,16 @@ struct sqlite3;
 //
 // The files opened Immutable or ReadWrite come from outside (the phone book and the configuration
 // store, shipped with the program and replaced by its updates) and are opened defensively:
-// - Immutable is for a file the program only reads and that is replaced whole, by rename, never
-//   written in place (the phone book). It is opened once, without waiting (a named pipe would hold
-//   an open for ever) and without following a symbolic link, and refused unless it is a regular
-//   file; that open file is the one SQLite reads (BRQSqliteOpenedFile), whatever the path names by
-//   then. SQLite reads it as immutable: it takes no lock and looks at no journal, write-ahead log
-//   or other file beside it, so nothing there is ever followed, waited on or read. A database in
-//   write-ahead-log mode is read from its main file. Its strings and blobs may be no longer than the
-//   file (SQLITE_LIMIT_LENGTH), so a damaged record cannot make SQLite allocate more.
+// - Immutable is for a file the program reads and replaces whole, by rename, and writes in place
+//   only to bring it to its last commit (recoverCommitted; BRQSqliteOpenedFile tells when and what
+//   that costs a read under way): the phone book. It is opened once, without waiting (a named pipe
+//   would hold an open for ever) and without following a symbolic link, and refused unless it is a
+//   regular file; that open file is the one SQLite reads (BRQSqliteOpenedFile), whatever the path
+//   names by then. SQLite reads it as immutable: it takes no lock and looks at no journal,
+//   write-ahead log or other file beside it, so nothing there is ever followed, waited on or read.
+//   A database in write-ahead-log mode is read from its main file. Its strings and blobs may be no
+//   longer than the file (SQLITE_LIMIT_LENGTH), so a damaged record cannot make SQLite allocate
+//   more.
 // - ReadWrite is for a file the program writes (the configuration store). It goes through SQLite's
 //   own Unix VFS, with its locking and its rollback journal: a journal a crash left is rolled back
 //   at the next use, read or write. The file and the files SQLite keeps beside it (companions())

@@ -50,9 +50,9 @@ std::string kindOf(mode_t mode) {
     return "a special file";
 }
 
+// Whether something is known to stand at `path`, not following a symbolic link.
 bool existsNoFollow(const fs::path& path) {
-    std::error_code code;
-    return fs::symlink_status(path, code).type() != fs::file_type::not_found && !code;
+    return FileManager::presence(path.string()) == FileManager::Presence::Present;
 }
 
 // Writes all of `bytes` to `fd`, resuming after interrupted or partial writes.
@@ -445,6 +445,12 @@ std::optional<std::string> readWhole(const std::string& path, Reading reading, s
 bool FileManager::exists(const std::string& path) {
     std::error_code code;
     return fs::exists(path, code);
+}
+
+FileManager::Presence FileManager::presence(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return Presence::Present;
+    return errno == ENOENT || errno == ENOTDIR ? Presence::Absent : Presence::Unknown;
 }
 
 bool FileManager::isDirectory(const std::string& path) {

@@ -16,6 +16,12 @@ namespace fnd {
 class FileManager {
 public:
     static bool exists(const std::string& path);
+    // Whether something stands at `path`, looked at without following a symbolic link (a link
+    // stands, wherever it leads). Nothing stands there when a folder on the way is missing or is no
+    // folder; Unknown when it cannot be told (a folder on the way that may not be searched, a loop
+    // of links on the way, a name too long, an I/O error).
+    enum class Presence { Absent, Present, Unknown };
+    static Presence presence(const std::string& path);
     static bool isDirectory(const std::string& path);
 
     // Copies a file or a whole folder. The copy is owner-only whatever the source's modes (files
@@ -48,6 +54,10 @@ public:
     // under one of these names holds nothing at their names and was set aside no earlier than they
     // last changed (a rename changes the status time of what it moves), the one set aside last.
     // Otherwise they go alone, under the first free names; the path returned then names nothing.
+    // Status times are read from the wall clock, which may be set back: set back between the files'
+    // last change (a journal's last write) and the rename of the file they belonged to, it makes
+    // that group look set aside before they changed, and they go alone: nothing is lost, and they
+    // stand at the path returned followed by their suffixes, only apart from the file they belonged to.
     // The placeholder a crash left for a file beside ("store.unreadable-journal", empty) is not
     // removed at the next start: it stays, holding nothing, and its group's names are skipped.
     static std::optional<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes,

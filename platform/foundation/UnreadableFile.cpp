@@ -4,9 +4,6 @@
 #include "Log.h"
 #include "NotificationCenter.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace fnd {
 
 namespace {
@@ -19,8 +16,7 @@ std::string keptNames(const std::string& aside, const std::vector<std::string>& 
     std::vector<std::string> members{""};
     members.insert(members.end(), suffixes.begin(), suffixes.end());
     for (const std::string& suffix : members) {
-        std::error_code code;
-        if (std::filesystem::symlink_status(aside + suffix, code).type() == std::filesystem::file_type::not_found) continue;
+        if (FileManager::presence(aside + suffix) == FileManager::Presence::Absent) continue;
         names += (names.empty() ? "" : " and ") + aside + suffix;
     }
     return names;

@@ -138,6 +138,30 @@ TEST_F(FileManagerTest, RemoveDeletesWholeFoldersAndReportsMissingOnes) {
     EXPECT_NE(error.find(path("tree")), std::string::npos) << error;
 }
 
+// What stands at a name is looked at without following a link; a name that cannot be looked at is
+// told apart from one where nothing stands.
+TEST_F(FileManagerTest, PresenceTellsWhatStandsAtANameWithoutFollowingALink) {
+    put("file", "F");
+    fs::create_directory(path("folder"));
+    fs::create_symlink(path("nowhere"), path("dangling"));
+    fs::create_symlink(path("loop"), path("loop"));
+    const struct Case {
+        std::string name;
+        FileManager::Presence presence;
+    } cases[] = {
+        {"file", FileManager::Presence::Present},
+        {"folder", FileManager::Presence::Present},
+        {"dangling", FileManager::Presence::Present},
+        {"loop", FileManager::Presence::Present},
+        {"nothing", FileManager::Presence::Absent},
+        {"missing/file", FileManager::Presence::Absent},
+        {"file/file", FileManager::Presence::Absent},
+        {"loop/file", FileManager::Presence::Unknown},
+        {std::string(300, 'n'), FileManager::Presence::Unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileManager::presence(path(c.name)), c.presence) << c.name;
+}
+
 TEST_F(FileManagerTest, CreateDirectoriesMakesParentsAndRefusesAFileInTheWay) {
     std::string error;
     ASSERT_TRUE(FileManager::createDirectories(path("a/b/c"), &error)) << error;
