@@ -84,6 +84,12 @@ void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const
 }
 
 bool PointsExchangeOutcome::resume() {
+    // A record read now may be set aside under the name of one a rescue removed: what is kept for
+    // that one goes first. Until it can, the record is not read.
+    if (!SetAsideExchangePasswords::prune()) {
+        fnd::Log::warning("points exchange: the exchange record is left for a later read");
+        return false;
+    }
     const std::optional<PointsExchangeRecord> record = PointsExchangeRecord::read();
     // With no record at its name now, a card's password the keychain holds belongs to a record set
     // aside, or to none (a process ended between removing a record and its password).

@@ -37,7 +37,9 @@ public:
     // At the launch, and before another exchange: an exchange an earlier process or screen left
     // recorded goes the way of its record (its card stored, or the person told that no answer
     // came). True when the person was told of it; false when nothing is recorded, or the record
-    // could not be read now (it was set aside and told of, or is left for a later read). With no
+    // could not be read now (it was set aside and told of, or is left for a later read). Before the
+    // record is read, what is kept for records set aside and since removed goes; while that cannot
+    // be done (SetAsideExchangePasswords::prune) the record is left for a later read. With no
     // record at its name then, a card's password the keychain holds goes to the records set aside,
     // or is removed (SetAsideExchangePasswords::reconcile).
     static bool resume();
