@@ -44,18 +44,12 @@ enum class CardKept {
 // Stores the recorded card in the account list and tells where it went; the record goes once the
 // list holds the card.
 void keepCard(const PointsExchangeRecord& record, CardKept kept) {
-    switch (AccountConfigUtil::listAccount(
-        fnd::Value::dictionary({{"CFG_UserName", record.account}, {"CFG_Password", record.password}}), -1)) {
-    case AccountConfigUtil::Listing::listedNotCurrent:
-        // The card is stored: only the current account stays as it was (none).
-        fnd::Log::warning("points exchange: the exchanged card is listed but could not be made the current account");
-        [[fallthrough]];
-    case AccountConfigUtil::Listing::listed:
+    if (AccountConfigUtil::storeAccount(
+            fnd::Value::dictionary({{"CFG_UserName", record.account}, {"CFG_Password", record.password}}), -1,
+            "points exchange: the exchanged card")) {
         PointsExchangeRecord::remove();
         showAlert("您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" + hotline(), "保存帐号");
         return;
-    case AccountConfigUtil::Listing::notListed:
-        break;
     }
     fnd::Log::warning("points exchange: the account list did not take the exchanged card");
     std::string told = "您已成功兑换时长卡\n帐号：" + record.account + "\n密码：" + record.password +

@@ -8,7 +8,7 @@
 // once no answer can come any more. Main thread only.
 //
 // The service issued a card: the card is recorded with the exchange first, then stored in the
-// account list as a login account (AccountConfigUtil::SaveAccountMutiplePlist), and only then is
+// account list as a login account (AccountConfigUtil::storeAccount), and only then is
 // the record removed; the person hears where it went: "您已成功兑换时长卡,系统将为你保存至"我的时长卡"！
 // 如有问题可联系客服" and the hotline (提示, 保存帐号). A card the list could not take stays recorded,
 // to be stored at the next start, and the person is shown it: "您已成功兑换时长卡\n帐号：<account>\n

@@ -394,19 +394,9 @@ bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
                   "\n帐号密码已发送至您的手机，请妥善保存！如有问题可联系客服" + serviceNumber();
     bool stored = true;
     if (card.contains("cardNumber") && password) {
-        switch (AccountConfigUtil::listAccount(
-            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1)) {
-        case AccountConfigUtil::Listing::listed:
-            break;
-        case AccountConfigUtil::Listing::listedNotCurrent:
-            // The card is stored: only the current account stays as it was (none).
-            fnd::Log::error("time cards: the new card is listed but could not be made the current account");
-            break;
-        case AccountConfigUtil::Listing::notListed:
-            fnd::Log::error("time cards: the new card could not be added to the account list");
-            stored = false;
-            break;
-        }
+        stored = AccountConfigUtil::storeAccount(fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}),
+                                                 -1, "time cards: the new card");
+        if (!stored) fnd::Log::error("time cards: the new card could not be added to the account list");
     }
     alert(message, "保存帐号");
     return stored;
@@ -731,7 +721,8 @@ void TimeCardForFreeManager::songAnswered(HttpUtil& util) {
     const fnd::Value& card = reply.object();
     const auto number = nonEmptyText(card, "cardNumber");
     const auto password = nonEmptyText(card, "password");
-    if (number && password && !AccountConfigUtil::SaveAccountMutiplePlist(AccountConfigUtil::accountRecord(*number, *password), -1))
+    if (number && password &&
+        !AccountConfigUtil::storeAccount(AccountConfigUtil::accountRecord(*number, *password), -1, "time cards: the daily card"))
         fnd::Log::error("time cards: the daily card could not be added to the account list");
     showTips(nonEmptyText(card, "standby").value_or(kServiceTrouble));
 
