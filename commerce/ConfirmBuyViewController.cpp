@@ -326,11 +326,15 @@ void ConfirmBuyViewController::orderAnswered(int status, std::string_view body) 
         return;
     }
     const std::string orderId = order["orderID"].stringValue();
-    const fnd::Value record = fnd::Value::dictionary({{"lastProductId", *cardidInAppstore_},
-                                                      {"lastPhoneNum", phone_},
-                                                      {"lastOrderId", orderId},
-                                                      {"lastTransationId", transationId_},
-                                                      {"lastcardType", cardamountidInServices_}});
+    fnd::Value record = fnd::Value::dictionary({{"lastProductId", *cardidInAppstore_},
+                                                {"lastPhoneNum", phone_},
+                                                {"lastOrderId", orderId},
+                                                {"lastTransationId", transationId_},
+                                                {"lastcardType", cardamountidInServices_}});
+    // The receipt of the last card stored stays: a store that could not record that purchase's
+    // finish delivers it again, and it must not be taken for this order's.
+    if (const fnd::Value stored = purchaseRecord()[TimeCardForFreeManager::kStoredReceiptKey]; !stored.isNull())
+        record.set(TimeCardForFreeManager::kStoredReceiptKey, stored);
     // No road to pay may have an order whose record is not on disk.
     if (!FileUtil::saveLastTransationConfig(record)) {
         alert(kRecordNotWritten);

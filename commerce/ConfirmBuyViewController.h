@@ -31,7 +31,8 @@ class VelantraWifi;
 // "确认购买": the card the shop handed over, the phone number the card is bought for and the way of
 // paying. Buying gets a token when the shop gave none (up to TimeCardForFreeManager::kTokenTries "AuthenService") and a
 // payment-service order ("CreateOrderNumberForIOSService") under the overlay "正在申请购买...",
-// without holding the screen up, writes the order as the purchase in progress and pays in the App
+// without holding the screen up, writes the order as the purchase in progress (in which the receipt
+// of the last card stored, TimeCardForFreeManager::kStoredReceiptKey, stays) and pays in the App
 // Store (CBStore) or through the payment client (the order signed by "SignForIOSService", then
 // TimeCardBuy). No road to pay gets an order whose record could not be written: the person is told
 // that the device's storage refused it instead; nor is a new order taken while the order the

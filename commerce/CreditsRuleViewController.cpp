@@ -194,7 +194,8 @@ void CreditsRuleViewController::runBridge(const std::string& decodedAddress) {
     const std::string account = (*message)["account"].stringValue();
     const std::string password = (*message)["pwd"].stringValue();
     if (!account.empty() && !password.empty()) {
-        if (!AccountConfigUtil::SaveAccountMutiplePlist(AccountConfigUtil::accountRecord(account, password), -1))
+        if (!AccountConfigUtil::storeAccount(AccountConfigUtil::accountRecord(account, password), -1,
+                                             "activity page: the page's account"))
             fnd::Log::warning("activity page: the page's account was not stored");
     }
     const std::string phone = (*message)["phone"].stringValue();

@@ -44,18 +44,12 @@ enum class CardKept {
 // Stores the recorded card in the account list and tells where it went; the record goes once the
 // list holds the card.
 void keepCard(const PointsExchangeRecord& record, CardKept kept) {
-    switch (AccountConfigUtil::listAccount(
-        fnd::Value::dictionary({{"CFG_UserName", record.account}, {"CFG_Password", record.password}}), -1)) {
-    case AccountConfigUtil::Listing::listedNotCurrent:
-        // The card is stored: only the current account stays as it was (none).
-        fnd::Log::warning("points exchange: the exchanged card is listed but could not be made the current account");
-        [[fallthrough]];
-    case AccountConfigUtil::Listing::listed:
+    if (AccountConfigUtil::storeAccount(
+            fnd::Value::dictionary({{"CFG_UserName", record.account}, {"CFG_Password", record.password}}), -1,
+            "points exchange: the exchanged card")) {
         PointsExchangeRecord::remove();
         showAlert("您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" + hotline(), "保存帐号");
         return;
-    case AccountConfigUtil::Listing::notListed:
-        break;
     }
     fnd::Log::warning("points exchange: the account list did not take the exchanged card");
     std::string told = "您已成功兑换时长卡\n帐号：" + record.account + "\n密码：" + record.password +
@@ -84,6 +78,12 @@ void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const
 }
 
 bool PointsExchangeOutcome::resume() {
+    // A record read now may be set aside under the name of one a rescue removed: what is kept for
+    // that one goes first. Until it can, the record is not read.
+    if (!SetAsideExchangePasswords::prune()) {
+        fnd::Log::warning("points exchange: the exchange record is left for a later read");
+        return false;
+    }
     const std::optional<PointsExchangeRecord> record = PointsExchangeRecord::read();
     // With no record at its name now, a card's password the keychain holds belongs to a record set
     // aside, or to none (a process ended between removing a record and its password).

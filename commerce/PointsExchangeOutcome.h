@@ -8,7 +8,7 @@
 // once no answer can come any more. Main thread only.
 //
 // The service issued a card: the card is recorded with the exchange first, then stored in the
-// account list as a login account (AccountConfigUtil::SaveAccountMutiplePlist), and only then is
+// account list as a login account (AccountConfigUtil::storeAccount), and only then is
 // the record removed; the person hears where it went: "您已成功兑换时长卡,系统将为你保存至"我的时长卡"！
 // 如有问题可联系客服" and the hotline (提示, 保存帐号). A card the list could not take stays recorded,
 // to be stored at the next start, and the person is shown it: "您已成功兑换时长卡\n帐号：<account>\n
@@ -37,7 +37,9 @@ public:
     // At the launch, and before another exchange: an exchange an earlier process or screen left
     // recorded goes the way of its record (its card stored, or the person told that no answer
     // came). True when the person was told of it; false when nothing is recorded, or the record
-    // could not be read now (it was set aside and told of, or is left for a later read). With no
+    // could not be read now (it was set aside and told of, or is left for a later read). Before the
+    // record is read, what is kept for records set aside and since removed goes; while that cannot
+    // be done (SetAsideExchangePasswords::prune) the record is left for a later read. With no
     // record at its name then, a card's password the keychain holds goes to the records set aside,
     // or is removed (SetAsideExchangePasswords::reconcile).
     static bool resume();

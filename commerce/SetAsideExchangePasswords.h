@@ -16,6 +16,13 @@ public:
     SetAsideExchangePasswords() = delete;
 
     static sec::KeychainItem item();
+    // For a time before a record can be set aside (the launch, or before another exchange): the
+    // entries of set-aside records that no longer stand go (the item with the last), so that a
+    // record set aside later under a name freed by a rescue is not taken for the one kept under it.
+    // True when no entry names a record that is gone (an item that is no keyed archive of a
+    // dictionary names none, and is left as it is); false (logged) when the keychain or the
+    // records' folder cannot be read now, or the item cannot be written.
+    static bool prune();
     // For a time when no record stands at the record's name (the launch, or a record just set
     // aside). The recorded card's password (PointsExchangeRecord::passwordItem), which no record
     // names now, goes to each set-aside record the item does not name yet: the record it belonged

@@ -74,6 +74,15 @@ constexpr std::pair<const char*, const char*> kReceiptOrderKeys[] = {
     {"lastTransationId", "renewTransationId"}, {"lastcardType", "renewcardType"},
 };
 
+// The purchase to recover of the receipt `receipt` (data), with the order values the purchase in
+// progress `last` has.
+fnd::Value renewOf(const fnd::Value& receipt, const fnd::Value& last) {
+    fnd::Value renew = fnd::Value::dictionary({{"renewReceipt", receipt}});
+    for (const auto& [from, to] : kReceiptOrderKeys)
+        if (last.contains(from)) renew.set(to, last[from]);
+    return renew;
+}
+
 // The receipt `receipt` (standard Base64) as the purchase records keep it; null when it does not decode.
 fnd::Value receiptData(const std::string& receipt) {
     const std::optional<std::string> bytes = fnd::Base64::decode(receipt);
@@ -176,24 +185,18 @@ TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepLastReceipt() {
         fnd::Log::error("time cards: the purchase in progress holds no receipt to keep for recovery");
         return Keeping::notKept;
     }
-    fnd::Value renew = fnd::Value::dictionary({{"renewReceipt", (*last)["lastReceipt"]}});
-    for (const auto& [from, to] : kReceiptOrderKeys) {
-        if (!last->contains(from)) return Keeping::notWhole;
-        renew.set(to, (*last)[from]);
-    }
-    return keepReceipt(std::move(renew));
+    // Kept with the order values there are: a recovery sends a kept receipt whatever it has.
+    return keepReceipt(renewOf((*last)["lastReceipt"], *last));
 }
 
 TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepReceiptWithoutOrder(const std::string& receipt,
                                                                                  const fnd::Value& last) {
-    fnd::Value renew = fnd::Value::dictionary({{"renewReceipt", receiptData(receipt)}});
-    if (renew["renewReceipt"].isNull()) {
+    const fnd::Value data = receiptData(receipt);
+    if (data.isNull()) {
         fnd::Log::error("time cards: a receipt that is no Base64 cannot be kept for recovery");
         return Keeping::notWhole;
     }
-    for (const auto& [from, to] : kReceiptOrderKeys)
-        if (last.contains(from)) renew.set(to, last[from]);
-    return keepReceipt(std::move(renew));
+    return keepReceipt(renewOf(data, last));
 }
 
 TimeCardForFreeManager::Keeping TimeCardForFreeManager::keepReceipt(fnd::Value renew) {
@@ -391,19 +394,9 @@ bool TimeCardForFreeManager::deliverPaidCard(const fnd::Value& card) {
                   "\n帐号密码已发送至您的手机，请妥善保存！如有问题可联系客服" + serviceNumber();
     bool stored = true;
     if (card.contains("cardNumber") && password) {
-        switch (AccountConfigUtil::listAccount(
-            fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}), -1)) {
-        case AccountConfigUtil::Listing::listed:
-            break;
-        case AccountConfigUtil::Listing::listedNotCurrent:
-            // The card is stored: only the current account stays as it was (none).
-            fnd::Log::error("time cards: the new card is listed but could not be made the current account");
-            break;
-        case AccountConfigUtil::Listing::notListed:
-            fnd::Log::error("time cards: the new card could not be added to the account list");
-            stored = false;
-            break;
-        }
+        stored = AccountConfigUtil::storeAccount(fnd::Value::dictionary({{"CFG_UserName", cardNumber}, {"CFG_Password", *password}}),
+                                                 -1, "time cards: the new card");
+        if (!stored) fnd::Log::error("time cards: the new card could not be added to the account list");
     }
     alert(message, "保存帐号");
     return stored;
@@ -728,7 +721,8 @@ void TimeCardForFreeManager::songAnswered(HttpUtil& util) {
     const fnd::Value& card = reply.object();
     const auto number = nonEmptyText(card, "cardNumber");
     const auto password = nonEmptyText(card, "password");
-    if (number && password && !AccountConfigUtil::SaveAccountMutiplePlist(AccountConfigUtil::accountRecord(*number, *password), -1))
+    if (number && password &&
+        !AccountConfigUtil::storeAccount(AccountConfigUtil::accountRecord(*number, *password), -1, "time cards: the daily card"))
         fnd::Log::error("time cards: the daily card could not be added to the account list");
     showTips(nonEmptyText(card, "standby").value_or(kServiceTrouble));
 

@@ -147,8 +147,8 @@ public:
     static void removeReceipt();
     // Keeps the App Store purchase in progress as the purchase to recover (replacing an earlier
     // receipt of the same transaction only; a kept payment-client order goes beside it) and drops it
-    // from the purchase in progress. Nothing without a whole purchase, nor while another
-    // transaction's receipt is kept.
+    // from the purchase in progress, with the order values it has. Nothing without a receipt, nor
+    // while another transaction's receipt is kept.
     static void copyLastReceipt();
     // Drops the purchase to recover; a payment-client order kept beside it takes its place.
     static void removeRenewReceipt();
@@ -180,16 +180,16 @@ private:
     // What became of a paid purchase asked to be kept for recovery.
     enum class Keeping {
         kept,
-        // Nothing to keep: an order value is missing (or the receipt), or the payment-client order
-        // is not awaited.
+        // Nothing to keep: a receipt that is no Base64, or a payment-client order that is not
+        // awaited or lacks its phone, number or parameters.
         notWhole,
         // It could not be read or written, or holds no receipt (its write failed).
         notKept,
         // Another purchase of its kind is kept: this one stays where the next launch finds it.
         anotherKept,
     };
-    // Saves the App Store purchase in progress as the purchase to recover (copyLastReceipt without
-    // the removal).
+    // Saves the App Store purchase in progress as the purchase to recover, with the order values it
+    // has (copyLastReceipt without the removal); never notWhole.
     static Keeping keepLastReceipt();
     // Saves `receipt` (standard Base64) of a paid transaction whose purchase in progress `last`
     // names no order as the purchase to recover, with the order values `last` has.

@@ -175,6 +175,13 @@ AccountConfigUtil::Listing AccountConfigUtil::listAccount(const fnd::Value& reco
     return storeInList(record, row, std::nullopt);
 }
 
+bool AccountConfigUtil::storeAccount(const fnd::Value& record, long row, const std::string& what) {
+    const Listing listing = listAccount(record, row);
+    // The account is stored: only the current account stays as it was (none).
+    if (listing == Listing::listedNotCurrent) fnd::Log::warning(what + " is listed but could not be made the current account");
+    return listing != Listing::notListed;
+}
+
 bool AccountConfigUtil::SaveEditedAccount(const fnd::Value& record, long row) {
     if (!isRecord(record, "the edited account stays as it was")) return false;
     return storeInList(record, row, row) == Listing::listed;

@@ -63,6 +63,11 @@ public:
     };
     // SaveAccountMutiplePlist, telling a list that holds the account from one that does not.
     static Listing listAccount(const fnd::Value& record, long row);
+    // listAccount for a caller to whom an account the list holds is stored: a current account that
+    // could not be written is logged, as "<what> is listed but could not be made the current
+    // account" (`what` names the account: "time cards: the new card"). True when the list holds
+    // the account; the caller logs one it does not.
+    static bool storeAccount(const fnd::Value& record, long row, const std::string& what);
     // Stores `record`, an edited account, in place of the list entry at `row`: the entry is left
     // out and `record` placed as SaveAccountMutiplePlist() places it (so it takes `row` unless it
     // replaces another entry of its name), all in one write of the list, which therefore never

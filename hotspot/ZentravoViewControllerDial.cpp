@@ -47,7 +47,7 @@ void ZentravoViewController::DailClicked() {
 
     const fnd::Value record = fnd::Value::dictionary(
         {{"CFG_UserName", account}, {"CFG_City", *userLocation_}, {"CFG_Password", password}});
-    const bool listed = AccountConfigUtil::SaveAccountMutiplePlist(record, -1);
+    const bool listed = AccountConfigUtil::storeAccount(record, -1, "connection screen: the account");
     if (!listed) fnd::Log::warning("connection screen: the account list could not be written");
     const bool madeCurrent = AccountConfigUtil::SaveCurrentAccount(record);
     accountNotKept_ = !listed || !madeCurrent;

@@ -37,8 +37,8 @@ constexpr const char* kCardShown = "您的SkarventWiFi时长卡已购买成功\n
 
 struct Delivery {
     const char* name;
-    // On the home, before the store is listened to.
-    void (*prepare)();
+    // On the home and the lab's books, before the store is listened to.
+    void (*prepare)(lab::PaymentServiceFake& payment);
     // The purchase in the store's sheet, to the end of its delivery.
     void (*buy)();
     // The beginnings of what the person is told meanwhile.
@@ -53,20 +53,41 @@ void PrintTo(const Delivery& c, std::ostream* os) { *os << c.name; }
 
 void buy() { commerce_test::buyInTheStore(kPaidCardProduct); }
 
+// The App Store purchase in progress without the order value `key`, whose receipt the lab refuses.
+void pendingStorePurchaseWithout(const char* key, lab::PaymentServiceFake& payment) {
+    commerce_test::pendingStorePurchase(kPaidCardPhone, kPaidCardProduct);
+    fnd::Value record = FileUtil::GetLastTransationConfig().value_or(fnd::Value::dictionary());
+    ASSERT_TRUE(record.remove(key));
+    ASSERT_TRUE(FileUtil::saveLastTransationConfig(record));
+    payment.setReceiptCheck([](const std::string&, const std::string&) { return false; });
+}
+
 const Delivery kDeliveries[] = {
-    {"RecordUnreadableForAMoment", [] { commerce_test::pendingStorePurchase(kPaidCardPhone, kPaidCardProduct); },
+    {"RecordUnreadableForAMoment",
+     [](lab::PaymentServiceFake&) { commerce_test::pendingStorePurchase(kPaidCardPhone, kPaidCardProduct); },
      [] {
          const test_support::ReadsOutOfDescriptors unreadable(FileUtil::GetLastTransationPath());
          buy();
          EXPECT_GT(unreadable.failed(), 0);
      },
      {}, true, true},
-    {"NoPurchaseInProgress", [] {}, buy, {"未获取您的手机号码，购买失败"}, false, false},
+    {"NoPurchaseInProgress", [](lab::PaymentServiceFake&) {}, buy, {"未获取您的手机号码，购买失败"}, false, false},
     {"PurchaseInProgressWithoutOrder",
-     [] { ASSERT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary({{"lastPhoneNum", kPaidCardPhone}}))); },
+     [](lab::PaymentServiceFake&) {
+         ASSERT_TRUE(FileUtil::saveLastTransationConfig(fnd::Value::dictionary({{"lastPhoneNum", kPaidCardPhone}})));
+     },
      buy, {"交易未建立，购买失败"}, false, false},
+    // The order named, but not all its values: the card refused, the receipt is kept with those
+    // there are.
+    {"PurchaseInProgressWithoutItsProductWhoseCardIsRefused",
+     [](lab::PaymentServiceFake& payment) { pendingStorePurchaseWithout("lastProductId", payment); }, buy,
+     {"购买失败(410)"}, false, false},
+    {"PurchaseInProgressWithoutItsCardTypeWhoseCardIsRefused",
+     [](lab::PaymentServiceFake& payment) { pendingStorePurchaseWithout("lastcardType", payment); }, buy,
+     {"购买失败(410)"}, false, false},
     // The store's queue takes the payment, then cannot record the finish.
-    {"FinishNotRecordedByTheStore", [] { commerce_test::pendingStorePurchase(kPaidCardPhone, kPaidCardProduct); },
+    {"FinishNotRecordedByTheStore",
+     [](lab::PaymentServiceFake&) { commerce_test::pendingStorePurchase(kPaidCardPhone, kPaidCardProduct); },
      [] {
          int queueWrites = 0;
          const test_support::FlushWatch failing({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
@@ -83,7 +104,7 @@ class StoreDeliveryTest : public commerce_test::PaidCardBooksTest, public ::test
 
 TEST_P(StoreDeliveryTest, LosesNothingAndTellsNoFailureThatDidNotHappen) {
     const Delivery& c = GetParam();
-    c.prepare();
+    c.prepare(payment);
     commerce_test::launchTheStore();
     drainMain();
     const std::size_t cardsBefore = payment.cardsIssued().size();
@@ -91,6 +112,7 @@ TEST_P(StoreDeliveryTest, LosesNothingAndTellsNoFailureThatDidNotHappen) {
         const test_support::NotWrittenAnnouncements notWritten;
         c.buy();
         drainMain();
+        payment.setReceiptCheck({});
         EXPECT_EQ(notWritten.seen(), c.toldUnread ? std::vector<std::string>{FileUtil::GetLastTransationPath()}
                                                   : std::vector<std::string>{});
     }

@@ -23,10 +23,16 @@
 #include "PaymentServiceFake.h"
 #include "TimeCardOperations.h"
 
+#include "FlushWatch.h"
+#include "KillAtStoreWrite.h"
+#include "LogFile.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -656,6 +662,29 @@ TEST_F(TimeCardTest, TheDailyCardIsStoredShownAndCountedDown) {
     EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "今天已赠送，明天再来吧！");
     EXPECT_EQ(accountList().size(), 1u);
     EXPECT_EQ(defaults.integerForKey("songDate"), songDate);
+}
+
+// A daily card the account list takes while the current account cannot be written is shown as any
+// daily card; the log names only the current account not written.
+TEST_F(TimeCardTest, ADailyCardListedWhoseCurrentAccountCannotBeWrittenIsShownAsAnyAndLoggedAsSuch) {
+    const test_support::LogFile logFile(home.path("log.txt"));
+    ASSERT_TRUE(logFile.writes());
+    {
+        const test_support::FlushWatch currentRefused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+            return kind == fnd::DiskFlush::Kind::FileData && name == "Config.data" ? EIO : 0;
+        });
+        manager().getCardBySong();
+        ASSERT_TRUE(spinUntil([&] { return !manager().tipsViews().empty(); }));
+    }
+    const std::string card = payment.cardsIssued().at(0);
+    ASSERT_EQ(accountList().size(), 1u);
+    EXPECT_EQ(accountList()[0]["CFG_UserName"], fnd::Value(card));
+    EXPECT_EQ(dynamic_cast<TipsView&>(*manager().tipsViews()[0]).textLabel()->text(), "已为您领取今日免费时长卡，帐号" + card);
+    EXPECT_NE(logFile.text().find("time cards: the daily card is listed but could not be made the current account"),
+              std::string::npos);
+    EXPECT_EQ(logFile.text().find("the daily card could not be added to the account list"), std::string::npos)
+        << logFile.text();
 }
 
 TEST_F(TimeCardTest, AFailedDailyCardEndsItsOverlayWithATipsBox) {

@@ -9,6 +9,7 @@
 #include "FlushWatch.h"
 #include "HostileLists.h"
 #include "KillAtStoreWrite.h"
+#include "LogFile.h"
 #include "LoopSpin.h"
 #include "NamedPipes.h"
 #include "NotWrittenAnnouncements.h"
@@ -78,6 +79,17 @@ protected:
         }
         return names;
     }
+    // Runs `save` on a home without accounts while each write of the file named `failing` fails.
+    static void onNoAccountsWhileWritesFail(const std::string& failing, const std::function<void()>& save) {
+        std::filesystem::remove(AccountConfigUtil::GetDataFileName());
+        std::filesystem::remove(AccountConfigUtil::GetMutipleAccountFileName());
+        AccountConfigUtil::resetCache();
+        const test_support::FlushWatch failingWrites({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+            const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+            return kind == fnd::DiskFlush::Kind::FileData && name == failing ? EIO : 0;
+        });
+        save();
+    }
     static std::optional<std::string> fileBytes(const std::string& path) {
         return fnd::FileManager::readFile(path);
     }
@@ -113,17 +125,35 @@ TEST_F(AccountStoreTest, ASaveTellsAListedAccountFromACurrentOneNotWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(AccountConfigUtil::GetDataFileName());
-        std::filesystem::remove(AccountConfigUtil::GetMutipleAccountFileName());
-        AccountConfigUtil::resetCache();
-        {
-            const test_support::FlushWatch failing({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
-                const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
-                return kind == fnd::DiskFlush::Kind::FileData && name == c.failing ? EIO : 0;
-            });
+        onNoAccountsWhileWritesFail(c.failing, [&] {
             EXPECT_EQ(AccountConfigUtil::listAccount(account("13301234567", "s3cret9"), -1), c.listing);
-        }
+        });
         EXPECT_EQ(listedNames(), c.listed);
+    }
+}
+
+// A caller to whom a listed account is stored hears whether the list holds it, and the log tells
+// only what was not kept: a current account not written, never a list that holds the account.
+TEST_F(AccountStoreTest, AStoredAccountIsOneTheListHoldsAndOnlyACurrentOneNotWrittenIsLogged) {
+    const std::string notCurrent = "test: the account is listed but could not be made the current account";
+    const struct {
+        const char* name;
+        const char* failing;
+        bool stored;
+        bool loggedNotCurrent;
+    } cases[] = {
+        {"the current account fails", "Config.data", true, true},
+        {"the list fails", "MultipleAccount.data", false, false},
+        {"nothing fails", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test_support::LogFile log(home.documents(std::string("log-") + c.name));
+        ASSERT_TRUE(log.writes());
+        onNoAccountsWhileWritesFail(c.failing, [&] {
+            EXPECT_EQ(AccountConfigUtil::storeAccount(account("13301234567", "s3cret9"), -1, "test: the account"), c.stored);
+        });
+        EXPECT_EQ(log.text().find(notCurrent) != std::string::npos, c.loggedNotCurrent) << log.text();
     }
 }
 

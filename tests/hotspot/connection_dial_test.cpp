@@ -3,6 +3,8 @@
 
 #include "FlushWatch.h"
 #include "FullDisk.h"
+#include "KillAtStoreWrite.h"
+#include "LogFile.h"
 
 #include "AccountConfigUtil.h"
 #include "AlertView.h"
@@ -15,6 +17,7 @@
 #include "ZentravoViewController.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -155,6 +158,39 @@ TEST_F(DialTest, ALoginThatCannotBeKeptIsToldOncePerLogin) {
     tick();
     settle();
     EXPECT_EQ(notices(), 1);
+}
+
+// A dial whose account the list takes while the current account cannot be written: the person is
+// told once that the login is not kept, as on a full disk, and the log names only what was not
+// kept.
+TEST_F(DialTest, AnAccountListedWhoseCurrentAccountCannotBeWrittenIsToldOfAndLoggedAsSuch) {
+    const test_support::LogFile log(home.root() + "/log.txt");
+    ASSERT_TRUE(log.writes());
+    open();
+    settle();
+    const test_support::FlushWatch currentRefused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+        const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+        return kind == fnd::DiskFlush::Kind::FileData && name == "Config.data" ? EIO : 0;
+    });
+    enterAccount(kMobile, kPassword);
+    dialAndWait();
+    ASSERT_TRUE(VelantraWifi::shareWifiManager().connected());
+    tick();
+    settle();
+
+    std::vector<std::string> told;
+    while (auto* shown = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topPopup())) {
+        told.push_back(shown->message());
+        driver.pressAlertButton(0);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"本次登录的信息无法写入本机存储，程序重新启动后可能无法恢复登录，请检查存储空间。"});
+    const auto list = fnd::KeyedArchive::unarchiveObjectWithFile(AccountConfigUtil::GetMutipleAccountFileName());
+    ASSERT_TRUE(list && list->isArray());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0]["CFG_UserName"], fnd::Value(kMobile));
+    EXPECT_NE(log.text().find("connection screen: the account is listed but could not be made the current account"),
+              std::string::npos);
+    EXPECT_EQ(log.text().find("the account list could not be written"), std::string::npos) << log.text();
 }
 
 // What the login keeps, what its screen keeps and its two reports a second later take the

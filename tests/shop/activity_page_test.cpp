@@ -24,6 +24,12 @@
 #include "DeploymentSettings.h"
 #include "HttpServer.h"
 
+#include "FlushWatch.h"
+#include "KillAtStoreWrite.h"
+#include "LogFile.h"
+
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 namespace shop_test {
@@ -167,6 +173,29 @@ TEST_F(ActivityPageTest, ABridgeAccountIsStoredInTheAccountListAndBecomesTheCurr
     EXPECT_EQ((*AccountConfigUtil::GetConfig())["CFG_UserName"], fnd::Value("13301234567"));
     EXPECT_FALSE(page->webview()->isLoading());
     EXPECT_EQ(page->webview()->pageURL(), kPage);
+}
+
+// A bridge account the list takes while the current account cannot be written is stored; the log
+// names only the current account not written.
+TEST_F(ActivityPageTest, ABridgeAccountListedWhoseCurrentAccountCannotBeWrittenIsLoggedAsSuch) {
+    const test_support::LogFile logFile(home.path("log.txt"));
+    ASSERT_TRUE(logFile.writes());
+    open(kPage);
+    finish();
+    {
+        const test_support::FlushWatch currentRefused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+            return kind == fnd::DiskFlush::Kind::FileData && name == "Config.data" ? EIO : 0;
+        });
+        sendBridge(R"({"account": "13301234567", "pwd": "k9m2x7q"})");
+    }
+    const auto list = accountList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["CFG_UserName"], fnd::Value("13301234567"));
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_NE(logFile.text().find("activity page: the page's account is listed but could not be made the current account"),
+              std::string::npos);
+    EXPECT_EQ(logFile.text().find("the page's account was not stored"), std::string::npos) << logFile.text();
 }
 
 TEST_F(ActivityPageTest, ABridgePhoneBindsWhenNoneIsBoundAndTakesTheBalance) {

@@ -31,8 +31,12 @@
 #include "DeploymentSettings.h"
 #include "PaymentServiceFake.h"
 
+#include "FlushWatch.h"
 #include "FullDisk.h"
+#include "KillAtStoreWrite.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
@@ -163,6 +167,48 @@ TEST_F(ConfirmBuyTest, AnAppStorePurchaseWritesTheOrderPaysInTheSheetAndClosesOn
     settle();
     EXPECT_NE(navigation->topViewController(), screen.get()) << "\"successDownload\" closes the screen";
     EXPECT_EQ(*shown, 1) << "the points bar shows again, as after the back button";
+}
+
+// A store that could not record the finish of a purchase whose card is stored delivers its
+// transaction again at the next launch; a new order the person started meanwhile does not take
+// that receipt: the delivery is finished without a word, and the new order waits as it was.
+TEST_F(ConfirmBuyTest, AStoredCardsTransactionDeliveredAgainAfterANewOrderIsFinishedQuietly) {
+    payBy(1);
+    open(shopToken());
+    buy();
+    ASSERT_TRUE(spinUntil(sheetShown));
+    {
+        int queueWrites = 0;
+        const test_support::FlushWatch finishRefused({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+            const std::string name = std::filesystem::path(test_support::storeWritten(path)).filename().string();
+            if (kind != fnd::DiskFlush::Kind::FileData || name != "storekit-transactions.plist") return 0;
+            return ++queueWrites > 1 ? EIO : 0;
+        });
+        driver.pressAlertButton("购买");
+        ASSERT_TRUE(spinUntil([&] { return alert() != nullptr && alert()->buttonTitleAtIndex(0) == "保存帐号"; }));
+    }
+    driver.pressAlertButton("保存帐号");
+    settle();
+    ASSERT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 1u);
+    ASSERT_EQ(payment.cardsIssued().size(), 1u);
+
+    open(shopToken());
+    buy();
+    ASSERT_TRUE(spinUntil(sheetShown));
+    const fnd::Value ordered = purchaseRecord();
+    const int cardRequests = count("GetCardForIOSClientService");
+    // The next launch, the new order's sheet unanswered.
+    CBiOSStoreManager::sharedInstance().releaseStore();
+    store::PaymentQueue::defaultQueue().reset();
+    CBStore::sharedInstance().initialStore();
+    settle();
+
+    EXPECT_EQ(alert(), nullptr) << alertText();
+    EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
+    EXPECT_EQ(purchaseRecord(), ordered);
+    EXPECT_EQ(count("GetCardForIOSClientService"), cardRequests);
+    EXPECT_EQ(payment.cardsIssued().size(), 1u);
+    EXPECT_FALSE(FileUtil::GetRenewTransationConfig().value_or(fnd::Value::dictionary()).contains("renewReceipt"));
 }
 
 struct RefusalCase {

@@ -70,6 +70,29 @@ protected:
         const ui::AlertView* shown = alert();
         return shown ? std::optional<std::string>(shown->message()) : std::nullopt;
     }
+    // The keychain's store cannot be read, nor set aside while every name beside it is taken,
+    // until mendKeychain() puts it back.
+    void breakKeychain() {
+        const std::string store = sec::Keychain().storePath();
+        keychainStore_ = fnd::FileManager::readFile(store);
+        ASSERT_TRUE(keychainStore_);
+        keychainNamesTaken_ = {store + ".unreadable"};
+        for (int name = 2; name <= 1000; ++name) keychainNamesTaken_.push_back(store + ".unreadable-" + std::to_string(name));
+        for (const std::string& name : keychainNamesTaken_) ASSERT_TRUE(fnd::FileManager::writeAtomically(name, ""));
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(store, "not a store"));
+        ASSERT_EQ(sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status, sec::KeychainStatus::ioError);
+    }
+    void mendKeychain() {
+        const std::string store = sec::Keychain().storePath();
+        for (const std::string& name : keychainNamesTaken_) ASSERT_TRUE(fnd::FileManager::remove(name));
+        test_support::waitUntilClockPasses(store);
+        ASSERT_TRUE(keychainStore_);
+        ASSERT_TRUE(fnd::FileManager::writeAtomically(store, *keychainStore_));
+    }
+
+private:
+    std::optional<std::string> keychainStore_;
+    std::vector<std::string> keychainNamesTaken_;
 };
 
 TEST_F(PointsExchangeRecoveryTest, AnExchangeWithoutItsAnswerIsToldOfAtEachLaunchUntilSeen) {
@@ -129,23 +152,13 @@ TEST_F(PointsExchangeRecoveryTest, ARecordedCardWhosePasswordCannotBeReadNowWait
     record.account = "W18800000007";
     record.password = "p700006";
     ASSERT_TRUE(record.save());
-    // A store that cannot be read, nor set aside while every name beside it is taken.
-    const std::string store = sec::Keychain().storePath();
-    const std::optional<std::string> kept = fnd::FileManager::readFile(store);
-    ASSERT_TRUE(kept);
-    std::vector<std::string> taken{store + ".unreadable"};
-    for (int name = 2; name <= 1000; ++name) taken.push_back(store + ".unreadable-" + std::to_string(name));
-    for (const std::string& name : taken) ASSERT_TRUE(fnd::FileManager::writeAtomically(name, ""));
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(store, "not a store"));
-    ASSERT_EQ(sec::Keychain().copy(PointsExchangeRecord::passwordItem()).status, sec::KeychainStatus::ioError);
+    breakKeychain();
     launch();
     EXPECT_EQ(told(), std::nullopt);
     EXPECT_TRUE(PointsExchangeRecord::recorded());
     EXPECT_TRUE(accountList().empty());
 
-    for (const std::string& name : taken) ASSERT_TRUE(fnd::FileManager::remove(name));
-    test_support::waitUntilClockPasses(store);
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(store, *kept));
+    mendKeychain();
     launch();
     EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
                                  {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}));
@@ -192,6 +205,47 @@ TEST_F(PointsExchangeRecoveryTest, ARecordSetAsideKeepsItsCardsPasswordWhileItSt
     launch();
     EXPECT_EQ(sec::Keychain().copy(SetAsideExchangePasswords::item()).status, sec::KeychainStatus::itemNotFound);
     EXPECT_EQ(told(), std::nullopt);
+}
+
+// A record set aside under the name of one the person removed (rescued) keeps its own card's
+// password: what was kept for the one removed goes with it and is given to no other record.
+TEST_F(PointsExchangeRecoveryTest, ARecordSetAsideUnderTheNameOfOneRemovedKeepsItsOwnCardsPassword) {
+    recordCard("W18800000007", "p700006");
+    damageRecord();
+    launch();
+    ASSERT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p700006");
+    ASSERT_TRUE(fnd::FileManager::remove(setAside(".unreadable")));
+    recordCard("W18800000008", "p800008");
+    damageRecord();
+    launch();
+    EXPECT_EQ(told(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p800008");
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
+    launch();
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p800008");
+}
+
+// A launch that cannot read the keychain cannot tell what it keeps for a record set aside and
+// since removed from a record it would set aside under that name now: the record that cannot be
+// read stays, untold, for a launch that can.
+TEST_F(PointsExchangeRecoveryTest, ARecordIsNotSetAsideWhileTheKeychainCannotBeRead) {
+    recordCard("W18800000007", "p700006");
+    damageRecord();
+    launch();
+    ASSERT_TRUE(fnd::FileManager::remove(setAside(".unreadable")));
+    recordCard("W18800000008", "p800008");
+    damageRecord();
+    breakKeychain();
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+    EXPECT_TRUE(PointsExchangeRecord::recorded());
+    EXPECT_FALSE(fnd::FileManager::exists(setAside(".unreadable")));
+
+    mendKeychain();
+    launch();
+    EXPECT_EQ(told(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p800008");
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
 }
 
 // A launch with no record at its name and a card's password in the keychain: the password goes to
