@@ -736,13 +736,6 @@ const std::initializer_list<long> kPolls = {
 #endif
     SYS_ppoll};
 
-// Whether the terminal `fd` is in `mode` as far as a person typing at it notices.
-bool inMode(int fd, const termios& mode) {
-    termios now{};
-    return ::tcgetattr(fd, &now) == 0 && now.c_lflag == mode.c_lflag && now.c_iflag == mode.c_iflag &&
-           now.c_oflag == mode.c_oflag && now.c_cc[VMIN] == mode.c_cc[VMIN] && now.c_cc[VTIME] == mode.c_cc[VTIME];
-}
-
 // A person at a terminal types a line longer than the terminal's own line limit (4,095 bytes): it
 // reaches the command whole, and the terminal has its mode back when the program ends.
 TEST_F(ApplicationMainTest, ALineTypedAtATerminalReachesTheCommandWhole) {
@@ -761,7 +754,7 @@ TEST_F(ApplicationMainTest, ALineTypedAtATerminalReachesTheCommandWhole) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
     EXPECT_NE(told.find("s5000;"), std::string::npos) << told;
-    EXPECT_TRUE(inMode(program.terminal(), program.startMode()));
+    EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
 }
 
 // A terminal in non-blocking mode (a login terminal's shared file can be left so) whose reader
@@ -857,7 +850,7 @@ TEST_F(ApplicationMainTest, ASecondQuitSignalLeavesTheTerminalInItsMode) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_TRUE(inMode(program.terminal(), program.startMode()));
+    EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
 }
 
 }  // namespace

@@ -68,10 +68,7 @@ protected:
             if (signals != nullptr) shell.quitOnSignals(*signals);
             status = shell.runTerminal(terminal);
         }
-        termios after{};
-        EXPECT_EQ(::tcgetattr(terminal, &after), 0);
-        modeKept = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
-                   after.c_oflag == before.c_oflag && after.c_cc[VMIN] == before.c_cc[VMIN];
+        modeKept = test_support::inMode(terminal, before);
         ::close(std::exchange(terminal, -1));
         person->finish();
         return status;
