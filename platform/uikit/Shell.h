@@ -80,10 +80,11 @@ public:
     // the exit status: 0, or kUnreadableInputStatus after such a line.
     int runInteractive(int fd, std::function<void()> quitting = {});
     // As runInteractive, for a person at the terminal `fd` whose screen `out` is: the lines are
-    // typed and edited after the prompt through a LineEditor, of any length (the terminal's own
-    // line limit does not cut them), and the screens printed while a line is typed show above it,
-    // the line drawn again below them. Ctrl-D on an empty line ends the input. The terminal has its
-    // mode back when this returns. Throws std::system_error when `fd` is no terminal.
+    // typed and edited after the prompt through a LineEditor, the terminal's own line limit cutting
+    // none of them (one longer than CommandLines::kLongest is refused as runInteractive refuses
+    // it), and the screens printed while a line is typed show above it, the line drawn again below
+    // them. Ctrl-D on an empty line ends the input. The terminal has its mode back when this
+    // returns. Throws std::system_error when `fd` is no terminal.
     int runTerminal(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.
