@@ -8,6 +8,7 @@
 
 #include "RunLoop.h"
 #include "TerminalPerson.h"
+#include "TerminalScreen.h"
 
 #include <gmock/gmock.h>
 
@@ -27,6 +28,10 @@
 namespace ui::testing {
 namespace {
 
+using ::testing::AnyOf;
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::Eq;
 using ::testing::IsEmpty;
 
 using Step = test_support::TerminalPerson::Step;
@@ -87,6 +92,15 @@ protected:
 // The first screen, then the prompt below it.
 const std::vector<Step> kAtThePrompt{{"没有新消息", ""}, {"> ", ""}};
 
+// The rows of a terminal shown `shown` that show `text`.
+std::vector<std::string> rowsShowing(const std::string& shown, const std::string& text) {
+    std::vector<std::string> rows;
+    for (const std::string& row : test_support::TerminalScreen(shown).rows()) {
+        if (row.find(text) != std::string::npos) rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
@@ -124,6 +138,11 @@ TEST_F(ShellTerminalTest, AScreenPrintedWhileALineIsTypedShowsAboveIt) {
 
     EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
     EXPECT_EQ(field->text(), "我的");
+    // On the terminal the half-typed line and the screen never share a row: a row that shows the
+    // line shows nothing else.
+    const std::vector<std::string> typed = rowsShowing(person->shown(), "type 反馈内容");
+    EXPECT_THAT(typed, Each(AnyOf(Eq("> type 反馈内容 = 我"), Eq("> type 反馈内容 = 我的")))) << person->shown();
+    EXPECT_THAT(typed, Contains(Eq("> type 反馈内容 = 我的")));
 }
 
 // The lines typed before come back with the up arrow, to be run again or typed on; Tab is a
