@@ -189,11 +189,14 @@ void Shell::quitOnSignals(QuitSignals& signals, std::function<void(int signal)> 
     // Whether a signal came is read from `signals` itself, so one that came before the watch
     // counts as well; the watch wakes the loop and tells `heard`.
     quitSignalWatch_ = fnd::RunLoop::current().watchFd(
-        signals.fd(), fnd::RunLoop::Readable, [&signals, heard = std::move(heard)](unsigned) mutable {
+        signals.fd(), fnd::RunLoop::Readable, [this, &signals, heard = std::move(heard)](unsigned) mutable {
             char bytes[16];
             while (::read(signals.fd(), bytes, sizeof bytes) > 0) {
             }
             if (const auto tell = std::exchange(heard, nullptr)) {
+                // What `heard` writes to the terminal (standard error) shows on a row of its own,
+                // not after the line being typed.
+                screenOutput_.putTypedLineAside();
                 tell(signals.received());
             }
         });

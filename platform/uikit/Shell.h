@@ -47,7 +47,9 @@ public:
     // between two of its steps: Driver::stopWhen), and no further command runs. The shell's run loop
     // watches the signals: `heard` (may be empty) runs on it with the signal's number, once, the
     // first time it serves one, also while a command under way spins the loop in a wait of its
-    // own, so that the program can end that wait. `signals` outlives the shell.
+    // own, so that the program can end that wait. At a terminal (runTerminal) the line being typed
+    // is put aside first: what `heard` writes to the terminal shows on a row of its own. `signals`
+    // outlives the shell.
     void quitOnSignals(QuitSignals& signals, std::function<void(int signal)> heard = {});
 
     // Runs one command line; false once "quit" was given, a quit signal came or the screen was lost.

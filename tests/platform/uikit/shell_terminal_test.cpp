@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -31,6 +32,7 @@ namespace {
 using ::testing::AnyOf;
 using ::testing::Contains;
 using ::testing::Each;
+using ::testing::ElementsAre;
 using ::testing::Eq;
 using ::testing::IsEmpty;
 
@@ -63,14 +65,15 @@ protected:
     // Runs the shell on the terminal, its screen printed there as the program prints to standard
     // output, while the person takes `steps`; the shell's exit status. The terminal is closed once
     // the shell has ended, and the person then finishes.
-    int run(std::vector<Step> steps, QuitSignals* signals = nullptr) {
+    // With `signals`, a quit signal ends the shell and `heard` hears it.
+    int run(std::vector<Step> steps, QuitSignals* signals = nullptr, std::function<void(int)> heard = {}) {
         person = std::make_unique<test_support::TerminalPerson>(master, std::move(steps));
         DescriptorOutput output(terminal);
         std::ostream screen(&output);
         int status = -1;
         {
             Shell shell(screen);
-            if (signals != nullptr) shell.quitOnSignals(*signals);
+            if (signals != nullptr) shell.quitOnSignals(*signals, std::move(heard));
             status = shell.runTerminal(terminal);
         }
         modeKept = test_support::inMode(terminal, before);
@@ -143,6 +146,20 @@ TEST_F(ShellTerminalTest, AScreenPrintedWhileALineIsTypedShowsAboveIt) {
     const std::vector<std::string> typed = rowsShowing(person->shown(), "type 反馈内容");
     EXPECT_THAT(typed, Each(AnyOf(Eq("> type 反馈内容 = 我"), Eq("> type 反馈内容 = 我的")))) << person->shown();
     EXPECT_THAT(typed, Contains(Eq("> type 反馈内容 = 我的")));
+}
+
+// A quit signal's notice, which the program writes past the shell to the same terminal (standard
+// error), shows on a row of its own, not after the half-typed line.
+TEST_F(ShellTerminalTest, AQuitSignalsNoticeShowsOnARowOfItsOwn) {
+    QuitSignals signals;
+    const auto notice = [this](int) { (void)!::write(terminal, "quitting\n", 9); };
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "tap 反馈"}, {"tap 反馈", "", [] { ::kill(::getpid(), SIGTERM); }}},
+                  &signals, notice),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    EXPECT_THAT(rowsShowing(person->shown(), "quitting"), ElementsAre("quitting")) << person->shown();
 }
 
 // The lines typed before come back with the up arrow, to be run again or typed on; Tab is a
