@@ -32,8 +32,9 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // a regular file, /dev/null): its end takes the same road; one that can never be read (closed, a
 // folder or open for writing only) is refused, when the shell is to read it, before anything is
 // made in the home. A person at a terminal (standard input and output) types and edits the lines
-// there (Shell::runTerminal). A script waiting for its next line (a named pipe's writer keeps it
-// open) ends at a quit signal at once (ScriptFile). A standard descriptor the program was started
+// there (Shell::runTerminal), in UTF-8 whatever locale the environment names (TerminalCharacters).
+// A script waiting for its next line (a named pipe's writer keeps it open) ends at a quit signal at
+// once (ScriptFile). A standard descriptor the program was started
 // without stays closed in effect (StandardDescriptors), never taken by a file the program opens.
 // Returns the exit status: 0; 128 + the signal's number after a quit signal; 141 (128 + SIGPIPE, as
 // a broken pipe gives) once the screen could no longer be written, the commands after it not run;

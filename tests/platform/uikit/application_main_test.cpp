@@ -223,6 +223,8 @@ struct ProgramRun {
     // When set, the shell's "ssid" command runs it with the network's name and the descriptor the
     // program tells the test on.
     std::function<void(const std::optional<std::string>& name, int told)> ssid{};
+    // Environment variables set (to a value) or unset (none) for the program.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
 };
 
 // A program run in a child process as `run` says, with a SignalledDelegate; each flush of the
@@ -259,6 +261,10 @@ public:
                     ::_exit(96);
             }
             if (run.input) run.input();
+            for (const auto& [variable, value] : run.environment) {
+                if (value ? ::setenv(variable.c_str(), value->c_str(), 1) != 0 : ::unsetenv(variable.c_str()) != 0)
+                    ::_exit(97);
+            }
             // The program's own disposition of a broken pipe is tried, not the test binary's.
             ::signal(SIGPIPE, SIG_DFL);
             if (run.hangupsIgnored) ::signal(SIGHUP, SIG_IGN);
@@ -755,6 +761,32 @@ TEST_F(ApplicationMainTest, ALineTypedAtATerminalReachesTheCommandWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
     EXPECT_NE(told.find("s5000;"), std::string::npos) << told;
     EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
+}
+
+// A person's terminal is read as UTF-8 whatever the environment names as its character set: none
+// (as under cron or in a bare container) or the C locale's: a Backspace after a CJK character takes
+// the whole character away.
+TEST_F(ApplicationMainTest, ALineTypedAtATerminalIsEditedAsUtf8WhateverTheLocale) {
+    const std::optional<std::string> cases[] = {std::nullopt, "C"};
+    for (const std::optional<std::string>& lang : cases) {
+        SCOPED_TRACE(lang ? "LANG=" + *lang : "no locale named");
+        ProgramRun run;
+        run.terminal = true;
+        run.environment = {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", lang}};
+        run.ssid = [](const std::optional<std::string>& name, int told) {
+            const std::string heard = "s" + name.value_or("") + ";";
+            (void)!::write(told, heard.data(), heard.size());
+        };
+        SignalledProgram program(root_, "utf8-" + lang.value_or("none"), run);
+        test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "ssid 反馈\x7fx\rquit\r"}},
+                                            program.ended());
+        const auto [told, status] = program.end();
+        person.finish();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
+        EXPECT_NE(told.find("s反x;"), std::string::npos) << told;
+    }
 }
 
 // A terminal in non-blocking mode (a login terminal's shared file can be left so) whose reader
