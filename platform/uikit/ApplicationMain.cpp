@@ -233,8 +233,8 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
                   << std::endl;
         fnd::URLConnection::stopLoading(std::string("the program is quitting (") + ::strsignal(signal) + ")");
     };
-    // The screen is standard output, written past the stream of std::cout: a terminal or pipe in
-    // non-blocking mode that is full for a while is waited for, a quit signal ending the wait.
+    // The screen is standard output, written past the stream of std::cout: a terminal or pipe that
+    // is full for a while is waited for, a quit signal ending the wait.
     DescriptorOutput screenOutput(STDOUT_FILENO);
     screenOutput.endWaitsOnQuitSignals(quitSignals);
     std::ostream screen(&screenOutput);

@@ -27,7 +27,7 @@ using ApplicationDelegateFactory = std::function<std::unique_ptr<ApplicationDele
 // "quit" typed while a command waits (Shell::runInteractive, Shell::runTerminal) ends it the same
 // way, unless commands typed before it still wait to run. A screen that can no longer be written
 // (standard output's reader has gone) ends the shell and takes the same road; a screen that is full
-// for a while (a terminal or pipe in non-blocking mode whose reader pauses) is waited for, a quit
+// for a while (a terminal or pipe whose reader pauses, in whatever mode) is waited for, a quit
 // signal ending the wait (DescriptorOutput). Standard input may be of any kind (a terminal, a pipe,
 // a regular file, /dev/null): its end takes the same road; one that can never be read (closed, a
 // folder or open for writing only) is refused, when the shell is to read it, before anything is

@@ -205,6 +205,8 @@ struct ProgramRun {
     bool hangupsIgnored = false;
     // Standard output a pipe whose reader has gone, instead of /dev/null.
     bool screenGone = false;
+    // Standard output a pipe in blocking mode whose reader never reads, instead of /dev/null.
+    bool screenFull = false;
     // When set, run in the child to give the program another standard input than the pipe the
     // test types into.
     std::function<void()> input{};
@@ -247,7 +249,7 @@ public:
             ::close(told[0]);
             ::close(commands[1]);
             ::close(screen[0]);
-            const int out = run.screenGone ? screen[1] : ::open(screen_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = run.screenGone || run.screenFull ? screen[1] : ::open(screen_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int log = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || log < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
                 ::dup2(commands[0], STDIN_FILENO) < 0)
@@ -303,7 +305,11 @@ public:
                 [&] { return std::make_unique<SignalledDelegate>(saved_, told[1], run.holdTheQuit); }, hooks);
             std::exit(status);
         }
-        ::close(screen[0]);
+        if (run.screenFull) {
+            screenReader_ = screen[0];
+        } else {
+            ::close(screen[0]);
+        }
         ::close(screen[1]);
         ::close(told[1]);
         ::close(commands[0]);
@@ -317,7 +323,7 @@ public:
         }
         ::close(told_);
         ::close(commands_);
-        for (const int fd : {master_, terminal_, ended_}) {
+        for (const int fd : {master_, terminal_, ended_, screenReader_}) {
             if (fd >= 0) ::close(fd);
         }
     }
@@ -392,6 +398,8 @@ private:
     int commands_ = -1;
     int master_ = -1;
     int terminal_ = -1;
+    // With a full screen: the read end of its pipe, kept open and never read.
+    int screenReader_ = -1;
     termios startMode_{};
     int ended_ = -1;
     int status_ = 0;
@@ -741,6 +749,33 @@ const std::initializer_list<long> kPolls = {
     SYS_poll,
 #endif
     SYS_ppoll};
+
+// A screen written to a pipe in blocking mode that nobody reads for a while (a pager paused) is full:
+// a quit signal that comes while the program waits for it takes the quit road, where it was not
+// heard in the write that blocked (only a second one ended the program).
+TEST_F(ApplicationMainTest, AQuitSignalEndsTheWaitForAFullPipe) {
+    std::string script;
+    for (int i = 0; i < 200; ++i) script += "help\n";
+    ProgramRun run{script};
+    run.screenFull = true;
+    SignalledProgram program(root_, "full-pipe", run);
+    ASSERT_TRUE(program.tells('l')) << "the launch ends";
+    const std::initializer_list<long> waits = {SYS_write,
+#ifdef SYS_poll
+                                               SYS_poll,
+#endif
+                                               SYS_ppoll};
+    ASSERT_TRUE(endsOrWaitsIn(program.pid(), program.ended(), waits)) << "the program waits for the screen";
+    program.signal(SIGINT);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+    EXPECT_NE(program.errors().find(std::string(::strsignal(SIGINT)) + ": quitting"), std::string::npos)
+        << program.errors();
+}
 
 // A person at a terminal types a line longer than the terminal's own line limit (4,095 bytes): it
 // reaches the command whole, and the terminal has its mode back when the program ends.

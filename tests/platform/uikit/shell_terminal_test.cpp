@@ -63,15 +63,15 @@ protected:
     }
 
     // Runs the shell on the terminal, its screen printed there as the program prints to standard
-    // output, while the person takes `steps`; the shell's exit status. The terminal is closed once
-    // the shell has ended, and the person then finishes.
-    // With `signals`, a quit signal ends the shell and `heard` hears it.
+    // output, while the person takes `steps`; the shell's exit status. With `signals`, a quit signal
+    // ends the shell and `heard` hears it. The terminal is closed once the shell has ended (with the
+    // screen's own descriptor of it), and the person then finishes.
     int run(std::vector<Step> steps, QuitSignals* signals = nullptr, std::function<void(int)> heard = {}) {
         person = std::make_unique<test_support::TerminalPerson>(master, std::move(steps));
-        DescriptorOutput output(terminal);
-        std::ostream screen(&output);
         int status = -1;
         {
+            DescriptorOutput output(terminal);
+            std::ostream screen(&output);
             Shell shell(screen);
             if (signals != nullptr) shell.quitOnSignals(*signals, std::move(heard));
             status = shell.runTerminal(terminal);
