@@ -854,6 +854,30 @@ TEST_F(ApplicationMainTest, AFullTerminalInNonBlockingModeIsWaitedFor) {
     EXPECT_EQ(helps, 60u);
 }
 
+// A quit signal that comes while the program waits for a full terminal in non-blocking mode ends
+// the wait: the program takes the quit road, though the person never reads on.
+TEST_F(ApplicationMainTest, AQuitSignalEndsTheWaitForAFullTerminal) {
+    ProgramRun run;
+    run.terminal = true;
+    run.nonBlocking = true;
+    SignalledProgram program(root_, "non-blocking-quit", run);
+    std::string pasted;
+    for (int i = 0; i < 60; ++i) pasted += "help\r";
+    // The person pastes and reads nothing.
+    const int person = program.takeTerminalFarEnd();
+    ASSERT_EQ(::write(person, pasted.data(), pasted.size()), static_cast<ssize_t>(pasted.size()));
+    ASSERT_TRUE(endsOrWaitsIn(program.pid(), program.ended(), kPolls)) << "the program waits for the terminal";
+    program.signal(SIGTERM);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+    EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
+    ::close(person);
+}
+
 // A script read from a named pipe whose writer keeps it open ends at a quit signal while it waits
 // for its next line, and the program takes the quit road.
 TEST_F(ApplicationMainTest, AQuitSignalEndsAScriptWaitingOnANamedPipe) {
