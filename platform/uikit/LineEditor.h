@@ -43,6 +43,11 @@ public:
     void read(CommandLines& lines);
     bool ended() const { return ended_; }
 
+    // For a process that goes on after a stop (ContinueSignal), the job shell having set the
+    // terminal's mode meanwhile: puts the terminal into the editor's mode again, and draws the
+    // prompt and the line being typed again, unless the input has ended.
+    void takeTerminalAgain();
+
     void putAside() override;
     void putBack() override;
 

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CommandInput.h"
 #include "CommandLines.h"
+#include "ContinueSignal.h"
 #include "DriverError.h"
 #include "LineEditor.h"
 #include "QuitSignals.h"
@@ -443,6 +444,8 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) { return readC
 
 int Shell::runTerminal(int fd, std::function<void()> quitting) {
     LineEditor editor(fd, screenOutput_, terminal_, quitSignals_);
+    // After a stop (Ctrl-Z, then `fg`) the terminal is in the job shell's mode.
+    const ContinueSignal continued([&editor] { editor.takeTerminalAgain(); });
     return readCommands(fd, std::move(quitting), &editor);
 }
 

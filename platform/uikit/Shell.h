@@ -85,8 +85,10 @@ public:
     // typed and edited after the prompt through a LineEditor, the terminal's own line limit cutting
     // none of them (one longer than CommandLines::kLongest is refused as runInteractive refuses
     // it), and the screens printed while a line is typed show above it, the line drawn again below
-    // them. Ctrl-D on an empty line ends the input. The terminal has its mode back when this
-    // returns. Throws std::system_error when `fd` is no terminal.
+    // them. Ctrl-D on an empty line ends the input. After a stop (Ctrl-Z, then `fg`) the editor
+    // takes the terminal again from the job shell and draws the line again (ContinueSignal). The
+    // terminal has its mode back when this returns. Throws std::system_error when `fd` is no
+    // terminal.
     int runTerminal(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.

@@ -177,6 +177,27 @@ TEST_F(ShellTerminalTest, LinesTypedBeforeComeBackAndTabIsTyped) {
     EXPECT_EQ(field->text(), "甲\t乙");
 }
 
+// After a stop (Ctrl-Z) the job shell gives the terminal its own mode back before the shell goes on
+// (`fg`): the editor takes the terminal again and draws the half-typed line again, and a Backspace
+// typed then is the editor's, not the terminal's.
+TEST_F(ShellTerminalTest, AfterAStopTheEditorTakesTheTerminalAgain) {
+    const auto goOnInTheJobShellsMode = [this] {
+        ::tcsetattr(terminal, TCSANOW, &before);
+        ::kill(::getpid(), SIGCONT);
+    };
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "type 反馈内容 = 我们"},
+                                                   {"= 我们", "", goOnInTheJobShellsMode},
+                                                   {"> type 反馈内容 = 我们", "\x7f的\r"},
+                                                   {"=== 反馈 ===", ""},
+                                                   {"> ", "\x04"}}),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    EXPECT_EQ(field->text(), "我的");
+    EXPECT_TRUE(modeKept);
+}
+
 // A descriptor that is no terminal has no line editor.
 TEST_F(ShellTerminalTest, OnlyATerminalIsRead) {
     int ends[2];
