@@ -12,11 +12,15 @@
 
 #include <gmock/gmock.h>
 
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -148,17 +152,49 @@ TEST_F(ShellTerminalTest, AScreenPrintedWhileALineIsTypedShowsAboveIt) {
     EXPECT_THAT(typed, Contains(Eq("> type 反馈内容 = 我的")));
 }
 
+// Whether the thread `thread` of this process waits in its run loop (for the next event) within 20
+// seconds.
+bool waitsInItsLoop(pid_t thread) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        // The number of the system call it waits in, first on the line ("running" while it runs).
+        std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+        long number = -1;
+        if (file >> number) {
+            for (const long call : {
+#ifdef SYS_epoll_wait
+                     static_cast<long>(SYS_epoll_wait),
+#endif
+                     static_cast<long>(SYS_epoll_pwait)}) {
+                if (number == call) return true;
+            }
+        }
+        ::poll(nullptr, 0, 10);
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
+}
+
 // A quit signal's notice, which the program writes past the shell to the same terminal (standard
 // error), shows on a row of its own, not after the half-typed line.
 TEST_F(ShellTerminalTest, AQuitSignalsNoticeShowsOnARowOfItsOwn) {
     QuitSignals signals;
-    const auto notice = [this](int) { (void)!::write(terminal, "quitting\n", 9); };
+    bool told = false;
+    const auto notice = [this, &told](int) {
+        told = true;
+        (void)!::write(terminal, "quitting\n", 9);
+    };
+    // The signal comes while the shell waits for the rest of the line, so that the shell serves it
+    // (one that comes while the shell is busy can end it before its loop serves the signal).
+    const pid_t shell = ::gettid();
+    const auto quit = [shell] {
+        EXPECT_TRUE(waitsInItsLoop(shell));
+        ::kill(::getpid(), SIGTERM);
+    };
 
-    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "tap 反馈"}, {"tap 反馈", "", [] { ::kill(::getpid(), SIGTERM); }}},
-                  &signals, notice),
-              0);
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "tap 反馈"}, {"tap 反馈", "", quit}}, &signals, notice), 0);
 
     EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    ASSERT_TRUE(told);
     EXPECT_THAT(rowsShowing(person->shown(), "quitting"), ElementsAre("quitting")) << person->shown();
 }
 
