@@ -5,6 +5,7 @@
 #include "FlushGroup.h"
 #include "Log.h"
 #include "Paths.h"
+#include "QuitSignals.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -41,6 +42,11 @@ std::string& reportPath() {
 
 [[noreturn]] void writeReportAndAbort() {
     fnd::CrashRoad::enter();
+    // A terminal that a line editor holds in its own mode is left as the person had it: the crash
+    // unwinds nothing that would give it back.
+    if (!ui::QuitSignals::restoreTerminalNow()) {
+        fnd::Log::error("crash: the terminal's mode could not be given back");
+    }
     if (std::exception_ptr exception = std::current_exception()) {
         std::string name;
         std::string reason;

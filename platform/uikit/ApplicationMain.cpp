@@ -10,6 +10,7 @@
 #include "ScriptFile.h"
 #include "Shell.h"
 #include "StandardDescriptors.h"
+#include "TerminalCharacters.h"
 #include "URLPageLoader.h"
 
 #include "Console.h"
@@ -151,6 +152,17 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     if (!options) {
         return askedForHelp ? 0 : 2;
     }
+    // A person at a terminal (standard input and output) types and edits the lines there, as
+    // UTF-8: the locale is set before any other thread starts.
+    const bool person = !options->firstScreen && !options->script && ::isatty(STDIN_FILENO) == 1 &&
+                        ::isatty(STDOUT_FILENO) == 1;
+    if (person) {
+        try {
+            TerminalCharacters::useUtf8();
+        } catch (const std::exception& error) {
+            printError(std::string(error.what()) + ": the lines typed are edited byte by byte");
+        }
+    }
     fnd::Console::showOnTerminal(options->console);
     ScriptFile script;
     fnd::Value launchOptions;
@@ -221,8 +233,8 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
                   << std::endl;
         fnd::URLConnection::stopLoading(std::string("the program is quitting (") + ::strsignal(signal) + ")");
     };
-    // The screen is standard output, written past the stream of std::cout: a terminal or pipe in
-    // non-blocking mode that is full for a while is waited for, a quit signal ending the wait.
+    // The screen is standard output, written past the stream of std::cout: a terminal or pipe that
+    // is full for a while is waited for, a quit signal ending the wait.
     DescriptorOutput screenOutput(STDOUT_FILENO);
     screenOutput.endWaitsOnQuitSignals(quitSignals);
     std::ostream screen(&screenOutput);
@@ -232,7 +244,6 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
     // A "quit" typed while a command waits ends the exchanges it waits for, as a quit signal does.
     const auto quitTyped = [] { fnd::URLConnection::stopLoading("the program is quitting (quit)"); };
     // A person at a terminal types and edits the lines there, the screen on the same terminal.
-    const bool person = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
     int status = options->firstScreen ? shell.showFirstScreen()
                  : options->script        ? shell.runScript(script)
                  : person                 ? shell.runTerminal(STDIN_FILENO, quitTyped)

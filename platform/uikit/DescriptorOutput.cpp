@@ -2,14 +2,38 @@
 
 #include "QuitSignals.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace ui {
 
-DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) {}
+namespace {
+
+// The pipe, named pipe or terminal `fd` writes to, opened again for writing in non-blocking mode;
+// -1 for another kind of file, or where it cannot be opened again.
+int openNonBlocking(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !(S_ISFIFO(status.st_mode) || ::isatty(fd) == 1)) {
+        return -1;
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+}  // namespace
+
+DescriptorOutput::DescriptorOutput(int fd) : own_(openNonBlocking(fd)), fd_(own_ >= 0 ? own_ : fd) {}
+
+DescriptorOutput::~DescriptorOutput() {
+    if (own_ >= 0) {
+        ::close(own_);
+    }
+}
 
 void DescriptorOutput::endWaitsOnQuitSignals(const QuitSignals& signals) { signals_ = &signals; }
 

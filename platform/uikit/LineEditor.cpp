@@ -135,6 +135,23 @@ void LineEditor::onLine(char* line) {
     std::free(line);
 }
 
+void LineEditor::takeTerminalAgain() {
+    if (ended_) {
+        return;
+    }
+    // The library's own road back from a stop: the terminal as the editor found it, then in the
+    // editor's mode again, as found now.
+    rl_cleanup_after_signal();
+    rl_reset_after_signal();
+    // On the row of the cursor: a fresh one after the job shell's lines, or the line's own when the
+    // process was not stopped.
+    if (!aside_) {
+        rl_clear_visible_line();
+        rl_forced_update_display();
+    }
+    std::fflush(output_);
+}
+
 void LineEditor::putAside() {
     if (ended_ || aside_) {
         return;

@@ -13,12 +13,18 @@ class QuitSignals;
 // The lines a person types at a terminal, read through GNU Readline's callback interface from the
 // caller's run loop: the line being typed shows after the prompt "> " and can be edited there (the
 // lines typed before come back with the arrow keys, kept in memory only; Tab is a character as any
-// other), and a line of any length reaches the commands whole. While the editor lives the terminal
-// is in the editor's own mode, and it is as it was found once the editor has gone, or once the
-// input has ended. The screens printed meanwhile through `screen` show above the typed line, which
-// is drawn again below them. The library's own signal handlers stay off: the quit signals are the
-// program's (QuitSignals), which put the terminal back before a second one ends the process at once.
-// One editor at a time.
+// other), and a line of up to CommandLines::kLongest bytes reaches the commands whole, however far
+// past the terminal's own line limit (a longer one is refused, as CommandLines refuses it). While
+// the editor lives the terminal is in the editor's own mode, and it is as it was found once the
+// editor has gone, or once the input has ended. The screens printed meanwhile through `screen` show
+// above the typed line, which is drawn again below them. A text written to the terminal past
+// `screen` (standard error) shows on a row of its own when the line was put aside for it first
+// (ScreenOutput::putTypedLineAside), the line coming back below the next screen; other such text is
+// not put aside for: the program's console lines (fnd::Console, shown on standard error under
+// --console, from any thread) may show after the typed line, which then shows out of place until
+// the next screen draws it again. The library's own signal handlers stay off: the quit signals are
+// the program's (QuitSignals), which put the terminal back before a second one ends the process at
+// once. One editor at a time.
 class LineEditor : public ScreenOutput::TypedLine {
 public:
     // Takes the terminal `fd` over and shows the prompt. The editor writes to `terminal`, the
@@ -36,6 +42,11 @@ public:
     // ended() is true.
     void read(CommandLines& lines);
     bool ended() const { return ended_; }
+
+    // For a process that goes on after a stop (ContinueSignal), the job shell having set the
+    // terminal's mode meanwhile: puts the terminal into the editor's mode again, and draws the
+    // prompt and the line being typed again, unless the input has ended.
+    void takeTerminalAgain();
 
     void putAside() override;
     void putBack() override;

@@ -40,9 +40,7 @@ void onQuitSignal(int number) {
     } else {
         // The second one: the person means it. The default disposition of all three ends the
         // process, which leaves the terminal as the person had it.
-        if (const int terminal = terminalFd.load(); terminal >= 0) {
-            ::tcsetattr(terminal, TCSANOW, &terminalMode);
-        }
+        QuitSignals::restoreTerminalNow();
         ::signal(number, SIG_DFL);
         ::raise(number);
     }
@@ -117,5 +115,10 @@ void QuitSignals::restoreTerminalAtEnd(int fd, const termios& mode) {
 }
 
 void QuitSignals::forgetTerminal() { terminalFd = -1; }
+
+bool QuitSignals::restoreTerminalNow() {
+    const int terminal = terminalFd.load();
+    return terminal < 0 || ::tcsetattr(terminal, TCSANOW, &terminalMode) == 0;
+}
 
 }  // namespace ui

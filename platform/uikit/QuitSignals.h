@@ -37,6 +37,10 @@ public:
     // forgetTerminal(). One terminal at a time; `fd` stays open until then.
     void restoreTerminalAtEnd(int fd, const termios& mode);
     void forgetTerminal();
+    // Puts the terminal named by restoreTerminalAtEnd back into its mode now, when one is named, for
+    // a road that ends the process without unwinding (a crash); false when its mode could not be
+    // set. Async-signal-safe, on any thread.
+    static bool restoreTerminalNow();
 
 private:
     int readEnd_ = -1;

@@ -8,6 +8,12 @@ ScreenOutput::ScreenOutput(std::streambuf& target) : target_(target) {}
 
 ScreenOutput::~ScreenOutput() { sync(); }
 
+void ScreenOutput::putTypedLineAside() {
+    if (typedLine_ != nullptr) {
+        typedLine_->putAside();
+    }
+}
+
 bool ScreenOutput::pass(std::string_view text) {
     if (failed_ || text.empty()) {
         return !failed_;

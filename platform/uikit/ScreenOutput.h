@@ -35,6 +35,9 @@ public:
     // screens printed while a person types show above the typed line. Null: none. `line` stays
     // until it is unset.
     void keepBelow(TypedLine* line) { typedLine_ = line; }
+    // Puts the line kept below aside now, when there is one, for a text that reaches the terminal
+    // past this buffer (standard error): the line is drawn again below the next text handed on here.
+    void putTypedLineAside();
 
 protected:
     int_type overflow(int_type c) override;

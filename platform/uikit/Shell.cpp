@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CommandInput.h"
 #include "CommandLines.h"
+#include "ContinueSignal.h"
 #include "DriverError.h"
 #include "LineEditor.h"
 #include "QuitSignals.h"
@@ -199,11 +200,14 @@ void Shell::quitOnSignals(QuitSignals& signals, std::function<void(int signal)> 
     // Whether a signal came is read from `signals` itself, so one that came before the watch
     // counts as well; the watch wakes the loop and tells `heard`.
     quitSignalWatch_ = fnd::RunLoop::current().watchFd(
-        signals.fd(), fnd::RunLoop::Readable, [&signals, heard = std::move(heard)](unsigned) mutable {
+        signals.fd(), fnd::RunLoop::Readable, [this, &signals, heard = std::move(heard)](unsigned) mutable {
             char bytes[16];
             while (::read(signals.fd(), bytes, sizeof bytes) > 0) {
             }
             if (const auto tell = std::exchange(heard, nullptr)) {
+                // What `heard` writes to the terminal (standard error) shows on a row of its own,
+                // not after the line being typed.
+                screenOutput_.putTypedLineAside();
                 tell(signals.received());
             }
         });
@@ -450,6 +454,8 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) { return readC
 
 int Shell::runTerminal(int fd, std::function<void()> quitting) {
     LineEditor editor(fd, screenOutput_, terminal_, quitSignals_);
+    // After a stop (Ctrl-Z, then `fg`) the terminal is in the job shell's mode.
+    const ContinueSignal continued([&editor] { editor.takeTerminalAgain(); });
     return readCommands(fd, std::move(quitting), &editor);
 }
 

@@ -47,7 +47,9 @@ public:
     // between two of its steps: Driver::stopWhen), and no further command runs. The shell's run loop
     // watches the signals: `heard` (may be empty) runs on it with the signal's number, once, the
     // first time it serves one, also while a command under way spins the loop in a wait of its
-    // own, so that the program can end that wait. `signals` outlives the shell.
+    // own, so that the program can end that wait. At a terminal (runTerminal) the line being typed
+    // is put aside first: what `heard` writes to the terminal shows on a row of its own. `signals`
+    // outlives the shell.
     void quitOnSignals(QuitSignals& signals, std::function<void(int signal)> heard = {});
 
     // Runs one command line; false once "quit" was given, a quit signal came or the screen was lost.
@@ -80,10 +82,13 @@ public:
     // the exit status: 0, or kUnreadableInputStatus after such a line.
     int runInteractive(int fd, std::function<void()> quitting = {});
     // As runInteractive, for a person at the terminal `fd` whose screen `out` is: the lines are
-    // typed and edited after the prompt through a LineEditor, of any length (the terminal's own
-    // line limit does not cut them), and the screens printed while a line is typed show above it,
-    // the line drawn again below them. Ctrl-D on an empty line ends the input. The terminal has its
-    // mode back when this returns. Throws std::system_error when `fd` is no terminal.
+    // typed and edited after the prompt through a LineEditor, the terminal's own line limit cutting
+    // none of them (one longer than CommandLines::kLongest is refused as runInteractive refuses
+    // it), and the screens printed while a line is typed show above it, the line drawn again below
+    // them. Ctrl-D on an empty line ends the input. After a stop (Ctrl-Z, then `fg`) the editor
+    // takes the terminal again from the job shell and draws the line again (ContinueSignal). The
+    // terminal has its mode back when this returns. Throws std::system_error when `fd` is no
+    // terminal.
     int runTerminal(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns
     // the exit status (0): where a launch ends for the person.

@@ -4,6 +4,7 @@
 #include "ChildTest.h"
 #include "DataTestHome.h"
 #include "LoopSpin.h"
+#include "TerminalPerson.h"
 
 #include "Console.h"
 #include "CrashRoad.h"
@@ -13,7 +14,13 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include "DescriptorOutput.h"
+#include "LineEditor.h"
+#include "QuitSignals.h"
+#include "ScreenOutput.h"
+
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +78,31 @@ TEST_F(CrashLogTest, ASecondCrashReplacesTheFirstReport) {
     EXPECT_NE(text.find("name:\n(anonymous namespace)::CustomFault\nreason:\n\ncallStackSymbols:\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("first"), std::string::npos);
+}
+
+// A crash while the person's line editor holds a terminal in its own mode gives the terminal its
+// mode back before the process ends, as the editor itself does when it goes.
+TEST_F(CrashLogTest, AnUncaughtExceptionGivesTheTerminalItsModeBack) {
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+
+    EXPECT_EXIT(
+        {
+            ui::QuitSignals signals;
+            ui::DescriptorOutput output(terminal);
+            ui::ScreenOutput screen(output);
+            ui::LineEditor editor(terminal, screen, output, &signals);
+            if (test_support::inMode(terminal, before)) std::_Exit(90);
+            crashWith(std::runtime_error("while a line is typed"));
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(test_support::inMode(terminal, before));
+
+    ::close(terminal);
+    ::close(master);
 }
 
 TEST_F(CrashLogTest, WithoutTheHandlerNoReportIsLeft) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace test_support {
+
+// Whether the terminal `fd` is in `mode` as far as a person typing at it notices: its input, output
+// and line settings, and what a read waits for (its minimum and its time-out).
+inline bool inMode(int fd, const termios& mode) {
+    termios now{};
+    return ::tcgetattr(fd, &now) == 0 && now.c_lflag == mode.c_lflag && now.c_iflag == mode.c_iflag &&
+           now.c_oflag == mode.c_oflag && now.c_cc[VMIN] == mode.c_cc[VMIN] && now.c_cc[VTIME] == mode.c_cc[VTIME];
+}
 
 // A person at the far end of a pseudo-terminal (its master), on a thread of their own: reads
 // everything the terminal shows and takes the steps in order. Typing never blocks the person, so

@@ -205,6 +205,8 @@ struct ProgramRun {
     bool hangupsIgnored = false;
     // Standard output a pipe whose reader has gone, instead of /dev/null.
     bool screenGone = false;
+    // Standard output a pipe in blocking mode whose reader never reads, instead of /dev/null.
+    bool screenFull = false;
     // When set, run in the child to give the program another standard input than the pipe the
     // test types into.
     std::function<void()> input{};
@@ -223,6 +225,8 @@ struct ProgramRun {
     // When set, the shell's "ssid" command runs it with the network's name and the descriptor the
     // program tells the test on.
     std::function<void(const std::optional<std::string>& name, int told)> ssid{};
+    // Environment variables set (to a value) or unset (none) for the program.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
 };
 
 // A program run in a child process as `run` says, with a SignalledDelegate; each flush of the
@@ -245,7 +249,7 @@ public:
             ::close(told[0]);
             ::close(commands[1]);
             ::close(screen[0]);
-            const int out = run.screenGone ? screen[1] : ::open(screen_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = run.screenGone || run.screenFull ? screen[1] : ::open(screen_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int log = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || log < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
                 ::dup2(commands[0], STDIN_FILENO) < 0)
@@ -259,6 +263,10 @@ public:
                     ::_exit(96);
             }
             if (run.input) run.input();
+            for (const auto& [variable, value] : run.environment) {
+                if (value ? ::setenv(variable.c_str(), value->c_str(), 1) != 0 : ::unsetenv(variable.c_str()) != 0)
+                    ::_exit(97);
+            }
             // The program's own disposition of a broken pipe is tried, not the test binary's.
             ::signal(SIGPIPE, SIG_DFL);
             if (run.hangupsIgnored) ::signal(SIGHUP, SIG_IGN);
@@ -297,7 +305,11 @@ public:
                 [&] { return std::make_unique<SignalledDelegate>(saved_, told[1], run.holdTheQuit); }, hooks);
             std::exit(status);
         }
-        ::close(screen[0]);
+        if (run.screenFull) {
+            screenReader_ = screen[0];
+        } else {
+            ::close(screen[0]);
+        }
         ::close(screen[1]);
         ::close(told[1]);
         ::close(commands[0]);
@@ -311,7 +323,7 @@ public:
         }
         ::close(told_);
         ::close(commands_);
-        for (const int fd : {master_, terminal_, ended_}) {
+        for (const int fd : {master_, terminal_, ended_, screenReader_}) {
             if (fd >= 0) ::close(fd);
         }
     }
@@ -386,6 +398,8 @@ private:
     int commands_ = -1;
     int master_ = -1;
     int terminal_ = -1;
+    // With a full screen: the read end of its pipe, kept open and never read.
+    int screenReader_ = -1;
     termios startMode_{};
     int ended_ = -1;
     int status_ = 0;
@@ -736,11 +750,31 @@ const std::initializer_list<long> kPolls = {
 #endif
     SYS_ppoll};
 
-// Whether the terminal `fd` is in `mode` as far as a person typing at it notices.
-bool inMode(int fd, const termios& mode) {
-    termios now{};
-    return ::tcgetattr(fd, &now) == 0 && now.c_lflag == mode.c_lflag && now.c_iflag == mode.c_iflag &&
-           now.c_oflag == mode.c_oflag && now.c_cc[VMIN] == mode.c_cc[VMIN] && now.c_cc[VTIME] == mode.c_cc[VTIME];
+// A screen written to a pipe in blocking mode that nobody reads for a while (a pager paused) is full:
+// a quit signal that comes while the program waits for it takes the quit road, where it was not
+// heard in the write that blocked (only a second one ended the program).
+TEST_F(ApplicationMainTest, AQuitSignalEndsTheWaitForAFullPipe) {
+    std::string script;
+    for (int i = 0; i < 200; ++i) script += "help\n";
+    ProgramRun run{script};
+    run.screenFull = true;
+    SignalledProgram program(root_, "full-pipe", run);
+    ASSERT_TRUE(program.tells('l')) << "the launch ends";
+    const std::initializer_list<long> waits = {SYS_write,
+#ifdef SYS_poll
+                                               SYS_poll,
+#endif
+                                               SYS_ppoll};
+    ASSERT_TRUE(endsOrWaitsIn(program.pid(), program.ended(), waits)) << "the program waits for the screen";
+    program.signal(SIGINT);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+    EXPECT_NE(program.errors().find(std::string(::strsignal(SIGINT)) + ": quitting"), std::string::npos)
+        << program.errors();
 }
 
 // A person at a terminal types a line longer than the terminal's own line limit (4,095 bytes): it
@@ -761,7 +795,33 @@ TEST_F(ApplicationMainTest, ALineTypedAtATerminalReachesTheCommandWhole) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
     EXPECT_NE(told.find("s5000;"), std::string::npos) << told;
-    EXPECT_TRUE(inMode(program.terminal(), program.startMode()));
+    EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
+}
+
+// A person's terminal is read as UTF-8 whatever the environment names as its character set: none
+// (as under cron or in a bare container) or the C locale's: a Backspace after a CJK character takes
+// the whole character away.
+TEST_F(ApplicationMainTest, ALineTypedAtATerminalIsEditedAsUtf8WhateverTheLocale) {
+    const std::optional<std::string> cases[] = {std::nullopt, "C"};
+    for (const std::optional<std::string>& lang : cases) {
+        SCOPED_TRACE(lang ? "LANG=" + *lang : "no locale named");
+        ProgramRun run;
+        run.terminal = true;
+        run.environment = {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", lang}};
+        run.ssid = [](const std::optional<std::string>& name, int told) {
+            const std::string heard = "s" + name.value_or("") + ";";
+            (void)!::write(told, heard.data(), heard.size());
+        };
+        SignalledProgram program(root_, "utf8-" + lang.value_or("none"), run);
+        test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "ssid 反馈\x7fx\rquit\r"}},
+                                            program.ended());
+        const auto [told, status] = program.end();
+        person.finish();
+
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
+        EXPECT_NE(told.find("s反x;"), std::string::npos) << told;
+    }
 }
 
 // A terminal in non-blocking mode (a login terminal's shared file can be left so) whose reader
@@ -792,6 +852,30 @@ TEST_F(ApplicationMainTest, AFullTerminalInNonBlockingModeIsWaitedFor) {
         ++helps;
     }
     EXPECT_EQ(helps, 60u);
+}
+
+// A quit signal that comes while the program waits for a full terminal in non-blocking mode ends
+// the wait: the program takes the quit road, though the person never reads on.
+TEST_F(ApplicationMainTest, AQuitSignalEndsTheWaitForAFullTerminal) {
+    ProgramRun run;
+    run.terminal = true;
+    run.nonBlocking = true;
+    SignalledProgram program(root_, "non-blocking-quit", run);
+    std::string pasted;
+    for (int i = 0; i < 60; ++i) pasted += "help\r";
+    // The person pastes and reads nothing.
+    const int person = program.takeTerminalFarEnd();
+    ASSERT_EQ(::write(person, pasted.data(), pasted.size()), static_cast<ssize_t>(pasted.size()));
+    ASSERT_TRUE(endsOrWaitsIn(program.pid(), program.ended(), kPolls)) << "the program waits for the terminal";
+    program.signal(SIGTERM);
+    const auto [told, status] = program.end();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    ASSERT_NE(told.find('t'), std::string::npos) << "the quit work ran";
+    EXPECT_NE(told.find('f', told.find('t')), std::string::npos) << "the folder of its file was flushed";
+    EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
+    ::close(person);
 }
 
 // A script read from a named pipe whose writer keeps it open ends at a quit signal while it waits
@@ -857,7 +941,7 @@ TEST_F(ApplicationMainTest, ASecondQuitSignalLeavesTheTerminalInItsMode) {
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_TRUE(inMode(program.terminal(), program.startMode()));
+    EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
 }
 
 }  // namespace

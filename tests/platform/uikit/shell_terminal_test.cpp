@@ -8,14 +8,20 @@
 
 #include "RunLoop.h"
 #include "TerminalPerson.h"
+#include "TerminalScreen.h"
 
 #include <gmock/gmock.h>
 
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -27,6 +33,11 @@
 namespace ui::testing {
 namespace {
 
+using ::testing::AnyOf;
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::Eq;
 using ::testing::IsEmpty;
 
 using Step = test_support::TerminalPerson::Step;
@@ -56,22 +67,20 @@ protected:
     }
 
     // Runs the shell on the terminal, its screen printed there as the program prints to standard
-    // output, while the person takes `steps`; the shell's exit status. The terminal is closed once
-    // the shell has ended, and the person then finishes.
-    int run(std::vector<Step> steps, QuitSignals* signals = nullptr) {
+    // output, while the person takes `steps`; the shell's exit status. With `signals`, a quit signal
+    // ends the shell and `heard` hears it. The terminal is closed once the shell has ended (with the
+    // screen's own descriptor of it), and the person then finishes.
+    int run(std::vector<Step> steps, QuitSignals* signals = nullptr, std::function<void(int)> heard = {}) {
         person = std::make_unique<test_support::TerminalPerson>(master, std::move(steps));
-        DescriptorOutput output(terminal);
-        std::ostream screen(&output);
         int status = -1;
         {
+            DescriptorOutput output(terminal);
+            std::ostream screen(&output);
             Shell shell(screen);
-            if (signals != nullptr) shell.quitOnSignals(*signals);
+            if (signals != nullptr) shell.quitOnSignals(*signals, std::move(heard));
             status = shell.runTerminal(terminal);
         }
-        termios after{};
-        EXPECT_EQ(::tcgetattr(terminal, &after), 0);
-        modeKept = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
-                   after.c_oflag == before.c_oflag && after.c_cc[VMIN] == before.c_cc[VMIN];
+        modeKept = test_support::inMode(terminal, before);
         ::close(std::exchange(terminal, -1));
         person->finish();
         return status;
@@ -89,6 +98,15 @@ protected:
 
 // The first screen, then the prompt below it.
 const std::vector<Step> kAtThePrompt{{"没有新消息", ""}, {"> ", ""}};
+
+// The rows of a terminal shown `shown` that show `text`.
+std::vector<std::string> rowsShowing(const std::string& shown, const std::string& text) {
+    std::vector<std::string> rows;
+    for (const std::string& row : test_support::TerminalScreen(shown).rows()) {
+        if (row.find(text) != std::string::npos) rows.push_back(row);
+    }
+    return rows;
+}
 
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
     steps.insert(steps.end(), more.begin(), more.end());
@@ -127,6 +145,57 @@ TEST_F(ShellTerminalTest, AScreenPrintedWhileALineIsTypedShowsAboveIt) {
 
     EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
     EXPECT_EQ(field->text(), "我的");
+    // On the terminal the half-typed line and the screen never share a row: a row that shows the
+    // line shows nothing else.
+    const std::vector<std::string> typed = rowsShowing(person->shown(), "type 反馈内容");
+    EXPECT_THAT(typed, Each(AnyOf(Eq("> type 反馈内容 = 我"), Eq("> type 反馈内容 = 我的")))) << person->shown();
+    EXPECT_THAT(typed, Contains(Eq("> type 反馈内容 = 我的")));
+}
+
+// Whether the thread `thread` of this process waits in its run loop (for the next event) within 20
+// seconds.
+bool waitsInItsLoop(pid_t thread) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        // The number of the system call it waits in, first on the line ("running" while it runs).
+        std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+        long number = -1;
+        if (file >> number) {
+            for (const long call : {
+#ifdef SYS_epoll_wait
+                     static_cast<long>(SYS_epoll_wait),
+#endif
+                     static_cast<long>(SYS_epoll_pwait)}) {
+                if (number == call) return true;
+            }
+        }
+        ::poll(nullptr, 0, 10);
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
+}
+
+// A quit signal's notice, which the program writes past the shell to the same terminal (standard
+// error), shows on a row of its own, not after the half-typed line.
+TEST_F(ShellTerminalTest, AQuitSignalsNoticeShowsOnARowOfItsOwn) {
+    QuitSignals signals;
+    bool told = false;
+    const auto notice = [this, &told](int) {
+        told = true;
+        (void)!::write(terminal, "quitting\n", 9);
+    };
+    // The signal comes while the shell waits for the rest of the line, so that the shell serves it
+    // (one that comes while the shell is busy can end it before its loop serves the signal).
+    const pid_t shell = ::gettid();
+    const auto quit = [shell] {
+        EXPECT_TRUE(waitsInItsLoop(shell));
+        ::kill(::getpid(), SIGTERM);
+    };
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "tap 反馈"}, {"tap 反馈", "", quit}}, &signals, notice), 0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    ASSERT_TRUE(told);
+    EXPECT_THAT(rowsShowing(person->shown(), "quitting"), ElementsAre("quitting")) << person->shown();
 }
 
 // The lines typed before come back with the up arrow, to be run again or typed on; Tab is a
@@ -142,6 +211,27 @@ TEST_F(ShellTerminalTest, LinesTypedBeforeComeBackAndTabIsTyped) {
 
     EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
     EXPECT_EQ(field->text(), "甲\t乙");
+}
+
+// After a stop (Ctrl-Z) the job shell gives the terminal its own mode back before the shell goes on
+// (`fg`): the editor takes the terminal again and draws the half-typed line again, and a Backspace
+// typed then is the editor's, not the terminal's.
+TEST_F(ShellTerminalTest, AfterAStopTheEditorTakesTheTerminalAgain) {
+    const auto goOnInTheJobShellsMode = [this] {
+        ::tcsetattr(terminal, TCSANOW, &before);
+        ::kill(::getpid(), SIGCONT);
+    };
+
+    EXPECT_EQ(run(kAtThePrompt + std::vector<Step>{{"", "type 反馈内容 = 我们"},
+                                                   {"= 我们", "", goOnInTheJobShellsMode},
+                                                   {"> type 反馈内容 = 我们", "\x7f的\r"},
+                                                   {"=== 反馈 ===", ""},
+                                                   {"> ", "\x04"}}),
+              0);
+
+    EXPECT_THAT(person->missed(), IsEmpty()) << person->shown();
+    EXPECT_EQ(field->text(), "我的");
+    EXPECT_TRUE(modeKept);
 }
 
 // A descriptor that is no terminal has no line editor.
