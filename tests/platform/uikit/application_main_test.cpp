@@ -15,6 +15,7 @@
 #include "WorkerPool.h"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -120,6 +122,7 @@ TEST_F(ApplicationMainTest, TheLastWritesAreFlushedOnEveryRoadOut) {
         const std::string errors = root_ + "/errors-" + std::to_string(&c - cases);
         int flushes[2];
         ASSERT_EQ(::pipe(flushes), 0);
+        std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -243,6 +246,8 @@ public:
                              ::tcgetattr(terminal_, &startMode_) != 0)) {
             throw std::runtime_error("openpty");
         }
+        // What the test binary's own output holds unwritten would reach the child's screen.
+        std::fflush(nullptr);
         child_ = ::fork();
         if (child_ < 0) throw std::runtime_error("fork");
         if (child_ == 0) {
