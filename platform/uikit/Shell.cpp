@@ -564,6 +564,11 @@ int Shell::readCommands(int fd, std::function<void()> quitting, LineEditor* edit
             prompted = true;
         }
         loop.runOnce(fnd::RunLoop::kForever);
+        // What the quit itself changes (an exchange it cancels, which a screen may take for a
+        // failure) is not shown: the screen stays as the person last saw it.
+        if (ending()) {
+            break;
+        }
         if (!lines.empty()) {
             continue;
         }

@@ -68,7 +68,8 @@ public:
     // Reads commands from the file descriptor as they come while the main run loop goes on, the
     // screen drawn after every pass of it; prints the screen after each command and whenever it
     // changes, and on a terminal a prompt "> " while it waits for a command. Ends at "quit", a quit
-    // signal, a lost screen or the end of input. The descriptor is read also while a command is
+    // signal, a lost screen or the end of input; what the quit itself changes on the screen (an
+    // exchange it ends, which a screen may take for a failure) is not printed. The descriptor is read also while a command is
     // under way (an exchange it waits for spins the loop): the commands read then run after it, in
     // order, and so does a "quit" read after them; but a "quit" read while no command waits ends
     // the shell as a quit signal does: `quitting` (may be empty) runs on the loop at once, so that

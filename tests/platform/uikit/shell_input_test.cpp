@@ -2,8 +2,10 @@
 #include "ui_test_support.h"
 
 #include "CommandLines.h"
+#include "QuitSignals.h"
 #include "Shell.h"
 
+#include "RunLoop.h"
 #include "TemporaryHome.h"
 #include "Timer.h"
 
@@ -13,11 +15,15 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <ios>
 #include <sstream>
 #include <streambuf>
@@ -292,6 +298,70 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {kAccounts, kAccounts, kSecondAccount}}),
     [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+// A screen's output that tells when the first screen has been printed.
+class FirstScreenWatch : public std::stringbuf {
+public:
+    bool printed() const { return printed_; }
+
+protected:
+    int sync() override {
+        if (str().find("===\n") != std::string::npos) printed_ = true;
+        return std::stringbuf::sync();
+    }
+
+private:
+    std::atomic<bool> printed_ = false;
+};
+
+// Whether `holds` comes to hold within 20 seconds, asked again and again (from a thread of the
+// test's own, whose loop serves nothing).
+bool soon(const std::function<bool()>& holds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        if (holds()) return true;
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
+}
+
+// Whether the thread `thread` of this process waits in an epoll wait now: its run loop waits for
+// something to serve.
+bool waitsInEpoll(pid_t thread) {
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return file >> number && (number == SYS_epoll_wait || number == SYS_epoll_pwait || number == SYS_epoll_pwait2);
+}
+
+// What the quit itself changes on the screen (an exchange it cancels, which a screen may take for a
+// failure) is not shown: once a quit signal is heard at the prompt, no further screen is printed.
+TEST_F(ShellInputTest, NothingTheQuitChangesIsPrintedAfterIt) {
+    auto accounts = std::make_shared<NavigationController>(
+        std::make_shared<AccountsScreen>(std::vector<std::string>{"13800000001"}, nullptr));
+    show(accounts);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    keep(ends[0]);
+    keep(ends[1]);
+    FirstScreenWatch printed;
+    std::ostream screen(&printed);
+    Shell signalled(screen);
+    QuitSignals signals;
+    signalled.quitOnSignals(signals, [&accounts](int) {
+        accounts->pushViewController(std::make_shared<RecordingScreen>("页面加载失败"), false);
+    });
+    // The signal comes while the shell waits at its prompt, its first screen printed.
+    bool waited = false;
+    std::thread person([&waited, &printed, shell = static_cast<pid_t>(::syscall(SYS_gettid))] {
+        waited = soon([&] { return printed.printed() && waitsInEpoll(shell); });
+        ::kill(::getpid(), SIGTERM);
+    });
+
+    EXPECT_EQ(signalled.runInteractive(ends[0]), 0);
+    person.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(signals.received(), SIGTERM);
+    EXPECT_THAT(titles(printed.str()), ElementsAre(kAccounts)) << printed.str();
+}
 
 class ShellLongLineTest : public ShellInputTest, public ::testing::WithParamInterface<Input> {};
 
