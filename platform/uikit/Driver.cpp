@@ -13,6 +13,7 @@
 #include "NavigationController.h"
 #include "ProgressHUD.h"
 #include "RefreshHeaderView.h"
+#include "RoundFinder.h"
 #include "ScreenEdgePanGestureRecognizer.h"
 #include "ScreenReader.h"
 #include "SegmentedControl.h"
@@ -1221,7 +1222,7 @@ void Driver::scroll(long pages, const std::string& target) {
     using Place = std::tuple<double, double, std::string>;
     const auto place = [&] { return Place{view.contentOffset().x, view.contentOffset().y, screen()}; };
     Place last = place();
-    std::map<Place, unsigned long> seen{{last, 0}};
+    RoundFinder<Place> rounds(last);
     for (unsigned long done = 0; done < swipes;) {
         if (done > 0 && stopping()) {
             return;
@@ -1237,8 +1238,7 @@ void Driver::scroll(long pages, const std::string& target) {
         if (now == last || view.window() == nullptr) {
             return;
         }
-        if (auto [earlier, fresh] = seen.emplace(now, done); !fresh) {
-            const unsigned long round = done - earlier->second;
+        if (const unsigned long round = rounds.reached(now, done); round > 0) {
             done += (swipes - done) / round * round;
         }
         last = std::move(now);
