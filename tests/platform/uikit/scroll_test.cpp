@@ -165,6 +165,59 @@ TEST_F(ScrollTest, PagesThatGoRoundEndWhereAllTheSwipesWouldEnd) {
     EXPECT_LE(carousel.swipes, 10);
 }
 
+// A carousel that shows beside it, for its first swipes, how many of them it still asks for: the
+// screen goes round only once they are done.
+class HintingCarousel : public Carousel {
+public:
+    static constexpr int kAsked = 7;
+    HintingCarousel(ScrollView& view, int pages, Label& hint) : Carousel(view, pages), hint_(hint) { show(); }
+    void scrollViewDidEndDecelerating(ScrollView& view) override {
+        Carousel::scrollViewDidEndDecelerating(view);
+        show();
+    }
+
+private:
+    void show() { hint_.setText(swipes < kAsked ? "再滑" + std::to_string(kAsked - swipes) + "次" : "滑好了"); }
+    Label& hint_;
+};
+
+struct RoundScroll {
+    const char* name;
+    long pages;
+};
+
+void PrintTo(const RoundScroll& c, std::ostream* os) { *os << c.name; }
+
+class RoundScrollTest : public ScrollTest, public ::testing::WithParamInterface<RoundScroll> {};
+
+// Pages that go round only after some swipes end, however many pages are scrolled, where all the
+// swipes would end; a scroll of more swipes than a few rounds takes only a few.
+TEST_P(RoundScrollTest, PagesThatGoRoundAfterSomeSwipesEndWhereAllTheSwipesWouldEnd) {
+    const long pages = GetParam().pages;
+    constexpr int kPages = 5;
+    pager->setHidden(true);
+    auto strip = std::make_shared<ScrollView>(Rect{0, 100, 320, 100});
+    root->view()->addSubview(strip);
+    auto hint = std::make_shared<Label>(Rect{10, 220, 200, 20});
+    root->view()->addSubview(hint);
+    HintingCarousel carousel(*strip, kPages, *hint);
+    driver.scroll(pages);
+    const unsigned long swipes = pages < 0 ? 0UL - static_cast<unsigned long>(pages) : static_cast<unsigned long>(pages);
+    const int turned = static_cast<int>(swipes % kPages);
+    EXPECT_EQ(carousel.page, pages < 0 ? (kPages - turned) % kPages : turned);
+    EXPECT_LE(carousel.swipes, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolls, RoundScrollTest,
+    ::testing::Values(RoundScroll{"None", 0}, RoundScroll{"One", 1}, RoundScroll{"WhileItAsks", 6},
+                      RoundScroll{"AsManyAsItAsks", 7}, RoundScroll{"OneMore", 8}, RoundScroll{"ARoundMore", 12},
+                      RoundScroll{"ARoundAndOneMore", 13}, RoundScroll{"Many", 1003},
+                      RoundScroll{"AsManyAsThereAre", std::numeric_limits<long>::max()}, RoundScroll{"OneBack", -1},
+                      RoundScroll{"SomeBack", -8}, RoundScroll{"ManyBack", -1004},
+                      RoundScroll{"AsManyBackAsThereAre", std::numeric_limits<long>::min()}),
+    [](const ::testing::TestParamInfo<RoundScroll>& info) { return std::string(info.param.name); });
+
 // A list that loads more each time a swipe ends, for ever.
 class EndlessList : public ScrollViewDelegate {
 public:
