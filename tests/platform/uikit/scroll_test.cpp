@@ -112,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollEnd{"AListUpToItsTop", false, 700, -1000, 0, 4}),
     [](const ::testing::TestParamInfo<ScrollEnd>& info) { return std::string(info.param.name); });
 
+// Counts the swipes a scroll view takes on a label beside it: the screen changes with every swipe.
+class SwipeCounter : public ScrollViewDelegate {
+public:
+    explicit SwipeCounter(Label& label) : label_(label) {}
+    void scrollViewWillBeginDragging(ScrollView&) override {
+        ++count;
+        label_.setText("第" + std::to_string(count) + "次");
+    }
+    int count = 0;
+
+private:
+    Label& label_;
+};
+
+class CountedScrollEndTest : public ScrollTest, public ::testing::WithParamInterface<ScrollEnd> {};
+
+// A scroll stops where the content ends though the screen changes with every swipe: a swipe that
+// leaves the offset at the end it goes to, and the content as large, reached nothing more.
+TEST_P(CountedScrollEndTest, AScrollStopsWhereTheContentEndsThoughEverySwipeChangesTheScreen) {
+    const ScrollEnd& c = GetParam();
+    std::shared_ptr<ScrollView> view = pager;
+    if (!c.paging) {
+        pager->setHidden(true);
+        view = std::make_shared<ScrollView>(Rect{0, 200, 320, 300});
+        view->setContentSize({320, 1000});
+        root->view()->addSubview(view);
+    }
+    auto label = std::make_shared<Label>(Rect{10, 10, 100, 20});
+    root->view()->addSubview(label);
+    SwipeCounter swipes(*label);
+    view->setContentOffset(c.paging ? Point{c.start, 0} : Point{0, c.start});
+    view->setDelegate(&swipes);
+    driver.scroll(c.pages);
+    EXPECT_EQ(c.paging ? view->contentOffset().x : view->contentOffset().y, c.end);
+    EXPECT_EQ(swipes.count, c.swipes);
+    view->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolls, CountedScrollEndTest,
+    ::testing::Values(ScrollEnd{"PagesOnAsFarAsTheyGo", true, 0, 1000, 640, 3},
+                      ScrollEnd{"PagesOnFromTheLast", true, 640, 1000, 640, 1},
+                      ScrollEnd{"PagesBackFromTheFirst", true, 0, -1000, 0, 1},
+                      ScrollEnd{"AListDownToItsEnd", false, 0, 1000, 700, 4},
+                      ScrollEnd{"AListDownFromItsEnd", false, 700, 1000, 700, 1},
+                      ScrollEnd{"AListUpFromItsTop", false, 0, -1000, 0, 1}),
+    [](const ::testing::TestParamInfo<ScrollEnd>& info) { return std::string(info.param.name); });
+
 // Pages that go round, as a carousel's do: three slots side by side, the middle one in sight; a
 // swipe to either side turns the page and brings the slots back round the middle one.
 class Carousel : public ScrollViewDelegate {
