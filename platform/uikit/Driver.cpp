@@ -1216,9 +1216,10 @@ void Driver::scroll(long pages, const std::string& target) {
     const int direction = pages < 0 ? -1 : 1;
     // The magnitude of the count, also of the most negative one.
     const unsigned long swipes = pages < 0 ? 0UL - static_cast<unsigned long>(pages) : static_cast<unsigned long>(pages);
-    // Where a swipe left the view: its offset and the screen. A swipe that leaves them as they were
-    // reached nothing more; one that brings back an earlier place goes round, and so would every
-    // round after it.
+    // Where a swipe left the view: its offset and the screen. A swipe that leaves them as they were,
+    // or that leaves the offset at the end it goes to and the content as large (the screen may
+    // change with every swipe, a count of them, say), reached nothing more; one that brings back an
+    // earlier place goes round, and so would every round after it.
     using Place = std::tuple<double, double, std::string>;
     const auto place = [&] { return Place{view.contentOffset().x, view.contentOffset().y, screen()}; };
     Place last = place();
@@ -1231,11 +1232,18 @@ void Driver::scroll(long pages, const std::string& target) {
         double distance = view.isPagingEnabled() ? 0.6 : 0.9;
         Point translation = horizontal ? Point{-direction * distance * size.width, 0}
                                        : Point{0, -direction * distance * size.height};
+        const Point offset = view.contentOffset();
+        const Size content = view.contentSize();
         view.drag(translation);
         settle();
         ++done;
         Place now = place();
         if (now == last || view.window() == nullptr) {
+            return;
+        }
+        const Point end = direction > 0 ? view.maximumContentOffset() : view.minimumContentOffset();
+        const bool atEnd = horizontal ? view.contentOffset().x == end.x : view.contentOffset().y == end.y;
+        if (atEnd && view.contentOffset() == offset && view.contentSize() == content) {
             return;
         }
         if (const unsigned long round = rounds.reached(now, done); round > 0) {

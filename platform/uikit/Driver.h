@@ -95,10 +95,11 @@ public:
     void switchTab(const std::string& title);
     // Swipes `pages` pages (negative: back) on the scroll view named by `target`, or on the front-most
     // paging scroll view, else the front-most scrollable one. The swipes stop where the content can
-    // go no further (a swipe that leaves the view's offset and the screen as they were, or that
-    // took the view off the window) and at the stop (stopWhen); swipes that would only bring the
-    // view round again to where it already was, as on pages that go round (a carousel), are
-    // skipped, ending where all of them would have ended.
+    // go no further (a swipe that leaves the view's offset and the screen as they were, or the
+    // offset at the end it goes to and the content as large, or that took the view off the window)
+    // and at the stop (stopWhen); swipes that would only bring the view round again to where it
+    // already was, as on pages that go round (a carousel), are skipped, ending where all of them
+    // would have ended.
     void scroll(long pages, const std::string& target = {});
     void pullToRefresh(const std::string& target = {});
     // A pan from the left screen edge, through the given fractions of the screen width (began at
