@@ -293,6 +293,28 @@ TEST_F(ScrollTest, ScrollingStopsAtTheDriversStop) {
     list->setDelegate(nullptr);
 }
 
+// A list that leaves the screen once a swipe ends on it (its screen closes, say).
+class LeavingList : public ScrollViewDelegate {
+public:
+    void scrollViewWillBeginDragging(ScrollView&) override { ++swipes; }
+    void scrollViewDidEndDragging(ScrollView& view, bool) override { view.removeFromSuperview(); }
+    int swipes = 0;
+};
+
+// A scroll ends at the swipe that took its view off the window: the view a person swiped is gone.
+TEST_F(ScrollTest, ScrollingStopsWhenASwipeTakesTheViewOffTheWindow) {
+    pager->setHidden(true);
+    auto list = std::make_shared<ScrollView>(Rect{0, 200, 320, 300});
+    list->setContentSize({320, 1000});
+    root->view()->addSubview(list);
+    LeavingList leaving;
+    list->setDelegate(&leaving);
+    driver.scroll(5);
+    EXPECT_EQ(leaving.swipes, 1);
+    EXPECT_EQ(list->window(), nullptr);
+    list->setDelegate(nullptr);
+}
+
 TEST_F(ScrollTest, NothingScrollsWhenScrollingIsOff) {
     pager->setScrollEnabled(false);
     EXPECT_THROW(driver.scroll(1), DriverError);
