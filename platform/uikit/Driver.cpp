@@ -700,15 +700,20 @@ bool Driver::stopping() const { return stop_ && stop_(); }
 
 void Driver::typeInPieces(const std::string& text, const View* focused,
                           const std::function<void(const std::string&)>& first,
-                          const std::function<void(const std::string&)>& next) const {
+                          const std::function<void(const std::string&)>& next) {
     const std::vector<std::string> characters = Unicode::characters(text);
     if (characters.empty()) {
         first(text);
         return;
     }
     for (std::size_t start = 0; start < characters.size(); start += kTypingPiece) {
-        if (start > 0 && stopping()) return;
-        if (start > 0 && focused != nullptr && !focused->isFirstResponder()) return;
+        if (start > 0) {
+            // What came due meanwhile is served, as the phone's loop serves it between a person's
+            // keys: the stop may hang on it (a quit typed on the shell's input).
+            settle();
+            if (stopping()) return;
+            if (focused != nullptr && !focused->isFirstResponder()) return;
+        }
         std::string piece;
         const std::size_t end = std::min(characters.size(), start + kTypingPiece);
         for (std::size_t i = start; i < end; ++i) piece += characters[i];

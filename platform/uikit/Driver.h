@@ -60,8 +60,9 @@ public:
     // Taps the input named by `field` and types `text` over its contents.
     void typeInto(const std::string& field, const std::string& text);
     // A long text is typed kTypingPiece characters at a time, each one offered to the input as a
-    // person's typing offers it. The rest is left untyped once the input of the window's focus lost
-    // it (its delegate moved the focus or popped its screen, say).
+    // person's typing offers it, what came due on the run loop served between the pieces. The rest
+    // is left untyped once the input of the window's focus lost it (its delegate moved the focus or
+    // popped its screen, say).
     static constexpr std::size_t kTypingPiece = 1024;
     // An action as long as its command line makes it (a long text typed, many pages scrolled, a
     // swipe through many points) asks `stop` before each of its steps after the first: before each
@@ -149,11 +150,11 @@ private:
     TableView& rowInSight(int row, int section, const std::string& action);
     ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
     // Types `text` a piece at a time (see kTypingPiece): `first` takes the first piece (the whole
-    // of an empty text), `next` each further one. With a `focused` input, the typing also stops
-    // before a piece once that input no longer has the focus.
+    // of an empty text), `next` each further one, after settle(). With a `focused` input, the
+    // typing also stops before a piece once that input no longer has the focus.
     void typeInPieces(const std::string& text, const View* focused,
                       const std::function<void(const std::string&)>& first,
-                      const std::function<void(const std::string&)>& next) const;
+                      const std::function<void(const std::string&)>& next);
 
     // Whether a long action is to stop (stopWhen).
     bool stopping() const;
