@@ -458,6 +458,30 @@ TEST_F(UiTest, AListBehindTheTabsSaysItGoesOnAboveThem) {
     EXPECT_NE(screen.find("(more below)\n--- [开户地选择] ---\n"), std::string::npos) << screen;
 }
 
+// The list under a line of text above it: not the first view of its screen.
+class ListUnderAHeading : public ListUnderBar {
+public:
+    void loadView() override {
+        ListUnderBar::loadView();
+        auto heading = std::make_shared<Label>(Rect{10, 70, 300, 20});
+        heading->setText("热门城市");
+        view()->insertSubview(heading, 0);
+    }
+};
+
+// Wherever the list stands among its screen's views, it says that it goes on above the tabs laid
+// over its lower edge.
+TEST_F(UiTest, AListBehindTheTabsSaysItGoesOnAboveThemWhereverItStandsOnItsScreen) {
+    auto list = std::make_shared<ListUnderAHeading>();
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({std::make_shared<NavigationController>(list)});
+    show(tabs);
+    list->table->setFrame({0, 100, 320, Screen::mainScreen().bounds().height() - 100});
+    driver.settle();
+    const std::string screen = driver.screen();
+    EXPECT_NE(screen.find("(more below)\n--- [开户地选择] ---\n"), std::string::npos) << screen;
+}
+
 TEST_F(RendererTest, WithoutAKeyWindowSaysSo) {
     window->setHidden(true);
     Application::sharedApplication().setKeyWindow(nullptr);
