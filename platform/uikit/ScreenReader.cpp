@@ -707,14 +707,14 @@ void Walker::pagePosition(ScrollView& scroll, const Rect& visible, bool rendered
 // sight, or above the first) says so below what shows of it: on the phone a person sees a row cut
 // at the edge and knows to scroll; in the text a row cut short shows only its parts in sight.
 void Walker::listContinues(ScrollView& scroll, const Rect& visible, bool rendered) {
-    // Less than this far from an end is at it.
-    constexpr double kAtEnd = 0.5;
+    // The least content beyond an edge that a person sees there: less is at the end.
+    constexpr double kBeyond = 1.0;
     if (scroll.isPagingEnabled() || !scroll.isScrollEnabled()) {
         return;
     }
     const double offset = scroll.contentOffset().y;
-    const bool above = offset > scroll.minimumContentOffset().y + kAtEnd;
-    const bool below = offset < scroll.maximumContentOffset().y - kAtEnd;
+    const bool above = offset - scroll.minimumContentOffset().y >= kBeyond;
+    const bool below = scroll.maximumContentOffset().y - offset >= kBeyond;
     if (!above && !below) {
         return;
     }
