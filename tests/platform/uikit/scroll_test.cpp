@@ -342,7 +342,8 @@ TEST_F(ScrollTest, PullingTheHeaderDownPastItsHeightRefreshesUntilToldToStop) {
 }
 
 // A list under a translucent bar whose refresh starts as it loads, before its navigation controller
-// lays it out, as the personal centre's does.
+// lays it out, as the personal centre's does: a first line at its top and a last at its end, far
+// below the screen.
 class RefreshingList : public ViewController {
 public:
     RefreshingList() { setTitle("列表"); }
@@ -352,6 +353,9 @@ public:
         auto first = std::make_shared<Label>(Rect{10, 0, 300, 40});
         first->setText("第一行");
         list->addSubview(first);
+        auto last = std::make_shared<Label>(Rect{10, 960, 300, 40});
+        last->setText("最后一行");
+        list->addSubview(last);
         setView(list);
     }
     void viewDidLoad() override {
