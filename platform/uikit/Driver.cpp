@@ -13,6 +13,7 @@
 #include "NavigationController.h"
 #include "ProgressHUD.h"
 #include "RefreshHeaderView.h"
+#include "RoundFinder.h"
 #include "ScreenEdgePanGestureRecognizer.h"
 #include "ScreenReader.h"
 #include "SegmentedControl.h"
@@ -699,15 +700,20 @@ bool Driver::stopping() const { return stop_ && stop_(); }
 
 void Driver::typeInPieces(const std::string& text, const View* focused,
                           const std::function<void(const std::string&)>& first,
-                          const std::function<void(const std::string&)>& next) const {
+                          const std::function<void(const std::string&)>& next) {
     const std::vector<std::string> characters = Unicode::characters(text);
     if (characters.empty()) {
         first(text);
         return;
     }
     for (std::size_t start = 0; start < characters.size(); start += kTypingPiece) {
-        if (start > 0 && stopping()) return;
-        if (start > 0 && focused != nullptr && !focused->isFirstResponder()) return;
+        if (start > 0) {
+            // What came due meanwhile is served, as the phone's loop serves it between a person's
+            // keys: the stop may hang on it (a quit typed on the shell's input).
+            settle();
+            if (stopping()) return;
+            if (focused != nullptr && !focused->isFirstResponder()) return;
+        }
         std::string piece;
         const std::size_t end = std::min(characters.size(), start + kTypingPiece);
         for (std::size_t i = start; i < end; ++i) piece += characters[i];
@@ -1215,13 +1221,14 @@ void Driver::scroll(long pages, const std::string& target) {
     const int direction = pages < 0 ? -1 : 1;
     // The magnitude of the count, also of the most negative one.
     const unsigned long swipes = pages < 0 ? 0UL - static_cast<unsigned long>(pages) : static_cast<unsigned long>(pages);
-    // Where a swipe left the view: its offset and the screen. A swipe that leaves them as they were
-    // reached nothing more; one that brings back an earlier place goes round, and so would every
-    // round after it.
+    // Where a swipe left the view: its offset and the screen. A swipe that leaves them as they were,
+    // or that leaves the offset at the end it goes to and the content as large (the screen may
+    // change with every swipe, a count of them, say), reached nothing more; one that brings back an
+    // earlier place goes round, and so would every round after it.
     using Place = std::tuple<double, double, std::string>;
     const auto place = [&] { return Place{view.contentOffset().x, view.contentOffset().y, screen()}; };
     Place last = place();
-    std::map<Place, unsigned long> seen{{last, 0}};
+    RoundFinder<Place> rounds(last);
     for (unsigned long done = 0; done < swipes;) {
         if (done > 0 && stopping()) {
             return;
@@ -1230,6 +1237,8 @@ void Driver::scroll(long pages, const std::string& target) {
         double distance = view.isPagingEnabled() ? 0.6 : 0.9;
         Point translation = horizontal ? Point{-direction * distance * size.width, 0}
                                        : Point{0, -direction * distance * size.height};
+        const Point offset = view.contentOffset();
+        const Size content = view.contentSize();
         view.drag(translation);
         settle();
         ++done;
@@ -1237,8 +1246,12 @@ void Driver::scroll(long pages, const std::string& target) {
         if (now == last || view.window() == nullptr) {
             return;
         }
-        if (auto [earlier, fresh] = seen.emplace(now, done); !fresh) {
-            const unsigned long round = done - earlier->second;
+        const Point end = direction > 0 ? view.maximumContentOffset() : view.minimumContentOffset();
+        const bool atEnd = horizontal ? view.contentOffset().x == end.x : view.contentOffset().y == end.y;
+        if (atEnd && view.contentOffset() == offset && view.contentSize() == content) {
+            return;
+        }
+        if (const unsigned long round = rounds.reached(now, done); round > 0) {
             done += (swipes - done) / round * round;
         }
         last = std::move(now);

@@ -60,8 +60,9 @@ public:
     // Taps the input named by `field` and types `text` over its contents.
     void typeInto(const std::string& field, const std::string& text);
     // A long text is typed kTypingPiece characters at a time, each one offered to the input as a
-    // person's typing offers it. The rest is left untyped once the input of the window's focus lost
-    // it (its delegate moved the focus or popped its screen, say).
+    // person's typing offers it, what came due on the run loop served between the pieces. The rest
+    // is left untyped once the input of the window's focus lost it (its delegate moved the focus or
+    // popped its screen, say).
     static constexpr std::size_t kTypingPiece = 1024;
     // An action as long as its command line makes it (a long text typed, many pages scrolled, a
     // swipe through many points) asks `stop` before each of its steps after the first: before each
@@ -95,10 +96,11 @@ public:
     void switchTab(const std::string& title);
     // Swipes `pages` pages (negative: back) on the scroll view named by `target`, or on the front-most
     // paging scroll view, else the front-most scrollable one. The swipes stop where the content can
-    // go no further (a swipe that leaves the view's offset and the screen as they were, or that
-    // took the view off the window) and at the stop (stopWhen); swipes that would only bring the
-    // view round again to where it already was, as on pages that go round (a carousel), are
-    // skipped, ending where all of them would have ended.
+    // go no further (a swipe that leaves the view's offset and the screen as they were, or the
+    // offset at the end it goes to and the content as large, or that took the view off the window)
+    // and at the stop (stopWhen); swipes that would only bring the view round again to where it
+    // already was, as on pages that go round (a carousel), are skipped, ending where all of them
+    // would have ended.
     void scroll(long pages, const std::string& target = {});
     void pullToRefresh(const std::string& target = {});
     // A pan from the left screen edge, through the given fractions of the screen width (began at
@@ -148,11 +150,11 @@ private:
     TableView& rowInSight(int row, int section, const std::string& action);
     ScrollView& scrollTarget(const std::string& target, bool refreshing) const;
     // Types `text` a piece at a time (see kTypingPiece): `first` takes the first piece (the whole
-    // of an empty text), `next` each further one. With a `focused` input, the typing also stops
-    // before a piece once that input no longer has the focus.
+    // of an empty text), `next` each further one, after settle(). With a `focused` input, the
+    // typing also stops before a piece once that input no longer has the focus.
     void typeInPieces(const std::string& text, const View* focused,
                       const std::function<void(const std::string&)>& first,
-                      const std::function<void(const std::string&)>& next) const;
+                      const std::function<void(const std::string&)>& next);
 
     // Whether a long action is to stop (stopWhen).
     bool stopping() const;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -98,6 +99,36 @@ bool readingOrder(const ScreenElement& a, const ScreenElement& b) {
 bool shown(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
 Rect screenFrame(const View& view) { return view.convertRectToView(view.bounds(), nullptr); }
+
+// The top of the bars (the tabs, a toolbar) drawn over the lower edge of `visible`, the part in sight
+// of `view`, wherever `view` stands in the tree: those among the views drawn after it; without one,
+// the bottom of `visible`.
+double bottomAboveBars(const View& view, const Rect& visible) {
+    double bottom = visible.maxY();
+    std::function<void(const View&)> look = [&](const View& drawnAfter) {
+        if (!shown(drawnAfter)) {
+            return;
+        }
+        if (dynamic_cast<const TabBar*>(&drawnAfter) != nullptr || dynamic_cast<const Toolbar*>(&drawnAfter) != nullptr) {
+            const Rect bar = screenFrame(drawnAfter);
+            if (bar.intersects(visible) && bar.y() > visible.y() && bar.maxY() >= visible.maxY()) {
+                bottom = std::min(bottom, bar.y());
+            }
+            return;
+        }
+        for (const auto& sub : drawnAfter.subviews()) {
+            look(*sub);
+        }
+    };
+    for (const View* child = &view; const View* parent = child->superview(); child = parent) {
+        const auto& siblings = parent->subviews();
+        auto after = std::find_if(siblings.begin(), siblings.end(), [child](const ViewPtr& s) { return s.get() == child; });
+        for (after = after == siblings.end() ? after : std::next(after); after != siblings.end(); ++after) {
+            look(**after);
+        }
+    }
+    return bottom;
+}
 
 bool tappableByRecognizer(const View& view) {
     if (!view.isUserInteractionEnabled()) {
@@ -676,14 +707,14 @@ void Walker::pagePosition(ScrollView& scroll, const Rect& visible, bool rendered
 // sight, or above the first) says so below what shows of it: on the phone a person sees a row cut
 // at the edge and knows to scroll; in the text a row cut short shows only its parts in sight.
 void Walker::listContinues(ScrollView& scroll, const Rect& visible, bool rendered) {
-    // Less than this far from an end is at it.
-    constexpr double kAtEnd = 0.5;
+    // The least content beyond an edge that a person sees there: less is at the end.
+    constexpr double kBeyond = 1.0;
     if (scroll.isPagingEnabled() || !scroll.isScrollEnabled()) {
         return;
     }
     const double offset = scroll.contentOffset().y;
-    const bool above = offset > scroll.minimumContentOffset().y + kAtEnd;
-    const bool below = offset < scroll.maximumContentOffset().y - kAtEnd;
+    const bool above = offset - scroll.minimumContentOffset().y >= kBeyond;
+    const bool below = scroll.maximumContentOffset().y - offset >= kBeyond;
     if (!above && !below) {
         return;
     }
@@ -693,8 +724,8 @@ void Walker::listContinues(ScrollView& scroll, const Rect& visible, bool rendere
     e.rendered = rendered;
     e.ownLine = true;
     e.lines.push_back(above && below ? "(more above and below)" : above ? "(more above)" : "(more below)");
-    // Below what shows of it: above a bar the screen lays over its lower edge (the tabs).
-    const double bottom = std::min(visible.maxY(), screenFrame(scroll).maxY() - scroll.barInsets().bottom);
+    // Below what shows of it: above a bar laid over its lower edge (the tabs).
+    const double bottom = bottomAboveBars(scroll, visible);
     e.frame = {visible.x(), std::max(visible.y(), bottom - 0.5), visible.width(), 0.5};
     out.push_back(std::move(e));
 }

@@ -420,7 +420,8 @@ void PrintTo(const ListPosition& c, std::ostream* os) { *os << c.name; }
 
 class ListPositionTest : public PictureTest, public ::testing::WithParamInterface<ListPosition> {};
 
-// A list that goes on beyond what shows of it says so below what shows, before what lies below it.
+// A list that goes on beyond what shows of it says so below what shows, before what lies below it;
+// less than a point beyond is nothing a person would see.
 TEST_P(ListPositionTest, AListSaysWhereItGoesOnBeyondWhatShows) {
     auto list = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
     list->setContentSize({320, GetParam().contentHeight});
@@ -442,7 +443,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListPosition{"AtTheTop", 400, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n(more below)\n页脚\n"},
                       ListPosition{"InTheMiddle", 400, 100, "第3行\n第4行\n第5行\n第6行\n第7行\n(more above and below)\n页脚\n"},
                       ListPosition{"AtTheEnd", 400, 200, "第5行\n第6行\n第7行\n第8行\n第9行\n(more above)\n页脚\n"},
-                      ListPosition{"AllInSight", 200, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n页脚\n"}),
+                      ListPosition{"AllInSight", 200, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n页脚\n"},
+                      ListPosition{"LessThanAPointBeyondSight", 200.8, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n页脚\n"},
+                      ListPosition{"APointBeyondSight", 201, 0, "第0行\n第1行\n第2行\n第3行\n第4行\n(more below)\n页脚\n"},
+                      ListPosition{"LessThanAPointDown", 400, 0.8,
+                                   "第0行\n第1行\n第2行\n第3行\n第4行\n第5行\n(more below)\n页脚\n"},
+                      ListPosition{"LessThanAPointFromTheEnd", 400, 199.2, "第5行\n第6行\n第7行\n第8行\n第9行\n(more above)\n页脚\n"}),
     [](const ::testing::TestParamInfo<ListPosition>& info) { return std::string(info.param.name); });
 
 // A list that reaches down behind the tabs says that it goes on above them: what a person reads
@@ -453,6 +459,30 @@ TEST_F(UiTest, AListBehindTheTabsSaysItGoesOnAboveThem) {
     tabs->setViewControllers({std::make_shared<NavigationController>(list)});
     show(tabs);
     list->table->setFrame(Screen::mainScreen().bounds());
+    driver.settle();
+    const std::string screen = driver.screen();
+    EXPECT_NE(screen.find("(more below)\n--- [开户地选择] ---\n"), std::string::npos) << screen;
+}
+
+// The list under a line of text above it: not the first view of its screen.
+class ListUnderAHeading : public ListUnderBar {
+public:
+    void loadView() override {
+        ListUnderBar::loadView();
+        auto heading = std::make_shared<Label>(Rect{10, 70, 300, 20});
+        heading->setText("热门城市");
+        view()->insertSubview(heading, 0);
+    }
+};
+
+// Wherever the list stands among its screen's views, it says that it goes on above the tabs laid
+// over its lower edge.
+TEST_F(UiTest, AListBehindTheTabsSaysItGoesOnAboveThemWhereverItStandsOnItsScreen) {
+    auto list = std::make_shared<ListUnderAHeading>();
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({std::make_shared<NavigationController>(list)});
+    show(tabs);
+    list->table->setFrame({0, 100, 320, Screen::mainScreen().bounds().height() - 100});
     driver.settle();
     const std::string screen = driver.screen();
     EXPECT_NE(screen.find("(more below)\n--- [开户地选择] ---\n"), std::string::npos) << screen;

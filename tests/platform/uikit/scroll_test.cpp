@@ -112,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollEnd{"AListUpToItsTop", false, 700, -1000, 0, 4}),
     [](const ::testing::TestParamInfo<ScrollEnd>& info) { return std::string(info.param.name); });
 
+// Counts the swipes a scroll view takes on a label beside it: the screen changes with every swipe.
+class SwipeCounter : public ScrollViewDelegate {
+public:
+    explicit SwipeCounter(Label& label) : label_(label) {}
+    void scrollViewWillBeginDragging(ScrollView&) override {
+        ++count;
+        label_.setText("第" + std::to_string(count) + "次");
+    }
+    int count = 0;
+
+private:
+    Label& label_;
+};
+
+class CountedScrollEndTest : public ScrollTest, public ::testing::WithParamInterface<ScrollEnd> {};
+
+// A scroll stops where the content ends though the screen changes with every swipe: a swipe that
+// leaves the offset at the end it goes to, and the content as large, reached nothing more.
+TEST_P(CountedScrollEndTest, AScrollStopsWhereTheContentEndsThoughEverySwipeChangesTheScreen) {
+    const ScrollEnd& c = GetParam();
+    std::shared_ptr<ScrollView> view = pager;
+    if (!c.paging) {
+        pager->setHidden(true);
+        view = std::make_shared<ScrollView>(Rect{0, 200, 320, 300});
+        view->setContentSize({320, 1000});
+        root->view()->addSubview(view);
+    }
+    auto label = std::make_shared<Label>(Rect{10, 10, 100, 20});
+    root->view()->addSubview(label);
+    SwipeCounter swipes(*label);
+    view->setContentOffset(c.paging ? Point{c.start, 0} : Point{0, c.start});
+    view->setDelegate(&swipes);
+    driver.scroll(c.pages);
+    EXPECT_EQ(c.paging ? view->contentOffset().x : view->contentOffset().y, c.end);
+    EXPECT_EQ(swipes.count, c.swipes);
+    view->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolls, CountedScrollEndTest,
+    ::testing::Values(ScrollEnd{"PagesOnAsFarAsTheyGo", true, 0, 1000, 640, 3},
+                      ScrollEnd{"PagesOnFromTheLast", true, 640, 1000, 640, 1},
+                      ScrollEnd{"PagesBackFromTheFirst", true, 0, -1000, 0, 1},
+                      ScrollEnd{"AListDownToItsEnd", false, 0, 1000, 700, 4},
+                      ScrollEnd{"AListDownFromItsEnd", false, 700, 1000, 700, 1},
+                      ScrollEnd{"AListUpFromItsTop", false, 0, -1000, 0, 1}),
+    [](const ::testing::TestParamInfo<ScrollEnd>& info) { return std::string(info.param.name); });
+
 // Pages that go round, as a carousel's do: three slots side by side, the middle one in sight; a
 // swipe to either side turns the page and brings the slots back round the middle one.
 class Carousel : public ScrollViewDelegate {
@@ -165,6 +213,59 @@ TEST_F(ScrollTest, PagesThatGoRoundEndWhereAllTheSwipesWouldEnd) {
     EXPECT_LE(carousel.swipes, 10);
 }
 
+// A carousel that shows beside it, for its first swipes, how many of them it still asks for: the
+// screen goes round only once they are done.
+class HintingCarousel : public Carousel {
+public:
+    static constexpr int kAsked = 7;
+    HintingCarousel(ScrollView& view, int pages, Label& hint) : Carousel(view, pages), hint_(hint) { show(); }
+    void scrollViewDidEndDecelerating(ScrollView& view) override {
+        Carousel::scrollViewDidEndDecelerating(view);
+        show();
+    }
+
+private:
+    void show() { hint_.setText(swipes < kAsked ? "再滑" + std::to_string(kAsked - swipes) + "次" : "滑好了"); }
+    Label& hint_;
+};
+
+struct RoundScroll {
+    const char* name;
+    long pages;
+};
+
+void PrintTo(const RoundScroll& c, std::ostream* os) { *os << c.name; }
+
+class RoundScrollTest : public ScrollTest, public ::testing::WithParamInterface<RoundScroll> {};
+
+// Pages that go round only after some swipes end, however many pages are scrolled, where all the
+// swipes would end; a scroll of more swipes than a few rounds takes only a few.
+TEST_P(RoundScrollTest, PagesThatGoRoundAfterSomeSwipesEndWhereAllTheSwipesWouldEnd) {
+    const long pages = GetParam().pages;
+    constexpr int kPages = 5;
+    pager->setHidden(true);
+    auto strip = std::make_shared<ScrollView>(Rect{0, 100, 320, 100});
+    root->view()->addSubview(strip);
+    auto hint = std::make_shared<Label>(Rect{10, 220, 200, 20});
+    root->view()->addSubview(hint);
+    HintingCarousel carousel(*strip, kPages, *hint);
+    driver.scroll(pages);
+    const unsigned long swipes = pages < 0 ? 0UL - static_cast<unsigned long>(pages) : static_cast<unsigned long>(pages);
+    const int turned = static_cast<int>(swipes % kPages);
+    EXPECT_EQ(carousel.page, pages < 0 ? (kPages - turned) % kPages : turned);
+    EXPECT_LE(carousel.swipes, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolls, RoundScrollTest,
+    ::testing::Values(RoundScroll{"None", 0}, RoundScroll{"One", 1}, RoundScroll{"WhileItAsks", 6},
+                      RoundScroll{"AsManyAsItAsks", 7}, RoundScroll{"OneMore", 8}, RoundScroll{"ARoundMore", 12},
+                      RoundScroll{"ARoundAndOneMore", 13}, RoundScroll{"Many", 1003},
+                      RoundScroll{"AsManyAsThereAre", std::numeric_limits<long>::max()}, RoundScroll{"OneBack", -1},
+                      RoundScroll{"SomeBack", -8}, RoundScroll{"ManyBack", -1004},
+                      RoundScroll{"AsManyBackAsThereAre", std::numeric_limits<long>::min()}),
+    [](const ::testing::TestParamInfo<RoundScroll>& info) { return std::string(info.param.name); });
+
 // A list that loads more each time a swipe ends, for ever.
 class EndlessList : public ScrollViewDelegate {
 public:
@@ -189,6 +290,28 @@ TEST_F(ScrollTest, ScrollingStopsAtTheDriversStop) {
     driver.scroll(1000);
     EXPECT_EQ(endless.swipes, 3);
     EXPECT_EQ(asked, 3);
+    list->setDelegate(nullptr);
+}
+
+// A list that leaves the screen once a swipe ends on it (its screen closes, say).
+class LeavingList : public ScrollViewDelegate {
+public:
+    void scrollViewWillBeginDragging(ScrollView&) override { ++swipes; }
+    void scrollViewDidEndDragging(ScrollView& view, bool) override { view.removeFromSuperview(); }
+    int swipes = 0;
+};
+
+// A scroll ends at the swipe that took its view off the window: the view a person swiped is gone.
+TEST_F(ScrollTest, ScrollingStopsWhenASwipeTakesTheViewOffTheWindow) {
+    pager->setHidden(true);
+    auto list = std::make_shared<ScrollView>(Rect{0, 200, 320, 300});
+    list->setContentSize({320, 1000});
+    root->view()->addSubview(list);
+    LeavingList leaving;
+    list->setDelegate(&leaving);
+    driver.scroll(5);
+    EXPECT_EQ(leaving.swipes, 1);
+    EXPECT_EQ(list->window(), nullptr);
     list->setDelegate(nullptr);
 }
 
@@ -219,7 +342,8 @@ TEST_F(ScrollTest, PullingTheHeaderDownPastItsHeightRefreshesUntilToldToStop) {
 }
 
 // A list under a translucent bar whose refresh starts as it loads, before its navigation controller
-// lays it out, as the personal centre's does.
+// lays it out, as the personal centre's does: a first line at its top and a last at its end, far
+// below the screen.
 class RefreshingList : public ViewController {
 public:
     RefreshingList() { setTitle("列表"); }
@@ -229,6 +353,9 @@ public:
         auto first = std::make_shared<Label>(Rect{10, 0, 300, 40});
         first->setText("第一行");
         list->addSubview(first);
+        auto last = std::make_shared<Label>(Rect{10, 960, 300, 40});
+        last->setText("最后一行");
+        list->addSubview(last);
         setView(list);
     }
     void viewDidLoad() override {
