@@ -69,18 +69,19 @@ public:
     // screen drawn after every pass of it; prints the screen after each command and whenever it
     // changes, and on a terminal a prompt "> " while it waits for a command. Ends at "quit", a quit
     // signal, a lost screen or the end of input; what the quit itself changes on the screen (an
-    // exchange it ends, which a screen may take for a failure) is not printed. The descriptor is read also while a command is
-    // under way (an exchange it waits for spins the loop): the commands read then run after it, in
-    // order, and so does a "quit" read after them; but a "quit" read while no command waits ends
-    // the shell as a quit signal does: `quitting` (may be empty) runs on the loop at once, so that
-    // the program can end the exchanges the command waits for, a wait of the shell's own stops, the
-    // command finishes and no further command runs. While the commands waiting hold more than
-    // CommandLines::kLongest bytes the descriptor is not read. A file the run loop cannot watch (a
-    // regular file, /dev/null) is read between commands as a script is. A line longer than
-    // CommandLines::kLongest is refused as runScript refuses it. A descriptor that cannot be read
-    // (closed, open for writing only, a folder) ends the input with a line "! cannot read commands:
-    // ...", as does a read that fails later, leaving out a last line it may have cut short. Returns
-    // the exit status: 0, or kUnreadableInputStatus after such a line.
+    // exchange it ends, which a screen may take for a failure) is not printed. The descriptor is
+    // read also while a command is under way (an exchange it waits for spins the loop): the
+    // commands read then run after it, in order, and so does a "quit" read after them; but a "quit"
+    // read while no command waits ends the shell as a quit signal does: `quitting` (may be empty)
+    // runs on the loop at once, so that the program can end the exchanges the command waits for, a
+    // wait of the shell's own stops, the command finishes and no further command runs. While the
+    // commands waiting hold more than CommandLines::kLongest bytes the descriptor is not read. A
+    // file the run loop cannot watch (a regular file, /dev/null) is read between commands as a
+    // script is. A line longer than CommandLines::kLongest is refused as runScript refuses it. A
+    // descriptor that cannot be read (closed, open for writing only, a folder) ends the input with
+    // a line "! cannot read commands: ...", as does a read that fails later, leaving out a last
+    // line it may have cut short. Returns the exit status: 0, or kUnreadableInputStatus after such
+    // a line.
     int runInteractive(int fd, std::function<void()> quitting = {});
     // As runInteractive, for a person at the terminal `fd` whose screen `out` is: the lines are
     // typed and edited after the prompt through a LineEditor, the terminal's own line limit cutting
