@@ -117,9 +117,13 @@ bool PointsExchangeRecord::remove() {
     }
     // Only once no record names the card: a process that ends between the two finds the password
     // left behind and removes it at its next start (SetAsideExchangePasswords::reconcile).
+    removePassword();
+    return true;
+}
+
+void PointsExchangeRecord::removePassword() {
     if (const sec::KeychainStatus status = sec::Keychain().deleteItem(passwordItem());
         status != sec::KeychainStatus::success && status != sec::KeychainStatus::itemNotFound)
         fnd::Log::warning(std::string(kStore) + ": the card's password stays in the keychain: " +
                           sec::Keychain::describe(status));
-    return true;
 }

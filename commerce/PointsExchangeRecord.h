@@ -47,4 +47,7 @@ public:
     // Removes the recorded exchange, then the card's password; one already gone is no failure.
     // False (logged) when the file stays.
     static bool remove();
+    // Removes the card's password from the keychain (one already gone is no failure); a password
+    // that stays is logged.
+    static void removePassword();
 };

@@ -127,11 +127,7 @@ void SetAsideExchangePasswords::reconcile() {
         if (left.data) fnd::Log::info(std::string(kStore) + ": the recorded card's password is kept for " + aside);
     }
     if (passwords != *kept.passwords && !keep(passwords)) return;
-    if (!left.data) return;
-    if (const sec::KeychainStatus status = sec::Keychain().deleteItem(PointsExchangeRecord::passwordItem());
-        status != sec::KeychainStatus::success && status != sec::KeychainStatus::itemNotFound)
-        fnd::Log::warning(std::string(kStore) + ": the recorded card's password stays in the keychain: " +
-                          sec::Keychain::describe(status));
+    if (left.data) PointsExchangeRecord::removePassword();
 }
 
 std::optional<std::string> SetAsideExchangePasswords::passwordOf(const std::string& aside) {
