@@ -1,13 +1,17 @@
 #pragma once
 
+#include "TerminalScreen.h"
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -34,14 +38,22 @@ inline bool inMode(int fd, const termios& mode) {
 // the master is closed then.
 class TerminalPerson {
 public:
+    // A size the person gives the terminal's window.
+    struct Window {
+        unsigned short columns;
+        unsigned short rows;
+    };
     // What the person does once the terminal shows `shows` (found after the text the step before
-    // waited for; an empty one at once): `act` (may be empty), then types `keys`. With
-    // `readAgainWhen`, the person then stops reading until it holds (for 20 seconds at most).
+    // waited for; an empty one at once): gives the window the size `window` when there is one (the
+    // terminal's driver tells its foreground process group with SIGWINCH), takes `act` (may be
+    // empty), then types `keys`. With `readAgainWhen`, the person then stops reading until it holds
+    // (for 20 seconds at most).
     struct Step {
         std::string shows;
         std::string keys;
         std::function<void()> act = {};
         std::function<bool()> readAgainWhen = {};
+        std::optional<Window> window = {};
     };
 
     TerminalPerson(int master, std::vector<Step> steps, int ended = -1)
@@ -68,6 +80,9 @@ public:
     const std::string& shown() const { return shown_; }
     // The texts of the steps that did not show; once finished.
     const std::vector<std::string>& missed() const { return missed_; }
+    // The widths the window took, in order, each from the byte of shown() the terminal showed next;
+    // once finished.
+    const std::vector<TerminalScreen::Window>& resizes() const { return resizes_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -84,6 +99,10 @@ private:
                 const std::size_t at = shown_.find(steps_[step].shows, from);
                 if (at == std::string::npos) break;
                 from = at + steps_[step].shows.size();
+                if (const std::optional<Window>& window = steps_[step].window) {
+                    const winsize size{window->rows, window->columns, 0, 0};
+                    if (::ioctl(master_, TIOCSWINSZ, &size) == 0) resizes_.push_back({shown_.size(), window->columns});
+                }
                 if (steps_[step].act) steps_[step].act();
                 typing += steps_[step].keys;
                 readAgainWhen = steps_[step].readAgainWhen;
@@ -146,6 +165,7 @@ private:
     std::vector<Step> steps_;
     std::string shown_;
     std::vector<std::string> missed_;
+    std::vector<TerminalScreen::Window> resizes_;
     std::thread thread_;
 };
 
