@@ -3,7 +3,9 @@
 #include "Application.h"
 #include "ApplicationDelegate.h"
 #include "CommandInput.h"
+#include "CrashSignals.h"
 #include "DescriptorOutput.h"
+#include "LineEditorInitFile.h"
 #include "Device.h"
 #include "QuitSignals.h"
 #include "Screen.h"
@@ -153,14 +155,24 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
         return askedForHelp ? 0 : 2;
     }
     // A person at a terminal (standard input and output) types and edits the lines there, as
-    // UTF-8: the locale is set before any other thread starts.
-    const bool person = !options->firstScreen && !options->script && ::isatty(STDIN_FILENO) == 1 &&
-                        ::isatty(STDOUT_FILENO) == 1;
+    // UTF-8, with their own line-editing settings where those can be read safely: the locale and
+    // the environment are set before any other thread starts.
+    bool person = !options->firstScreen && !options->script && ::isatty(STDIN_FILENO) == 1 &&
+                  ::isatty(STDOUT_FILENO) == 1;
     if (person) {
         try {
             TerminalCharacters::useUtf8();
         } catch (const std::exception& error) {
             printError(std::string(error.what()) + ": the lines typed are edited byte by byte");
+        }
+        try {
+            if (const std::optional<std::string> why = LineEditorInitFile::leaveOutUnsafe()) {
+                printError(*why);
+            }
+        } catch (const std::system_error& error) {
+            // The editor would read the file it must not.
+            printError(std::string(error.what()) + ": the lines typed are read without the line editor");
+            person = false;
         }
     }
     fnd::Console::showOnTerminal(options->console);
@@ -217,6 +229,8 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& del
 
     // Ctrl-C, a kill or the end of the person's session quits as "quit" does, from the launch on.
     QuitSignals quitSignals;
+    // Ctrl-\ and a crash end the program at once, the terminal's mode put back first.
+    const CrashSignals crashSignals;
     fnd::RunLoop::main();
     Application& application = Application::sharedApplication();
     application.setWebPageLoader(URLPageLoader::make());

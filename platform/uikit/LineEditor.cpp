@@ -152,6 +152,20 @@ void LineEditor::takeTerminalAgain() {
     std::fflush(output_);
 }
 
+void LineEditor::followWindowSize() {
+    if (ended_) {
+        return;
+    }
+    if (aside_) {
+        rl_reset_screen_size();
+        return;
+    }
+    // The library's own road: the rows of the line as the old width laid them out are cleared,
+    // and the line is drawn again at the new one.
+    rl_resize_terminal();
+    std::fflush(output_);
+}
+
 void LineEditor::putAside() {
     if (ended_ || aside_) {
         return;

@@ -22,9 +22,14 @@ class QuitSignals;
 // (ScreenOutput::putTypedLineAside), the line coming back below the next screen; other such text is
 // not put aside for: the program's console lines (fnd::Console, shown on standard error under
 // --console, from any thread) may show after the typed line, which then shows out of place until
-// the next screen draws it again. The library's own signal handlers stay off: the quit signals are
-// the program's (QuitSignals), which put the terminal back before a second one ends the process at
-// once. One editor at a time.
+// the next screen draws it again. The library's own signal handlers stay off, its handling of a
+// window's change of size too: the quit signals are the program's (QuitSignals), which put the
+// terminal back before a second one ends the process at once; Ctrl-\ (SIGQUIT, which the editor's
+// mode keeps as the terminal's key) and a crash end the process at once as their signals do, the
+// terminal put back first (CrashSignals); and the shell hears a window's change of size (SIGWINCH)
+// on its run loop and tells the editor (followWindowSize), which draws the line again at the new
+// width. The person's settings are read from their init file as the first editor starts, where the
+// program let them be read (LineEditorInitFile). One editor at a time.
 class LineEditor : public ScreenOutput::TypedLine {
 public:
     // Takes the terminal `fd` over and shows the prompt. The editor writes to `terminal`, the
@@ -43,10 +48,15 @@ public:
     void read(CommandLines& lines);
     bool ended() const { return ended_; }
 
-    // For a process that goes on after a stop (ContinueSignal), the job shell having set the
-    // terminal's mode meanwhile: puts the terminal into the editor's mode again, and draws the
+    // For a process that goes on after a stop (RunLoopSignal, SIGCONT), the job shell having set
+    // the terminal's mode meanwhile: puts the terminal into the editor's mode again, and draws the
     // prompt and the line being typed again, unless the input has ended.
     void takeTerminalAgain();
+    // For a terminal whose window changed its size (RunLoopSignal, SIGWINCH): the editor takes the
+    // window's new width and height, and draws the prompt and the line being typed again at them,
+    // so that the line is edited in place from then on; a line put aside is drawn at them when it
+    // comes back. Nothing once the input has ended.
+    void followWindowSize();
 
     void putAside() override;
     void putBack() override;

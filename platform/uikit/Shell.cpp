@@ -3,16 +3,17 @@
 #include "Application.h"
 #include "CommandInput.h"
 #include "CommandLines.h"
-#include "ContinueSignal.h"
 #include "DriverError.h"
 #include "LineEditor.h"
 #include "QuitSignals.h"
+#include "RunLoopSignal.h"
 
 #include "Clock.h"
 #include "Json.h"
 #include "RunLoop.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -455,7 +456,9 @@ int Shell::runInteractive(int fd, std::function<void()> quitting) { return readC
 int Shell::runTerminal(int fd, std::function<void()> quitting) {
     LineEditor editor(fd, screenOutput_, terminal_, quitSignals_);
     // After a stop (Ctrl-Z, then `fg`) the terminal is in the job shell's mode.
-    const ContinueSignal continued([&editor] { editor.takeTerminalAgain(); });
+    const RunLoopSignal continued(SIGCONT, [&editor] { editor.takeTerminalAgain(); });
+    // A window made narrower or wider: the line is drawn again at its new width.
+    const RunLoopSignal resized(SIGWINCH, [&editor] { editor.followWindowSize(); });
     return readCommands(fd, std::move(quitting), &editor);
 }
 

@@ -88,8 +88,9 @@ public:
     // none of them (one longer than CommandLines::kLongest is refused as runInteractive refuses
     // it), and the screens printed while a line is typed show above it, the line drawn again below
     // them. Ctrl-D on an empty line ends the input. After a stop (Ctrl-Z, then `fg`) the editor
-    // takes the terminal again from the job shell and draws the line again (ContinueSignal). The
-    // terminal has its mode back when this returns. Throws std::system_error when `fd` is no
+    // takes the terminal again from the job shell and draws the line again, and when the window
+    // changes its size the editor takes the new width and draws the line again at it (RunLoopSignal
+    // hears SIGCONT and SIGWINCH on the run loop). The terminal has its mode back when this returns. Throws std::system_error when `fd` is no
     // terminal.
     int runTerminal(int fd, std::function<void()> quitting = {});
     // Prints the first screen the moment it is drawn, its animations still under way, and returns

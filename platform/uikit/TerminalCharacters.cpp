@@ -16,16 +16,11 @@ namespace {
 
 constexpr const char* kUtf8 = "C.UTF-8";
 
-// Whether `locale`, the name setlocale() gave (null when it failed), reads UTF-8.
-bool readsUtf8(const char* locale) { return locale != nullptr && std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0; }
-
 }  // namespace
 
 void TerminalCharacters::useUtf8() {
-    if (readsUtf8(std::setlocale(LC_CTYPE, ""))) {
-        return;
-    }
-    if (!readsUtf8(std::setlocale(LC_CTYPE, kUtf8))) {
+    if (std::setlocale(LC_CTYPE, kUtf8) == nullptr || std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C");
         throw std::runtime_error(std::string("the locale ") + kUtf8 + " cannot be set");
     }
     const char* all = std::getenv("LC_ALL");
