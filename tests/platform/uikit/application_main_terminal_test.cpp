@@ -85,12 +85,20 @@ TEST_F(ApplicationMainTest, ALineTypedBeforeTheWindowWasNarrowedIsEditedInPlace)
     EXPECT_EQ(rows[first + 2], line.substr(120));
 }
 
+// Goes deeper for as long as the stack lasts.
+volatile bool goDeeper = true;
+int overflowTheStack(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    return goDeeper ? overflowTheStack(depth + 1) + frame[0] : 0;
+}
+
 // Ctrl-\ and the signals of a crash end the program at once, half a line typed: the terminal has
 // its mode back (echo, its line mode) when the program has gone, and the program ends as the signal
 // ends it. A build under AddressSanitizer reports the faults it takes and exits with a status.
 TEST_F(ApplicationMainTest, TheTerminalHasItsModeBackWhenTheProgramEndsAtOnce) {
     // How the signal comes: typed at the terminal, sent by another process, or raised by a command.
-    enum class Comes { Typed, Sent, InACommand };
+    enum class Comes { Typed, Sent, InACommand, Overflow };
     struct Case {
         const char* name;
         int signal;
@@ -100,6 +108,7 @@ TEST_F(ApplicationMainTest, TheTerminalHasItsModeBackWhenTheProgramEndsAtOnce) {
         {"Ctrl-\\ typed", SIGQUIT, Comes::Typed},
         {"a fault in a command", SIGSEGV, Comes::InACommand},
         {"an abort in a command", SIGABRT, Comes::InACommand},
+        {"a stack overflow in a command", SIGSEGV, Comes::Overflow},
         {"a segmentation fault sent", SIGSEGV, Comes::Sent},
         {"a bus error sent", SIGBUS, Comes::Sent},
         {"an arithmetic error sent", SIGFPE, Comes::Sent},
@@ -109,7 +118,8 @@ TEST_F(ApplicationMainTest, TheTerminalHasItsModeBackWhenTheProgramEndsAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramRun run = atATerminal();
-        run.ssid = [signal = c.signal](const std::optional<std::string>&, int) {
+        run.ssid = [signal = c.signal, overflow = c.comes == Comes::Overflow](const std::optional<std::string>&, int) {
+            if (overflow) overflowTheStack(0);
             if (signal == SIGABRT) std::abort();
             // A read of a page no one may read: the processor faults.
             void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -118,7 +128,7 @@ TEST_F(ApplicationMainTest, TheTerminalHasItsModeBackWhenTheProgramEndsAtOnce) {
         SignalledProgram program(root_, "ending-" + std::to_string(c.signal) + "-" + std::to_string(static_cast<int>(c.comes)), run);
         const pid_t pid = program.pid();
         // Half a line typed, then the signal; or a command that crashes.
-        std::vector<Step> steps{{"> ", c.comes == Comes::InACommand ? "ssid crash\r" : "tap 开"}};
+        std::vector<Step> steps{{"> ", c.comes == Comes::InACommand || c.comes == Comes::Overflow ? "ssid crash\r" : "tap 开"}};
         if (c.comes == Comes::Typed) steps.push_back({"tap 开", "\x1c"});
         if (c.comes == Comes::Sent) steps.push_back({"tap 开", "", [pid, signal = c.signal] { ::kill(pid, signal); }});
         test_support::TerminalPerson person(program.takeTerminalFarEnd(), steps, program.ended());
