@@ -57,7 +57,9 @@ public:
     void tapView(View& view);
     // Types into the focused text input (or the shown alert's first text input).
     void type(const std::string& text);
-    // Taps the input named by `field` and types `text` over its contents.
+    // Taps the input named by `field` and types `text` over its contents, as a person selects them
+    // all and types; an empty `text` deletes them so, which the input's delegate is asked about and
+    // its change events tell, as for any typing.
     void typeInto(const std::string& field, const std::string& text);
     // A long text is typed kTypingPiece characters at a time, each one offered to the input as a
     // person's typing offers it, what came due on the run loop served between the pieces. The rest

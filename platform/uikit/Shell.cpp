@@ -96,6 +96,57 @@ std::pair<std::string, std::string> firstWord(const std::string& text) {
     return {text.substr(0, space), trim(text.substr(space + 1))};
 }
 
+// The line without its end: a line feed, and a carriage return before it.
+std::string withoutLineEnd(std::string line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+// A command line as it runs: without the blanks around it, but for "type", whose text runs as
+// typed, its blanks included, up to the line's end.
+std::string commandLine(const std::string& line) {
+    const std::string trimmed = trim(line);
+    if (firstWord(trimmed).first != "type") {
+        return trimmed;
+    }
+    const std::string whole = withoutLineEnd(line);
+    return whole.substr(whole.find_first_not_of(" \t\r\n"));
+}
+
+// Splits a command line (commandLine) into its first word and the rest: for "type" all that follows
+// the blank after the word, as typed; for any other command the rest without the blanks around it.
+std::pair<std::string, std::string> commandAndRest(const std::string& text) {
+    auto split = firstWord(text);
+    if (split.first == "type") {
+        split.second = text.size() > split.first.size() ? text.substr(split.first.size() + 1) : std::string();
+    }
+    return split;
+}
+
+// The field and the text of "type FIELD = TEXT" (the text as typed, empty after "FIELD =" or
+// "FIELD = "); none where `rest` names no field, a text to type into the focus.
+std::optional<std::pair<std::string, std::string>> fieldAndText(const std::string& rest) {
+    std::size_t equals = rest.find(" = ");
+    std::string text;
+    if (equals != std::string::npos) {
+        text = rest.substr(equals + 3);
+    } else if (rest.ends_with(" =")) {
+        equals = rest.size() - 2;
+    } else {
+        return std::nullopt;
+    }
+    std::string field = trim(rest.substr(0, equals));
+    if (field.empty()) {
+        return std::nullopt;
+    }
+    return std::pair{std::move(field), std::move(text)};
+}
+
 constexpr const char* kCommands =
     "tap, type, return, row, delete, alert, back, tab, scroll, pull, swipe, wait, ssid, position, open, push, resign, "
     "activate, screen, help, quit";
@@ -170,6 +221,7 @@ void Shell::help() {
             "  type TEXT                 type into the focused text input\n"
             "  type FIELD = TEXT         type TEXT over the contents of FIELD (named as for tap, or by\n"
             "                            the label printed beside it, before or after)\n"
+            "  type FIELD =              empty FIELD\n"
             "  return                    the return key\n"
             "  row N [SECTION]           select row N (from 0) of the front table\n"
             "  row N [SECTION] (i)       tap the detail button (i) of that row\n"
@@ -193,7 +245,9 @@ void Shell::help() {
             "  resign                    the application resigns active (a call, the home button)\n"
             "  activate                  the application becomes active again\n"
             "  screen                    show the screen\n"
-            "  quit                      leave\n";
+            "  quit                      leave\n"
+            "TEXT is all that follows \"type \" or \"= \" up to the end of the line, spaces included;\n"
+            "the other commands leave out the spaces around their words.\n";
 }
 
 void Shell::quitOnSignals(QuitSignals& signals, std::function<void(int signal)> heard) {
@@ -224,14 +278,14 @@ bool Shell::execute(const std::string& line) {
     if (ending()) {
         return false;
     }
-    std::string text = trim(line);
+    const std::string text = commandLine(line);
     if (text.empty() || text[0] == '#') {
         return true;
     }
     if (isQuit(text)) {
         return false;
     }
-    auto [command, rest] = firstWord(text);
+    const auto [command, rest] = commandAndRest(text);
     try {
         dispatch(command, rest);
         // The screen is read once it is at rest, as a person reads it after a tap; a wait moves
@@ -260,9 +314,8 @@ void Shell::dispatch(const std::string& command, const std::string& rest) {
         driver_.tap(rest);
     } else if (command == "type") {
         needs("TEXT");
-        auto equals = rest.find(" = ");
-        if (equals != std::string::npos) {
-            driver_.typeInto(trim(rest.substr(0, equals)), rest.substr(equals + 3));
+        if (const auto typedInto = fieldAndText(rest)) {
+            driver_.typeInto(typedInto->first, typedInto->second);
         } else {
             driver_.type(rest);
         }
@@ -431,9 +484,8 @@ int Shell::runScript(std::istream& in) {
             refuseTooLong();
             continue;
         }
-        const std::string text = trim(line.text);
-        out_ << "> " << text << "\n";
-        if (!execute(text)) {
+        out_ << "> " << commandLine(line.text) << "\n";
+        if (!execute(line.text)) {
             break;
         }
         printScreen();

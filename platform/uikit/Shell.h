@@ -25,6 +25,10 @@ class QuitSignals;
 //   position LAT LON | none   open URL               push JSON              resign
 //   activate                  screen                 help                   quit
 //
+// The TEXT of `type` is all that follows "type " or "= " up to the line's end (a line feed, a
+// carriage return before it), blanks included; `type FIELD =` with nothing after it empties FIELD.
+// The other commands leave out the blanks around their words.
+//
 // Rows, sections and tabs count from 0. Empty lines and lines starting with "#" are skipped. A
 // command that cannot be done says why on a line starting with "! " and changes nothing. The screen
 // printed after a command is the one at rest: the view animations the command started (a page

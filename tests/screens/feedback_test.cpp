@@ -6,9 +6,11 @@
 #include "FeedbackViewController.h"
 #include "InstanceObject.h"
 #include "ProgressHUD.h"
+#include "Shell.h"
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace screen_test {
@@ -145,6 +147,45 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"TenDigits", "很慢", "1330123456", "请输入正确格式的手机号码！"},
                       Refusal{"NotDigits", "很慢", "1330123456x", "请输入正确格式的手机号码！"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+struct Emptying {
+    const char* name;
+    const char* command;
+};
+
+void PrintTo(const Emptying& c, std::ostream* os) { *os << c.name; }
+
+class FeedbackShellTest : public FeedbackTest, public ::testing::WithParamInterface<Emptying> {};
+
+// A wrong optional number typed from the shell is taken away again by typing nothing over it, and
+// the feedback then goes without one.
+TEST_P(FeedbackShellTest, AWrongNumberEmptiedFromTheShellLetsTheFeedbackGo) {
+    open();
+    std::ostringstream out;
+    ui::Shell shell(out);
+    shell.execute("type #feedText = 信号时有时无");
+    shell.execute("type #feedNumber = 123");
+    shell.execute("tap 提交");
+    ASSERT_EQ(alertText(), "提示|请输入正确格式的手机号码！|确定");
+    shell.execute("alert 确定");
+
+    shell.execute(GetParam().command);
+    EXPECT_EQ(form->feedNumberField()->text(), "");
+    EXPECT_NE(driver.screen().find("{(您的手机号码(选填))|}"), std::string::npos) << driver.screen();
+    shell.execute("tap 提交");
+
+    ASSERT_TRUE(spinUntil([] { return alert() != nullptr; }));
+    EXPECT_EQ(alertText(), std::string("提示|") + lab::UserCommentHandler::kThanks + "|确定");
+    ASSERT_EQ(comments.comments().size(), 1u);
+    EXPECT_EQ(comments.comments().front().contact, std::optional<std::string>(""));
+    // Every command was taken: the shell said nothing.
+    EXPECT_EQ(out.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FeedbackShellTest,
+                         ::testing::Values(Emptying{"NothingAfterTheEquals", "type #feedNumber ="},
+                                           Emptying{"TheSeparatorsSpaceAlone", "type #feedNumber = "}),
+                         [](const ::testing::TestParamInfo<Emptying>& info) { return std::string(info.param.name); });
 
 TEST_F(FeedbackTest, MobileNumbersOfEveryPrefixAreAccepted) {
     open();

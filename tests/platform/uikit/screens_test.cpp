@@ -163,6 +163,27 @@ TEST_F(SampleScreensTest, TypingOverAFieldReplacesItsText) {
     EXPECT_EQ(log.front(), "添加帐号 shouldChange 0,11 1");
 }
 
+// An empty text typed over a field deletes its text as a person does who selects it all: the
+// delegate is asked once about the whole of it, the field tells the change as any typing does, and
+// the screen prints it empty, its placeholder showing.
+TEST_F(SampleScreensTest, AnEmptyTextTypedOverAFieldDeletesItsText) {
+    driver.tap("+添加帐号");
+    driver.typeInto("手机号", "139");
+    int changes = 0;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(this, TextField::kTextDidChangeNotification, nullptr,
+                       [&changes](const fnd::Notification&) { ++changes; });
+    log.clear();
+
+    driver.typeInto("手机号", "");
+
+    center.removeObserver(this);
+    EXPECT_EQ(accounts->form->field->text(), "");
+    EXPECT_THAT(log, ElementsAre("添加帐号 shouldChange 0,3 ", "添加帐号 EditingChanged "));
+    EXPECT_EQ(changes, 1);
+    EXPECT_THAT(driver.screen(), HasSubstr("{(手机号)|}"));
+}
+
 // While a presented screen covers the form, the keyboard is gone and nothing a person types or the
 // covered screen does puts a character into the form's field.
 TEST_F(SampleScreensTest, APresentedScreenTakesTheKeyboardAndTypingReachesNoFieldBelowIt) {
