@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -46,5 +48,34 @@ TEST(OwnServiceBody, AFeedbackOfThousandsOfChineseCharactersIsTakenAndAnswered)
     ASSERT_EQ(comments.comments().size(), 1u);
     EXPECT_EQ(comments.comments().front().content, content);
 }
+
+struct BoundCase {
+    const char* name;
+    std::size_t length;
+    int status;
+    bool reachesTheService;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnServiceBodyBound : public testing::TestWithParam<BoundCase> {};
+
+// Blocks of the key's size that are no envelope: the service itself refuses them, with 400.
+TEST_P(OwnServiceBodyBound, BodiesUpToTheLargestReachTheServiceAndLongerOnesAreRefused)
+{
+    lab::OwnServiceFake service;
+    ASSERT_EQ(lab::OwnServiceFake::kLargestBody % static_cast<std::size_t>(service.blockSize()), 0u);
+    const auto reply = LoopbackHttp::exchange(service.http().port(), "POST", Capi::kServicePath,
+                                              {{"Content-Type", Capi::kContentType}}, std::string(GetParam().length, '\x01'));
+    EXPECT_EQ(reply.status, GetParam().status) << reply.body;
+    EXPECT_EQ(service.envelopes().size(), GetParam().reachesTheService ? 1u : 0u);
+    EXPECT_EQ(service.http().requestCount(), GetParam().reachesTheService ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, OwnServiceBodyBound,
+    testing::Values(BoundCase{"AsLongAsTheLargest", lab::OwnServiceFake::kLargestBody, 400, true},
+                    BoundCase{"OneByteLonger", lab::OwnServiceFake::kLargestBody + 1, 413, false}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
 } // namespace
