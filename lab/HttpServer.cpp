@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <strings.h>
 #include <thread>
@@ -66,6 +67,45 @@ void keepAnswerAsScripted(const httplib::Request& request)
     auto& editable = const_cast<httplib::Request&>(request);
     editable.ranges.clear();
     editable.headers.erase("Accept-Encoding");
+}
+
+// Reads the body of a request routed with its content reader into the request, as cpp-httplib
+// reads it for a plain route, but holds a form to `largest` bytes as every other body. The
+// library's own limit for a form (8 KB) is compiled into its shared library, the system's package:
+// the header only defines CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH and uses it nowhere, so
+// defining it here would change nothing. False when the body was not taken whole, the answer's
+// status then saying why (413 for one longer than `largest`).
+bool takeBody(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader,
+              std::size_t largest)
+{
+    std::string body;
+    std::size_t received = 0;
+    bool tooLong = false;
+    // A body of unannounced length (chunked, or compressed) is held to the bound as it comes.
+    const auto count = [&](std::size_t length) {
+        tooLong = length > largest - received;
+        received += tooLong ? 0 : length;
+        return !tooLong;
+    };
+    bool whole;
+    if (request.is_multipart_form_data()) {
+        whole = reader([](const httplib::MultipartFormData&) { return true; },
+                       [&](const char*, std::size_t length) { return count(length); });
+    } else {
+        whole = reader([&](const char* data, std::size_t length) {
+            if (!count(length))
+                return false;
+            body.append(data, length);
+            return true;
+        });
+    }
+    if (!whole) {
+        if (tooLong)
+            response.status = 413;
+        return false;
+    }
+    const_cast<httplib::Request&>(request).body = std::move(body);
+    return true;
 }
 
 // What a trickled answer asks of its server: `pause` waits between two bytes (false when the
@@ -135,7 +175,9 @@ struct HttpServer::Impl {
     bool stopping = false;
     bool stopped = false;
 
-    void start(std::unique_ptr<httplib::Server> created, bool isTls, int wantedPort);
+    // Without `largestBody`, bodies are read as cpp-httplib reads them for its plain routes.
+    void start(std::unique_ptr<httplib::Server> created, bool isTls, int wantedPort,
+               std::optional<std::size_t> largestBody = std::nullopt);
     void serve(const httplib::Request& request, httplib::Response& response);
     Answer answerFor(const RecordedRequest& request);
     unsigned long releaseCount();
@@ -147,7 +189,8 @@ struct HttpServer::Impl {
     void endConnection(const httplib::Request& request, bool reset);
 };
 
-void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTls, int wantedPort)
+void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTls, int wantedPort,
+                             std::optional<std::size_t> largestBody)
 {
     server = std::move(created);
     tls = isTls;
@@ -167,6 +210,21 @@ void HttpServer::Impl::start(std::unique_ptr<httplib::Server> created, bool isTl
     server->Patch(".*", handler);
     server->Delete(".*", handler);
     server->Options(".*", handler);
+    if (largestBody) {
+        // A body announced longer is refused before it is read (and skipped, so that the
+        // connection can carry another request).
+        server->set_payload_max_length(*largestBody);
+        // Requests with a body go to these routes rather than the plain ones above.
+        const auto reading = [this, largest = *largestBody](const httplib::Request& request, httplib::Response& response,
+                                                            const httplib::ContentReader& reader) {
+            if (takeBody(request, response, reader, largest))
+                serve(request, response);
+        };
+        server->Post(".*", reading);
+        server->Put(".*", reading);
+        server->Patch(".*", reading);
+        server->Delete(".*", reading);
+    }
     port = wantedPort == 0 ? server->bind_to_any_port(kHost)
                            : server->bind_to_port(kHost, wantedPort) ? wantedPort : -1;
     if (port <= 0)
@@ -273,6 +331,12 @@ HttpServer::HttpServer(int port)
     : impl_(std::make_unique<Impl>())
 {
     impl_->start(std::make_unique<httplib::Server>(), false, port);
+}
+
+HttpServer::HttpServer(int port, std::size_t largestBody)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->start(std::make_unique<httplib::Server>(), false, port, largestBody);
 }
 
 HttpServer::HttpServer(const CertificateFiles& leaf)

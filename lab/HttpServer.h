@@ -23,6 +23,12 @@ namespace lab {
 // are otherwise answered 404. Every request is recorded before it is answered (see setRecording).
 //
 // Answers are sent as scripted: no range slicing or compression of the server's own.
+//
+// A request reaches its route with its body whole. cpp-httplib answers 413 to a form body
+// (application/x-www-form-urlencoded) over 8 KB before any route sees it; a server made with a
+// largest body takes bodies of every type up to that many bytes instead, and answers 413 to a longer
+// one, which is neither recorded nor routed. A multipart form's parts are read and dropped, its body
+// left empty, on every server.
 class HttpServer {
 public:
     using Handler = std::function<Answer(const RecordedRequest&)>;
@@ -30,6 +36,8 @@ public:
     // Plain HTTP on `port` (0: an ephemeral one); throws std::runtime_error when it cannot listen
     // there.
     explicit HttpServer(int port = 0);
+    // As above, taking request bodies of up to `largestBody` bytes, forms too.
+    HttpServer(int port, std::size_t largestBody);
     // HTTPS with the given leaf certificate (see LabCA).
     explicit HttpServer(const CertificateFiles& leaf);
     ~HttpServer();

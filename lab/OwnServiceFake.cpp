@@ -197,6 +197,7 @@ std::string OwnServiceFake::defaultPrivateKeyFile()
 
 OwnServiceFake::OwnServiceFake(const std::string& privateKeyFile)
     : impl_(std::make_unique<Impl>(privateKeyFile))
+    , http_(0, kLargestBody)
 {
     http_.route("POST", kPath, [this](const RecordedRequest& request) { return impl_->answer(request); });
 }

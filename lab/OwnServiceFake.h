@@ -3,6 +3,7 @@
 #include "Fake.h"
 #include "HttpServer.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +17,16 @@ namespace lab {
 // the handler of its operation and answers the handler's JSON text sealed by OwnServiceCipher.
 // An envelope that does not decipher or check out is answered 400 with the problems as text.
 // Operations without a handler are answered {"result": -1, "description": "unknown operation"}.
+// A body longer than kLargestBody is answered 413 and reaches neither the record nor a handler.
 // Settings under "/service" (host, port, baseUrl).
 class OwnServiceFake : public Fake {
 public:
+    // The client sets no bound of its own on an envelope: a feedback goes out whole, and one of a
+    // few thousand Chinese characters already makes an envelope over cpp-httplib's 8 KB for a form.
+    // The service takes what a real one takes, bounded only so that no request holds the lab's
+    // memory without end.
+    static constexpr std::size_t kLargestBody = 1024 * 1024;
+
     // How the next answer to an operation goes wrong.
     enum class Failure {
         ServerError,    // status 500 with a plain text body

@@ -69,7 +69,8 @@ std::optional<BRQRollbackJournal::Failure> BRQRollbackJournal::check(int journal
     if (size >= kTailBytes) {
         std::array<unsigned char, kTailBytes> tail{};
         if (!readAt(journal, tail.data(), tail.size(), static_cast<off_t>(size - kTailBytes))) return readFailure(journalPath);
-        // SQLite reads a name there whenever the magic ends the journal and the length is not 0.
+        // SQLite would also want the name's length to fit and its checksum to add up before it took
+        // the name; a journal of these databases never ends so at all (BRQRollbackJournal.h).
         if (startsWithMagic(tail.data() + 8) && bigEndian32(tail.data()) != 0)
             return Failure{journalPath + " names another file (a super-journal), which no journal of this database does"};
     }

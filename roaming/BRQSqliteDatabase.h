@@ -37,12 +37,12 @@ struct sqlite3;
 //   The file is opened by its name in its folder's real path, and SQLite refuses a symbolic link in that
 //   path (SQLITE_OPEN_NOFOLLOW) and at a companion's name. Before SQLite reads anything, its rollback
 //   journal is read as BRQRollbackJournal judges it: one that names a super-journal (these databases
-//   never take part in a transaction across databases), or whose header would have SQLite write
-//   pages of another size than the file's or grow the file beyond what the journal holds, fails the
-//   open for good, and SQLite never looks at, reads or removes the file it names. No file but the
-//   database and its companions is then opened, read or removed on its behalf. A file or companion
-//   replaced between the look and SQLite's open by another process of the same user is outside
-//   this check.
+//   never take part in a transaction across databases), or whose header gives pages of another size
+//   than the file's (no writer of theirs leaves either kind, which SQLite would play) or would have
+//   SQLite grow the file beyond what the journal holds, fails the open for good, and SQLite never
+//   looks at, reads or removes the file it names. No file but the database and its companions is
+//   then opened, read or removed on its behalf. A file or companion replaced between the look and
+//   SQLite's open by another process of the same user is outside this check.
 // - A connection of either mode waits up to kBusyMilliseconds for a lock another connection holds
 //   before a statement fails as busy.
 // - SQLite runs in its defensive mode and does not trust the file's schema (views and triggers

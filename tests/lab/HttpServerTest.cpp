@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstddef>
 #include <future>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +22,10 @@ using lab::HttpServer;
 using lab::RecordedRequest;
 
 constexpr auto kLimit = 10s;
+// cpp-httplib's limit for a form body, a larger one of a server's own, and a form's content type.
+constexpr std::size_t kFormLimit = 8 * 1024;
+constexpr std::size_t kLargest = 16 * 1024;
+constexpr const char* kForm = "application/x-www-form-urlencoded; charset=utf-8";
 
 httplib::Client clientFor(const HttpServer& server)
 {
@@ -110,6 +117,109 @@ TEST(HttpServer, RecordsEveryRequestAsSent)
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].query, "");
     EXPECT_FALSE(server.waitForRequests(3, 1ms));
+}
+
+// How a client sends a request's body.
+enum class Sending {
+    Announced,  // with its Content-Length
+    Chunked,    // of unannounced length
+    Multipart,  // as the one part of a multipart form
+};
+
+struct BodyCase {
+    const char* name;
+    std::size_t largestBody;  // the server's; 0: made without one
+    const char* method;
+    Sending sending;
+    const char* contentType;
+    std::size_t length;
+    int status;  // 200: routed and recorded, 413: neither
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+
+httplib::Result send(httplib::Client& client, const BodyCase& c, const std::string& body)
+{
+    switch (c.sending) {
+    case Sending::Announced:
+        return std::string(c.method) == "PUT" ? client.Put("/form", body, c.contentType)
+                                              : client.Post("/form", body, c.contentType);
+    case Sending::Chunked:
+        return client.Post(
+            "/form",
+            [&body](std::size_t, httplib::DataSink& sink) {
+                sink.write(body.data(), body.size());
+                sink.done();
+                return true;
+            },
+            c.contentType);
+    case Sending::Multipart:
+        return client.Post("/form", httplib::MultipartFormDataItems{{"ct", body, "", ""}});
+    }
+    throw std::logic_error("unknown way of sending");
+}
+
+class RequestBodies : public testing::TestWithParam<BodyCase> {};
+
+TEST_P(RequestBodies, AreTakenUpToTheServersLargestBodyAndAnswered413Beyond)
+{
+    const BodyCase& c = GetParam();
+    const auto server = c.largestBody == 0 ? std::make_unique<HttpServer>() : std::make_unique<HttpServer>(0, c.largestBody);
+    server->route(c.method, "/form", [](const RecordedRequest&) { return Answer::make(200, "taken"); });
+    auto client = clientFor(*server);
+    const std::string body(c.length, 'a');
+
+    const auto answer = send(client, c, body);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, c.status);
+    if (c.status != 200) {
+        EXPECT_EQ(server->requestCount(), 0u);
+        return;
+    }
+    EXPECT_EQ(answer->body, "taken");
+    ASSERT_EQ(server->requestCount(), 1u);
+    EXPECT_EQ(server->requests()[0].body, c.sending == Sending::Multipart ? "" : body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, RequestBodies,
+    testing::Values(
+        BodyCase{"AFormOver8KBWithoutLargestBody", 0, "POST", Sending::Announced, kForm, kFormLimit + 1, 413},
+        BodyCase{"AFormAsLongAsTheLargestBody", kLargest, "POST", Sending::Announced, kForm, kLargest, 200},
+        BodyCase{"APutFormAsLongAsTheLargestBody", kLargest, "PUT", Sending::Announced, kForm, kLargest, 200},
+        BodyCase{"AnyBodyLongerThanTheLargest", kLargest, "POST", Sending::Announced, "application/octet-stream",
+                 kLargest + 1, 413},
+        BodyCase{"AChunkedFormAsLongAsTheLargestBody", kLargest, "POST", Sending::Chunked, kForm, kLargest, 200},
+        BodyCase{"AChunkedFormLongerThanTheLargest", kLargest, "POST", Sending::Chunked, kForm, kLargest + 1, 413},
+        BodyCase{"AMultipartFormWithoutLargestBody", 0, "POST", Sending::Multipart, "", 100, 200},
+        BodyCase{"AMultipartFormWithALargestBody", kLargest, "POST", Sending::Multipart, "", 100, 200}),
+    [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+
+// The body of the refused request is read past, so the next request on its connection is served.
+TEST(HttpServer, ABodyAnnouncedLongerThanTheLargestLeavesItsConnectionToTheNextRequest)
+{
+    HttpServer server(0, 1024);
+    server.route("POST", "/form", [](const RecordedRequest& request) { return Answer::make(200, "taken " + request.body); });
+    const auto post = [](const std::string& body, const std::string& connection) {
+        return "POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + connection + "\r\nContent-Type: " + kForm
+               + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    LoopbackClient raw(server.port());
+    raw.send(post(std::string(3 * 4096, 'a'), "keep-alive"));
+    std::string refusal;
+    while (refusal.find("\r\n\r\n") == std::string::npos) {
+        const std::string more = raw.readOnce();
+        ASSERT_FALSE(more.empty()) << "the connection ended after " << refusal;
+        refusal += more;
+    }
+    EXPECT_EQ(refusal.rfind("HTTP/1.1 413 ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("Content-Length: 0\r\n"), std::string::npos) << refusal;
+
+    raw.send(post("ct=short", "close"));
+    const std::string answer = raw.readAll();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "taken ct=short") << answer;
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 // A server that answers for as long as a process runs (a fuzzing harness's) keeps nothing per

@@ -123,7 +123,8 @@ const JournalRoad kJournalRoads[] = {
 // super-journal comes from no writer of theirs, and SQLite would look for the file it names, read it
 // whole with every journal it lists, and delete it. Its database can then not be brought to its last
 // commit, for good; nothing the journal names is looked at, waited on, read or removed, and the
-// database and its journal stay as they were.
+// database and its journal stay as they were. So too where the name's checksum does not add up,
+// though SQLite would then play the journal as one that names nothing.
 TEST_F(SqliteDatabaseTest, AJournalThatNamesAnotherFileIsNeverPlayedAndWhatItNamesIsLeftAlone) {
     const std::string store = home_.path("store.dat");
     const std::string journal = store + "-journal";
@@ -140,6 +141,11 @@ TEST_F(SqliteDatabaseTest, AJournalThatNamesAnotherFileIsNeverPlayedAndWhatItNam
         {"a file outside the home through a link to its folder", home_.path("linked/secret.dat"), [](auto&) {}},
         {"the keychain store of the home", home_.path("Library/Keychains/keychain.json"), [](auto&) {}},
         {"a named pipe", home_.path("pipe"), [&](auto& pipes) { pipes.put(home_.path("pipe")); }},
+        {"a file outside the home, under a checksum that does not add up", outside + "/secret.dat",
+         [&](auto&) {
+             const std::uint64_t checksum = std::filesystem::file_size(journal) - 12;
+             test_support::setJournalField(journal, checksum, test_support::journalField(journal, checksum) + 1);
+         }},
     };
     for (const JournalRoad& road : kJournalRoads) {
         for (const auto& c : cases) {
@@ -175,11 +181,12 @@ TEST_F(SqliteDatabaseTest, AJournalThatNamesAnotherFileIsNeverPlayedAndWhatItNam
     }
 }
 
-// A journal's first header is checked before SQLite plays it. SQLite would write pages of the
-// header's size over the file, and grow the file to the header's original size with zeros where the
-// journal holds no page (200,000,000 pages of 4,096 bytes make a sparse file of 800 GB): a page size
-// other than the file's, or an original size longer than the file by more pages than the journal
-// holds, cannot be played, for good, and the file and its journal stay as they were. A header as a
+// A journal's first header is checked before SQLite plays it. SQLite would grow the file to the
+// header's original size with zeros where the journal holds no page (200,000,000 pages of 4,096
+// bytes make a sparse file of 800 GB); it would play pages of the header's size soundly, but no
+// writer of these databases leaves a journal of another page size than the file's: a page size other
+// than the file's, or an original size longer than the file by more pages than the journal holds,
+// is not played, for good, and the file and its journal stay as they were. A header as a
 // writer leaves it is played, as one of a writer before SQLite 3.5.8 (page size 0: the file's), and
 // one that would grow the file by no more pages than the journal holds (as the rollback of a
 // transaction that cut the file short does); SQLite plays nothing of a header whose page size is no

@@ -111,6 +111,18 @@ TEST_F(FeedbackTest, AnEmptyContactIsSentEmptyAndWithoutABoundPhoneThereIsNoP) {
     EXPECT_EQ(comments.comments().front().phone, std::nullopt);
 }
 
+// A complaint of 2,600 Chinese characters makes an envelope of some 9 KB, which the service takes.
+TEST_F(FeedbackTest, AFeedbackOfThousandsOfChineseCharactersIsSentWholeAndThanked) {
+    std::string content;
+    for (int i = 0; i < 260; ++i) content += "信号太弱，无法连接。";
+    open();
+    fill(content, "");
+    submitAndWait();
+    EXPECT_EQ(alertText(), std::string("提示|") + lab::UserCommentHandler::kThanks + "|确定");
+    ASSERT_EQ(comments.comments().size(), 1u);
+    EXPECT_EQ(comments.comments().front().content, content);
+}
+
 TEST_F(FeedbackTest, AReplyThatSignalsAnErrorStillShowsOnlyItsDescription) {
     comments.setReply(109, "今天已反馈过，请明天再来");
     open();
