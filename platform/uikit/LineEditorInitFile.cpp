@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,9 +40,9 @@ std::string expandTilde(const std::string& path) {
 // Whether the library could open the file at `path` (it falls back on /etc/inputrc where it cannot).
 bool canOpen(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
-}  // namespace
-
-std::string LineEditorInitFile::path() {
+// The file the library would read now, its ~ expanded; empty when none is named and none of the
+// usual ones can be read.
+std::string initFilePath() {
     const char* named = std::getenv(kVariable);
     if (named != nullptr && *named != '\0') {
         return expandTilde(named);
@@ -53,7 +54,8 @@ std::string LineEditorInitFile::path() {
     return canOpen("/etc/inputrc") ? "/etc/inputrc" : "";
 }
 
-std::optional<std::string> LineEditorInitFile::whyNotRead(const std::string& path) {
+// Why the file at `path` must not be read; nothing when it may be, or when nothing can be read there.
+std::optional<std::string> whyNotRead(const std::string& path) {
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
@@ -64,17 +66,21 @@ std::optional<std::string> LineEditorInitFile::whyNotRead(const std::string& pat
     if (S_ISDIR(status.st_mode)) {
         return "it is a folder";
     }
-    if (!S_ISREG(status.st_mode)) {
+    // The null device reads as an empty file, as the library takes it: the usual way to name none.
+    const bool nullDevice = S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
+    if (!S_ISREG(status.st_mode) && !nullDevice) {
         return "it is not a regular file";
     }
-    if (static_cast<std::uintmax_t>(status.st_size) > kLargest) {
-        return "it is larger than " + std::to_string(kLargest / 1024) + " KiB";
+    if (static_cast<std::uintmax_t>(status.st_size) > LineEditorInitFile::kLargest) {
+        return "it is larger than " + std::to_string(LineEditorInitFile::kLargest / 1024) + " KiB";
     }
     return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::string> LineEditorInitFile::leaveOutUnsafe() {
-    const std::string file = path();
+    const std::string file = initFilePath();
     const std::optional<std::string> why = whyNotRead(file);
     if (!why) {
         return std::nullopt;

@@ -150,6 +150,22 @@ TEST_F(ApplicationMainTest, TheTerminalHasItsModeBackWhenTheProgramEndsAtOnce) {
     }
 }
 
+// Started with Ctrl-\'s signal ignored, as the one who started it asked, the program lives on
+// through the key.
+TEST_F(ApplicationMainTest, AProgramStartedWithCtrlBackslashIgnoredLivesThroughIt) {
+    ProgramRun run = atATerminal();
+    run.input = [] { ::signal(SIGQUIT, SIG_IGN); };
+    SignalledProgram program(root_, "quit-key-ignored", run);
+    test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "tap 开"}, {"tap 开", "\x1c\x15ssid on\r"}, {"> ", "quit\r"}},
+                                        program.ended());
+    const auto [told, status] = program.end();
+    person.finish();
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
+    EXPECT_THAT(told, HasSubstr("son;"));
+}
+
 // A locale whose case rules for ASCII letters differ from ASCII's own (Turkish: "I" and "i" are no
 // pair), made from the system's sources in `folder`; the value for LOCPATH that finds it and the
 // system's own locales.
@@ -201,34 +217,40 @@ TEST_F(ApplicationMainTest, ATerminalIsReadAsUtf8WithAsciisCaseRulesWhateverTheL
 void settings(const std::string& path) { std::ofstream(path) << "\"\\C-o\": \"ssid bound\"\n"; }
 void namedPipe(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
 void folder(const std::string& path) { std::filesystem::create_directory(path); }
+void device(const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }
 // A gigabyte, written as a hole.
 void hugeFile(const std::string& path) {
     std::ofstream(path).close();
     std::filesystem::resize_file(path, 1ull << 30);
 }
 
-// The person's line-editing settings are read from a regular file of a sane size; any other file
-// there is left unread, said in one line, and the first screen shows as ever: a named pipe no one
-// writes to does not hold the start.
+// The person's line-editing settings are read from a regular file of a sane size (or the null
+// device, the usual way to name none); any other file there is left unread, said in one line, and
+// the first screen shows as ever: a named pipe no one writes to does not hold the start.
 TEST_F(ApplicationMainTest, OnlyASaneLineEditingInitFileIsRead) {
+    // What becomes of the file.
+    enum class Read { Settings, Nothing, Refused };
     struct Case {
         const char* name;
         // INPUTRC's value: a file in the person's home folder, named by its path or, after "~/", as
-        // under the home; nothing: $HOME/.inputrc is read.
+        // under the home, or any other absolute path; nothing: $HOME/.inputrc is read.
         std::optional<std::string> named;
-        // Makes the file at the path.
+        // Makes the file at the path, where there is one to make.
         void (*make)(const std::string& path);
-        // The reason on standard error; empty: the file is read (Ctrl-O types "ssid bound").
-        std::string refusal;
+        Read read;
+        // Why it is refused, on standard error.
+        std::string refusal = {};
     };
     const Case cases[] = {
-        {"settings named", "settings", settings, ""},
-        {"settings at home", std::nullopt, settings, ""},
-        {"a named pipe named", "named.fifo", namedPipe, "it is a named pipe"},
-        {"a named pipe at home", std::nullopt, namedPipe, "it is a named pipe"},
-        {"a named pipe under the tilde", "~/named.fifo", namedPipe, "it is a named pipe"},
-        {"a folder named", "folder", folder, "it is a folder"},
-        {"a huge file at home", std::nullopt, hugeFile, "it is larger than 256 KiB"},
+        {"settings named", "settings", settings, Read::Settings},
+        {"settings at home", std::nullopt, settings, Read::Settings},
+        {"the null device named", "/dev/null", nullptr, Read::Nothing},
+        {"a named pipe named", "named.fifo", namedPipe, Read::Refused, "it is a named pipe"},
+        {"a named pipe at home", std::nullopt, namedPipe, Read::Refused, "it is a named pipe"},
+        {"a named pipe under the tilde", "~/named.fifo", namedPipe, Read::Refused, "it is a named pipe"},
+        {"a folder named", "folder", folder, Read::Refused, "it is a folder"},
+        {"a device through a link at home", std::nullopt, device, Read::Refused, "it is not a regular file"},
+        {"a huge file at home", std::nullopt, hugeFile, Read::Refused, "it is larger than 256 KiB"},
     };
     int made = 0;
     for (const Case& c : cases) {
@@ -236,28 +258,32 @@ TEST_F(ApplicationMainTest, OnlyASaneLineEditingInitFileIsRead) {
         const std::string home = root_ + "/person-" + std::to_string(++made);
         std::filesystem::create_directory(home);
         const bool underTheTilde = c.named && c.named->rfind("~/", 0) == 0;
-        const std::string file = home + "/" + (!c.named ? ".inputrc" : underTheTilde ? c.named->substr(2) : *c.named);
-        c.make(file);
+        const std::string file = !c.named                  ? home + "/.inputrc"
+                                 : underTheTilde           ? home + "/" + c.named->substr(2)
+                                 : c.named->front() == '/' ? *c.named
+                                                           : home + "/" + *c.named;
+        if (c.make != nullptr) c.make(file);
         ProgramRun run = atATerminal();
         run.environment.push_back({"HOME", home});
         run.environment.push_back(
             {"INPUTRC", !c.named ? std::nullopt : std::optional<std::string>(underTheTilde ? *c.named : file)});
         SignalledProgram program(root_, "init-file-" + std::to_string(made), run);
-        const std::string typed = c.refusal.empty() ? "\x0f\r" : "ssid typed\r";
-        test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", typed + "quit\r"}}, program.ended());
+        // Ctrl-O, then a command.
+        test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "\x0fssid typed\rquit\r"}},
+                                            program.ended());
         const auto [told, status] = program.end();
         person.finish();
 
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
         EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
         EXPECT_THAT(person.missed(), ::testing::IsEmpty()) << person.shown();
-        if (c.refusal.empty()) {
-            EXPECT_THAT(told, HasSubstr("sbound;"));
-            EXPECT_THAT(program.errors(), Not(HasSubstr("init file")));
-        } else {
-            EXPECT_THAT(told, HasSubstr("styped;"));
+        // The settings bind Ctrl-O to a text: the line reads "ssid boundssid typed".
+        EXPECT_THAT(told, HasSubstr(c.read == Read::Settings ? "sboundssid typed;" : "styped;"));
+        if (c.read == Read::Refused) {
             EXPECT_THAT(program.errors(), HasSubstr("tivorowifi: the line-editing init file \"" + file +
                                                     "\" is not read: " + c.refusal + "\n"));
+        } else {
+            EXPECT_THAT(program.errors(), Not(HasSubstr("init file")));
         }
     }
 }
