@@ -61,13 +61,16 @@ void keepCard(const PointsExchangeRecord& record, CardKept kept) {
 }  // namespace
 
 void PointsExchangeOutcome::cardIssued(const PointsExchangeRecord& record) {
-    // Recorded first: a process that ends before the list holds the card stores it at its next start.
-    if (record.save()) {
-        keepCard(record, CardKept::withItsExchange);
+    // The answer is kept first, in one write: from then on the exchange's record reads as the card
+    // issued, and a process that ends before the list holds the card stores it at its next start.
+    if (!record.keepAnswer()) {
+        fnd::Log::warning("points exchange: the card was not kept with its exchange");
+        keepCard(record, CardKept::onlyInTheAlert);
         return;
     }
-    fnd::Log::warning("points exchange: the card was not recorded with its exchange");
-    keepCard(record, CardKept::onlyInTheAlert);
+    // The answer kept reads as the card whether the record names it or not.
+    if (!record.save()) fnd::Log::warning("points exchange: the exchange's record does not name its card");
+    keepCard(record, CardKept::withItsExchange);
 }
 
 void PointsExchangeOutcome::unanswered(const PointsExchangeRecord& record, const std::string& cause) {

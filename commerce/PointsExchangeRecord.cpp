@@ -9,8 +9,10 @@
 #include "UnreadableFile.h"
 #include "Value.h"
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <span>
 #include <system_error>
 
@@ -18,13 +20,18 @@ namespace {
 
 constexpr const char* kStore = "points exchange";
 
-// The recorded card's password, or why the keychain did not give it (logged).
-sec::Keychain::Copied storedPassword() {
-    sec::Keychain::Copied copied = sec::Keychain().copy(PointsExchangeRecord::passwordItem());
-    if (copied.status != sec::KeychainStatus::success)
-        fnd::Log::warning(std::string(kStore) + ": the recorded card's password was not read from the keychain: " +
-                          sec::Keychain::describe(copied.status));
-    return copied;
+// The exchange a card's answer in the keychain belongs to: its record's time, as text that gives
+// the same number back (the record's archive keeps a time since 2001 exactly).
+std::string exchangeOf(double time) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), time);
+    return std::string(text, written.ptr);
+}
+
+// The keychain's item holds the answer of `record`'s exchange: not one an earlier exchange left,
+// nor a password alone as an earlier version kept it (without a description).
+bool answers(const sec::KeychainItem& item, const PointsExchangeRecord& record) {
+    return item.description == exchangeOf(record.time);
 }
 
 // The record the archive holds, or what in it is not of its kind.
@@ -71,17 +78,30 @@ std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {
     if (!root) return std::nullopt;
     Reading reading = recordOf(*root);
     if (reading.record) {
-        if (!reading.record->hasCard()) return reading.record;
-        const sec::Keychain::Copied password = storedPassword();
-        if (password.status == sec::KeychainStatus::success) {
-            reading.record->password.assign(password.data.begin(), password.data.end());
+        PointsExchangeRecord& record = *reading.record;
+        const sec::Keychain::Copied kept = sec::Keychain().copy(passwordItem());
+        // A keychain that may give it later (a read that failed) leaves the record for then.
+        if (kept.status != sec::KeychainStatus::success && kept.status != sec::KeychainStatus::itemNotFound) {
+            fnd::Log::warning(std::string(kStore) + ": the card's answer was not read from the keychain: " +
+                              sec::Keychain::describe(kept.status));
+            return std::nullopt;
+        }
+        if (!record.hasCard()) {
+            // The answer came, and the process ended before the record named its card.
+            if (kept.status == sec::KeychainStatus::success && answers(kept.item, record)) {
+                record.account = kept.item.generic;
+                record.password.assign(kept.data.begin(), kept.data.end());
+            }
             return reading.record;
         }
-        // A keychain that may give it later (a read that failed) leaves the record for then.
-        if (password.status != sec::KeychainStatus::itemNotFound) return std::nullopt;
+        if (kept.status == sec::KeychainStatus::success) {
+            record.password.assign(kept.data.begin(), kept.data.end());
+            return reading.record;
+        }
         // Without its password the card cannot be stored: the exchange is told of as one whose
         // card never came.
-        reading.record->account.clear();
+        fnd::Log::warning(std::string(kStore) + ": the recorded card's password is not in the keychain");
+        record.account.clear();
         return reading.record;
     }
     // Set aside as a file that cannot be read is: what is left of the exchange may still be
@@ -93,16 +113,23 @@ std::optional<PointsExchangeRecord> PointsExchangeRecord::read() {
     return std::nullopt;
 }
 
+bool PointsExchangeRecord::keepAnswer() const {
+    sec::KeychainItem item = passwordItem();
+    item.generic = account;
+    item.description = exchangeOf(time);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
+    if (const sec::KeychainStatus status = sec::Keychain().save(item, data); status != sec::KeychainStatus::success) {
+        fnd::Log::error(std::string(kStore) + ": the card's answer was not kept in the keychain: " +
+                        sec::Keychain::describe(status));
+        return false;
+    }
+    return true;
+}
+
 bool PointsExchangeRecord::save() const {
     fnd::Value root = fnd::Value::dictionary({{"card", card}, {"points", points}, {"time", fnd::Value::date(time)}});
     if (hasCard()) {
-        const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
-        if (const sec::KeychainStatus status = sec::Keychain().save(passwordItem(), data);
-            status != sec::KeychainStatus::success) {
-            fnd::Log::error(std::string(kStore) + ": the card's password was not kept in the keychain: " +
-                            sec::Keychain::describe(status));
-            return false;
-        }
+        if (!keepAnswer()) return false;
         root.set("account", account);
     }
     return StoredArchive::write(root, path(), kStore);

@@ -132,12 +132,13 @@ Keychain::Copied Keychain::copy(const KeychainItem& item) const {
         // A store that cannot be read is set aside under the write lock, as a change would do.
         WriteLock lock(folder_);
         if (lock.held()) store = KeychainStoreFile::loadOrStartAnew(storePath());
-        if (!store) return {KeychainStatus::ioError, {}};
+        if (!store) return {KeychainStatus::ioError, {}, {}};
     }
     for (KeychainEntry& stored : store->items) {
-        if (sameIdentity(stored.item, item)) return {KeychainStatus::success, std::move(stored.data)};
+        if (sameIdentity(stored.item, item))
+            return {KeychainStatus::success, std::move(stored.data), std::move(stored.item)};
     }
-    return {KeychainStatus::itemNotFound, {}};
+    return {KeychainStatus::itemNotFound, {}, {}};
 }
 
 KeychainStatus Keychain::deleteItem(const KeychainItem& item) {

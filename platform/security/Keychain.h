@@ -64,10 +64,12 @@ public:
     // Saves every entry as save() does one, all in one locked pass over the store: it is written
     // once, or not at all when it already holds every entry exactly.
     KeychainStatus save(const std::vector<KeychainEntry>& entries);
-    // The data of the item with the same identity as `item` (other attributes are ignored).
+    // The data of the item with the same identity as `item` (other attributes are ignored), and
+    // the item as it is stored, with its description and generic attribute.
     struct Copied {
         KeychainStatus status;
         Bytes data;
+        KeychainItem item;
     };
     Copied copy(const KeychainItem& item) const;
     KeychainStatus deleteItem(const KeychainItem& item);

@@ -83,6 +83,8 @@ struct KillMoment {
 void PrintTo(const KillMoment& c, std::ostream* os) { *os << c.name; }
 
 // The exchange's store writes, in order (see TheExchangeWritesItsRecordTheCardTheAccountsAndTheBalance).
+// The card's password write keeps the service's whole answer: a kill before it is published leaves
+// nothing of the answer, a kill at any write after it leaves the card to the next launch.
 constexpr int kRecordWrite = 1;
 constexpr int kPasswordWrite = 2;
 constexpr int kCardWrite = 3;
@@ -210,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillMoment{"WhileTheServiceHoldsItsAnswer", 0, Held::AfterSpending, true, false, Told::Unanswered},
                       KillMoment{"BeforeTheServiceTookItUp", 0, Held::BeforeSpending, false, false, Told::Unanswered},
                       KillMoment{"AtTheCardsPassword", kPasswordWrite, Held::No, true, false, Told::Unanswered},
-                      KillMoment{"AtTheCardsRecord", kCardWrite, Held::No, true, false, Told::Unanswered},
+                      KillMoment{"AtTheCardsRecord", kCardWrite, Held::No, true, true, Told::Stored},
                       KillMoment{"AtTheAccountList", kListWrite, Held::No, true, true, Told::Stored},
                       KillMoment{"AtTheCurrentAccount", kCurrentAccountWrite, Held::No, true, true, Told::Stored},
                       KillMoment{"AtThePasswordsRemoval", kPasswordRemoval, Held::No, true, true, Told::Nothing},

@@ -41,19 +41,35 @@ std::string setAside(const std::string& name) { return PointsExchangeRecord::pat
 
 class PointsExchangeRecoveryTest : public ShopTest {
 protected:
+    // Sent three days before the start, to a fraction of a second as a clock gives it.
     static PointsExchangeRecord exchange() {
         PointsExchangeRecord record;
         record.card = "180分钟时长卡";
         record.points = 260;
-        record.time = kStart - 3 * 86'400;
+        record.time = kStart - 3 * 86'400 + 0.1;
+        return record;
+    }
+    // The exchange sent at `time` with the card the service issued.
+    static PointsExchangeRecord answered(double time, const std::string& account, const std::string& password) {
+        PointsExchangeRecord record = exchange();
+        record.time = time;
+        record.account = account;
+        record.password = password;
         return record;
     }
     // Records the exchange with the card the service issued.
     static void recordCard(const std::string& account, const std::string& password) {
-        PointsExchangeRecord record = exchange();
-        record.account = account;
-        record.password = password;
-        ASSERT_TRUE(record.save());
+        ASSERT_TRUE(answered(exchange().time, account, password).save());
+    }
+    // What the person is told of the exchange whose answer never came.
+    static std::string unansweredNotice() {
+        return "您于" + fnd::DateFormat("yyyy-MM-dd HH:mm").format(exchange().time) +
+               "以260个时长豆兑换一张180分钟时长卡，客户端未收到兑换结果，时长卡未能保存。如时长豆已扣除，请联系客服" +
+               fnd::Settings::shared().string("service.hotline") + "。";
+    }
+    static std::string storedNotice() {
+        return "您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" +
+               fnd::Settings::shared().string("service.hotline");
     }
     static void damageRecord() {
         ASSERT_TRUE(fnd::FileManager::writeAtomically(PointsExchangeRecord::path(), "bplist00 damaged"));
@@ -97,9 +113,7 @@ private:
 
 TEST_F(PointsExchangeRecoveryTest, AnExchangeWithoutItsAnswerIsToldOfAtEachLaunchUntilSeen) {
     ASSERT_TRUE(exchange().save());
-    const std::string notice = "您于" + fnd::DateFormat("yyyy-MM-dd HH:mm").format(kStart - 3 * 86'400) +
-                               "以260个时长豆兑换一张180分钟时长卡，客户端未收到兑换结果，时长卡未能保存。如时长豆已扣除，请联系客服" +
-                               fnd::Settings::shared().string("service.hotline") + "。";
+    const std::string notice = unansweredNotice();
     launch();
     EXPECT_EQ(told(), notice);
     launch();  // the last one ended before the person pressed the button
@@ -118,8 +132,7 @@ TEST_F(PointsExchangeRecoveryTest, ARecordedCardIsStoredAsTheCurrentAccountAtThe
     record.password = "p700006";
     ASSERT_TRUE(record.save());
     launch();
-    EXPECT_EQ(told(), "您已成功兑换时长卡,系统将为你保存至\"我的时长卡\"！如有问题可联系客服" +
-                          fnd::Settings::shared().string("service.hotline"));
+    EXPECT_EQ(told(), storedNotice());
     EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
                                  {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}));
     EXPECT_EQ((*AccountConfigUtil::GetConfig())["CFG_UserName"], fnd::Value("W18800000007"));
@@ -146,27 +159,102 @@ TEST_F(PointsExchangeRecoveryTest, ARecordedCardWithoutItsPasswordIsToldOfAsUnan
     EXPECT_FALSE(fnd::FileManager::exists(PointsExchangeRecord::path()));
 }
 
-// A keychain that cannot be read just now leaves a recorded card for a later launch, untold.
+// A keychain that cannot be read just now leaves a recorded exchange for a later launch, untold
+// and unread: the card its record names, and one whose answer the keychain may keep though the
+// record does not name it.
 TEST_F(PointsExchangeRecoveryTest, ARecordedCardWhosePasswordCannotBeReadNowWaitsForALaterLaunch) {
-    PointsExchangeRecord record = exchange();
-    record.account = "W18800000007";
-    record.password = "p700006";
-    ASSERT_TRUE(record.save());
-    breakKeychain();
-    launch();
-    EXPECT_EQ(told(), std::nullopt);
-    EXPECT_TRUE(PointsExchangeRecord::recorded());
-    EXPECT_TRUE(accountList().empty());
+    const struct {
+        const char* name;
+        bool recordNamesTheCard;
+        const char* account;
+    } cases[] = {{"named in the record", true, "W18800000007"}, {"kept in the answer only", false, "W18800000008"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PointsExchangeRecord issued = answered(exchange().time, c.account, "p700006");
+        ASSERT_TRUE(c.recordNamesTheCard ? issued.save() : exchange().save() && issued.keepAnswer());
+        const std::vector<fnd::Value> listed = accountList();
+        breakKeychain();
+        launch();
+        EXPECT_EQ(told(), std::nullopt);
+        EXPECT_FALSE(PointsExchangeRecord::read().has_value());
+        EXPECT_TRUE(PointsExchangeRecord::recorded());
+        EXPECT_EQ(accountList(), listed);
 
-    mendKeychain();
-    launch();
-    EXPECT_EQ(accountList(), (std::vector<fnd::Value>{fnd::Value::dictionary(
-                                 {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}));
-    EXPECT_FALSE(PointsExchangeRecord::recorded());
+        mendKeychain();
+        launch();
+        EXPECT_EQ(told(), storedNotice());
+        ASSERT_FALSE(accountList().empty());
+        EXPECT_EQ(accountList().back(),
+                  fnd::Value::dictionary({{"CFG_UserName", c.account}, {"CFG_Password", "p700006"}}));
+        EXPECT_FALSE(PointsExchangeRecord::recorded());
+    }
 }
 
-// A process that ended between keeping a card's password and recording its card leaves the
-// password without a record: the next launch removes it and tells nothing.
+// What the keychain keeps beside an exchange's record, as this version and earlier ones leave it:
+// an answer is taken for the card of that exchange alone, never for another's (one a removal left
+// behind); a password alone, as an earlier version kept it, reads as before.
+struct KeptAnswerCase {
+    const char* name;
+    // The record was written with the card's account.
+    bool recordNamesTheCard;
+    // What the keychain is left holding.
+    std::function<void(double exchanged)> keep;
+    // The launch stores the card W18800000007 (p700006); else it tells of an exchange whose answer
+    // never came.
+    bool stored;
+};
+
+void PrintTo(const KeptAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptAnswerTest : public PointsExchangeRecoveryTest, public testing::WithParamInterface<KeptAnswerCase> {
+public:
+    using PointsExchangeRecoveryTest::answered;
+};
+
+TEST_P(KeptAnswerTest, GivesTheCardOfItsOwnExchangeOnly) {
+    if (GetParam().recordNamesTheCard)
+        recordCard("W18800000007", "p700006");
+    else
+        ASSERT_TRUE(exchange().save());
+    GetParam().keep(exchange().time);
+    launch();
+    const std::vector<fnd::Value> listed =
+        GetParam().stored ? std::vector<fnd::Value>{fnd::Value::dictionary(
+                                {{"CFG_UserName", "W18800000007"}, {"CFG_Password", "p700006"}})}
+                          : std::vector<fnd::Value>{};
+    EXPECT_EQ(told(), GetParam().stored ? storedNotice() : unansweredNotice());
+    EXPECT_EQ(accountList(), listed);
+    driver.pressAlertButton(0);
+    EXPECT_FALSE(PointsExchangeRecord::recorded());
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
+    launch();
+    EXPECT_EQ(told(), std::nullopt);
+    EXPECT_EQ(accountList(), listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beside, KeptAnswerTest,
+    testing::Values(
+        KeptAnswerCase{"ThisExchangesAnswer",
+                       false,
+                       [](double exchanged) {
+                           ASSERT_TRUE(KeptAnswerTest::answered(exchanged, "W18800000007", "p700006").keepAnswer());
+                       },
+                       true},
+        KeptAnswerCase{"AnEarlierExchangesAnswer",
+                       false,
+                       [](double exchanged) {
+                           ASSERT_TRUE(
+                               KeptAnswerTest::answered(exchanged - 86'400, "W18800000006", "p600006").keepAnswer());
+                       },
+                       false},
+        KeptAnswerCase{"APasswordOfTheEarlierVersion", false, [](double) { leavePassword("p700006"); }, false},
+        KeptAnswerCase{"ARecordedCardsPasswordOfTheEarlierVersion", true, [](double) { leavePassword("p700006"); },
+                       true}),
+    [](const testing::TestParamInfo<KeptAnswerCase>& info) { return std::string(info.param.name); });
+
+// A process that ended between removing a record and its card's password leaves the password
+// without a record: the next launch removes it and tells nothing.
 TEST_F(PointsExchangeRecoveryTest, APasswordLeftWithoutItsRecordIsRemovedAtTheLaunch) {
     leavePassword("p700006");
     launch();
@@ -205,6 +293,19 @@ TEST_F(PointsExchangeRecoveryTest, ARecordSetAsideKeepsItsCardsPasswordWhileItSt
     launch();
     EXPECT_EQ(sec::Keychain().copy(SetAsideExchangePasswords::item()).status, sec::KeychainStatus::itemNotFound);
     EXPECT_EQ(told(), std::nullopt);
+}
+
+// A record set aside after the keychain kept its exchange's answer, before the record named the
+// card, keeps the card's password as a record that named it does.
+TEST_F(PointsExchangeRecoveryTest, ARecordSetAsideBeforeItNamedItsCardKeepsTheCardsPassword) {
+    ASSERT_TRUE(exchange().save());
+    ASSERT_TRUE(answered(exchange().time, "W18800000007", "p700006").keepAnswer());
+    damageRecord();
+    launch();
+    EXPECT_EQ(told(), "未完成的时长豆兑换无法读取，原文件 pointsExchange.data 已另存为 pointsExchange.data.unreadable");
+    EXPECT_EQ(SetAsideExchangePasswords::passwordOf(setAside(".unreadable")), "p700006");
+    EXPECT_EQ(passwordLeft(), sec::KeychainStatus::itemNotFound);
+    EXPECT_TRUE(accountList().empty());
 }
 
 // A record set aside under the name of one the person removed (rescued) keeps its own card's

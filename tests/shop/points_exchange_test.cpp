@@ -237,14 +237,29 @@ TEST_F(PointsExchangeTest, AnExchangeThatCannotBeRecordedIsNotSent) {
     EXPECT_FALSE(exchangeRecorded());
 }
 
-// A card the account list cannot take is shown to the person and stays recorded with the
-// exchange: the next launch stores it.
-TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNextLaunch) {
+struct UnlistedCase {
+    const char* name;
+    // The record's write that names the card is refused too: the answer the keychain keeps is
+    // enough.
+    bool cardsRecordRefused;
+};
+
+void PrintTo(const UnlistedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnlistedCardTest : public PointsExchangeTest, public ::testing::WithParamInterface<UnlistedCase> {};
+
+// A card the account list cannot take is shown to the person and stays kept with the exchange:
+// the next launch stores it.
+TEST_P(UnlistedCardTest, IsShownAndStoredAtTheNextLaunch) {
     shop.setBalance(300);
     open(300);
     {
-        test_support::FlushWatch listRefused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
-            return kind == fnd::DiskFlush::Kind::FileData && path.find("MultipleAccount.data") != std::string::npos ? EIO : 0;
+        std::atomic<int> recordWrites = 0;
+        test_support::FlushWatch refused({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
+            if (kind != fnd::DiskFlush::Kind::FileData) return 0;
+            if (GetParam().cardsRecordRefused && path.find("pointsExchange.data") != std::string::npos)
+                return ++recordWrites > 1 ? EIO : 0;
+            return path.find("MultipleAccount.data") != std::string::npos ? EIO : 0;
         });
         exchangeAndWait(0);
     }
@@ -274,6 +289,11 @@ TEST_F(PointsExchangeTest, ACardTheAccountListCannotTakeIsShownAndStoredAtTheNex
     EXPECT_FALSE(cardPasswordKept());
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UnlistedCardTest,
+    ::testing::Values(UnlistedCase{"TheListOnly", false}, UnlistedCase{"TheListAndTheCardsRecord", true}),
+    [](const ::testing::TestParamInfo<UnlistedCase>& info) { return std::string(info.param.name); });
+
 // A card the account list takes while the current account it was to become cannot be written is
 // stored: the person hears of the card kept, and nothing waits for the next launch.
 TEST_F(PointsExchangeTest, ACardListedWhoseCurrentAccountCannotBeWrittenIsStored) {
@@ -296,19 +316,19 @@ TEST_F(PointsExchangeTest, ACardListedWhoseCurrentAccountCannotBeWrittenIsStored
     EXPECT_FALSE(cardPasswordKept());
 }
 
-// A card neither the account list nor the exchange's record could take is kept by nothing but the
-// alert that shows it, which promises no later launch; that launch tells of the exchange as one
-// whose card never came.
+// A card whose answer the keychain could not keep with its exchange, and that the account list
+// could not take, is kept by nothing but the alert that shows it, which promises no later launch;
+// that launch tells of the exchange as one whose card never came.
 TEST_F(PointsExchangeTest, ACardNeitherRecordedNorStoredIsShownWithoutAPromiseOfTheNextLaunch) {
     shop.setBalance(300);
     open(300);
     {
-        std::atomic<int> recordWrites = 0;
-        // The record of the exchange is written; the one naming its card, and the list, are refused.
-        test_support::FlushWatch refused({}, [&](fnd::DiskFlush::Kind kind, const std::string& path) {
-            if (kind != fnd::DiskFlush::Kind::FileData) return 0;
-            if (path.find("pointsExchange.data") != std::string::npos) return ++recordWrites > 1 ? EIO : 0;
-            return path.find("MultipleAccount.data") != std::string::npos ? EIO : 0;
+        // The record of the exchange is written; the keychain's write of its answer, and the list,
+        // are refused.
+        test_support::FlushWatch refused({}, [](fnd::DiskFlush::Kind kind, const std::string& path) {
+            const bool answerOrList = path.find("keychain.json") != std::string::npos ||
+                                      path.find("MultipleAccount.data") != std::string::npos;
+            return kind == fnd::DiskFlush::Kind::FileData && answerOrList ? EIO : 0;
         });
         exchangeAndWait(0);
     }

@@ -152,6 +152,28 @@ TEST_F(KeychainTest, IdentityIsServiceAccountAndAccessGroup) {
     EXPECT_EQ(keychain.copy(describedOtherwise).data, bytes("value 0"));
 }
 
+// A copy gives the item as stored, whatever attributes the one asked with carries: as this process
+// saved it, and as another process left it in the file.
+TEST_F(KeychainTest, CopyGivesTheStoredDescriptionAndGenericAttribute) {
+    Keychain keychain;
+    const KeychainItem described{"svc", "acct", "", "a description", "generic"};
+    const KeychainItem asked{"svc", "acct", "", "", "asked"};
+    ASSERT_EQ(keychain.save(described, bytes("x")), KeychainStatus::success);
+    Keychain::Copied copied = keychain.copy(asked);
+    EXPECT_EQ(copied.item.description, "a description");
+    EXPECT_EQ(copied.item.generic, "generic");
+
+    ASSERT_TRUE(fnd::FileManager::writeAtomically(
+        keychain.storePath(), "{\"items\":[{\"accessGroup\":\"\",\"account\":\"acct\",\"data\":\"79\",\"description\":\"written "
+                              "elsewhere\",\"generic\":\"other\",\"service\":\"svc\"}],\"version\":1}"));
+    copied = keychain.copy(asked);
+    EXPECT_EQ(copied.data, bytes("y"));
+    EXPECT_EQ(copied.item.service, "svc");
+    EXPECT_EQ(copied.item.account, "acct");
+    EXPECT_EQ(copied.item.description, "written elsewhere");
+    EXPECT_EQ(copied.item.generic, "other");
+}
+
 TEST_F(KeychainTest, StoreIsOwnerOnlyAndOutlivesTheInstance) {
     const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
     EXPECT_EQ(Keychain().add(uuidItem, bytes(uuid)), KeychainStatus::success);
