@@ -13,8 +13,8 @@
 #include "RunLoop.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <istream>

@@ -49,6 +49,38 @@ ProgramRun atATerminal(unsigned short columns = 80) {
     return run;
 }
 
+// What a person at the program's terminal saw, and what the program told, once it has ended.
+struct Session {
+    std::string told;
+    int status = 0;
+    std::string shown;
+    std::vector<std::string> missed;
+    std::vector<test_support::TerminalScreen::Window> resizes;
+    // The terminal had the mode the program found it in once the program had gone.
+    bool modeKept = false;
+};
+
+// A person at the terminal of `program` takes `steps` until the program has ended.
+Session session(SignalledProgram& program, std::vector<Step> steps) {
+    test_support::TerminalPerson person(program.takeTerminalFarEnd(), std::move(steps), program.ended());
+    auto [told, status] = program.end();
+    person.finish();
+    // Asked while the person still holds the terminal's far end: a terminal hung up has no mode.
+    const bool modeKept = test_support::inMode(program.terminal(), program.startMode());
+    return {std::move(told), status, person.shown(), person.missed(), person.resizes(), modeKept};
+}
+
+// Whether the program quit as "quit" quits (status 0), every step taken.
+::testing::AssertionResult quitAsAsked(const Session& session, const SignalledProgram& program) {
+    if (!WIFEXITED(session.status) || WEXITSTATUS(session.status) != 0) {
+        return ::testing::AssertionFailure() << "wait status " << session.status << "\n" << program.errors();
+    }
+    if (!session.missed.empty()) {
+        return ::testing::AssertionFailure() << "missed \"" << session.missed.front() << "\" in:\n" << session.shown;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A line typed at a window 100 columns wide, which the person then makes 60 columns wide, is drawn
 // again at the new width: a character typed at its start after that shows there, and the line's
 // rows are those of the new width, the line whole.
@@ -57,29 +89,23 @@ TEST_F(ApplicationMainTest, ALineTypedBeforeTheWindowWasNarrowedIsEditedInPlace)
     const std::string letters(130, 'a');
     // Ctrl-A: the line's start; Ctrl-F: a character on.
     const std::string toTheName = "\x01" + std::string(5, '\x06');
-    test_support::TerminalPerson person(program.takeTerminalFarEnd(),
-                                        {{"> ", "ssid " + letters + "z"},
-                                         {"z", "", {}, {}, test_support::TerminalPerson::Window{60, 30}},
-                                         {"> ssid", toTheName + "Q"},
-                                         {"Q", "\rquit\r"}},
-                                        program.ended());
-    const auto [told, status] = program.end();
-    person.finish();
+    const Session typed = session(program, {{"> ", "ssid " + letters + "z"},
+                                            {"z", "", {}, {}, test_support::TerminalPerson::Window{60, 30}},
+                                            {"> ssid", toTheName + "Q"},
+                                            {"Q", "\rquit\r"}});
 
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
-    EXPECT_THAT(person.missed(), ::testing::IsEmpty()) << person.shown();
-    EXPECT_THAT(told, HasSubstr("sQ" + letters + "z;"));
+    ASSERT_TRUE(quitAsAsked(typed, program));
+    EXPECT_THAT(typed.told, HasSubstr("sQ" + letters + "z;"));
     std::vector<test_support::TerminalScreen::Window> windows{{0, 100}};
-    windows.insert(windows.end(), person.resizes().begin(), person.resizes().end());
+    windows.insert(windows.end(), typed.resizes.begin(), typed.resizes.end());
     ASSERT_EQ(windows.size(), 2u);
-    const std::vector<std::string> rows = test_support::TerminalScreen(person.shown(), windows).rows();
+    const std::vector<std::string> rows = test_support::TerminalScreen(typed.shown, windows).rows();
     const std::string line = "> ssid Q" + letters + "z";
     std::size_t first = rows.size();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].rfind("> ssid Q", 0) == 0) first = i;
     }
-    ASSERT_LT(first + 2, rows.size()) << person.shown();
+    ASSERT_LT(first + 2, rows.size()) << typed.shown;
     EXPECT_EQ(rows[first], line.substr(0, 60));
     EXPECT_EQ(rows[first + 1], line.substr(60, 60));
     EXPECT_EQ(rows[first + 2], line.substr(120));
@@ -131,11 +157,10 @@ TEST_F(ApplicationMainTest, TheTerminalHasItsModeBackWhenTheProgramEndsAtOnce) {
         std::vector<Step> steps{{"> ", c.comes == Comes::InACommand || c.comes == Comes::Overflow ? "ssid crash\r" : "tap 开"}};
         if (c.comes == Comes::Typed) steps.push_back({"tap 开", "\x1c"});
         if (c.comes == Comes::Sent) steps.push_back({"tap 开", "", [pid, signal = c.signal] { ::kill(pid, signal); }});
-        test_support::TerminalPerson person(program.takeTerminalFarEnd(), steps, program.ended());
-        const auto [told, status] = program.end();
-        person.finish();
+        const Session ended = session(program, steps);
+        const int status = ended.status;
 
-        EXPECT_TRUE(test_support::inMode(program.terminal(), program.startMode()));
+        EXPECT_TRUE(ended.modeKept);
 #if defined(__SANITIZE_ADDRESS__)
         const bool sanitizerTakesIt = c.signal == SIGSEGV || c.signal == SIGBUS || c.signal == SIGFPE;
 #else
@@ -156,14 +181,10 @@ TEST_F(ApplicationMainTest, AProgramStartedWithCtrlBackslashIgnoredLivesThroughI
     ProgramRun run = atATerminal();
     run.input = [] { ::signal(SIGQUIT, SIG_IGN); };
     SignalledProgram program(root_, "quit-key-ignored", run);
-    test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "tap 开"}, {"tap 开", "\x1c\x15ssid on\r"}, {"> ", "quit\r"}},
-                                        program.ended());
-    const auto [told, status] = program.end();
-    person.finish();
+    const Session typed = session(program, {{"> ", "tap 开"}, {"tap 开", "\x1c\x15ssid on\r"}, {"> ", "quit\r"}});
 
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
-    EXPECT_THAT(told, HasSubstr("son;"));
+    ASSERT_TRUE(quitAsAsked(typed, program));
+    EXPECT_THAT(typed.told, HasSubstr("son;"));
 }
 
 // A locale whose case rules for ASCII letters differ from ASCII's own (Turkish: "I" and "i" are no
@@ -203,14 +224,10 @@ TEST_F(ApplicationMainTest, ATerminalIsReadAsUtf8WithAsciisCaseRulesWhateverTheL
             (void)!::write(told, heard.data(), heard.size());
         };
         SignalledProgram program(root_, std::string("locale-") + c.name, run);
-        test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "ssid 反馈\x7fwifi\rquit\r"}},
-                                            program.ended());
-        const auto [told, status] = program.end();
-        person.finish();
+        const Session typed = session(program, {{"> ", "ssid 反馈\x7fwifi\rquit\r"}});
 
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
-        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
-        EXPECT_THAT(told, HasSubstr("s反wifi=;"));
+        ASSERT_TRUE(quitAsAsked(typed, program));
+        EXPECT_THAT(typed.told, HasSubstr("s反wifi=;"));
     }
 }
 
@@ -269,16 +286,11 @@ TEST_F(ApplicationMainTest, OnlyASaneLineEditingInitFileIsRead) {
             {"INPUTRC", !c.named ? std::nullopt : std::optional<std::string>(underTheTilde ? *c.named : file)});
         SignalledProgram program(root_, "init-file-" + std::to_string(made), run);
         // Ctrl-O, then a command.
-        test_support::TerminalPerson person(program.takeTerminalFarEnd(), {{"> ", "\x0fssid typed\rquit\r"}},
-                                            program.ended());
-        const auto [told, status] = program.end();
-        person.finish();
+        const Session typed = session(program, {{"> ", "\x0fssid typed\rquit\r"}});
 
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << program.errors();
-        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errors();
-        EXPECT_THAT(person.missed(), ::testing::IsEmpty()) << person.shown();
+        ASSERT_TRUE(quitAsAsked(typed, program));
         // The settings bind Ctrl-O to a text: the line reads "ssid boundssid typed".
-        EXPECT_THAT(told, HasSubstr(c.read == Read::Settings ? "sboundssid typed;" : "styped;"));
+        EXPECT_THAT(typed.told, HasSubstr(c.read == Read::Settings ? "sboundssid typed;" : "styped;"));
         if (c.read == Read::Refused) {
             EXPECT_THAT(program.errors(), HasSubstr("tivorowifi: the line-editing init file \"" + file +
                                                     "\" is not read: " + c.refusal + "\n"));
